@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, then starts Plenvo or runs every test.
+#   ./setup.sh start     build and start Plenvo
+#   ./setup.sh test      build and run every test through CTest
+set -euo pipefail
+cd "$(dirname "$0")"
+
+action=${1:-start}
+case "$action" in
+    start|test) ;;
+    *) echo "usage: $0 start|test" >&2; exit 2 ;;
+esac
+
+packages=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools qt6-svg-dev libsqlite3-dev
+          libgtest-dev libgmock-dev libbenchmark-dev fonts-liberation2)
+if [ "$action" = test ]; then
+    packages+=(poppler-utils)
+fi
+
+missing=()
+for package in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+        missing+=("$package")
+    fi
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    if [ "$(id -u)" -eq 0 ]; then
+        apt-get update
+        DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
+    else
+        echo "Some packages are missing. Install them with:" >&2
+        echo "  sudo apt-get install -y ${missing[*]}" >&2
+        echo "then run $0 $action again." >&2
+        exit 1
+    fi
+fi
+
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build
+
+if [ "$action" = start ]; then
+    exec build/bin/plenvo
+fi
+cd build
+ctest --output-on-failure -j "$(nproc)" --timeout 600

@@ -1,0 +1,98 @@
+#include "cplenvoapp.h"
+
+#include "store/csettings.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+CPlenvoApp *theInstance = nullptr;
+
+const QString optionsSection = u"Options"_s;
+
+struct OptionKey {
+    const char16_t *name;
+    int COptions::*field;
+};
+
+// In the order the options dialog writes them, after "Qui".
+constexpr OptionKey optionKeys[] = {
+    {u"Status", &COptions::status},
+    {u"AllSub", &COptions::allSub},
+    {u"AutoPurge", &COptions::autoPurge},
+    {u"AutoDelete", &COptions::autoDelete},
+    {u"AutoDeleteDays", &COptions::autoDeleteDays},
+    {u"Line", &COptions::line},
+    {u"NbDays", &COptions::nbDays},
+    {u"PrintLow", &COptions::printLow},
+    {u"AutoDeleteAgenda", &COptions::autoDeleteAgenda},
+    {u"AutoDeleteAgendaDays", &COptions::autoDeleteAgendaDays},
+    {u"AutoDownload", &COptions::autoDownload},
+    {u"AutoDownloadDays", &COptions::autoDownloadDays},
+};
+
+} // namespace
+
+CPlenvoApp::CPlenvoApp()
+    : programDir(QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath())
+{
+    theInstance = this;
+}
+
+CPlenvoApp::~CPlenvoApp()
+{
+    if (theInstance == this)
+        theInstance = nullptr;
+}
+
+CPlenvoApp *CPlenvoApp::instance()
+{
+    return theInstance;
+}
+
+CPlenvoApp &theApp()
+{
+    Q_ASSERT(theInstance);
+    return *theInstance;
+}
+
+void CPlenvoApp::readOptions()
+{
+    userFilter = CSettings::readInt(optionsSection, u"Qui"_s, 0);
+    const COptions defaults;
+    for (const OptionKey &key : optionKeys)
+        options.*key.field = CSettings::readInt(optionsSection, QString::fromUtf16(key.name), defaults.*key.field);
+}
+
+void CPlenvoApp::writeOptions() const
+{
+    CSettings::writeInt(optionsSection, u"Qui"_s, userFilter);
+    for (const OptionKey &key : optionKeys)
+        CSettings::writeInt(optionsSection, QString::fromUtf16(key.name), options.*key.field);
+}
+
+QString CPlenvoApp::templatePath() const
+{
+    const QString beside = QDir(programDir).filePath(u"plenvo.plh"_s);
+    if (QFileInfo::exists(beside))
+        return beside;
+    const QString installed = QStandardPaths::locate(QStandardPaths::GenericDataLocation, u"plenvo/plenvo.plh"_s);
+    return installed.isEmpty() ? beside : installed;
+}
+
+QString CPlenvoApp::alarmProgramPath() const
+{
+    return QDir(programDir).filePath(u"bellwick"_s);
+}
+
+QString CPlenvoApp::exampleFilePath()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + u"/plenvo"_s;
+    QDir().mkpath(folder);
+    return folder + u"/Example.plv"_s;
+}

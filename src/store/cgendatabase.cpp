@@ -1,0 +1,586 @@
+#include "cgendatabase.h"
+
+#include "cgenrecordset.h"
+#include "jetlike.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <sqlite3.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int busyTimeoutMs = 5000;
+
+/// Owns one prepared statement.
+class Statement
+{
+public:
+    Statement() = default;
+    ~Statement() { sqlite3_finalize(m_stmt); }
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+
+    int prepare(sqlite3 *db, const QString &sql)
+    {
+        sqlite3_finalize(m_stmt);
+        m_stmt = nullptr;
+        const QByteArray utf8 = sql.toUtf8();
+        return sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &m_stmt, nullptr);
+    }
+    sqlite3_stmt *get() const { return m_stmt; }
+    void swap(Statement &other) { std::swap(m_stmt, other.m_stmt); }
+
+private:
+    sqlite3_stmt *m_stmt = nullptr;
+};
+
+bool isBusy(int engineCode)
+{
+    const int primary = engineCode & 0xff;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
+/// Whether sql may be a plain SELECT of one table whose rows can be edited.
+bool mayBeSingleTableSelect(const QString &sql)
+{
+    static const QRegularExpression notUpdatable(
+        u"\\b(DISTINCT|GROUP\\s+BY|UNION|INTERSECT|EXCEPT|JOIN)\\b"_s,
+        QRegularExpression::CaseInsensitiveOption);
+    return !sql.contains(notUpdatable);
+}
+
+/// sql with the rowid of table put in front of its select list.
+QString withRowId(const QString &sql, const QByteArray &table)
+{
+    static const QRegularExpression select(u"^\\s*SELECT\\s"_s, QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = select.match(sql);
+    if (!match.hasMatch())
+        return QString();
+    return sql.left(match.capturedEnd()) + u'[' + QString::fromUtf8(table) + u"].rowid, "_s
+        + sql.mid(match.capturedEnd());
+}
+
+bool isNumericType(const char *declaredType)
+{
+    if (!declaredType)
+        return false;
+    const QByteArray type = QByteArray(declaredType).toUpper();
+    return type.contains("INT") || type.contains("REAL") || type.contains("NUM")
+        || type.contains("FLOA") || type.contains("DOUB");
+}
+
+} // namespace
+
+CGenDatabase::CGenDatabase(CDbError *error)
+    : m_error(error)
+{
+}
+
+CGenDatabase::~CGenDatabase()
+{
+    if (m_db)
+        sqlite3_close_v2(m_db);
+}
+
+int CGenDatabase::fail(int code, const QString &message, int engineCode)
+{
+    m_lastBusy = isBusy(engineCode);
+    if (m_error)
+        m_error->set(code, message);
+    return 0;
+}
+
+QString CGenDatabase::engineMessage() const
+{
+    return m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString();
+}
+
+QString CGenDatabase::quote(const QString &text)
+{
+    QString quoted = text;
+    quoted.replace(u'\'', u"''"_s);
+    return u'\'' + quoted + u'\'';
+}
+
+int CGenDatabase::OpenDatabase(const QString &path)
+{
+    if (m_db)
+        CloseDatabase();
+
+    // An empty file would silently become a database at the first write.
+    const QFileInfo info(path);
+    if (info.exists() && info.isFile() && info.size() == 0)
+        return fail(1, QString::fromUtf8(sqlite3_errstr(SQLITE_NOTADB)), SQLITE_NOTADB);
+
+    sqlite3 *db = nullptr;
+    const QByteArray name = path.toUtf8();
+    int rc = sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    auto refuse = [&](const QString &message) {
+        const int engineCode = db ? sqlite3_extended_errcode(db) : rc;
+        sqlite3_close_v2(db);
+        return fail(1, message, engineCode);
+    };
+    if (rc != SQLITE_OK)
+        return refuse(db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc)));
+
+    sqlite3_busy_timeout(db, busyTimeoutMs);
+    sqlite3_extended_result_codes(db, 1);
+    if (sqlite3_db_readonly(db, "main") == 1)
+        return refuse(QString::fromUtf8(sqlite3_errstr(SQLITE_READONLY)));
+    registerJetLike(db);
+
+    // sqlite3_open_v2 accepts any file: damage shows only at the first read.
+    Statement check;
+    rc = check.prepare(db, u"PRAGMA quick_check"_s);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_step(check.get());
+    if (rc != SQLITE_ROW)
+        return refuse(QString::fromUtf8(sqlite3_errmsg(db)));
+    const QString verdict = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(check.get(), 0)));
+    if (verdict != u"ok"_s)
+        return refuse(QString::fromUtf8(sqlite3_errstr(SQLITE_CORRUPT)) + u": "_s + verdict);
+
+    m_db = db;
+    m_path = path;
+    return 1;
+}
+
+int CGenDatabase::CloseDatabase()
+{
+    if (!m_db)
+        return 1;
+    const int rc = sqlite3_close_v2(m_db);
+    if (rc != SQLITE_OK)
+        return fail(10, QString::fromUtf8(sqlite3_errstr(rc)), rc);
+    m_db = nullptr;
+    m_path.clear();
+    return 1;
+}
+
+int CGenDatabase::runStatement(CGenRecordSet &rs, const QString &sql, int errorCode)
+{
+    auto failWithSql = [&]() {
+        return fail(errorCode, engineMessage() + u": "_s + sql, sqlite3_extended_errcode(m_db));
+    };
+    Statement stmt;
+    if (stmt.prepare(m_db, sql) != SQLITE_OK)
+        return failWithSql();
+
+    const int count = sqlite3_column_count(stmt.get());
+    QByteArray table;
+    bool singleTable = count > 0 && sqlite3_stmt_readonly(stmt.get()) && mayBeSingleTableSelect(sql);
+    rs.m_columns.resize(count);
+    for (int i = 0; i < count; ++i) {
+        CGenRecordSet::Column &column = rs.m_columns[i];
+        column.name = QString::fromUtf8(sqlite3_column_name(stmt.get(), i));
+        column.originName = sqlite3_column_origin_name(stmt.get(), i);
+        column.numeric = isNumericType(sqlite3_column_decltype(stmt.get(), i));
+        const char *columnTable = sqlite3_column_table_name(stmt.get(), i);
+        if (!columnTable || (i > 0 && table != columnTable))
+            singleTable = false;
+        else
+            table = columnTable;
+    }
+
+    // A statement of one table also reads each row's rowid, so that the row
+    // can be edited later.
+    int first = 0;
+    if (singleTable) {
+        Statement editable;
+        if (editable.prepare(m_db, withRowId(sql, table)) == SQLITE_OK
+            && sqlite3_column_count(editable.get()) == count + 1) {
+            stmt.swap(editable);
+            rs.m_table = table;
+            first = 1;
+        }
+    }
+
+    int rc;
+    while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
+        if (first)
+            rs.m_rowIds.push_back(sqlite3_column_int64(stmt.get(), 0));
+        rs.m_rowStarts.push_back(rs.m_data.size());
+        for (int i = first; i < count + first; ++i) {
+            if (sqlite3_column_type(stmt.get(), i) == SQLITE_NULL) {
+                rs.appendCell(nullptr, -1);
+                continue;
+            }
+            const char *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt.get(), i));
+            rs.appendCell(text, sqlite3_column_bytes(stmt.get(), i));
+        }
+    }
+    if (rc != SQLITE_DONE)
+        return failWithSql();
+    return 1;
+}
+
+int CGenDatabase::OpenRecordset(std::unique_ptr<CGenRecordSet> &rs, const QString &sql, bool moveFirst)
+{
+    if (!m_db)
+        return fail(7, QString());
+    rs.reset();
+    std::unique_ptr<CGenRecordSet> fresh(new CGenRecordSet);
+    if (!runStatement(*fresh, sql, 8))
+        return 0;
+    rs = std::move(fresh);
+    if (moveFirst)
+        MoveFirst(rs.get());
+    return 1;
+}
+
+int CGenDatabase::OpenFirst(std::unique_ptr<CGenRecordSet> &rs, const QString &sql)
+{
+    if (!OpenRecordset(rs, sql, false))
+        return 0;
+    return MoveFirst(rs.get());
+}
+
+int CGenDatabase::Exists(const QString &sql)
+{
+    if (!m_db)
+        return fail(7, QString());
+    Statement stmt;
+    int rc = stmt.prepare(m_db, sql);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_step(stmt.get());
+    if (rc == SQLITE_ROW)
+        return 1;
+    if (rc == SQLITE_DONE)
+        return 0;
+    return fail(8, engineMessage() + u": "_s + sql, sqlite3_extended_errcode(m_db));
+}
+
+int CGenDatabase::CountRows(const QString &sql)
+{
+    if (!m_db) {
+        fail(7, QString());
+        return -1;
+    }
+    Statement stmt;
+    const QString counting = u"SELECT count(*) FROM ("_s + sql + u")"_s;
+    int rc = stmt.prepare(m_db, counting);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_step(stmt.get());
+    if (rc != SQLITE_ROW) {
+        fail(8, engineMessage() + u": "_s + sql, sqlite3_extended_errcode(m_db));
+        return -1;
+    }
+    return sqlite3_column_int(stmt.get(), 0);
+}
+
+int CGenDatabase::AddNewRow(std::unique_ptr<CGenRecordSet> &rs, const QString &table)
+{
+    // The new row needs the table's columns, not its rows.
+    if (!OpenRecordset(rs, u"SELECT * FROM "_s + table + u" LIMIT 0"_s, false))
+        return 0;
+    if (rs->m_table.isEmpty())
+        return fail(3, u"cannot add a row to "_s + table);
+    rs->m_mode = CGenRecordSet::Mode::AddNew;
+    rs->m_current = -1;
+    rs->loadCurrentValues();
+    return 1;
+}
+
+int CGenDatabase::Edit(CGenRecordSet *rs)
+{
+    if (!rs)
+        return 0;
+    if (rs->m_table.isEmpty())
+        return fail(5, u"the rows of this statement cannot be edited"_s);
+    if (rs->m_current < 0 || rs->m_current >= rs->rowCount())
+        return fail(5, u"no current row"_s);
+    rs->m_mode = CGenRecordSet::Mode::Edit;
+    rs->loadCurrentValues();
+    return 1;
+}
+
+int CGenDatabase::EditWhere(std::unique_ptr<CGenRecordSet> &rs, const QString &table, const QString &condition)
+{
+    const QString sql = u"SELECT * FROM "_s + table + u" WHERE "_s + condition;
+    if (!OpenRecordset(rs, sql, false))
+        return 0;
+    if (!MoveFirst(rs.get()))
+        return fail(6, sql);
+    return Edit(rs.get());
+}
+
+int CGenDatabase::Update(CGenRecordSet *rs)
+{
+    if (!rs)
+        return 0;
+    if (!m_db)
+        return fail(7, QString());
+    if (rs->m_mode == CGenRecordSet::Mode::Browse)
+        return fail(4, u"no row is being added or edited"_s);
+
+    const bool adding = rs->m_mode == CGenRecordSet::Mode::AddNew;
+    QStringList columns;
+    QList<int> positions;
+    for (int i = 0; i < rs->columnCount(); ++i) {
+        if (rs->m_valueSet[i] && !rs->m_columns[i].originName.isEmpty()) {
+            columns.append(u'[' + QString::fromUtf8(rs->m_columns[i].originName) + u']');
+            positions.append(i);
+        }
+    }
+    const QString table = u'[' + QString::fromUtf8(rs->m_table) + u']';
+    QString sql;
+    if (adding && columns.isEmpty()) {
+        sql = u"INSERT INTO "_s + table + u" DEFAULT VALUES"_s;
+    } else if (adding) {
+        QStringList marks(columns.size(), u"?"_s);
+        sql = u"INSERT INTO "_s + table + u" ("_s + columns.join(u", "_s) + u") VALUES ("_s
+            + marks.join(u", "_s) + u')';
+    } else if (columns.isEmpty()) {
+        rs->m_mode = CGenRecordSet::Mode::Browse;
+        return 1;
+    } else {
+        sql = u"UPDATE "_s + table + u" SET "_s + columns.join(u" = ?, "_s) + u" = ? WHERE rowid = ?"_s;
+    }
+
+    Statement stmt;
+    int rc = stmt.prepare(m_db, sql);
+    if (rc == SQLITE_OK) {
+        QList<QByteArray> texts;
+        texts.reserve(positions.size());
+        for (int slot = 0; slot < positions.size(); ++slot) {
+            const int i = positions[slot];
+            const QString &value = rs->m_values[i];
+            // A number column holds no value rather than an empty text.
+            if (value.isEmpty() && rs->m_columns[i].numeric) {
+                sqlite3_bind_null(stmt.get(), slot + 1);
+                continue;
+            }
+            texts.append(value.toUtf8());
+            sqlite3_bind_text(stmt.get(), slot + 1, texts.last().constData(), int(texts.last().size()),
+                              SQLITE_TRANSIENT);
+        }
+        if (!adding)
+            sqlite3_bind_int64(stmt.get(), int(positions.size()) + 1, rs->m_rowIds[rs->m_current]);
+        rc = sqlite3_step(stmt.get());
+    }
+    if (rc != SQLITE_DONE)
+        return fail(4, engineMessage(), sqlite3_extended_errcode(m_db));
+
+    if (!adding)
+        rs->storeEditedValues();
+    rs->m_mode = CGenRecordSet::Mode::Browse;
+    return 1;
+}
+
+int CGenDatabase::DeleteWhere(const QString &table, const QString &condition)
+{
+    if (!m_db)
+        return fail(7, QString());
+    QString sql = u"DELETE FROM "_s + table;
+    if (!condition.isEmpty())
+        sql += u" WHERE "_s + condition;
+    Statement stmt;
+    int rc = stmt.prepare(m_db, sql);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_step(stmt.get());
+    if (rc != SQLITE_DONE)
+        return fail(9, engineMessage() + u": "_s + sql, sqlite3_extended_errcode(m_db));
+    return 1;
+}
+
+long CGenDatabase::MaxValue(const QString &table, const QString &column, const QString &condition)
+{
+    const QString field = table + u".["_s + column + u']';
+    QString sql = u"SELECT "_s + field + u" FROM "_s + table;
+    if (!condition.isEmpty())
+        sql += u" WHERE "_s + condition;
+    sql += u" ORDER BY "_s + field + u" DESC LIMIT 1"_s;
+    std::unique_ptr<CGenRecordSet> rs;
+    if (!OpenFirst(rs, sql))
+        return -1;
+    return CGenRecordSet::toInt(rs->GetField(0));
+}
+
+int CGenDatabase::CopyTableDef(const QString &otherFile, const QString &table, bool replace)
+{
+    if (!m_db)
+        return fail(7, QString());
+    const QString findTable = u"SELECT sql FROM sqlite_master WHERE type = 'table' AND name = "_s
+        + quote(table) + u" COLLATE NOCASE"_s;
+
+    auto engineFailure = [this](sqlite3 *db) {
+        return fail(11, QString::fromUtf8(sqlite3_errmsg(db)), sqlite3_extended_errcode(db));
+    };
+
+    Statement own;
+    int rc = own.prepare(m_db, findTable);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_step(own.get());
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        return engineFailure(m_db);
+    if (rc == SQLITE_ROW) {
+        if (!replace)
+            return 1;
+        Statement drop;
+        rc = drop.prepare(m_db, u"DROP TABLE ["_s + table + u']');
+        if (rc == SQLITE_OK)
+            rc = sqlite3_step(drop.get());
+        if (rc != SQLITE_DONE)
+            return engineFailure(m_db);
+    }
+
+    sqlite3 *other = nullptr;
+    const QByteArray otherName = otherFile.toUtf8();
+    rc = sqlite3_open_v2(otherName.constData(), &other, SQLITE_OPEN_READONLY, nullptr);
+    std::unique_ptr<sqlite3, int (*)(sqlite3 *)> otherGuard(other, sqlite3_close_v2);
+    if (rc != SQLITE_OK)
+        return other ? engineFailure(other) : fail(11, QString::fromUtf8(sqlite3_errstr(rc)));
+    sqlite3_busy_timeout(other, busyTimeoutMs);
+
+    QByteArray definition;
+    {
+        Statement source;
+        rc = source.prepare(other, findTable);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_step(source.get());
+        if (rc == SQLITE_DONE)
+            return fail(11, u"no such table: "_s + table);
+        if (rc != SQLITE_ROW)
+            return engineFailure(other);
+        definition = reinterpret_cast<const char *>(sqlite3_column_text(source.get(), 0));
+    }
+
+    char *message = nullptr;
+    if (sqlite3_exec(m_db, definition.constData(), nullptr, nullptr, &message) != SQLITE_OK) {
+        const QString text = QString::fromUtf8(message);
+        sqlite3_free(message);
+        return fail(11, text, sqlite3_extended_errcode(m_db));
+    }
+    return 1;
+}
+
+int CGenDatabase::MoveFirst(CGenRecordSet *rs)
+{
+    if (!rs || rs->rowCount() == 0)
+        return 0;
+    rs->m_mode = CGenRecordSet::Mode::Browse;
+    rs->m_current = 0;
+    rs->m_firstPending = false;
+    return 1;
+}
+
+int CGenDatabase::Next(CGenRecordSet *rs)
+{
+    if (!rs)
+        return 0;
+    if (rs->m_firstPending)
+        return MoveFirst(rs);
+    if (rs->m_current >= rs->rowCount())
+        return 0;
+    rs->m_mode = CGenRecordSet::Mode::Browse;
+    ++rs->m_current;
+    return rs->m_current < rs->rowCount() ? 1 : 0;
+}
+
+int CGenDatabase::MoveLast(CGenRecordSet *rs)
+{
+    if (!rs || rs->rowCount() == 0)
+        return 0;
+    rs->m_mode = CGenRecordSet::Mode::Browse;
+    rs->m_current = rs->rowCount() - 1;
+    rs->m_firstPending = false;
+    return 1;
+}
+
+int CGenDatabase::Execute(const QString &sql)
+{
+    if (!m_db)
+        return fail(7, QString());
+    char *message = nullptr;
+    const QByteArray utf8 = sql.toUtf8();
+    if (sqlite3_exec(m_db, utf8.constData(), nullptr, nullptr, &message) != SQLITE_OK) {
+        const QString text = QString::fromUtf8(message);
+        sqlite3_free(message);
+        return fail(8, text + u": "_s + sql, sqlite3_extended_errcode(m_db));
+    }
+    return 1;
+}
+
+qint64 CGenDatabase::writeStamp()
+{
+    if (!m_db)
+        return 0;
+    Statement stmt;
+    qint64 dataVersion = 0;
+    if (stmt.prepare(m_db, u"PRAGMA data_version"_s) == SQLITE_OK && sqlite3_step(stmt.get()) == SQLITE_ROW)
+        dataVersion = sqlite3_column_int64(stmt.get(), 0);
+    return (dataVersion << 32) + sqlite3_total_changes64(m_db);
+}
+
+CTransaction::CTransaction(CGenDatabase &db)
+    : m_db(db)
+{
+    if (!db.IsOpen())
+        return;
+    if (!sqlite3_get_autocommit(db.handle())) {
+        m_nested = true;
+        return;
+    }
+    m_db.m_lastBusy = false;
+    char *message = nullptr;
+    if (sqlite3_exec(db.handle(), "BEGIN IMMEDIATE", nullptr, nullptr, &message) == SQLITE_OK) {
+        m_active = true;
+        return;
+    }
+    const QString text = QString::fromUtf8(message);
+    sqlite3_free(message);
+    m_db.fail(4, text, sqlite3_extended_errcode(db.handle()));
+}
+
+CTransaction::~CTransaction()
+{
+    rollback();
+}
+
+bool CTransaction::commit()
+{
+    if (m_nested)
+        return true;
+    if (!m_active)
+        return false;
+    char *message = nullptr;
+    if (sqlite3_exec(m_db.handle(), "COMMIT", nullptr, nullptr, &message) == SQLITE_OK) {
+        m_active = false;
+        return true;
+    }
+    const QString text = QString::fromUtf8(message);
+    sqlite3_free(message);
+    m_db.fail(4, text, sqlite3_extended_errcode(m_db.handle()));
+    rollback();
+    return false;
+}
+
+void CTransaction::rollback()
+{
+    if (!m_active)
+        return;
+    m_active = false;
+    sqlite3_exec(m_db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+bool runInTransaction(CGenDatabase &db, const std::function<bool()> &work)
+{
+    constexpr int attempts = 5;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        CTransaction transaction(db);
+        if (!transaction.isActive()) {
+            if (db.lastFailureWasBusy())
+                continue;
+            return false;
+        }
+        if (work() && transaction.commit())
+            return true;
+        if (transaction.isNested() || !db.lastFailureWasBusy())
+            return false;
+        transaction.rollback();
+    }
+    return false;
+}

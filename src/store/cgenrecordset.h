@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <vector>
+
+class CGenDatabase;
+
+/// The result of one statement, every column read and written as text by its
+/// position in the select list.
+///
+/// The rows are read in full when the recordset is opened, so that no read
+/// lock is held on the data file while a caller walks the rows: another
+/// program can write the file in between. A recordset opened on a SELECT of a
+/// single table can edit its current row (CGenDatabase::Edit / Update).
+class CGenRecordSet
+{
+public:
+    ~CGenRecordSet();
+
+    CGenRecordSet(const CGenRecordSet &) = delete;
+    CGenRecordSet &operator=(const CGenRecordSet &) = delete;
+
+    /// The column's value as text; empty for a position outside the columns,
+    /// a NULL value or when there is no current row.
+    QString GetField(int position) const;
+    /// Sets the value of the current (new or edited) row; ignored for a
+    /// position outside the columns.
+    void SetField(int position, const QString &value);
+    void SetFieldInt(int position, int value);
+
+    /// The column's value converted like the layer converts numbers: the
+    /// leading decimal digits with an optional sign, 0 when there are none.
+    int GetFieldInt(int position) const;
+
+    int columnCount() const { return int(m_columns.size()); }
+    QString columnName(int position) const;
+    int rowCount() const { return int(m_rowStarts.size()); }
+    /// Index of the current row, -1 before the first and at the end.
+    int currentRow() const { return m_current; }
+
+    /// Leading decimal digits of text (optional sign first); 0 when none.
+    static int toInt(const QString &text);
+
+private:
+    friend class CGenDatabase;
+
+    struct Column {
+        QString name;
+        QByteArray originName;
+        bool numeric = false;
+    };
+    enum class Mode { Browse, Edit, AddNew };
+
+    CGenRecordSet() = default;
+    QByteArray cell(int row, int position, bool *isNull = nullptr) const;
+    void loadCurrentValues();
+    /// Appends one cell to the row data (a null QByteArray stores NULL).
+    void appendCell(const char *bytes, qint32 length);
+    /// Makes the edited values the current row's stored values.
+    void storeEditedValues();
+
+    std::vector<Column> m_columns;
+    QByteArray m_table;             // the single table of the statement, empty when not updatable
+    // Row data: every cell of every row in one buffer; a cell is its length
+    // (-1 for NULL) followed by its bytes.
+    QByteArray m_data;
+    std::vector<qsizetype> m_rowStarts;
+    std::vector<qint64> m_rowIds;
+    int m_current = -1;
+    bool m_firstPending = true;
+    Mode m_mode = Mode::Browse;
+    QList<QString> m_values;        // the row being edited or added
+    QList<bool> m_valueSet;
+};

@@ -1,0 +1,167 @@
+#include "cversioncheck.h"
+
+#include "agenda/ceventrecord.h"
+#include "cgendatabase.h"
+#include "cgenrecordset.h"
+#include "cprompt.h"
+
+#include <array>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct UpgradeStep {
+    const char16_t *appliesBelow;
+    int number;
+};
+
+constexpr std::array<UpgradeStep, 4> upgradeSteps = {{
+    {u"01.01.00", 1},
+    {u"01.01.01", 2},
+    {u"01.01.02", 3},
+    {u"01.02.00", 4},
+}};
+
+const QString versionQuery = u"SELECT tVersion.[strVersion] FROM tVersion"_s;
+
+} // namespace
+
+CVersionCheck::CVersionCheck(CGenDatabase &db, CPrompt &prompt, const QString &templatePath)
+    : m_db(db)
+    , m_prompt(prompt)
+    , m_templatePath(templatePath)
+{
+}
+
+CVersionCheck::~CVersionCheck() = default;
+
+QString CVersionCheck::currentVersion()
+{
+    return u"01.03.00"_s;
+}
+
+bool CVersionCheck::CheckVersion()
+{
+    if (!addPriorityTexts())
+        return false;
+    if (!m_db.CopyTableDef(m_templatePath, u"tVersion"_s, false))
+        return false;
+
+    QString version;
+    if (!readVersion(&version))
+        return false;
+
+    bool asked = false;
+    for (const UpgradeStep &step : upgradeSteps) {
+        if (version >= QString::fromUtf16(step.appliesBelow))
+            continue;
+        if (!asked) {
+            if (!m_prompt.askYesNo(u"Your file version is older than the program one. Do you want to update your file?"_s))
+                return false;
+            asked = true;
+        }
+        if (!runStep(step.number))
+            return false;
+    }
+
+    if (!m_db.OpenFirst(m_rs, versionQuery))
+        return false;
+    if (m_rs->GetField(0) < currentVersion()) {
+        if (!m_db.Edit(m_rs.get()))
+            return false;
+        m_rs->SetField(0, currentVersion());
+        if (!m_db.Update(m_rs.get()))
+            return false;
+    }
+    return true;
+}
+
+bool CVersionCheck::addPriorityTexts()
+{
+    static const std::array<QString, 3> texts = {u"++"_s, QString(), u"-"_s};
+    return runInTransaction(m_db, [this] {
+        for (int code = 1; code <= 3; ++code) {
+            if (!m_db.OpenRecordset(m_rs, u"SELECT tPrintCst.ID, tPrintCst.strText FROM tPrintCst WHERE (tPrintCst.ID = %1)"_s.arg(code)))
+                return false;
+            if (m_db.MoveFirst(m_rs.get()))
+                continue;
+            if (!m_db.AddNewRow(m_rs, u"tPrintCst"_s))
+                return false;
+            m_rs->SetFieldInt(0, code);
+            m_rs->SetField(1, texts[code - 1]);
+            if (!m_db.Update(m_rs.get()))
+                return false;
+        }
+        return true;
+    });
+}
+
+bool CVersionCheck::readVersion(QString *version)
+{
+    if (!m_db.OpenRecordset(m_rs, versionQuery))
+        return false;
+    if (m_db.MoveFirst(m_rs.get())) {
+        *version = m_rs->GetField(0);
+        return true;
+    }
+    *version = u"01.00.00"_s;
+    if (!m_db.AddNewRow(m_rs, u"tVersion"_s))
+        return false;
+    m_rs->SetField(0, *version);
+    return m_db.Update(m_rs.get()) != 0;
+}
+
+bool CVersionCheck::runStep(int step)
+{
+    return runInTransaction(m_db, [this, step] {
+        switch (step) {
+        case 1:
+            return m_db.CopyTableDef(m_templatePath, u"tEvent"_s, false) && moveRepeatingAlarmsToEvents();
+        case 2:
+            return m_db.CopyTableDef(m_templatePath, u"tPrintAgenda"_s, true) != 0;
+        case 3:
+            return m_db.CopyTableDef(m_templatePath, u"tPrintAlarm"_s, true) != 0;
+        case 4:
+            return m_db.CopyTableDef(m_templatePath, u"tPrintTodo"_s, true)
+                && m_db.CopyTableDef(m_templatePath, u"tPeriodique"_s, true);
+        }
+        return false;
+    });
+}
+
+bool CVersionCheck::moveRepeatingAlarmsToEvents()
+{
+    if (!m_db.OpenRecordset(m_rs, u"SELECT tTache.Tache, tTache.Description, tTache.Importance, tCollaborateur.Initiales, "
+                                  "tTache.Alarme, tAlarme.DateAlarme, tAlarme.Periode, tAlarme.Parametre, tTache.ID "
+                                  "FROM (tTache INNER JOIN tAlarme ON tTache.Alarme = tAlarme.ID) INNER JOIN tCollaborateur "
+                                  "ON tTache.Qui = tCollaborateur.ID WHERE (tAlarme.Periode<>0)"_s))
+        return false;
+    const std::unique_ptr<CGenRecordSet> tasks = std::move(m_rs);
+    while (m_db.Next(tasks.get())) {
+        CEventRecord event;
+        event.eventText = tasks->GetField(0);
+        event.description = tasks->GetField(1);
+        event.priority = tasks->GetFieldInt(2);
+        event.nickname = tasks->GetField(3);
+        event.alarmId = tasks->GetFieldInt(4);
+
+        // Files of that age hold the alarm time in the form the engine wrote
+        // (DD.MM.YY hh:mm:ss); the tolerant parser reads it in every form.
+        const QString when = tasks->GetField(5);
+        QDateTime moment;
+        if (when.trimmed().size() >= 8 && m_dates.ParseDateText(when, moment)) {
+            event.date = QDateTime(moment.date(), QTime(0, 0));
+            if (when.trimmed().size() >= 14) {
+                event.date = moment;
+                event.time = moment.toString(u"HH:mm"_s);
+            }
+        }
+        bool changed = false;
+        if (!event.SaveRow(m_db, changed, true))
+            return false;
+        if (!m_db.DeleteWhere(u"tTache"_s, u"tTache.ID = %1"_s.arg(tasks->GetFieldInt(8))))
+            return false;
+    }
+    return true;
+}

@@ -1,0 +1,163 @@
+-- Template data file of version 01.03.00. A new data file is a byte copy of
+-- the database built from this script; the upgrade of older files copies the
+-- definitions of missing tables from it.
+--
+-- Column order matters: the log copy and the work tables address columns by
+-- position. Text columns compare without regard to case.
+
+CREATE TABLE tTache (
+    ID          INTEGER PRIMARY KEY AUTOINCREMENT,
+    Numero      INTEGER,
+    Tache       TEXT COLLATE NOCASE,
+    Description TEXT COLLATE NOCASE,
+    Projet      INTEGER,
+    Importance  INTEGER,
+    Qui         INTEGER,
+    DateCreate  TEXT COLLATE NOCASE,
+    Quand       TEXT COLLATE NOCASE,
+    Status      INTEGER,
+    UpProjet    INTEGER,
+    Alarme      INTEGER
+);
+CREATE INDEX ixTacheProjet ON tTache (Projet);
+CREATE INDEX ixTacheUpProjet ON tTache (UpProjet);
+CREATE INDEX ixTacheStatus ON tTache (Status);
+CREATE INDEX ixTacheQuand ON tTache (Quand);
+CREATE INDEX ixTacheQui ON tTache (Qui);
+CREATE INDEX ixTacheAlarme ON tTache (Alarme);
+
+CREATE TABLE tLogTache (
+    ID          INTEGER PRIMARY KEY AUTOINCREMENT,
+    Numero      INTEGER,
+    Tache       TEXT COLLATE NOCASE,
+    Description TEXT COLLATE NOCASE,
+    Projet      INTEGER,
+    Importance  INTEGER,
+    Qui         INTEGER,
+    DateCreate  TEXT COLLATE NOCASE,
+    Quand       TEXT COLLATE NOCASE,
+    Status      INTEGER,
+    UpProjet    INTEGER
+);
+CREATE INDEX ixLogTacheProjet ON tLogTache (Projet);
+CREATE INDEX ixLogTacheQui ON tLogTache (Qui);
+CREATE INDEX ixLogTacheQuand ON tLogTache (Quand);
+
+CREATE TABLE tProjet (
+    ID          INTEGER PRIMARY KEY AUTOINCREMENT,
+    Nom         TEXT COLLATE NOCASE,
+    MaxTaches   INTEGER,
+    UpProjet    INTEGER
+);
+CREATE INDEX ixProjetUpProjet ON tProjet (UpProjet);
+
+CREATE TABLE tCollaborateur (
+    ID          INTEGER PRIMARY KEY AUTOINCREMENT,
+    Nom         TEXT COLLATE NOCASE,
+    Initiales   TEXT COLLATE NOCASE
+);
+CREATE INDEX ixCollaborateurInitiales ON tCollaborateur (Initiales);
+
+CREATE TABLE tEvent (
+    ID          INTEGER PRIMARY KEY AUTOINCREMENT,
+    Event       TEXT COLLATE NOCASE,
+    Description TEXT COLLATE NOCASE,
+    Importance  INTEGER,
+    Qui         INTEGER,
+    Quand       TEXT COLLATE NOCASE,
+    Alarme      INTEGER,
+    Temps       TEXT COLLATE NOCASE
+);
+CREATE INDEX ixEventQuand ON tEvent (Quand);
+CREATE INDEX ixEventQui ON tEvent (Qui);
+CREATE INDEX ixEventAlarme ON tEvent (Alarme);
+
+CREATE TABLE tPeriodique (
+    ID                INTEGER PRIMARY KEY AUTOINCREMENT,
+    Type              INTEGER,
+    ProjetID          INTEGER,
+    Prio              INTEGER,
+    Tache             TEXT COLLATE NOCASE,
+    Description       TEXT COLLATE NOCASE,
+    Qui               INTEGER,
+    Alarme            INTEGER,
+    Periodicite       INTEGER,
+    Param1            INTEGER,
+    Param2            INTEGER,
+    Heure             TEXT COLLATE NOCASE,
+    JourAvantCopie    INTEGER,
+    DateDerniereCopie TEXT COLLATE NOCASE
+);
+CREATE INDEX ixPeriodiqueType ON tPeriodique (Type);
+CREATE INDEX ixPeriodiqueProjetID ON tPeriodique (ProjetID);
+
+CREATE TABLE tAlarme (
+    ID          INTEGER PRIMARY KEY AUTOINCREMENT,
+    DateAlarme  TEXT COLLATE NOCASE,
+    Periode     INTEGER,
+    Parametre   INTEGER
+);
+
+CREATE TABLE tVersion (
+    strVersion  TEXT COLLATE NOCASE
+);
+INSERT INTO tVersion (strVersion) VALUES ('01.03.00');
+
+CREATE TABLE tPrintCst (
+    ID          INTEGER PRIMARY KEY,
+    strText     TEXT COLLATE NOCASE
+);
+INSERT INTO tPrintCst (ID, strText) VALUES (1, '++');
+INSERT INTO tPrintCst (ID, strText) VALUES (2, '');
+INSERT INTO tPrintCst (ID, strText) VALUES (3, '-');
+
+-- Work tables of the reports: filled before a report, emptied by the next one.
+CREATE TABLE tPrintTodo (
+    ID          INTEGER PRIMARY KEY AUTOINCREMENT,
+    tIndex      INTEGER,
+    Projet      TEXT COLLATE NOCASE,
+    upProjet    TEXT COLLATE NOCASE
+);
+
+CREATE TABLE tPrint (
+    LogID       INTEGER,
+    Projet      TEXT COLLATE NOCASE
+);
+
+CREATE TABLE tPrintAgenda (
+    ID          INTEGER PRIMARY KEY,
+    Jour        TEXT COLLATE NOCASE,
+    Vide        TEXT COLLATE NOCASE,
+    Temps       TEXT COLLATE NOCASE,
+    Initiales   TEXT COLLATE NOCASE,
+    Event       TEXT COLLATE NOCASE,
+    Description TEXT COLLATE NOCASE
+);
+
+CREATE TABLE tPrintAlarm (
+    ID          INTEGER PRIMARY KEY,
+    Heure       TEXT COLLATE NOCASE,
+    Jour1       TEXT COLLATE NOCASE,
+    Jour2       TEXT COLLATE NOCASE,
+    Jour3       TEXT COLLATE NOCASE,
+    Jour4       TEXT COLLATE NOCASE,
+    Jour5       TEXT COLLATE NOCASE,
+    Jour6       TEXT COLLATE NOCASE,
+    Jour7       TEXT COLLATE NOCASE,
+    Groupe      TEXT COLLATE NOCASE
+);
+
+-- The log report reads the log rows listed in tPrint with their texts.
+CREATE VIEW qryPrintLog AS
+SELECT tLogTache.Quand AS Quand,
+       tPrintCst.strText AS strText,
+       tCollaborateur.Initiales AS Initiales,
+       tLogTache.Numero AS Numero,
+       tLogTache.Tache AS Tache,
+       tLogTache.Description AS Description,
+       tProjet.Nom AS Nom,
+       tPrint.Projet AS Projet
+FROM ((tPrint INNER JOIN tLogTache ON tPrint.LogID = tLogTache.ID)
+      INNER JOIN tPrintCst ON tLogTache.Importance = tPrintCst.ID)
+      INNER JOIN tCollaborateur ON tLogTache.Qui = tCollaborateur.ID
+      INNER JOIN tProjet ON tLogTache.Projet = tProjet.ID;

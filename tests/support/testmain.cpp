@@ -1,0 +1,30 @@
+// Runs every test program headless, with its settings and data folders in a
+// temporary folder of its own and the application object in place.
+#include "shell/cplenvoapp.h"
+#include "scriptedprompt.h"
+#include "testdatafile.h"
+
+#include <QApplication>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir home;
+    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
+    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.filePath(QStringLiteral("config")));
+
+    QApplication qapp(argc, argv);
+    CPlenvoApp app;
+    app.programDir = binDir();
+    ScriptedPrompt prompt;
+    app.prompt = &prompt;
+
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
