@@ -220,8 +220,9 @@ bool CAlarmDlg::loadAlarm(int id)
 
 void CAlarmDlg::reject()
 {
-    if (write(DeleteAlarm, [this] { return deleteAlarm(); }))
-        QDialog::reject();
+    if (m_alarmId > 0 && !write(DeleteAlarm, [this] { return deleteAlarm(); }))
+        return;
+    QDialog::reject();
 }
 
 void CAlarmDlg::markTaskDone()
@@ -299,9 +300,7 @@ int CAlarmDlg::linkItem(int alarm, int openStep, int updateStep)
 
 int CAlarmDlg::deleteAlarm()
 {
-    if (m_alarmId > 0 && !m_db->DeleteWhere(u"tAlarme"_s, u"tAlarme.ID = %1"_s.arg(m_alarmId)))
-        return DeleteAlarm;
-    return 0;
+    return m_db->DeleteWhere(u"tAlarme"_s, u"tAlarme.ID = %1"_s.arg(m_alarmId)) ? 0 : int(DeleteAlarm);
 }
 
 void CAlarmDlg::reportError(int step)
