@@ -2,6 +2,7 @@
 
 #include "store/cgendatabase.h"
 #include "store/cgenrecordset.h"
+#include "store/strftime.h"
 
 using namespace Qt::StringLiterals;
 
@@ -10,7 +11,7 @@ int addAlarmRow(CGenDatabase &db, const QDateTime &moment)
     std::unique_ptr<CGenRecordSet> rs;
     if (!db.AddNewRow(rs, u"tAlarme"_s))
         return 0;
-    rs->SetField(1, moment.toString(u"yyyy-MM-dd HH:mm:ss"_s));
+    rs->SetField(1, strftimeText(u"%Y-%m-%d %H:%M:%S"_s, moment));
     rs->SetFieldInt(2, 0);
     rs->SetFieldInt(3, 0);
     if (!db.Update(rs.get()))
