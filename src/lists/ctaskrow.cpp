@@ -1,5 +1,6 @@
 #include "ctaskrow.h"
 
+#include "lists/rowsaving.h"
 #include "store/cclock.h"
 #include "store/cgendatabase.h"
 #include "store/cgenrecordset.h"
@@ -135,18 +136,16 @@ bool CTaskRow::SaveRow(CGenDatabase &db, bool &changed, bool isNew)
 
 bool CTaskRow::writeRow(CGenDatabase &db, bool &changed, bool isNew)
 {
-    std::unique_ptr<CGenRecordSet> rs;
-    if (!db.OpenFirst(rs, u"SELECT tCollaborateur.[ID] FROM tCollaborateur WHERE tCollaborateur.[Initiales] = "_s
-                              + CGenDatabase::quote(nickname)))
+    QString userId;
+    if (!findUserId(db, nickname, userId))
         return false;
-    const QString userId = rs->GetField(0);
-
     if (isNew) {
-        if (!db.AddNewRow(rs, u"tTache"_s) || !db.Update(rs.get()))
+        id = addEmptyRow(db, u"tTache"_s);
+        if (!id)
             return false;
-        id = int(db.MaxValue(u"tTache"_s, u"ID"_s, QString()));
     }
 
+    std::unique_ptr<CGenRecordSet> rs;
     if (!db.OpenFirst(rs, u"SELECT ID, Numero, Tache, Description, Projet, Importance, Qui, DateCreate, Quand, "
                           "Status, UpProjet, Alarme FROM tTache WHERE tTache.[ID] = %1"_s.arg(id))
         || !db.Edit(rs.get()))

@@ -2,6 +2,7 @@
 
 #include "agenda/ceventrecord.h"
 #include "lists/ctaskrow.h"
+#include "lists/rowsaving.h"
 #include "periodic/alarmrow.h"
 #include "store/cclock.h"
 #include "store/cgendatabase.h"
@@ -94,17 +95,16 @@ bool CPeriodicRecord::SaveRow(CGenDatabase &db, bool &changed, bool isNew)
     const int oldId = id;
     const bool saved = runInTransaction(db, [&] {
         id = oldId;
-        std::unique_ptr<CGenRecordSet> rs;
-        if (!db.OpenFirst(rs, u"SELECT tCollaborateur.[ID] FROM tCollaborateur WHERE tCollaborateur.[Initiales] = "_s
-                                  + CGenDatabase::quote(nickname)))
+        QString userId;
+        if (!findUserId(db, nickname, userId))
             return false;
-        const QString userId = rs->GetField(0);
-
         if (isNew) {
-            if (!db.AddNewRow(rs, u"tPeriodique"_s) || !db.Update(rs.get()))
+            id = addEmptyRow(db, u"tPeriodique"_s);
+            if (!id)
                 return false;
-            id = int(db.MaxValue(u"tPeriodique"_s, u"ID"_s, QString()));
         }
+
+        std::unique_ptr<CGenRecordSet> rs;
         if (!db.OpenFirst(rs, u"SELECT ID, Type, ProjetID, Prio, Tache, Description, Qui, Alarme, Periodicite, "
                               "Param1, Param2, Heure, JourAvantCopie, DateDerniereCopie FROM tPeriodique "
                               "WHERE tPeriodique.[ID] = %1"_s.arg(id))
