@@ -8,6 +8,7 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -20,6 +21,24 @@ namespace {
 
 constexpr int defaultUserId = 1;
 constexpr int idRole = Qt::UserRole;
+
+/// Wider text margins in the cells and the header, alike, so that the
+/// right-aligned nickname stays clear of the name beside it.
+class RoomyCellStyle : public QProxyStyle
+{
+public:
+    static constexpr int textMargin = 6;
+
+    int pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const override
+    {
+        // Cells put their text one pixel beyond the focus frame margin.
+        if (metric == PM_FocusFrameHMargin)
+            return textMargin - 1;
+        if (metric == PM_HeaderMargin)
+            return textMargin;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
 
 QPushButton *addButton(QVBoxLayout *column, const QString &text, const QString &name)
 {
@@ -52,6 +71,10 @@ CUserListDialog::CUserListDialog(CGenDatabase &db, QWidget *parent)
     m_list->setColumnWidth(NicknameColumn, 100);
     m_list->setColumnWidth(NameColumn, 300);
     m_list->setMinimumSize(420, 240);
+    auto *style = new RoomyCellStyle;
+    style->setParent(m_list);
+    m_list->setStyle(style);
+    m_list->header()->setStyle(style);
 
     auto *buttons = new QVBoxLayout;
     auto *create = addButton(buttons, u"&New"_s, u"newButton"_s);
