@@ -157,44 +157,30 @@ TEST_F(Housekeeping, FailedCopyToLogLeavesEverythingAsItWas)
     }
 }
 
-TEST_F(Housekeeping, PurgeLogKeepsRowsOfTheLastDays)
+TEST_F(Housekeeping, PurgesKeepTheRowsOfTheLastDays)
 {
     struct Case {
+        const char *name;
+        bool log;       // the log, otherwise the agenda
         int days;
         QStringList kept;
     };
     const Case cases[] = {
-        {60, {u"2001-03-04"_s, u"2001-05-02"_s, u"2001-05-03"_s}},
-        {1, {u"2001-05-02"_s, u"2001-05-03"_s}},
-        {0, {}},
+        {"log, 60 days", true, 60, {u"2001-03-04"_s, u"2001-05-02"_s, u"2001-05-03"_s, u"2001-06-01"_s}},
+        {"log, 1 day", true, 1, {u"2001-05-02"_s, u"2001-05-03"_s, u"2001-06-01"_s}},
+        {"log, 0 days empties it", true, 0, {}},
+        {"agenda, 60 days", false, 60, {u"2001-03-04"_s, u"2001-05-02"_s, u"2001-05-03"_s, u"2001-06-01"_s}},
+        {"agenda, 0 days keeps today", false, 0, {u"2001-05-03"_s, u"2001-06-01"_s}},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.days);
-        file.exec(u"DELETE FROM tLogTache"_s);
-        for (const QString &day : {u"2000-12-31"_s, u"2001-03-03"_s, u"2001-03-04"_s, u"2001-05-02"_s, u"2001-05-03"_s})
-            addLogRow(day);
-        ASSERT_TRUE(CHousekeeping(file.db).PurgeLog(c.days));
-        EXPECT_EQ(column(u"SELECT Quand FROM tLogTache ORDER BY Quand"_s), c.kept);
-    }
-}
-
-TEST_F(Housekeeping, PurgeAgendaKeepsTodayAndTheLastDays)
-{
-    struct Case {
-        int days;
-        QStringList kept;
-    };
-    const Case cases[] = {
-        {0, {u"2001-05-03"_s, u"2001-06-01"_s}},
-        {60, {u"2001-03-04"_s, u"2001-05-02"_s, u"2001-05-03"_s, u"2001-06-01"_s}},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.days);
-        file.exec(u"DELETE FROM tEvent"_s);
+        SCOPED_TRACE(c.name);
+        file.exec(u"DELETE FROM tLogTache; DELETE FROM tEvent"_s);
         for (const QString &day : {u"2001-03-03"_s, u"2001-03-04"_s, u"2001-05-02"_s, u"2001-05-03"_s, u"2001-06-01"_s})
-            addEvent(day);
-        ASSERT_TRUE(CHousekeeping(file.db).PurgeAgenda(c.days));
-        EXPECT_EQ(column(u"SELECT Quand FROM tEvent ORDER BY Quand"_s), c.kept);
+            c.log ? addLogRow(day) : addEvent(day);
+        CHousekeeping housekeeping(file.db);
+        ASSERT_TRUE(c.log ? housekeeping.PurgeLog(c.days) : housekeeping.PurgeAgenda(c.days));
+        EXPECT_EQ(column(c.log ? u"SELECT Quand FROM tLogTache ORDER BY Quand"_s : u"SELECT Quand FROM tEvent ORDER BY Quand"_s),
+                  c.kept);
     }
 }
 
