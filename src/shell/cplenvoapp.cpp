@@ -24,15 +24,15 @@ struct OptionKey {
 constexpr OptionKey optionKeys[] = {
     {u"Status", &COptions::status},
     {u"AllSub", &COptions::allSub},
-    {u"AutoPurge", &COptions::autoPurge},
     {u"AutoDelete", &COptions::autoDelete},
+    {u"AutoPurge", &COptions::autoPurge},
     {u"AutoDeleteDays", &COptions::autoDeleteDays},
     {u"Line", &COptions::line},
     {u"NbDays", &COptions::nbDays},
     {u"PrintLow", &COptions::printLow},
     {u"AutoDeleteAgenda", &COptions::autoDeleteAgenda},
-    {u"AutoDeleteAgendaDays", &COptions::autoDeleteAgendaDays},
     {u"AutoDownload", &COptions::autoDownload},
+    {u"AutoDeleteAgendaDays", &COptions::autoDeleteAgendaDays},
     {u"AutoDownloadDays", &COptions::autoDownloadDays},
 };
 
