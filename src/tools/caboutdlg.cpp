@@ -47,11 +47,16 @@ CAboutDlg::CAboutDlg(QWidget *parent)
 
     auto *layout = new QGridLayout(this);
     layout->setHorizontalSpacing(layout->horizontalSpacing() * 3);
-    layout->addWidget(icon, 0, 0, 2, 1, Qt::AlignTop);
+    layout->setVerticalSpacing(layout->verticalSpacing() * 2);
+    if (icon->pixmap().isNull())
+        icon->hide();
+    else
+        layout->addWidget(icon, 0, 0, 2, 1, Qt::AlignTop);
     layout->addWidget(version, 0, 1);
     layout->addWidget(m_siteLink, 1, 1);
     layout->addWidget(buttons, 2, 0, 1, 2);
     layout->setColumnStretch(1, 1);
+    layout->setColumnMinimumWidth(1, fontMetrics().horizontalAdvance(u'x') * 40);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     ok->setFocus();
 }

@@ -56,12 +56,12 @@ CDownloadDialog::CDownloadDialog(QWidget *parent)
     setWindowTitle(u"Download..."_s);
     m_versionLabel->setObjectName(u"versionLabel"_s);
     m_urlEdit->setObjectName(u"historyUrl"_s);
-    m_urlEdit->setMinimumWidth(m_urlEdit->fontMetrics().horizontalAdvance(u'x') * 50);
+    m_urlEdit->setMinimumWidth(m_urlEdit->fontMetrics().horizontalAdvance(u'x') * 72);
     m_newestEdit->setObjectName(u"newerVersion"_s);
     m_newestEdit->setReadOnly(true);
     m_notesEdit->setObjectName(u"newFeatures"_s);
     m_notesEdit->setReadOnly(true);
-    m_notesEdit->setMinimumHeight(m_notesEdit->fontMetrics().lineSpacing() * 8);
+    m_notesEdit->setMinimumHeight(m_notesEdit->fontMetrics().lineSpacing() * 7);
     m_link->setObjectName(u"downloadLink"_s);
     m_link->setFitToText(false);
     m_okButton->setObjectName(u"okButton"_s);

@@ -42,6 +42,7 @@ COptionsDialog::COptionsDialog(CGenDatabase *db, QWidget *parent)
     auto *filterGroup = new QGroupBox(u"Filter..."_s, this);
     auto *filterLayout = new QVBoxLayout(filterGroup);
     auto *userRow = new QFormLayout;
+    userRow->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
     m_userFilter->setObjectName(u"userFilter"_s);
     m_userFilter->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     m_userFilter->setMinimumContentsLength(10);
