@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialogButtonBox>
+#include <QFile>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -68,6 +69,8 @@ QTimeEdit *makeTimeEdit(const QString &name, QWidget *parent)
 
 QPixmap iconPixmap(const QString &path, QIcon::Mode mode = QIcon::Normal)
 {
+    if (!QFile::exists(path))
+        return QPixmap();
     return QIcon(path).pixmap(iconSize, iconSize, mode);
 }
 
@@ -340,11 +343,12 @@ void CEventDialog::loadRecord()
         m_alarmTime->setTime(alarmMoment.time());
         theApp().editedAlarmId = m_record->alarmId;
         alarmMomentToBefore();
-        // An alarm that no interval before the event can express (it lies
-        // after the start, or too far before it) is kept as the moment it is:
-        // in "Before event" mode OK would move it.
-        const std::optional<BeforeInterval> interval = intervalBefore(eventStart(), shownAlarmMoment());
-        if (!interval || interval->amount > maxBeforeAmount)
+        // An alarm that the interval shown does not give back (it lies after
+        // the start, or too far before it) is kept as the moment it is: in
+        // "Before event" mode OK would move it.
+        const int amount = CGenRecordSet::toInt(m_amount->text());
+        if (amount > maxBeforeAmount
+            || momentBefore(eventStart(), amount, m_unit->currentIndex()) != shownAlarmMoment())
             m_alarmMode = AtDateTime;
     } else {
         const int unit = CSettings::readInt(lastSection, beforeUnitKey, Minutes);
