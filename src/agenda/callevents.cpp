@@ -116,10 +116,13 @@ bool CAllEventsMode::SetUpColumns()
     if (!listControl())
         return false;
     updateHeader(QString());
+    // Wide enough for a whole date in the list's font, and never narrower
+    // than the usual 50 pixels.
+    const int dateWidth = qMax(50, listControl()->fontMetrics().horizontalAdvance(u"0000-00-00"_s) + 16);
     const QList<ListColumn> columns = {
         {QString(), 30, Qt::AlignLeft, eventImage},
         {QString(), 30, Qt::AlignLeft, alarmHeaderImage},
-        {u"Date"_s, 50},
+        {u"Date"_s, dateWidth},
         {u"Time"_s, 50},
         {u"Who?"_s, 50},
         {u"Event"_s, 300},

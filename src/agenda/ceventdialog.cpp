@@ -175,6 +175,9 @@ CEventDialog::CEventDialog(CEventRecord *record, CGenDatabase *db, QWidget *pare
     setWindowTitle(u"Event..."_s);
     buildControls();
     loadRecord();
+    m_eventText->setFocus();
+    // Open with a description of a few lines; it grows with the dialog.
+    resize(sizeHint().width(), minimumSizeHint().height());
 }
 
 CEventDialog::~CEventDialog() = default;
@@ -204,7 +207,7 @@ void CEventDialog::buildControls()
 
     m_eventText = new QLineEdit(this);
     m_eventText->setObjectName(u"eventText"_s);
-    m_eventText->setMinimumWidth(m_eventText->fontMetrics().averageCharWidth() * 45);
+    m_eventText->setMinimumWidth(m_eventText->fontMetrics().averageCharWidth() * 55);
     m_user = new CUserCombo(this);
     m_user->setObjectName(u"user"_s);
     m_user->setMinimumContentsLength(12);
@@ -213,6 +216,7 @@ void CEventDialog::buildControls()
     m_description->setObjectName(u"description"_s);
     m_description->setPlaceholderText(u"Description"_s);
     m_description->setTabChangesFocus(true);
+    m_description->setMinimumHeight(m_description->fontMetrics().lineSpacing() * 5);
 
     m_alarm = new QCheckBox(u"Alarm"_s, this);
     m_alarm->setObjectName(u"alarm"_s);
@@ -222,7 +226,6 @@ void CEventDialog::buildControls()
     m_amount = new QLineEdit(this);
     m_amount->setObjectName(u"amount"_s);
     m_amount->setMaxLength(8);
-    m_amount->setFixedWidth(m_amount->fontMetrics().horizontalAdvance(u"000000"_s) + 16);
     m_amount->setAlignment(Qt::AlignRight);
     m_unit = new QComboBox(this);
     m_unit->setObjectName(u"unit"_s);
@@ -281,20 +284,25 @@ void CEventDialog::buildControls()
     alarmGrid->addWidget(m_alarmTime, 2, 2);
     alarmGrid->setColumnStretch(3, 1);
 
+    // "&Delete" stands apart from OK and Cancel, on the left.
+    m_delete = new QPushButton(u"&Delete"_s, this);
+    m_delete->setObjectName(u"delete"_s);
+    m_delete->setAutoDefault(false);
     auto *buttons = new QDialogButtonBox(this);
     m_ok = buttons->addButton(u"&OK"_s, QDialogButtonBox::AcceptRole);
     m_ok->setObjectName(u"ok"_s);
     m_ok->setDefault(true);
     m_cancel = buttons->addButton(u"&Cancel"_s, QDialogButtonBox::RejectRole);
     m_cancel->setObjectName(u"cancel"_s);
-    m_delete = buttons->addButton(u"&Delete"_s, QDialogButtonBox::DestructiveRole);
-    m_delete->setObjectName(u"delete"_s);
-    m_delete->setAutoDefault(false);
+    auto *buttonRow = new QHBoxLayout;
+    buttonRow->addWidget(m_delete);
+    buttonRow->addStretch(1);
+    buttonRow->addWidget(buttons);
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(eventGroup, 1);
     layout->addWidget(alarmGroup);
-    layout->addWidget(buttons);
+    layout->addLayout(buttonRow);
 
     const QList<QWidget *> tabOrder = {m_date, m_allDay, m_time, m_priorityUp, m_priorityDown, m_eventText,
                                        m_user, m_description, m_alarm, m_beforeEvent, m_amount, m_unit,

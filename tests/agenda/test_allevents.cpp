@@ -145,11 +145,13 @@ TEST_F(AllEventsTest, ColumnsShowTheImagesDateTimeUserAndText)
 {
     ASSERT_EQ(list->columnCount(), 6);
     const QStringList headers = {QString(), QString(), u"Date"_s, u"Time"_s, u"Who?"_s, u"Event"_s};
-    const QList<int> widths = {30, 30, 50, 50, 50, 300};
+    const QList<int> widths = {30, 30, 0, 50, 50, 300};
     for (int column = 0; column < 6; ++column) {
         EXPECT_EQ(list->headerText(column), headers[column]) << column;
-        EXPECT_EQ(list->columnWidth(column), widths[column]) << column;
+        if (column != 2)
+            EXPECT_EQ(list->columnWidth(column), widths[column]) << column;
     }
+    EXPECT_GT(list->columnWidth(2), list->fontMetrics().horizontalAdvance(u"2026-12-16"_s));
     EXPECT_EQ(list->model()->headerData(0, Qt::Horizontal, Qt::DecorationRole).isNull(), false);
     EXPECT_TRUE(list->gridLines());
     EXPECT_FALSE(list->header()->sectionsClickable());
