@@ -117,6 +117,34 @@ void buildWeekLayout(CReportLayout &week, CGenRecordSet *recordset, const QStrin
 
 } // namespace
 
+QString CReport::todoReportSql()
+{
+    return u"SELECT tTache.Quand, tPrintCst.strText, tCollaborateur.Initiales, tTache.Numero, tTache.Tache, "
+           "tTache.Description, tPrintTodo.Projet, tPrintTodo.upProjet, tTache.Importance "
+           "FROM tPrintTodo INNER JOIN (((tTache INNER JOIN tProjet ON tTache.Projet = tProjet.ID) "
+           "INNER JOIN tPrintCst ON tTache.Importance = tPrintCst.ID) "
+           "INNER JOIN tCollaborateur ON tTache.Qui = tCollaborateur.ID) ON tPrintTodo.tIndex = tTache.ID "
+           "GROUP BY tPrintTodo.upProjet, tPrintTodo.Projet, tPrintTodo.ID, tTache.Numero, tTache.Tache, "
+           "tTache.Quand, tPrintCst.strText, tCollaborateur.Initiales, tTache.Description, tTache.Importance"_s;
+}
+
+QString CReport::logReportSql()
+{
+    return u"SELECT DISTINCT qryPrintLog.Quand, qryPrintLog.strText, qryPrintLog.Initiales, qryPrintLog.Numero, "
+           "qryPrintLog.Tache, qryPrintLog.Description, qryPrintLog.Nom, qryPrintLog.Projet FROM qryPrintLog "
+           "ORDER BY qryPrintLog.Projet, qryPrintLog.Nom, qryPrintLog.Numero"_s;
+}
+
+QString CReport::eventReportSql()
+{
+    return u"SELECT tPrintAgenda.* FROM tPrintAgenda ORDER BY tPrintAgenda.ID"_s;
+}
+
+QString CReport::weekReportSql()
+{
+    return u"SELECT tPrintAlarm.* FROM tPrintAlarm ORDER BY tPrintAlarm.ID"_s;
+}
+
 CReport::CReport(const QString &sql)
     : m_sql(sql)
 {

@@ -39,6 +39,12 @@ public:
     bool PrintWeekReport(CGenDatabase *db, const QString &title, const QStringList &headings, int count,
                          CPrintDestination *destination = nullptr);
 
+    /// The queries of the four reports over their work tables.
+    static QString todoReportSql();
+    static QString logReportSql();
+    static QString eventReportSql();
+    static QString weekReportSql();
+
     /// Records what the next print draws (null: nothing is recorded).
     void setTrace(CReportTrace *trace) { m_trace = trace; }
 
