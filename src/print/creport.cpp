@@ -125,7 +125,9 @@ QString CReport::todoReportSql()
            "INNER JOIN tPrintCst ON tTache.Importance = tPrintCst.ID) "
            "INNER JOIN tCollaborateur ON tTache.Qui = tCollaborateur.ID) ON tPrintTodo.tIndex = tTache.ID "
            "GROUP BY tPrintTodo.upProjet, tPrintTodo.Projet, tPrintTodo.ID, tTache.Numero, tTache.Tache, "
-           "tTache.Quand, tPrintCst.strText, tCollaborateur.Initiales, tTache.Description, tTache.Importance"_s;
+           "tTache.Quand, tPrintCst.strText, tCollaborateur.Initiales, tTache.Description, tTache.Importance "
+           // SQLite does not sort by the grouping: the groups must come in order.
+           "ORDER BY tPrintTodo.upProjet, tPrintTodo.Projet, tPrintTodo.ID"_s;
 }
 
 QString CReport::logReportSql()

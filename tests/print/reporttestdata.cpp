@@ -64,6 +64,17 @@ QString pdfText(const QString &pdf)
     return runTool(u"pdftotext"_s, {u"-layout"_s, u"-enc"_s, u"UTF-8"_s, pdf, u"-"_s});
 }
 
+QStringList pdfLines(const QString &pdf)
+{
+    QStringList lines;
+    for (const QString &line : pdfText(pdf).split(u'\n')) {
+        const QString simplified = line.simplified();
+        if (!simplified.isEmpty())
+            lines << simplified;
+    }
+    return lines;
+}
+
 QString pdfWords(const QString &pdf)
 {
     return pdfText(pdf).simplified();

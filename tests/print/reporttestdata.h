@@ -29,6 +29,8 @@ public:
 
 /// The text of a PDF, its lines in reading order (pdftotext -layout).
 QString pdfText(const QString &pdf);
+/// The non-empty lines of a PDF's text, blanks collapsed.
+QStringList pdfLines(const QString &pdf);
 /// The words of a PDF, blanks collapsed: easy to search.
 QString pdfWords(const QString &pdf);
 int pdfPages(const QString &pdf);
