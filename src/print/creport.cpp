@@ -87,7 +87,7 @@ void buildEventLayout(CReportLayout &day, CGenRecordSet *recordset)
     day.SetGroup(recordset, 1, false);
     addHeading(day.header(), 1, 5, 65, 800, 6);
     addFields(day.body(), {
-        {3, 1, BodySize, 15, 19, Normal},   // time
+        {3, 1, BodySize, 15, 24, Normal},   // time (short: the nickname at 20 % stays clear)
         {4, 1, BodySize, 20, 24, Normal},   // nickname
         {5, 1, BodySize, 25, 95, Normal},   // event
         {6, 2, BodySize, 25, 95, Normal},   // description

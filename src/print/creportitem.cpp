@@ -9,7 +9,7 @@ CReportItem::CReportItem(CReportCanvas *canvas, const QColor &colour, int size)
     , m_colour(colour)
     , m_pageWidth(canvas->pageWidth())
     , m_pageHeight(canvas->pageHeight())
-    , m_size(size)
+    , m_size(qMax(1, size))
 {
 }
 
