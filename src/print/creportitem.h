@@ -1,12 +1,11 @@
 #pragma once
 
+#include "print/creporttrace.h"
+
 #include <QColor>
 #include <QString>
 
-#include "print/creporttrace.h"
-
 class CReportCanvas;
-class QRect;
 
 /// One drawable thing of a band column. Sizes follow the page: an item of
 /// size N is VERTRES / N pixels high, so a report fills the page alike on

@@ -37,7 +37,7 @@ QString withLineSeparators(QString text)
 void CReportText::SetStyle(const QString &style)
 {
     m_measuredWidth = -1;
-    QStringList pieces = style.split(u',');
+    const QStringList pieces = style.split(u',');
     if (pieces.size() < 2) {
         m_font.reset();
         return;
