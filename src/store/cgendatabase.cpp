@@ -1,6 +1,7 @@
 #include "cgendatabase.h"
 
 #include "cgenrecordset.h"
+#include "cstatementcache.h"
 #include "jetlike.h"
 
 #include <QFileInfo>
@@ -14,42 +15,49 @@ namespace {
 
 constexpr int busyTimeoutMs = 5000;
 
-/// Owns one prepared statement.
-class Statement
-{
-public:
-    Statement() = default;
-    ~Statement() { sqlite3_finalize(m_stmt); }
-    Statement(const Statement &) = delete;
-    Statement &operator=(const Statement &) = delete;
-
-    int prepare(sqlite3 *db, const QString &sql)
-    {
-        sqlite3_finalize(m_stmt);
-        m_stmt = nullptr;
-        const QByteArray utf8 = sql.toUtf8();
-        return sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &m_stmt, nullptr);
-    }
-    sqlite3_stmt *get() const { return m_stmt; }
-    void swap(Statement &other) { std::swap(m_stmt, other.m_stmt); }
-
-private:
-    sqlite3_stmt *m_stmt = nullptr;
-};
-
 bool isBusy(int engineCode)
 {
     const int primary = engineCode & 0xff;
     return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
 }
 
-/// Whether sql may be a plain SELECT of one table whose rows can be edited.
+/// sql without its quoted literals, bracketed names and parenthesised parts:
+/// what is left are the keywords of the statement itself.
+QString topLevelWords(const QString &sql)
+{
+    QString words;
+    words.reserve(sql.size());
+    int depth = 0;
+    for (qsizetype i = 0; i < sql.size(); ++i) {
+        const QChar c = sql.at(i);
+        if (c == u'\'' || c == u'"' || c == u'[' || c == u'`') {
+            const QChar close = c == u'[' ? QChar(u']') : c;
+            const qsizetype end = sql.indexOf(close, i + 1);
+            if (end < 0)
+                break;
+            i = end;
+            words += u' ';
+        } else if (c == u'(') {
+            ++depth;
+            words += u' ';
+        } else if (c == u')') {
+            depth = qMax(0, depth - 1);
+            words += u' ';
+        } else if (depth == 0) {
+            words += c;
+        }
+    }
+    return words;
+}
+
+/// Whether the rows of sql may stand for rows of one table: DISTINCT,
+/// grouping and compound statements make rows that no table holds.
 bool mayBeSingleTableSelect(const QString &sql)
 {
     static const QRegularExpression notUpdatable(
-        u"\\b(DISTINCT|GROUP\\s+BY|UNION|INTERSECT|EXCEPT|JOIN)\\b"_s,
+        u"\\b(DISTINCT|GROUP\\s+BY|UNION|INTERSECT|EXCEPT)\\b"_s,
         QRegularExpression::CaseInsensitiveOption);
-    return !sql.contains(notUpdatable);
+    return !topLevelWords(sql).contains(notUpdatable);
 }
 
 /// sql with the rowid of table put in front of its select list.
@@ -72,15 +80,41 @@ bool isNumericType(const char *declaredType)
         || type.contains("FLOA") || type.contains("DOUB");
 }
 
+/// Opens a connection the way every connection of the program is set up:
+/// the busy timeout first, so that a file another program is writing is
+/// waited for, then extended result codes and Jet's LIKE. On failure db is
+/// null and the engine's message is returned in message.
+int openConnection(const QString &path, int flags, sqlite3 **db, QString *message)
+{
+    const QByteArray name = path.toUtf8();
+    sqlite3 *opened = nullptr;
+    // A connection is only ever used by the thread that opened it.
+    const int rc = sqlite3_open_v2(name.constData(), &opened, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        *message = opened ? QString::fromUtf8(sqlite3_errmsg(opened)) : QString::fromUtf8(sqlite3_errstr(rc));
+        const int code = opened ? sqlite3_extended_errcode(opened) : rc;
+        sqlite3_close_v2(opened);
+        *db = nullptr;
+        return code;
+    }
+    sqlite3_busy_timeout(opened, busyTimeoutMs);
+    sqlite3_extended_result_codes(opened, 1);
+    registerJetLike(opened);
+    *db = opened;
+    return SQLITE_OK;
+}
+
 } // namespace
 
 CGenDatabase::CGenDatabase(CDbError *error)
     : m_error(error)
+    , m_statements(std::make_unique<CStatementCache>())
 {
 }
 
 CGenDatabase::~CGenDatabase()
 {
+    m_statements->clear();
     if (m_db)
         sqlite3_close_v2(m_db);
 }
@@ -116,24 +150,20 @@ int CGenDatabase::OpenDatabase(const QString &path)
         return fail(1, QString::fromUtf8(sqlite3_errstr(SQLITE_NOTADB)), SQLITE_NOTADB);
 
     sqlite3 *db = nullptr;
-    const QByteArray name = path.toUtf8();
-    int rc = sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-    auto refuse = [&](const QString &message) {
-        const int engineCode = db ? sqlite3_extended_errcode(db) : rc;
-        sqlite3_close_v2(db);
-        return fail(1, message, engineCode);
-    };
+    QString message;
+    int rc = openConnection(path, SQLITE_OPEN_READWRITE, &db, &message);
     if (rc != SQLITE_OK)
-        return refuse(db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc)));
-
-    sqlite3_busy_timeout(db, busyTimeoutMs);
-    sqlite3_extended_result_codes(db, 1);
+        return fail(1, message, rc);
+    auto refuse = [&](const QString &text) {
+        const int engineCode = sqlite3_extended_errcode(db);
+        sqlite3_close_v2(db);
+        return fail(1, text, engineCode);
+    };
     if (sqlite3_db_readonly(db, "main") == 1)
         return refuse(QString::fromUtf8(sqlite3_errstr(SQLITE_READONLY)));
-    registerJetLike(db);
 
     // sqlite3_open_v2 accepts any file: damage shows only at the first read.
-    Statement check;
+    CStatement check;
     rc = check.prepare(db, u"PRAGMA quick_check"_s);
     if (rc == SQLITE_OK)
         rc = sqlite3_step(check.get());
@@ -152,6 +182,7 @@ int CGenDatabase::CloseDatabase()
 {
     if (!m_db)
         return 1;
+    m_statements->clear();
     const int rc = sqlite3_close_v2(m_db);
     if (rc != SQLITE_OK)
         return fail(10, QString::fromUtf8(sqlite3_errstr(rc)), rc);
@@ -160,19 +191,20 @@ int CGenDatabase::CloseDatabase()
     return 1;
 }
 
-int CGenDatabase::runStatement(CGenRecordSet &rs, const QString &sql, int errorCode)
+int CGenDatabase::runStatement(CGenRecordSet &rs, const QString &sql, int errorCode, bool again)
 {
     auto failWithSql = [&]() {
         return fail(errorCode, engineMessage() + u": "_s + sql, sqlite3_extended_errcode(m_db));
     };
-    Statement stmt;
+    CStatement stmt(m_statements.get());
     if (stmt.prepare(m_db, sql) != SQLITE_OK)
         return failWithSql();
 
     const int count = sqlite3_column_count(stmt.get());
     QByteArray table;
-    bool singleTable = count > 0 && sqlite3_stmt_readonly(stmt.get()) && mayBeSingleTableSelect(sql);
-    rs.m_columns.resize(count);
+    bool singleTable = count > 0 && sqlite3_stmt_readonly(stmt.get());
+    rs.m_columns.assign(std::size_t(count), {});
+    rs.m_rows.setColumnCount(count);
     for (int i = 0; i < count; ++i) {
         CGenRecordSet::Column &column = rs.m_columns[i];
         column.name = QString::fromUtf8(sqlite3_column_name(stmt.get(), i));
@@ -188,8 +220,9 @@ int CGenDatabase::runStatement(CGenRecordSet &rs, const QString &sql, int errorC
     // A statement of one table also reads each row's rowid, so that the row
     // can be edited later.
     int first = 0;
-    if (singleTable) {
-        Statement editable;
+    rs.m_table.clear();
+    if (singleTable && mayBeSingleTableSelect(sql)) {
+        CStatement editable(m_statements.get());
         if (editable.prepare(m_db, withRowId(sql, table)) == SQLITE_OK
             && sqlite3_column_count(editable.get()) == count + 1) {
             stmt.swap(editable);
@@ -198,19 +231,34 @@ int CGenDatabase::runStatement(CGenRecordSet &rs, const QString &sql, int errorC
         }
     }
 
-    int rc;
-    while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
+    // A kept statement is prepared again by the engine when the tables
+    // changed meanwhile; its columns may then differ from those read above.
+    const int reprepared = sqlite3_stmt_status(stmt.get(), SQLITE_STMTSTATUS_REPREPARE, 0);
+    int rc = sqlite3_step(stmt.get());
+    if (!again && sqlite3_stmt_status(stmt.get(), SQLITE_STMTSTATUS_REPREPARE, 0) != reprepared) {
+        m_statements->clear();
+        return runStatement(rs, sql, errorCode, true);
+    }
+    for (; rc == SQLITE_ROW; rc = sqlite3_step(stmt.get())) {
         if (first)
             rs.m_rowIds.push_back(sqlite3_column_int64(stmt.get(), 0));
-        rs.m_rowStarts.push_back(rs.m_data.size());
+        rs.m_rows.beginRow();
         for (int i = first; i < count + first; ++i) {
-            if (sqlite3_column_type(stmt.get(), i) == SQLITE_NULL) {
-                rs.appendCell(nullptr, -1);
-                continue;
+            switch (sqlite3_column_type(stmt.get(), i)) {
+            case SQLITE_NULL:
+                rs.m_rows.append(nullptr, 0);
+                break;
+            case SQLITE_INTEGER:
+                // The same text as the engine's, without its conversion work.
+                rs.m_rows.appendInteger(sqlite3_column_int64(stmt.get(), i));
+                break;
+            default: {
+                const char *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt.get(), i));
+                rs.m_rows.append(text, text ? sqlite3_column_bytes(stmt.get(), i) : 0);
             }
-            const char *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt.get(), i));
-            rs.appendCell(text, sqlite3_column_bytes(stmt.get(), i));
+            }
         }
+        rs.m_rows.endRow();
     }
     if (rc != SQLITE_DONE)
         return failWithSql();
@@ -242,7 +290,7 @@ int CGenDatabase::Exists(const QString &sql)
 {
     if (!m_db)
         return fail(7, QString());
-    Statement stmt;
+    CStatement stmt(m_statements.get());
     int rc = stmt.prepare(m_db, sql);
     if (rc == SQLITE_OK)
         rc = sqlite3_step(stmt.get());
@@ -259,7 +307,7 @@ int CGenDatabase::CountRows(const QString &sql)
         fail(7, QString());
         return -1;
     }
-    Statement stmt;
+    CStatement stmt(m_statements.get());
     const QString counting = u"SELECT count(*) FROM ("_s + sql + u")"_s;
     int rc = stmt.prepare(m_db, counting);
     if (rc == SQLITE_OK)
@@ -340,7 +388,7 @@ int CGenDatabase::Update(CGenRecordSet *rs)
         sql = u"UPDATE "_s + table + u" SET "_s + columns.join(u" = ?, "_s) + u" = ? WHERE rowid = ?"_s;
     }
 
-    Statement stmt;
+    CStatement stmt(m_statements.get());
     int rc = stmt.prepare(m_db, sql);
     if (rc == SQLITE_OK) {
         QList<QByteArray> texts;
@@ -363,9 +411,13 @@ int CGenDatabase::Update(CGenRecordSet *rs)
     }
     if (rc != SQLITE_DONE)
         return fail(4, engineMessage(), sqlite3_extended_errcode(m_db));
+    // The edited row may have been deleted since it was read, by this or
+    // another program: the edit did not reach the file.
+    if (!adding && sqlite3_changes(m_db) == 0)
+        return fail(4, u"the row no longer exists: it was deleted after it was read"_s);
 
     if (!adding)
-        rs->storeEditedValues();
+        rs->m_rows.replaceRow(rs->m_current, rs->m_values);
     rs->m_mode = CGenRecordSet::Mode::Browse;
     return 1;
 }
@@ -377,7 +429,7 @@ int CGenDatabase::DeleteWhere(const QString &table, const QString &condition)
     QString sql = u"DELETE FROM "_s + table;
     if (!condition.isEmpty())
         sql += u" WHERE "_s + condition;
-    Statement stmt;
+    CStatement stmt(m_statements.get());
     int rc = stmt.prepare(m_db, sql);
     if (rc == SQLITE_OK)
         rc = sqlite3_step(stmt.get());
@@ -405,55 +457,60 @@ int CGenDatabase::CopyTableDef(const QString &otherFile, const QString &table, b
         return fail(7, QString());
     const QString findTable = u"SELECT sql FROM sqlite_master WHERE type = 'table' AND name = "_s
         + quote(table) + u" COLLATE NOCASE"_s;
-
     auto engineFailure = [this](sqlite3 *db) {
         return fail(11, QString::fromUtf8(sqlite3_errmsg(db)), sqlite3_extended_errcode(db));
     };
 
-    Statement own;
-    int rc = own.prepare(m_db, findTable);
-    if (rc == SQLITE_OK)
-        rc = sqlite3_step(own.get());
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
-        return engineFailure(m_db);
-    if (rc == SQLITE_ROW) {
-        if (!replace)
-            return 1;
-        Statement drop;
-        rc = drop.prepare(m_db, u"DROP TABLE ["_s + table + u']');
+    bool exists = false;
+    {
+        CStatement own(m_statements.get());
+        int rc = own.prepare(m_db, findTable);
         if (rc == SQLITE_OK)
-            rc = sqlite3_step(drop.get());
-        if (rc != SQLITE_DONE)
+            rc = sqlite3_step(own.get());
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
             return engineFailure(m_db);
+        exists = rc == SQLITE_ROW;
     }
+    if (exists && !replace)
+        return 1;
 
-    sqlite3 *other = nullptr;
-    const QByteArray otherName = otherFile.toUtf8();
-    rc = sqlite3_open_v2(otherName.constData(), &other, SQLITE_OPEN_READONLY, nullptr);
-    std::unique_ptr<sqlite3, int (*)(sqlite3 *)> otherGuard(other, sqlite3_close_v2);
-    if (rc != SQLITE_OK)
-        return other ? engineFailure(other) : fail(11, QString::fromUtf8(sqlite3_errstr(rc)));
-    sqlite3_busy_timeout(other, busyTimeoutMs);
-
+    // The definition is read before anything is dropped, so that a missing
+    // or unreadable source leaves this file as it was.
     QByteArray definition;
     {
-        Statement source;
-        rc = source.prepare(other, findTable);
-        if (rc == SQLITE_OK)
-            rc = sqlite3_step(source.get());
-        if (rc == SQLITE_DONE)
+        sqlite3 *other = nullptr;
+        QString message;
+        const int rc = openConnection(otherFile, SQLITE_OPEN_READONLY, &other, &message);
+        if (rc != SQLITE_OK)
+            return fail(11, message, rc);
+        const std::unique_ptr<sqlite3, int (*)(sqlite3 *)> otherGuard(other, sqlite3_close_v2);
+        CStatement source;
+        int step = source.prepare(other, findTable);
+        if (step == SQLITE_OK)
+            step = sqlite3_step(source.get());
+        if (step == SQLITE_DONE)
             return fail(11, u"no such table: "_s + table);
-        if (rc != SQLITE_ROW)
+        if (step != SQLITE_ROW)
             return engineFailure(other);
         definition = reinterpret_cast<const char *>(sqlite3_column_text(source.get(), 0));
     }
 
+    // Only the columns are copied: no rows, no indexes. The old table goes
+    // only together with the new one's creation.
+    QByteArray script = "SAVEPOINT copyTableDef;";
+    if (exists)
+        script += "DROP TABLE [" + table.toUtf8() + "];";
+    script += definition + ";RELEASE copyTableDef;";
     char *message = nullptr;
-    if (sqlite3_exec(m_db, definition.constData(), nullptr, nullptr, &message) != SQLITE_OK) {
+    if (sqlite3_exec(m_db, script.constData(), nullptr, nullptr, &message) != SQLITE_OK) {
         const QString text = QString::fromUtf8(message);
         sqlite3_free(message);
-        return fail(11, text, sqlite3_extended_errcode(m_db));
+        const int engineCode = sqlite3_extended_errcode(m_db);
+        sqlite3_exec(m_db, "ROLLBACK TO copyTableDef; RELEASE copyTableDef;", nullptr, nullptr, nullptr);
+        m_statements->clear();
+        return fail(11, text, engineCode);
     }
+    m_statements->clear();
     return 1;
 }
 
@@ -508,7 +565,7 @@ qint64 CGenDatabase::writeStamp()
 {
     if (!m_db)
         return 0;
-    Statement stmt;
+    CStatement stmt(m_statements.get());
     qint64 dataVersion = 0;
     if (stmt.prepare(m_db, u"PRAGMA data_version"_s) == SQLITE_OK && sqlite3_step(stmt.get()) == SQLITE_ROW)
         dataVersion = sqlite3_column_int64(stmt.get(), 0);
