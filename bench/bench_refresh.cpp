@@ -210,60 +210,54 @@ struct Bench {
     bool loaded = false;
 };
 
-void report(benchmark::State &state, double work, double reload, double raw)
-{
-    const double n = double(state.iterations());
-    state.counters["work_ms"] = work / n * 1000;
-    state.counters["reload_ms"] = reload / n * 1000;
-    state.counters["raw_read_ms"] = raw / n * 1000;
-    state.counters["work_per_reload"] = work / reload;
-    state.counters["reload_per_raw"] = reload / raw;
-}
-
-void BM_IdleMinute(benchmark::State &state)
+/// Each iteration reads the rows with SQLite alone, reloads the list in
+/// full, then runs work, which returns the CPU seconds it measured.
+template<typename Work>
+void againstReload(benchmark::State &state, Work work)
 {
     Bench bench;
     if (!bench.loaded) {
         state.SkipWithError(bench.error.message().toUtf8().constData());
         return;
     }
-    double minute = 0, reload = 0, raw = 0;
+    double worked = 0, reload = 0, raw = 0;
     for (auto _ : state) {
         raw += cpuTimeOf([&] { rawRead(bench.raw); });
         reload += cpuTimeOf([&] { bench.mode.Reload(QString(), true); });
-        const double ticks = cpuTimeOf([&] {
+        const double once = work(bench);
+        worked += once;
+        state.SetIterationTime(once);
+    }
+    const double n = double(state.iterations());
+    state.counters["work_ms"] = worked / n * 1000;
+    state.counters["reload_ms"] = reload / n * 1000;
+    state.counters["raw_read_ms"] = raw / n * 1000;
+    state.counters["work_per_reload"] = worked / reload;
+    state.counters["reload_per_raw"] = reload / raw;
+    state.counters["rows"] = double(bench.mode.rows().size());
+}
+
+void BM_IdleMinute(benchmark::State &state)
+{
+    againstReload(state, [](Bench &bench) {
+        return cpuTimeOf([&] {
             for (int tick = 0; tick < 12; ++tick) {
                 CClock::advance(5);
                 bench.mode.Refresh(false);
             }
         });
-        minute += ticks;
-        state.SetIterationTime(ticks);
-    }
-    report(state, minute, reload, raw);
-    state.counters["rows"] = double(bench.mode.rows().size());
+    });
 }
 
 void BM_ChangedRowRefresh(benchmark::State &state)
 {
-    Bench bench;
-    if (!bench.loaded) {
-        state.SkipWithError(bench.error.message().toUtf8().constData());
-        return;
-    }
-    double refresh = 0, reload = 0, raw = 0;
     int round = 0;
-    for (auto _ : state) {
-        raw += cpuTimeOf([&] { rawRead(bench.raw); });
-        reload += cpuTimeOf([&] { bench.mode.Reload(QString(), true); });
+    againstReload(state, [&round](Bench &bench) {
         const QByteArray change = u"UPDATE tTache SET Tache = 'Changed %1' WHERE ID = 5000"_s.arg(++round).toUtf8();
         sqlite3_exec(bench.raw, change.constData(), nullptr, nullptr, nullptr);
         CClock::advance(5);
-        const double once = cpuTimeOf([&] { bench.mode.Refresh(false); });
-        refresh += once;
-        state.SetIterationTime(once);
-    }
-    report(state, refresh, reload, raw);
+        return cpuTimeOf([&] { bench.mode.Refresh(false); });
+    });
 }
 
 } // namespace

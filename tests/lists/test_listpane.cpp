@@ -481,23 +481,29 @@ TEST_F(ListPaneTest, ChoosingAUserStoresItAndRefreshesBothPanes)
     pane.FillUserCombo();
     auto *combo = child<QComboBox>(u"userFilter"_s);
     const struct {
-        int entry;
+        Qt::Key key;
+        QString shown;
         int user;
-    } cases[] = {{2, 2}, {1, 1}, {0, 0}};
+    } cases[] = {
+        {Qt::Key_Down, u"AS"_s, 1},
+        {Qt::Key_Down, u"O'N"_s, 2},
+        {Qt::Key_Home, u"All"_s, 0},
+        {Qt::Key_End, u"O'N"_s, 2},
+    };
     for (const auto &c : cases) {
         const int fills = modes[1]->fills;
         const int refreshes = companion.refreshes;
-        combo->setCurrentIndex(c.entry);
-        emit combo->activated(c.entry);
-        EXPECT_EQ(theApp().userFilter, c.user) << combo->itemText(c.entry).toStdString();
+        QTest::keyClick(combo, c.key);
+        ASSERT_EQ(combo->currentText(), c.shown);
+        EXPECT_EQ(theApp().userFilter, c.user) << c.shown.toStdString();
         EXPECT_EQ(CSettings::readInt(u"Options"_s, u"Qui"_s, -1), c.user);
-        EXPECT_EQ(modes[1]->fills, fills + 1);
+        EXPECT_EQ(modes[1]->fills, fills + 1) << "the shown list is refreshed at once";
         EXPECT_EQ(companion.refreshes, refreshes + 1);
     }
 
     file.exec(u"DELETE FROM tCollaborateur WHERE ID = 2"_s);
-    combo->setCurrentIndex(2);
-    emit combo->activated(2);
+    QTest::keyClick(combo, Qt::Key_Up);
+    QTest::keyClick(combo, Qt::Key_Down);
     EXPECT_EQ(theApp().userFilter, 0) << "a nickname no longer in the file";
 }
 
