@@ -24,17 +24,19 @@ struct OptionKey {
 constexpr OptionKey optionKeys[] = {
     {u"Status", &COptions::status},
     {u"AllSub", &COptions::allSub},
-    {u"AutoPurge", &COptions::autoPurge},
     {u"AutoDelete", &COptions::autoDelete},
+    {u"AutoPurge", &COptions::autoPurge},
     {u"AutoDeleteDays", &COptions::autoDeleteDays},
     {u"Line", &COptions::line},
     {u"NbDays", &COptions::nbDays},
     {u"PrintLow", &COptions::printLow},
     {u"AutoDeleteAgenda", &COptions::autoDeleteAgenda},
-    {u"AutoDeleteAgendaDays", &COptions::autoDeleteAgendaDays},
     {u"AutoDownload", &COptions::autoDownload},
+    {u"AutoDeleteAgendaDays", &COptions::autoDeleteAgendaDays},
     {u"AutoDownloadDays", &COptions::autoDownloadDays},
 };
+
+const QString userFilterKey = u"Qui"_s;
 
 } // namespace
 
@@ -63,7 +65,7 @@ CPlenvoApp &theApp()
 
 void CPlenvoApp::readOptions()
 {
-    userFilter = CSettings::readInt(optionsSection, u"Qui"_s, 0);
+    userFilter = CSettings::readInt(optionsSection, userFilterKey, 0);
     const COptions defaults;
     for (const OptionKey &key : optionKeys)
         options.*key.field = CSettings::readInt(optionsSection, QString::fromUtf16(key.name), defaults.*key.field);
@@ -71,9 +73,17 @@ void CPlenvoApp::readOptions()
 
 void CPlenvoApp::writeOptions() const
 {
-    CSettings::writeInt(optionsSection, u"Qui"_s, userFilter);
+    CSettings::writeInt(optionsSection, userFilterKey, userFilter);
     for (const OptionKey &key : optionKeys)
         CSettings::writeInt(optionsSection, QString::fromUtf16(key.name), options.*key.field);
+}
+
+QStringList CPlenvoApp::optionNames()
+{
+    QStringList names{userFilterKey};
+    for (const OptionKey &key : optionKeys)
+        names.append(QString::fromUtf16(key.name));
+    return names;
 }
 
 QString CPlenvoApp::templatePath() const
@@ -81,8 +91,12 @@ QString CPlenvoApp::templatePath() const
     const QString beside = QDir(programDir).filePath(u"plenvo.plh"_s);
     if (QFileInfo::exists(beside))
         return beside;
-    const QString installed = QStandardPaths::locate(QStandardPaths::GenericDataLocation, u"plenvo/plenvo.plh"_s);
-    return installed.isEmpty() ? beside : installed;
+    // Installed: bin/plenvo and share/plenvo/plenvo.plh under one prefix.
+    const QString installed = QDir(programDir).filePath(u"../share/plenvo/plenvo.plh"_s);
+    if (QFileInfo::exists(installed))
+        return QDir::cleanPath(installed);
+    const QString shared = QStandardPaths::locate(QStandardPaths::GenericDataLocation, u"plenvo/plenvo.plh"_s);
+    return shared.isEmpty() ? beside : shared;
 }
 
 QString CPlenvoApp::alarmProgramPath() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class CPrompt;
 
@@ -37,8 +38,11 @@ public:
 
     /// Reads the thirteen values of section "Options" with their defaults.
     void readOptions();
-    /// Writes the thirteen values of section "Options", user filter first.
+    /// Writes the thirteen values of section "Options" in the order of optionNames().
     void writeOptions() const;
+    /// The names of the thirteen values of section "Options" in the order
+    /// they are written: "Qui" (the user filter) first.
+    static QStringList optionNames();
 
     QString templatePath() const;       // "plenvo.plh" beside the program
     QString alarmProgramPath() const;   // "bellwick" beside the program

@@ -43,13 +43,43 @@ bool isBusy(int engineCode)
     return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
 }
 
-/// Whether sql may be a plain SELECT of one table whose rows can be edited.
+/// sql without its quoted literals, bracketed names and parenthesised parts:
+/// what is left are the keywords of the statement itself.
+QString topLevelWords(const QString &sql)
+{
+    QString words;
+    words.reserve(sql.size());
+    int depth = 0;
+    for (qsizetype i = 0; i < sql.size(); ++i) {
+        const QChar c = sql.at(i);
+        if (c == u'\'' || c == u'"' || c == u'[' || c == u'`') {
+            const QChar close = c == u'[' ? QChar(u']') : c;
+            const qsizetype end = sql.indexOf(close, i + 1);
+            if (end < 0)
+                break;
+            i = end;
+            words += u' ';
+        } else if (c == u'(') {
+            ++depth;
+            words += u' ';
+        } else if (c == u')') {
+            depth = qMax(0, depth - 1);
+            words += u' ';
+        } else if (depth == 0) {
+            words += c;
+        }
+    }
+    return words;
+}
+
+/// Whether the rows of sql may stand for rows of one table: DISTINCT,
+/// grouping and compound statements make rows that no table holds.
 bool mayBeSingleTableSelect(const QString &sql)
 {
     static const QRegularExpression notUpdatable(
-        u"\\b(DISTINCT|GROUP\\s+BY|UNION|INTERSECT|EXCEPT|JOIN)\\b"_s,
+        u"\\b(DISTINCT|GROUP\\s+BY|UNION|INTERSECT|EXCEPT)\\b"_s,
         QRegularExpression::CaseInsensitiveOption);
-    return !sql.contains(notUpdatable);
+    return !topLevelWords(sql).contains(notUpdatable);
 }
 
 /// sql with the rowid of table put in front of its select list.
@@ -70,6 +100,29 @@ bool isNumericType(const char *declaredType)
     const QByteArray type = QByteArray(declaredType).toUpper();
     return type.contains("INT") || type.contains("REAL") || type.contains("NUM")
         || type.contains("FLOA") || type.contains("DOUB");
+}
+
+/// Opens a connection the way every connection of the program is set up:
+/// the busy timeout first, so that a file another program is writing is
+/// waited for, then extended result codes and Jet's LIKE. On failure db is
+/// null and the engine's message is returned in message.
+int openConnection(const QString &path, int flags, sqlite3 **db, QString *message)
+{
+    const QByteArray name = path.toUtf8();
+    sqlite3 *opened = nullptr;
+    const int rc = sqlite3_open_v2(name.constData(), &opened, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        *message = opened ? QString::fromUtf8(sqlite3_errmsg(opened)) : QString::fromUtf8(sqlite3_errstr(rc));
+        const int code = opened ? sqlite3_extended_errcode(opened) : rc;
+        sqlite3_close_v2(opened);
+        *db = nullptr;
+        return code;
+    }
+    sqlite3_busy_timeout(opened, busyTimeoutMs);
+    sqlite3_extended_result_codes(opened, 1);
+    registerJetLike(opened);
+    *db = opened;
+    return SQLITE_OK;
 }
 
 } // namespace
@@ -116,21 +169,17 @@ int CGenDatabase::OpenDatabase(const QString &path)
         return fail(1, QString::fromUtf8(sqlite3_errstr(SQLITE_NOTADB)), SQLITE_NOTADB);
 
     sqlite3 *db = nullptr;
-    const QByteArray name = path.toUtf8();
-    int rc = sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-    auto refuse = [&](const QString &message) {
-        const int engineCode = db ? sqlite3_extended_errcode(db) : rc;
-        sqlite3_close_v2(db);
-        return fail(1, message, engineCode);
-    };
+    QString message;
+    int rc = openConnection(path, SQLITE_OPEN_READWRITE, &db, &message);
     if (rc != SQLITE_OK)
-        return refuse(db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc)));
-
-    sqlite3_busy_timeout(db, busyTimeoutMs);
-    sqlite3_extended_result_codes(db, 1);
+        return fail(1, message, rc);
+    auto refuse = [&](const QString &text) {
+        const int engineCode = sqlite3_extended_errcode(db);
+        sqlite3_close_v2(db);
+        return fail(1, text, engineCode);
+    };
     if (sqlite3_db_readonly(db, "main") == 1)
         return refuse(QString::fromUtf8(sqlite3_errstr(SQLITE_READONLY)));
-    registerJetLike(db);
 
     // sqlite3_open_v2 accepts any file: damage shows only at the first read.
     Statement check;
@@ -363,6 +412,10 @@ int CGenDatabase::Update(CGenRecordSet *rs)
     }
     if (rc != SQLITE_DONE)
         return fail(4, engineMessage(), sqlite3_extended_errcode(m_db));
+    // The edited row may have been deleted since it was read, by this or
+    // another program: the edit did not reach the file.
+    if (!adding && sqlite3_changes(m_db) == 0)
+        return fail(4, u"the row no longer exists: it was deleted after it was read"_s);
 
     if (!adding)
         rs->storeEditedValues();
@@ -405,54 +458,57 @@ int CGenDatabase::CopyTableDef(const QString &otherFile, const QString &table, b
         return fail(7, QString());
     const QString findTable = u"SELECT sql FROM sqlite_master WHERE type = 'table' AND name = "_s
         + quote(table) + u" COLLATE NOCASE"_s;
-
     auto engineFailure = [this](sqlite3 *db) {
         return fail(11, QString::fromUtf8(sqlite3_errmsg(db)), sqlite3_extended_errcode(db));
     };
 
-    Statement own;
-    int rc = own.prepare(m_db, findTable);
-    if (rc == SQLITE_OK)
-        rc = sqlite3_step(own.get());
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
-        return engineFailure(m_db);
-    if (rc == SQLITE_ROW) {
-        if (!replace)
-            return 1;
-        Statement drop;
-        rc = drop.prepare(m_db, u"DROP TABLE ["_s + table + u']');
+    bool exists = false;
+    {
+        Statement own;
+        int rc = own.prepare(m_db, findTable);
         if (rc == SQLITE_OK)
-            rc = sqlite3_step(drop.get());
-        if (rc != SQLITE_DONE)
+            rc = sqlite3_step(own.get());
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
             return engineFailure(m_db);
+        exists = rc == SQLITE_ROW;
     }
+    if (exists && !replace)
+        return 1;
 
-    sqlite3 *other = nullptr;
-    const QByteArray otherName = otherFile.toUtf8();
-    rc = sqlite3_open_v2(otherName.constData(), &other, SQLITE_OPEN_READONLY, nullptr);
-    std::unique_ptr<sqlite3, int (*)(sqlite3 *)> otherGuard(other, sqlite3_close_v2);
-    if (rc != SQLITE_OK)
-        return other ? engineFailure(other) : fail(11, QString::fromUtf8(sqlite3_errstr(rc)));
-    sqlite3_busy_timeout(other, busyTimeoutMs);
-
+    // The definition is read before anything is dropped, so that a missing
+    // or unreadable source leaves this file as it was.
     QByteArray definition;
     {
+        sqlite3 *other = nullptr;
+        QString message;
+        const int rc = openConnection(otherFile, SQLITE_OPEN_READONLY, &other, &message);
+        if (rc != SQLITE_OK)
+            return fail(11, message, rc);
+        const std::unique_ptr<sqlite3, int (*)(sqlite3 *)> otherGuard(other, sqlite3_close_v2);
         Statement source;
-        rc = source.prepare(other, findTable);
-        if (rc == SQLITE_OK)
-            rc = sqlite3_step(source.get());
-        if (rc == SQLITE_DONE)
+        int step = source.prepare(other, findTable);
+        if (step == SQLITE_OK)
+            step = sqlite3_step(source.get());
+        if (step == SQLITE_DONE)
             return fail(11, u"no such table: "_s + table);
-        if (rc != SQLITE_ROW)
+        if (step != SQLITE_ROW)
             return engineFailure(other);
         definition = reinterpret_cast<const char *>(sqlite3_column_text(source.get(), 0));
     }
 
+    // Only the columns are copied: no rows, no indexes. The old table goes
+    // only together with the new one's creation.
+    QByteArray script = "SAVEPOINT copyTableDef;";
+    if (exists)
+        script += "DROP TABLE [" + table.toUtf8() + "];";
+    script += definition + ";RELEASE copyTableDef;";
     char *message = nullptr;
-    if (sqlite3_exec(m_db, definition.constData(), nullptr, nullptr, &message) != SQLITE_OK) {
+    if (sqlite3_exec(m_db, script.constData(), nullptr, nullptr, &message) != SQLITE_OK) {
         const QString text = QString::fromUtf8(message);
         sqlite3_free(message);
-        return fail(11, text, sqlite3_extended_errcode(m_db));
+        const int engineCode = sqlite3_extended_errcode(m_db);
+        sqlite3_exec(m_db, "ROLLBACK TO copyTableDef; RELEASE copyTableDef;", nullptr, nullptr, nullptr);
+        return fail(11, text, engineCode);
     }
     return 1;
 }

@@ -1,16 +1,48 @@
 #include "jetlike.h"
 
 #include <QList>
+#include <QString>
 
 #include <sqlite3.h>
 
+#include <utility>
+#include <vector>
+
 namespace {
+
+using Characters = std::vector<char32_t>;
+
+/// text as case-folded code points; ASCII text, the usual case, is folded
+/// without going through QString.
+Characters folded(const char *utf8, qsizetype length)
+{
+    Characters chars;
+    chars.reserve(std::size_t(length));
+    for (qsizetype i = 0; i < length; ++i) {
+        const auto byte = static_cast<unsigned char>(utf8[i]);
+        if (byte >= 0x80) {
+            chars.clear();
+            const QString caseFolded = QString::fromUtf8(utf8, length).toCaseFolded();
+            for (const char32_t c : QStringView(caseFolded).toUcs4())
+                chars.push_back(c);
+            return chars;
+        }
+        chars.push_back(byte >= 'A' && byte <= 'Z' ? char32_t(byte + ('a' - 'A')) : char32_t(byte));
+    }
+    return chars;
+}
+
+Characters folded(const QString &text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    return folded(utf8.constData(), utf8.size());
+}
 
 struct Token {
     enum Kind { Literal, AnyRun, AnyOne, Digit, Set } kind = Literal;
     char32_t character = 0;
     bool negated = false;
-    QList<std::pair<char32_t, char32_t>> ranges;
+    std::vector<std::pair<char32_t, char32_t>> ranges;
 
     bool matches(char32_t c) const
     {
@@ -34,30 +66,31 @@ struct Token {
     }
 };
 
-QList<char32_t> folded(const QString &text)
-{
-    QList<char32_t> chars;
-    const QString caseFolded = text.toCaseFolded();
-    for (const char32_t c : QStringView(caseFolded).toUcs4())
-        chars.append(c);
-    return chars;
-}
+using Pattern = std::vector<Token>;
 
-QList<Token> tokenize(const QString &pattern)
+Pattern compile(const Characters &chars)
 {
-    const QList<char32_t> chars = folded(pattern);
-    QList<Token> tokens;
-    for (qsizetype i = 0; i < chars.size(); ++i) {
+    Pattern tokens;
+    const auto size = qsizetype(chars.size());
+    auto closingBracket = [&](qsizetype from) {
+        for (qsizetype j = from; j < size; ++j) {
+            if (chars[j] == U']')
+                return j;
+        }
+        return qsizetype(-1);
+    };
+    for (qsizetype i = 0; i < size; ++i) {
         Token token;
         const char32_t c = chars[i];
+        // A set holds at least one character, so "[]]" is the set of "]".
+        const qsizetype close = c == U'[' ? closingBracket(i + 2) : -1;
         if (c == U'*') {
             token.kind = Token::AnyRun;
         } else if (c == U'?') {
             token.kind = Token::AnyOne;
         } else if (c == U'#') {
             token.kind = Token::Digit;
-        } else if (c == U'[' && chars.indexOf(U']', i + 2) > i) {
-            const qsizetype close = chars.indexOf(U']', i + 2);
+        } else if (close > i) {
             qsizetype j = i + 1;
             token.kind = Token::Set;
             if (chars[j] == U'!' && j + 1 < close) {
@@ -66,52 +99,36 @@ QList<Token> tokenize(const QString &pattern)
             }
             for (; j < close; ++j) {
                 if (j + 2 < close && chars[j + 1] == U'-') {
-                    token.ranges.append({chars[j], chars[j + 2]});
+                    token.ranges.emplace_back(chars[j], chars[j + 2]);
                     j += 2;
                 } else {
-                    token.ranges.append({chars[j], chars[j]});
+                    token.ranges.emplace_back(chars[j], chars[j]);
                 }
             }
             i = close;
         } else {
             token.character = c;
         }
-        tokens.append(token);
+        tokens.push_back(std::move(token));
     }
     return tokens;
 }
 
-void jetLikeFunction(sqlite3_context *context, int, sqlite3_value **argv)
+bool matches(const Pattern &tokens, const Characters &chars)
 {
-    // "text LIKE pattern" calls like(pattern, text).
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
-        sqlite3_result_null(context);
-        return;
-    }
-    const auto text = [](sqlite3_value *value) {
-        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(value)),
-                                 sqlite3_value_bytes(value));
-    };
-    sqlite3_result_int(context, jetLikeMatch(text(argv[0]), text(argv[1])) ? 1 : 0);
-}
-
-} // namespace
-
-bool jetLikeMatch(const QString &pattern, const QString &text)
-{
-    const QList<Token> tokens = tokenize(pattern);
-    const QList<char32_t> chars = folded(text);
     // Two-pointer wildcard match: every token but "*" takes one character.
-    qsizetype t = 0, c = 0;
-    qsizetype starToken = -1, starChar = 0;
+    std::size_t t = 0, c = 0;
+    std::size_t starToken = 0, starChar = 0;
+    bool star = false;
     while (c < chars.size()) {
         if (t < tokens.size() && tokens[t].kind == Token::AnyRun) {
+            star = true;
             starToken = t++;
             starChar = c;
         } else if (t < tokens.size() && tokens[t].matches(chars[c])) {
             ++t;
             ++c;
-        } else if (starToken >= 0) {
+        } else if (star) {
             t = starToken + 1;
             c = ++starChar;
         } else {
@@ -121,6 +138,42 @@ bool jetLikeMatch(const QString &pattern, const QString &text)
     while (t < tokens.size() && tokens[t].kind == Token::AnyRun)
         ++t;
     return t == tokens.size();
+}
+
+const char *textOf(sqlite3_value *value, qsizetype *length)
+{
+    const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(value));
+    *length = sqlite3_value_bytes(value);
+    return text;
+}
+
+void jetLikeFunction(sqlite3_context *context, int, sqlite3_value **argv)
+{
+    // "text LIKE pattern" calls like(pattern, text).
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return;
+    }
+    qsizetype length = 0;
+    const char *value = textOf(argv[1], &length);
+    const Characters text = folded(value, length);
+
+    // The pattern is compiled once per statement while it stays the same.
+    if (const auto *pattern = static_cast<const Pattern *>(sqlite3_get_auxdata(context, 0))) {
+        sqlite3_result_int(context, matches(*pattern, text) ? 1 : 0);
+        return;
+    }
+    const char *patternText = textOf(argv[0], &length);
+    auto *pattern = new Pattern(compile(folded(patternText, length)));
+    sqlite3_result_int(context, matches(*pattern, text) ? 1 : 0);
+    sqlite3_set_auxdata(context, 0, pattern, [](void *p) { delete static_cast<Pattern *>(p); });
+}
+
+} // namespace
+
+bool jetLikeMatch(const QString &pattern, const QString &text)
+{
+    return matches(compile(folded(pattern)), folded(text));
 }
 
 void registerJetLike(sqlite3 *db)

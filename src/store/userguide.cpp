@@ -9,8 +9,13 @@ using namespace Qt::StringLiterals;
 
 QString userGuidePage(const QString &page)
 {
-    const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(u"guide/"_s + page);
-    if (QFileInfo::exists(beside))
-        return beside;
+    const QDir programDir(QCoreApplication::applicationDirPath());
+    // Beside the programs in the build, under share/doc/plenvo/guide of the
+    // prefix they are installed in, or in a data folder of the system.
+    for (const QString &folder : {u"guide/"_s, u"../share/doc/plenvo/guide/"_s}) {
+        const QString path = programDir.filePath(folder + page);
+        if (QFileInfo::exists(path))
+            return QDir::cleanPath(path);
+    }
     return QStandardPaths::locate(QStandardPaths::GenericDataLocation, u"doc/plenvo/guide/"_s + page);
 }
