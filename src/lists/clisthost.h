@@ -1,8 +1,7 @@
 #pragma once
 
+#include "crowstylelistctrl.h"
 #include "rowstyle.h"
-
-class CRowStyleListCtrl;
 
 /// A pane that owns a row-styled list control and has a companion pane
 /// which it asks to refresh after a change.
@@ -21,6 +20,9 @@ public:
 
     void setRowStyle(int row, const RowStyle &style);
     void clearRowStyles();
+    /// Switches off every list style (grid lines, movable columns).
+    void clearListStyles();
+    void addListStyles(CRowStyleListCtrl::ListStyles styles);
 
 private:
     CListHost *m_companion = nullptr;
