@@ -3,9 +3,11 @@
 #include <QWidget>
 
 class CGenDatabase;
+class CProjectTree;
+class QLabel;
 
-/// The project tree pane of the main window, above the today pane. Its
-/// content fills it edge to edge (layout()).
+/// The project tree pane of the main window, above the today pane: the
+/// caption "Project" and the project tree below it.
 class CMainTreeView : public QWidget
 {
     Q_OBJECT
@@ -14,10 +16,20 @@ public:
     explicit CMainTreeView(QWidget *parent = nullptr);
     ~CMainTreeView() override;
 
-    /// The open data file's connection (not owned), null while none is open.
-    void setDatabase(CGenDatabase *db) { m_db = db; }
+    CProjectTree *tree() const { return m_tree; }
+
+    /// Gives the tree the open data file's connection (not owned) and
+    /// rebuilds it; null while no file is open.
+    void setDatabase(CGenDatabase *db);
     CGenDatabase *database() const { return m_db; }
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    void placeTree();
+
     CGenDatabase *m_db = nullptr;
+    QLabel *m_caption = nullptr;
+    CProjectTree *m_tree = nullptr;
 };
