@@ -244,6 +244,10 @@ void CMainFrame::createPanes()
     m_listPane->setCompanion(m_lowerPane);
     m_lowerPane->setCompanion(m_listPane);
     connect(m_listPane, &CMainListView::modeChanged, this, &CMainFrame::updateCommands);
+    connect(m_listPane, &CMainListView::descriptionEditable, m_descriptionPane,
+            [this](bool editable) { m_descriptionPane->setReadOnly(!editable); });
+    connect(m_listPane, &CMainListView::projectTreeEnabled, m_treePane, &QWidget::setEnabled);
+    connect(m_listPane, &CMainListView::findRequested, this, [this] { m_commands->run(Id::Find); });
 }
 
 void CMainFrame::fillShortcutBar()

@@ -55,8 +55,8 @@ TEST_F(ShortcutBarTest, ItemClickReportsFolderAndIndex)
     EXPECT_EQ(clicked.at(0).at(1).toInt(), 1);
 
     // Keyboard: the bar's focus goes to the open folder's first item, Space runs it.
-    bar.setFocus();
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    ASSERT_EQ(bar.focusProxy(), bar.itemButton(1, 0));
+    QTest::keyClick(bar.focusProxy(), Qt::Key_Space);
     ASSERT_EQ(clicked.count(), 2);
     EXPECT_EQ(clicked.at(1).at(1).toInt(), 0);
 }
