@@ -10,6 +10,7 @@
 
 #include "agenda/cdownlistview.h"
 #include "alarms/calarmscheduler.h"
+#include "lists/clistmode.h"
 #include "lists/cmainlistview.h"
 #include "lists/cmaintreeview.h"
 #include "lists/crowstylelistctrl.h"
@@ -128,12 +129,12 @@ CMainFrame::CMainFrame(QWidget *parent)
     setWindowTitle(programTitle);
     setWindowIcon(QIcon(u":/icons/plenvo.svg"_s));
 
+    createPanes();
     m_commands = new CFrameCommands(this, [this] {
         return CommandState{theApp().fileOpen, m_listPane->currentModeNumber(), m_listPane->modeIndex(),
                             theApp().currentProject != 0};
     });
     createBars();
-    createPanes();
     installCommandHandlers();
 
     if (!CWindowPlacement::restore(*this)) {
@@ -277,8 +278,19 @@ void CMainFrame::installCommandHandlers()
                            [this] { m_toolBar->setVisible(m_commands->action(Id::ViewToolbar)->isChecked()); });
     m_commands->setHandler(Id::ViewStatusBar,
                            [this] { statusBar()->setVisible(m_commands->action(Id::ViewStatusBar)->isChecked()); });
+    m_commands->setHandler(Id::NewEvent, [this] { newEventCommand(); });
     m_commands->setHandler(Id::NextPane, [this] { focusPane(1); });
     m_commands->setHandler(Id::PreviousPane, [this] { focusPane(-1); });
+}
+
+void CMainFrame::newEventCommand()
+{
+    // The agenda and the list of all events create an event as for a double
+    // click below their rows.
+    if (CListMode *mode = m_listPane->currentMode()) {
+        mode->OnEmptyDoubleClick(nullptr);
+        m_lowerPane->RefreshCurrent();
+    }
 }
 
 void CMainFrame::updateCommands()
