@@ -6,12 +6,11 @@
 // one user. The counter fill_per_raw is the ratio; with --benchmark_repetitions
 // the aggregates give its median.
 #include "agenda/callevents.h"
-#include "lists/clisthost.h"
-#include "lists/crowstylelistctrl.h"
 #include "shell/cplenvoapp.h"
 #include "store/cclock.h"
 #include "store/cdberror.h"
 #include "store/cgendatabase.h"
+#include "support/benchlisthost.h"
 #include "support/datagenerator.h"
 
 #include <QApplication>
@@ -22,7 +21,6 @@
 #include <sqlite3.h>
 
 #include <chrono>
-#include <cstdlib>
 
 using namespace Qt::StringLiterals;
 
@@ -32,27 +30,6 @@ constexpr int eventColumns = 8;
 constexpr int filteredUser = 7;
 
 const QDateTime benchNow(QDate(2024, 6, 14), QTime(10, 0));
-
-class EventsHost : public CListHost
-{
-public:
-    void RefreshCurrent() override {}
-    CRowStyleListCtrl *listControl() const override { return const_cast<CRowStyleListCtrl *>(&list); }
-
-    CRowStyleListCtrl list;
-};
-
-const QString &largeFile()
-{
-    static QTemporaryDir dir;
-    static const QString path = [] {
-        const QString made = generateLargeDataFile(dir.path());
-        if (made.isEmpty())
-            std::exit(1);
-        return made;
-    }();
-    return path;
-}
 
 /// Steps through sql with SQLite alone, reading every column as text, as
 /// the list reads it; returns the number of rows.
@@ -89,13 +66,13 @@ void BM_FillAllEvents(benchmark::State &state)
     CDbError error;
     CGenDatabase db(&error);
     sqlite3 *raw = nullptr;
-    if (!db.OpenDatabase(largeFile())
-        || sqlite3_open_v2(largeFile().toUtf8().constData(), &raw, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    if (!db.OpenDatabase(sharedLargeDataFile())
+        || sqlite3_open_v2(sharedLargeDataFile().toUtf8().constData(), &raw, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
         state.SkipWithError("the data file cannot be opened");
         sqlite3_close_v2(raw);
         return;
     }
-    EventsHost host;
+    BenchListHost host;
     CAllEventsMode mode;
     mode.setDatabase(&db);
     mode.setListControl(&host.list);
