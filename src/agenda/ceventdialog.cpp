@@ -293,8 +293,9 @@ void CEventDialog::loadRecord()
 
     QDateTime alarmMoment;
     if (m_alarm->isChecked())
-        m_alarm->setChecked(m_scheduler.GetAlarmTime(m_record->alarmId, alarmMoment) != 0);
-    if (m_alarm->isChecked()) {
+        m_alarmShown = m_scheduler.GetAlarmTime(m_record->alarmId, alarmMoment) != 0;
+    m_alarm->setChecked(m_alarmShown);
+    if (m_alarmShown) {
         m_alarmDate->setDate(alarmMoment.date());
         m_alarmTime->setTime(alarmMoment.time());
         theApp().editedAlarmId = m_record->alarmId;
@@ -357,7 +358,9 @@ void CEventDialog::onOk()
         if (m_alarmMode == BeforeEvent)
             beforeToAlarmMoment(amount);
         const QDateTime moment = shownAlarmMoment();
-        m_record->alarmId = m_scheduler.SaveAlarm(m_record->alarmId, moment, unit, amount);
+        // An alarm that could not be read when the dialog opened may have
+        // no row any more: a new one is made rather than none.
+        m_record->alarmId = m_scheduler.SaveAlarm(m_alarmShown ? m_record->alarmId : 0, moment, unit, amount);
     } else if (m_record->alarmId != 0) {
         m_scheduler.DeleteAlarm(m_record->alarmId);
         m_record->alarmId = 0;

@@ -74,6 +74,7 @@ private:
     CGenDatabase *m_db;
     CAlarmScheduler m_scheduler;
     AlarmMode m_alarmMode = BeforeEvent;
+    bool m_alarmShown = false;   // the record's alarm was read and shown
 
     QDateEdit *m_date = nullptr;
     QCheckBox *m_allDay = nullptr;

@@ -296,6 +296,23 @@ TEST_F(EventDialogTest, AnAlarmThatCannotBeReadOpensWithTheAlarmOff)
     EXPECT_EQ(theApp().editedAlarmId, 0);
 }
 
+TEST_F(EventDialogTest, SwitchingOnAnAlarmThatCouldNotBeReadMakesANewOne)
+{
+    for (const int missing : {999, addAlarm(u"soon"_s)}) {
+        SCOPED_TRACE(missing);
+        const auto record = storedEvent(u"10:00"_s, missing);
+        open(*record);
+        ASSERT_FALSE(controls->alarm->isChecked());
+        click(controls->alarm);
+        setInterval(u"15"_s, u"Minute(s)"_s);
+        click(controls->ok);
+        ASSERT_TRUE(accepted());
+        EXPECT_NE(record->alarmId, 0);
+        EXPECT_NE(record->alarmId, missing);
+        EXPECT_EQ(alarmRow(record->alarmId), u"2026-12-16 09:45:00/0/15"_s);
+    }
+}
+
 TEST_F(EventDialogTest, DateTimeShowsTheMomentOfTheIntervalBeforeTheEvent)
 {
     struct Case {
