@@ -117,17 +117,15 @@ std::optional<BeforeInterval> intervalBefore(const QDateTime &start, const QDate
         --days;
         minutes += minutesPerDay;
     }
-    const qint64 weeks = days / 7;
-    const qint64 allDays = 7 * weeks + days % 7;
     const qint64 hours = minutes / 60;
     if (minutes % 60 != 0)
-        return BeforeInterval{int((allDays * 24 + hours) * 60 + minutes % 60), CEventDialog::Minutes};
+        return BeforeInterval{int((days * 24 + hours) * 60 + minutes % 60), CEventDialog::Minutes};
     if (hours != 0)
-        return BeforeInterval{int(allDays * 24 + hours), CEventDialog::Hours};
+        return BeforeInterval{int(days * 24 + hours), CEventDialog::Hours};
     if (days % 7 != 0)
-        return BeforeInterval{int(allDays), CEventDialog::Days};
-    if (weeks != 0)
-        return BeforeInterval{int(weeks), CEventDialog::Weeks};
+        return BeforeInterval{int(days), CEventDialog::Days};
+    if (days != 0)
+        return BeforeInterval{int(days / 7), CEventDialog::Weeks};
     return BeforeInterval{};
 }
 
