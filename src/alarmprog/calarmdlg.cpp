@@ -73,8 +73,19 @@ CAlarmDlg::~CAlarmDlg() = default;
 void CAlarmDlg::buildControls()
 {
     auto *icon = new QLabel(this);
-    icon->setPixmap(bellPixmap(32));
+    icon->setPixmap(bellPixmap(48));
     icon->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
+
+    // The title bar may cut a long title short; the window repeats it.
+    m_title = new QLabel(this);
+    m_title->setObjectName(u"itemTitle"_s);
+    m_title->setWordWrap(true);
+    m_title->setTextFormat(Qt::PlainText);
+    m_title->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QFont titleFont = m_title->font();
+    titleFont.setBold(true);
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.2);
+    m_title->setFont(titleFont);
 
     m_alarmTime = new QLineEdit(this);
     m_alarmTime->setObjectName(u"alarmTime"_s);
@@ -120,19 +131,20 @@ void CAlarmDlg::buildControls()
     buttons->addWidget(about);
 
     auto *grid = new QGridLayout(this);
-    grid->addWidget(icon, 0, 0, 2, 1);
-    grid->addWidget(m_alarmTime, 0, 1);
-    grid->addWidget(m_description, 1, 1);
-    grid->addLayout(buttons, 0, 2, 2, 1);
-    grid->addWidget(later, 2, 0, 1, 3);
+    grid->addWidget(icon, 0, 0, 3, 1);
+    grid->addWidget(m_title, 0, 1);
+    grid->addWidget(m_alarmTime, 1, 1);
+    grid->addWidget(m_description, 2, 1);
+    grid->addLayout(buttons, 0, 2, 3, 1);
+    grid->addWidget(later, 3, 0, 1, 3);
     grid->setColumnStretch(1, 1);
-    grid->setRowStretch(1, 1);
+    grid->setRowStretch(2, 1);
 
     QWidget *const order[] = {m_alarmOk, m_todoOk, m_alarmTime, m_description, m_laterDate, m_laterTime, setLater, help, about};
     for (std::size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
     m_alarmOk->setFocus();
-    resize(520, 260);
+    resize(540, 300);
 
     connect(m_alarmOk, &QPushButton::clicked, this, &CAlarmDlg::reject);
     connect(m_todoOk, &QPushButton::clicked, this, &CAlarmDlg::markTaskDone);
@@ -189,6 +201,7 @@ bool CAlarmDlg::loadAlarm(int id)
     m_itemId = m_rs->GetFieldInt(0);
     m_alarmId = id;
     setWindowTitle(u"Alarm: "_s + m_rs->GetField(1));
+    m_title->setText(m_rs->GetField(1));
     const QString alarmTimeText = m_rs->GetField(3);
     m_alarmTime->setText(alarmTimeText);
     m_description->setPlainText(m_rs->GetField(2));
@@ -207,8 +220,9 @@ bool CAlarmDlg::loadAlarm(int id)
 
 void CAlarmDlg::reject()
 {
-    if (write(DeleteAlarm, [this] { return deleteAlarm(); }))
-        QDialog::reject();
+    if (m_alarmId > 0 && !write(DeleteAlarm, [this] { return deleteAlarm(); }))
+        return;
+    QDialog::reject();
 }
 
 void CAlarmDlg::markTaskDone()
@@ -286,9 +300,7 @@ int CAlarmDlg::linkItem(int alarm, int openStep, int updateStep)
 
 int CAlarmDlg::deleteAlarm()
 {
-    if (m_alarmId > 0 && !m_db->DeleteWhere(u"tAlarme"_s, u"tAlarme.ID = %1"_s.arg(m_alarmId)))
-        return DeleteAlarm;
-    return 0;
+    return m_db->DeleteWhere(u"tAlarme"_s, u"tAlarme.ID = %1"_s.arg(m_alarmId)) ? 0 : int(DeleteAlarm);
 }
 
 void CAlarmDlg::reportError(int step)

@@ -11,6 +11,7 @@ class CGenDatabase;
 class CGenRecordSet;
 class CPrompt;
 class QDateEdit;
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -66,6 +67,7 @@ private:
     int m_itemId = 0;
     int m_alarmId = -1;
 
+    QLabel *m_title;
     QLineEdit *m_alarmTime;
     QPlainTextEdit *m_description;
     QDateEdit *m_laterDate;

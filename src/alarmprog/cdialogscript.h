@@ -32,7 +32,7 @@ public:
 
     CDialogScript(QDialog *dialog, const QString &script);
 
-    /// The script from the environment, empty when none was given.
+    /// Whether the environment holds a script, and the script.
     static bool isRequested();
     static QString requestedScript();
 

@@ -1,6 +1,7 @@
 #include "cprocesslauncher.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 
 #include <cerrno>
@@ -15,14 +16,15 @@ QStringList CProcessLauncher::processArguments(const QStringList &arguments, con
 
 int CProcessLauncher::start(const QString &program, const QStringList &arguments, const QPoint &position)
 {
+    // An absolute path, so that the program is never looked up on PATH.
+    const QString absolute = QFileInfo(program).absoluteFilePath();
     // The program runs in a child whose errno Qt does not hand back, so the
     // usual failures (missing, not executable) are read here first.
-    const QByteArray path = QFile::encodeName(program);
-    if (::access(path.constData(), X_OK) != 0)
+    if (::access(QFile::encodeName(absolute).constData(), X_OK) != 0)
         return errno;
 
     QProcess process;
-    process.setProgram(program);
+    process.setProgram(absolute);
     process.setArguments(processArguments(arguments, position));
     errno = 0;
     if (process.startDetached())
