@@ -18,6 +18,7 @@
 #include "store/cprompt.h"
 #include "store/csettings.h"
 #include "store/strftime.h"
+#include "tools/cdownloaddialog.h"
 #include "tools/ctexteditview.h"
 
 #include <QAction>
@@ -395,6 +396,9 @@ void CMainFrame::handOutDatabase()
     m_listPane->FillUserCombo();
     m_listPane->ShowMode(CMainListView::TodoMode, 0);
     m_lowerPane->setDatabase(&m_db);
+    // A project of the previous file means nothing in this one.
+    theApp().currentProject = 0;
+    theApp().currentParentProject = 0;
     m_treePane->setDatabase(&m_db);
 }
 
@@ -423,6 +427,7 @@ void CMainFrame::createExampleContent()
 
 void CMainFrame::runStartupWork()
 {
+    CDownloadDialog::offerAtStart(this);
     const QString remembered = CDataFile::rememberedFile();
     if (!remembered.isEmpty()) {
         OpenDataFile(remembered);

@@ -13,8 +13,10 @@
 #include "tools/ctexteditview.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFile>
 #include <QSplitter>
+#include <QTimer>
 
 namespace {
 
@@ -183,9 +185,13 @@ TEST_F(MainFrameTest, OpenChoosesAnotherFile)
     const QString second = newDataFile(QStringLiteral("second.plv"));
     rememberFile(first);
     startFrame();
+    theApp().currentProject = 5;
+    theApp().currentParentProject = 2;
     dialogs.answers = {second};
     frame->commands().action(Id::FileOpen)->trigger();
     expectFileOpen(*frame, second);
+    EXPECT_EQ(theApp().currentProject, 0) << "no project of the first file stays selected";
+    EXPECT_EQ(theApp().currentParentProject, 0);
 
     // And from no file at all.
     rememberFile(noFile);
@@ -241,4 +247,29 @@ TEST_F(MainFrameTest, NewFileThatCannotBeOpenedIsNoSuccess)
     EXPECT_EQ(prompt.messages, QStringList{QStringLiteral("Cannot open: ") + target});
     EXPECT_TRUE(prompt.questions.isEmpty()) << "no example content for a file that is not open";
     expectNoFileOpen(*frame);
+}
+
+TEST_F(MainFrameTest, VersionCheckIsOfferedBeforeTheFileOpensWhenDue)
+{
+    const QString path = newDataFile(QStringLiteral("work.plv"));
+    rememberFile(path);
+    theApp().options.autoDownload = 1;
+    QString offered;
+    bool fileOpenWhileOffered = true;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (QWidget *dialog = QApplication::activeModalWidget()) {
+            offered = QString::fromLatin1(dialog->metaObject()->className());
+            fileOpenWhileOffered = theApp().fileOpen;
+            dialog->close();
+        }
+    });
+    closer.start(20);
+    startFrame();
+    closer.stop();
+    theApp().options.autoDownload = 0;
+    EXPECT_EQ(offered, QStringLiteral("CDownloadDialog"));
+    EXPECT_FALSE(fileOpenWhileOffered);
+    expectFileOpen(*frame, path);
+    EXPECT_FALSE(setting(QStringLiteral("DOWNLOAD"), QStringLiteral("DATE")).isEmpty()) << "counted as checked";
 }
