@@ -25,16 +25,6 @@ namespace Id = CommandId;
 const QString noFile = QStringLiteral("%%nofile");
 const QString exampleQuestion = QStringLiteral("Do you want Plenvo to create an example file? ");
 
-QString versionOf(const QString &path)
-{
-    CDbError error;
-    CGenDatabase db(&error);
-    std::unique_ptr<CGenRecordSet> rs;
-    if (!db.OpenDatabase(path) || !db.OpenFirst(rs, QStringLiteral("SELECT strVersion FROM tVersion")))
-        return QString();
-    return rs->GetField(0);
-}
-
 QByteArray contentOf(const QString &path)
 {
     QFile file(path);
@@ -82,7 +72,7 @@ TEST_F(MainFrameTest, FirstStartCreatesAndOpensTheExampleFile)
     startFrame();
     const QString example = CPlenvoApp::exampleFilePath();
     expectFileOpen(*frame, example);
-    EXPECT_EQ(versionOf(example), QStringLiteral("01.03.00"));
+    EXPECT_EQ(dataFileVersion(example), QStringLiteral("01.03.00"));
     EXPECT_TRUE(prompt.questions.isEmpty()) << "the example file is made without asking";
     EXPECT_TRUE(prompt.messages.isEmpty()) << prompt.messages.join(u'|').toStdString();
     EXPECT_EQ(theApp().userFilter, 0);
