@@ -7,7 +7,6 @@
 #include "shell/cplenvoapp.h"
 #include "shell/cshortcutbar.h"
 #include "store/cgendatabase.h"
-#include "store/cgenrecordset.h"
 #include "store/csettings.h"
 #include "testdatafile.h"
 #include "tools/ctexteditview.h"
