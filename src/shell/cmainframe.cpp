@@ -159,6 +159,12 @@ CMainFrame::CMainFrame(QWidget *parent)
         reportDatabaseError();
         updateCommands();
     });
+    m_placementTimer.setSingleShot(true);
+    m_placementTimer.setInterval(0);
+    connect(&m_placementTimer, &QTimer::timeout, this, [this] {
+        if (theApp().fileOpen)
+            CWindowPlacement::save(*this);
+    });
     showClock();
     setPanesEnabled(false);
 }
@@ -332,15 +338,21 @@ void CMainFrame::closeEvent(QCloseEvent *event)
 void CMainFrame::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
-    if (theApp().fileOpen)
-        CWindowPlacement::save(*this);
+    schedulePlacementSave();
 }
 
 void CMainFrame::changeEvent(QEvent *event)
 {
     QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange && theApp().fileOpen)
-        CWindowPlacement::save(*this);
+    if (event->type() == QEvent::WindowStateChange)
+        schedulePlacementSave();
+}
+
+void CMainFrame::schedulePlacementSave()
+{
+    // The resizes of one drag come in bursts: they are written once.
+    if (theApp().fileOpen)
+        m_placementTimer.start();
 }
 
 void CMainFrame::setPanesEnabled(bool enabled)
@@ -365,17 +377,15 @@ bool CMainFrame::OpenDataFile(const QString &path)
     setPanesEnabled(false);
     updateCommands();
 
-    CDataFile file(m_db, *app.prompt, app.templatePath());
-    if (path == CDataFile::noFile() || !file.open(path)) {
-        if (path == CDataFile::noFile()) {
-            m_db.CloseDatabase();
-            CDataFile::rememberFile(CDataFile::noFile());
-        }
-        app.dataFilePath.clear();
-        setWindowTitle(programTitle);
-        updateCommands();
-        return false;
+    if (path == CDataFile::noFile()) {
+        m_db.CloseDatabase();
+        CDataFile::rememberFile(CDataFile::noFile());
+        return showNoFile();
     }
+    // The opening tells the user why a file cannot be opened and forgets it.
+    CDataFile file(m_db, *app.prompt, app.templatePath());
+    if (!file.open(path))
+        return showNoFile();
 
     app.fileOpen = true;
     setPanesEnabled(true);
@@ -388,6 +398,14 @@ bool CMainFrame::OpenDataFile(const QString &path)
     m_errorTimer.start(errorReportPeriod);
     updateCommands();
     return true;
+}
+
+bool CMainFrame::showNoFile()
+{
+    theApp().dataFilePath.clear();
+    setWindowTitle(programTitle);
+    updateCommands();
+    return false;
 }
 
 void CMainFrame::handOutDatabase()
