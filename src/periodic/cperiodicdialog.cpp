@@ -57,6 +57,21 @@ QString priorityIconPath(int priority)
     }
 }
 
+/// The days before that choosing a periodicity proposes.
+int defaultDaysBefore(int periodicity)
+{
+    static constexpr std::array<int, 4> days = {1, 6, 7, 60};
+    return periodicity >= 0 && periodicity < int(days.size()) ? days[std::size_t(periodicity)] : 1;
+}
+
+/// The days of a month (0 = January) that a yearly rule may fall on: a
+/// rule on 29 February would come only every four years.
+int daysInMonth(int month)
+{
+    static constexpr std::array<int, 12> days = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month >= 0 && month < int(days.size()) ? days[std::size_t(month)] : 0;
+}
+
 QLabel *caption(const QString &text, QWidget *buddy, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
@@ -95,18 +110,6 @@ CPeriodicDialog::CPeriodicDialog(CPeriodicRecord *record, CGenDatabase *db, QWid
 }
 
 CPeriodicDialog::~CPeriodicDialog() = default;
-
-int CPeriodicDialog::defaultDaysBefore(int periodicity)
-{
-    static constexpr std::array<int, 4> days = {1, 6, 7, 60};
-    return periodicity >= 0 && periodicity < int(days.size()) ? days[std::size_t(periodicity)] : 1;
-}
-
-int CPeriodicDialog::daysInMonth(int month)
-{
-    static constexpr std::array<int, 12> days = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return month >= 0 && month < int(days.size()) ? days[std::size_t(month)] : 0;
-}
 
 void CPeriodicDialog::buildControls()
 {

@@ -44,11 +44,6 @@ public:
     CPeriodicDialog(CPeriodicRecord *record, CGenDatabase *db, QWidget *parent = nullptr);
     ~CPeriodicDialog() override;
 
-    /// The days before that choosing a periodicity proposes: 1, 6, 7 or 60.
-    static int defaultDaysBefore(int periodicity);
-    /// The number of days of month (0 = January), February always 28.
-    static int daysInMonth(int month);
-
     void done(int result) override;
 
 private:
