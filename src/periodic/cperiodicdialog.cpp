@@ -12,13 +12,13 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -40,9 +40,19 @@ const QString noProjectMessage = u"Please choose a project for your todo!"_s;
 const QString invalidDateMessage = u"Please choose a valid date!"_s;
 const QString monthlyDayMessage = u"For monthly todo/event, day must be between 1 and 28!"_s;
 
-QPixmap iconPixmap(const QString &path, QIcon::Mode mode = QIcon::Normal)
+/// The icon of path; faded, it stands for a setting that is off.
+QPixmap iconPixmap(const QString &path, bool faded = false)
 {
-    return QIcon(path).pixmap(iconSize, iconSize, mode);
+    const QPixmap icon = QIcon(path).pixmap(iconSize, iconSize);
+    if (!faded)
+        return icon;
+    QPixmap pale(icon.size());
+    pale.setDevicePixelRatio(icon.devicePixelRatio());
+    pale.fill(Qt::transparent);
+    QPainter painter(&pale);
+    painter.setOpacity(0.3);
+    painter.drawPixmap(0, 0, icon);
+    return pale;
 }
 
 QString priorityIconPath(int priority)
@@ -238,7 +248,8 @@ void CPeriodicDialog::buildControls()
     m_description = new QPlainTextEdit(itemBox);
     m_description->setObjectName(u"description"_s);
     m_description->setTabChangesFocus(true);
-    m_description->setMinimumHeight(70);
+    // Room for the 250 characters a description may have.
+    m_description->setFixedHeight(m_description->fontMetrics().lineSpacing() * 5 + 12);
 
     auto *itemLayout = new QGridLayout(itemBox);
     itemLayout->addWidget(caption(u"Project"_s, m_tree, itemBox), 0, 0, 1, 2);
@@ -254,6 +265,7 @@ void CPeriodicDialog::buildControls()
     itemLayout->addWidget(caption(u"Description"_s, m_description, itemBox), 4, 0, Qt::AlignTop);
     itemLayout->addWidget(m_description, 4, 1, 1, 2);
     itemLayout->setColumnStretch(1, 1);
+    itemLayout->setRowStretch(1, 1);
 
     m_ok = new QPushButton(u"&OK"_s, this);
     m_ok->setObjectName(u"ok"_s);
@@ -262,16 +274,18 @@ void CPeriodicDialog::buildControls()
     m_cancel->setObjectName(u"cancel"_s);
     m_delete = new QPushButton(u"&Delete"_s, this);
     m_delete->setObjectName(u"delete"_s);
-    auto *buttons = new QDialogButtonBox(this);
-    buttons->addButton(m_ok, QDialogButtonBox::AcceptRole);
-    buttons->addButton(m_cancel, QDialogButtonBox::RejectRole);
-    buttons->addButton(m_delete, QDialogButtonBox::DestructiveRole);
+    // "&Delete" stands apart from the buttons that only close the dialog.
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(m_delete);
+    buttons->addStretch(1);
+    buttons->addWidget(m_ok);
+    buttons->addWidget(m_cancel);
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(kindRow);
     layout->addWidget(periodicityBox);
     layout->addWidget(itemBox, 1);
-    layout->addWidget(buttons);
+    layout->addLayout(buttons);
 }
 
 void CPeriodicDialog::loadRecord()
@@ -423,7 +437,8 @@ void CPeriodicDialog::updatePriorityIcon()
 void CPeriodicDialog::updateAlarmIcon()
 {
     const bool on = m_alarm->isChecked();
-    m_alarmIcon->setPixmap(iconPixmap(u":/icons/alarm.svg"_s, on ? QIcon::Normal : QIcon::Disabled));
+    m_alarmIcon->setPixmap(iconPixmap(u":/icons/alarm.svg"_s, !on));
+    m_alarmIcon->setProperty("alarm", on);
 }
 
 bool CPeriodicDialog::readInteger(QLineEdit *field, int first, int last, int &value)

@@ -8,6 +8,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -19,6 +21,8 @@ constexpr int bellImage = 9;
 constexpr int noAlarmImage = 10;
 constexpr int todoRuleImage = 14;
 constexpr int eventRuleImage = 15;
+
+constexpr int periodicityColumnWidth = 110;
 
 /// The ORDER BY text of each column, ascending and descending. "%s" stands
 /// for the column that the shown kind puts there.
@@ -153,13 +157,20 @@ bool CPeriodicMode::SetUpColumns()
     const QList<ListColumn> columns = {
         {u"Todo or event"_s, 30, Qt::AlignLeft, kindHeaderImage},
         {u"Alarm"_s, 30, Qt::AlignLeft, alarmHeaderImage},
-        {u"Periodicity"_s, 110},
+        {u"Periodicity"_s, periodicityWidth()},
         {u"Who?"_s, 50},
         todos ? ListColumn{u"Task"_s, 300} : ListColumn{u"Time"_s, 70},
         todos ? ListColumn{u"Project"_s, 100} : ListColumn{u"Event"_s, 300},
     };
     listControl()->setHeaderClickable(true);
     return setUpColumnsFrom(columns, CRowStyleListCtrl::HeaderDragDrop);
+}
+
+int CPeriodicMode::periodicityWidth() const
+{
+    // At least the longest periodicity text in the list's font.
+    const int longest = listControl()->fontMetrics().horizontalAdvance(u"Yearly: 30, September"_s) + 16;
+    return std::max(periodicityColumnWidth, longest);
 }
 
 bool CPeriodicMode::Fill(const QString &filter, RowList &rows, bool show)

@@ -42,6 +42,7 @@ public:
 private:
     /// The ORDER BY part with the columns of the shown kind put in place.
     QString orderPart() const;
+    int periodicityWidth() const;
     /// Opens the periodic dialog on record with the editing flag set; true on OK.
     bool runDialog(CPeriodicRecord *record);
 
