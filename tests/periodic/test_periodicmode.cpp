@@ -4,14 +4,20 @@
 #include "lists/cmainlistview.h"
 #include "lists/cusercombo.h"
 #include "qstringprinter.h"
+#include "shell/cframecommands.h"
+#include "shell/cmainframe.h"
+#include "shell/commandids.h"
 #include "shell/cplenvoapp.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 #include <QTimeEdit>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -325,6 +331,35 @@ TEST_F(PeriodicListTest, SortAndKindSurviveOtherLists)
     ASSERT_TRUE(pane.ShowMode(CMainListView::PeriodicMode, 0));
     EXPECT_EQ(columnTexts(textColumn).join(u""), u"ba"_s);
     EXPECT_FALSE(pane.ShowMode(CMainListView::PeriodicMode, 2));
+}
+
+TEST_F(PeriodicListTest, NewPeriodicCommandCreatesARuleOfTheShownKind)
+{
+    CMainFrame frame;
+    ASSERT_TRUE(frame.OpenDataFile(file.path()));
+    CFrameCommands &commands = frame.commands();
+
+    // In the todo list the command does nothing.
+    QWidget *unexpected = nullptr;
+    QTimer::singleShot(0, [&] {
+        unexpected = QApplication::activeModalWidget();
+        if (unexpected)
+            unexpected->close();
+    });
+    commands.run(CommandId::NewPeriodic);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(unexpected, nullptr);
+
+    commands.run(CommandId::ViewPeriodicEvent);
+    withDialog(
+        [&](CPeriodicDialog &dialog) {
+            EXPECT_TRUE(control<QRadioButton>(dialog, u"kindEvent"_s)->isChecked());
+            control<QLineEdit>(dialog, u"text"_s)->setText(u"Choir"_s);
+            QTest::mouseClick(control<QPushButton>(dialog, u"ok"_s), Qt::LeftButton);
+        },
+        [&] { commands.run(CommandId::NewPeriodic); });
+    EXPECT_EQ(column(u"SELECT Type || ' ' || Tache FROM tPeriodique"_s), u"1 Choir"_s);
+    EXPECT_EQ(frame.listPane()->listControl()->cellText(0, 5), u"Choir"_s);
 }
 
 } // namespace
