@@ -1,5 +1,6 @@
 #include "cperiodicdialog.h"
 
+#include "lists/cpriorityupdown.h"
 #include "lists/cprojecttree.h"
 #include "lists/cusercombo.h"
 #include "periodic/cperiodicrecord.h"
@@ -23,7 +24,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimeEdit>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -55,18 +55,6 @@ QPixmap iconPixmap(const QString &path, bool faded = false)
     return pale;
 }
 
-QString priorityIconPath(int priority)
-{
-    switch (priority) {
-    case 1:
-        return u":/icons/priority/high.svg"_s;
-    case 3:
-        return u":/icons/priority/low.svg"_s;
-    default:
-        return u":/icons/priority/normal.svg"_s;
-    }
-}
-
 /// The days before that choosing a periodicity proposes.
 int defaultDaysBefore(int periodicity)
 {
@@ -95,7 +83,6 @@ CPeriodicDialog::CPeriodicDialog(CPeriodicRecord *record, CGenDatabase *db, QWid
     : QDialog(parent)
     , m_record(record)
     , m_db(db)
-    , m_priority(record->priority)
     , m_savedProject(theApp().currentProject)
     , m_savedTopProject(theApp().currentParentProject)
 {
@@ -111,8 +98,6 @@ CPeriodicDialog::CPeriodicDialog(CPeriodicRecord *record, CGenDatabase *db, QWid
         if (checked)
             onPeriodicityClicked(periodicity);
     });
-    connect(m_priorityUp, &QToolButton::clicked, this, [this] { changePriority(-1); });
-    connect(m_priorityDown, &QToolButton::clicked, this, [this] { changePriority(1); });
     connect(m_alarm, &QCheckBox::clicked, this, &CPeriodicDialog::updateAlarmIcon);
     connect(m_ok, &QPushButton::clicked, this, &CPeriodicDialog::onOk);
     connect(m_cancel, &QPushButton::clicked, this, &CPeriodicDialog::reject);
@@ -201,24 +186,9 @@ void CPeriodicDialog::buildControls()
     m_time->setObjectName(u"time"_s);
     m_time->setDisplayFormat(u"HH:mm"_s);
 
-    m_priorityUp = new QToolButton(itemBox);
-    m_priorityUp->setObjectName(u"priorityUp"_s);
-    m_priorityUp->setArrowType(Qt::UpArrow);
-    m_priorityUp->setToolTip(u"Higher priority"_s);
-    m_priorityDown = new QToolButton(itemBox);
-    m_priorityDown->setObjectName(u"priorityDown"_s);
-    m_priorityDown->setArrowType(Qt::DownArrow);
-    m_priorityDown->setToolTip(u"Lower priority"_s);
-    m_priorityIcon = new QLabel(itemBox);
-    m_priorityIcon->setObjectName(u"priorityIcon"_s);
-    m_priorityIcon->setFixedSize(iconSize, iconSize);
-    auto *priorityRow = new QHBoxLayout;
-    priorityRow->setSpacing(2);
-    priorityRow->addWidget(m_priorityUp);
-    priorityRow->addWidget(m_priorityDown);
-    priorityRow->addSpacing(6);
-    priorityRow->addWidget(m_priorityIcon);
-    priorityRow->addStretch(1);
+    m_priority = new CPriorityUpDown(itemBox);
+    m_priority->setObjectName(u"priorityUpDown"_s);
+    m_priority->setAccessibleName(u"Priority"_s);
 
     m_alarm = new QCheckBox(u"Alarm"_s, itemBox);
     m_alarm->setObjectName(u"alarm"_s);
@@ -234,8 +204,8 @@ void CPeriodicDialog::buildControls()
     side->addWidget(m_allDay, 0, 0, 1, 2);
     side->addWidget(caption(u"Time"_s, m_time, itemBox), 1, 0);
     side->addWidget(m_time, 1, 1);
-    side->addWidget(caption(u"Priority"_s, m_priorityUp, itemBox), 2, 0);
-    side->addLayout(priorityRow, 2, 1);
+    side->addWidget(caption(u"Priority"_s, m_priority, itemBox), 2, 0);
+    side->addWidget(m_priority, 2, 1, Qt::AlignLeft);
     side->addLayout(alarmRow, 3, 0, 1, 2);
     side->setRowStretch(4, 1);
 
@@ -305,6 +275,7 @@ void CPeriodicDialog::loadRecord()
     if (todo)
         m_tree->SelectProject(record.projectId);
 
+    m_priority->setPriority(record.priority);
     m_text->setText(record.text);
     m_description->setPlainText(record.description);
     const bool allDay = record.time.size() < timeLength;
@@ -325,7 +296,6 @@ void CPeriodicDialog::loadRecord()
         m_periodicity[CPeriodicRecord::Daily]->setChecked(true);
     m_daysBefore->setText(QString::number(record.daysBefore));
     applyKindRules();
-    updatePriorityIcon();
     updateAlarmIcon();
     applyPeriodicityRules();
 
@@ -422,18 +392,6 @@ void CPeriodicDialog::applyPeriodicityRules()
     m_listLabel->setText(listCaption);
 }
 
-void CPeriodicDialog::changePriority(int change)
-{
-    m_priority = std::clamp(m_priority + change, 1, 3);
-    updatePriorityIcon();
-}
-
-void CPeriodicDialog::updatePriorityIcon()
-{
-    m_priorityIcon->setPixmap(iconPixmap(priorityIconPath(m_priority)));
-    m_priorityIcon->setProperty("priority", m_priority);
-}
-
 void CPeriodicDialog::updateAlarmIcon()
 {
     const bool on = m_alarm->isChecked();
@@ -499,7 +457,7 @@ void CPeriodicDialog::onOk()
     CPeriodicRecord &record = *m_record;
     record.projectId = projectChosen ? m_tree->currentProject() : 0;
     record.projectName = m_tree->ProjectName(record.projectId);
-    record.priority = m_priority;
+    record.priority = m_priority->priority();
     record.kind = kind;
     record.text = m_text->text();
     record.description = description;

@@ -6,6 +6,7 @@
 
 class CGenDatabase;
 class CPeriodicRecord;
+class CPriorityUpDown;
 class CProjectTree;
 class CUserCombo;
 class QButtonGroup;
@@ -17,7 +18,6 @@ class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class QTimeEdit;
-class QToolButton;
 
 /// The "Periodic event or todo..." dialog: edits one periodic rule in
 /// memory, its kind, periodicity and day, how many days ahead occurrences
@@ -52,13 +52,11 @@ private:
     void onOk();
     void onDelete();
     void onPeriodicityClicked(int periodicity);
-    void changePriority(int change);
 
     /// Enables the project tree, "All day" and the time by the kind.
     void applyKindRules();
     /// Fills and enables the list and the day number for the periodicity.
     void applyPeriodicityRules();
-    void updatePriorityIcon();
     void updateAlarmIcon();
     /// Selects the user of the record: the entry equal to its nickname, or
     /// one that begins with it; for a new rule the user last chosen.
@@ -74,7 +72,6 @@ private:
 
     CPeriodicRecord *m_record;
     CGenDatabase *m_db;
-    int m_priority;
     int m_savedProject;
     int m_savedTopProject;
 
@@ -90,9 +87,7 @@ private:
     CProjectTree *m_tree = nullptr;
     QCheckBox *m_allDay = nullptr;
     QTimeEdit *m_time = nullptr;
-    QToolButton *m_priorityUp = nullptr;
-    QToolButton *m_priorityDown = nullptr;
-    QLabel *m_priorityIcon = nullptr;
+    CPriorityUpDown *m_priority = nullptr;
     QLineEdit *m_text = nullptr;
     CUserCombo *m_user = nullptr;
     QPlainTextEdit *m_description = nullptr;

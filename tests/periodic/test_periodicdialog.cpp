@@ -1,6 +1,7 @@
 #include "periodic/cperiodicdialog.h"
 #include "periodic/cperiodicrecord.h"
 #include "periodicfixture.h"
+#include "lists/cpriorityupdown.h"
 #include "lists/cprojecttree.h"
 #include "lists/cusercombo.h"
 #include "qstringprinter.h"
@@ -98,8 +99,8 @@ protected:
     }
     static int shownPriority(QWidget &dialog)
     {
-        auto *icon = control<QLabel>(dialog, u"priorityIcon"_s);
-        return icon ? icon->property("priority").toInt() : 0;
+        auto *priority = control<CPriorityUpDown>(dialog, u"priorityUpDown"_s);
+        return priority ? priority->priority() : 0;
     }
 };
 
