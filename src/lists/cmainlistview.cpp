@@ -1,5 +1,6 @@
 #include "cmainlistview.h"
 
+#include "agenda/cagendamode.h"
 #include "clistmode.h"
 #include "crowstylelistctrl.h"
 #include "shell/cplenvoapp.h"
@@ -100,6 +101,8 @@ CMainListView::CMainListView(QWidget *parent)
     connect(m_list, &CRowStyleListCtrl::cellDoubleClicked, this, &CMainListView::onCellDoubleClicked);
     connect(m_list, &CRowStyleListCtrl::rowSelected, this, &CMainListView::onRowSelected);
     connect(m_list, &CRowStyleListCtrl::headerClicked, this, &CMainListView::onHeaderClicked);
+
+    setMode(AgendaMode, std::make_unique<CAgendaMode>());
 
     m_timer.setInterval(1000);
     connect(&m_timer, &QTimer::timeout, this, &CMainListView::OnTimer);
