@@ -1,6 +1,7 @@
 #include "cmainlistview.h"
 
 #include "agenda/cagendamode.h"
+#include "agenda/callevents.h"
 #include "clistmode.h"
 #include "crowstylelistctrl.h"
 #include "shell/cplenvoapp.h"
@@ -101,8 +102,8 @@ CMainListView::CMainListView(QWidget *parent)
     connect(m_list, &CRowStyleListCtrl::cellDoubleClicked, this, &CMainListView::onCellDoubleClicked);
     connect(m_list, &CRowStyleListCtrl::rowSelected, this, &CMainListView::onRowSelected);
     connect(m_list, &CRowStyleListCtrl::headerClicked, this, &CMainListView::onHeaderClicked);
-
     setMode(AgendaMode, std::make_unique<CAgendaMode>());
+    setMode(AllEventsMode, std::make_unique<CAllEventsMode>());
 
     m_timer.setInterval(1000);
     connect(&m_timer, &QTimer::timeout, this, &CMainListView::OnTimer);
