@@ -1,8 +1,10 @@
 #include "cagendamode.h"
 
 #include "agenda/cagendarow.h"
+#include "agenda/ceventdialog.h"
 #include "agenda/ceventrecord.h"
 #include "lists/clisthost.h"
+#include "lists/ctaskdialog.h"
 #include "lists/ctaskrow.h"
 #include "shell/cplenvoapp.h"
 #include "store/cclock.h"
@@ -465,12 +467,14 @@ void CAgendaMode::CreateEvent(int column, const QString &timeText)
     updateHeader(filter());
 }
 
-bool CAgendaMode::runTaskDialog(CTaskRow &)
+bool CAgendaMode::runTaskDialog(CTaskRow &task)
 {
-    return false;
+    CTaskDialog dialog(&task, database(), listControl());
+    return dialog.exec() == QDialog::Accepted;
 }
 
-bool CAgendaMode::runEventDialog(CEventRecord &)
+bool CAgendaMode::runEventDialog(CEventRecord &event)
 {
-    return false;
+    CEventDialog dialog(&event, database(), listControl());
+    return dialog.exec() == QDialog::Accepted;
 }
