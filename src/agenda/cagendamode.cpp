@@ -239,7 +239,7 @@ QString CAgendaMode::queryFor(int kind, const QDate &from, const QDate &to)
 bool CAgendaMode::Fill(const QString &, RowList &rows, bool show)
 {
     m_rowCount = 0;
-    if (!listControl() || !database())
+    if (!listControl() || !database() || shownDays() <= 0)
         return false;
     if (show && host())
         host()->clearRowStyles();
@@ -410,10 +410,14 @@ bool CAgendaMode::move(int days)
 
 bool CAgendaMode::Today()
 {
-    const int days = shownDays();
-    m_referenceDay = QDate();
-    SetDays(days);
+    StartAtToday(shownDays());
     return SetUpColumns() && Refresh(true);
+}
+
+void CAgendaMode::StartAtToday(int n)
+{
+    m_referenceDay = QDate();
+    SetDays(n);
 }
 
 void CAgendaMode::editTask(CAgendaRow &row, CTaskRow &task)
