@@ -4,6 +4,7 @@
 #include "lists/clisthost.h"
 #include "lists/crowstylelistctrl.h"
 #include "testdatafile.h"
+#include "../lists/testlistmode.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -11,36 +12,6 @@
 #include <QStringList>
 
 #include <gtest/gtest.h>
-
-/// A list host that counts the refreshes it is asked for.
-class AgendaTestHost : public CListHost
-{
-public:
-    explicit AgendaTestHost(CRowStyleListCtrl *list)
-        : m_list(list)
-    {
-    }
-    void RefreshCurrent() override { ++refreshes; }
-    CRowStyleListCtrl *listControl() const override { return m_list; }
-
-    int refreshes = 0;
-
-private:
-    CRowStyleListCtrl *m_list;
-};
-
-/// A data client that records what it is asked to load, standing in for
-/// the description pane.
-class RecordingDescription : public CDataClient
-{
-public:
-    bool LoadWithFilter(const QString &filter) override
-    {
-        loads.append(filter);
-        return true;
-    }
-    QStringList loads;
-};
 
 /// A data file with the users "AS" (1) and "O'Brien" (2) and the project
 /// "House" (1), an agenda mode drawing into an 850 pixel wide list, and the
@@ -72,7 +43,7 @@ protected:
 
     TestDataFile file;
     CRowStyleListCtrl list;
-    AgendaTestHost host{&list};
-    RecordingDescription description;
+    CountingHost host{&list};
+    RecordingClient description;
     CAgendaMode mode;
 };

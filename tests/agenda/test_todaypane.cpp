@@ -84,7 +84,7 @@ protected:
         return shown;
     }
 
-    AgendaTestHost companion{nullptr};
+    CountingHost companion;
     CDownListView pane;
 };
 
