@@ -82,6 +82,9 @@ private:
     void applyPaneSizes();
     void savePaneSizes() const;
     void setPanesEnabled(bool enabled);
+    void schedulePlacementSave();
+    /// The window as it is without a file; false.
+    bool showNoFile();
     void handOutDatabase();
     void createExampleContent();
 
@@ -115,6 +118,7 @@ private:
     QTimer m_startupTimer;
     QTimer m_alarmTimer;
     QTimer m_errorTimer;
+    QTimer m_placementTimer;
 
     std::unique_ptr<CFileDialogs> m_qtFileDialogs;
     CFileDialogs *m_fileDialogs;
