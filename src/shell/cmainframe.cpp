@@ -10,6 +10,7 @@
 
 #include "agenda/cdownlistview.h"
 #include "alarms/calarmscheduler.h"
+#include "lists/clistmode.h"
 #include "lists/cmainlistview.h"
 #include "lists/cmaintreeview.h"
 #include "lists/crowstylelistctrl.h"
@@ -286,6 +287,18 @@ void CMainFrame::installCommandHandlers()
                            [this] { statusBar()->setVisible(m_commands->action(Id::ViewStatusBar)->isChecked()); });
     m_commands->setHandler(Id::NextPane, [this] { focusPane(1); });
     m_commands->setHandler(Id::PreviousPane, [this] { focusPane(-1); });
+    m_commands->setHandler(Id::NextPeriod, [this] { m_listPane->NextPeriod(); });
+    m_commands->setHandler(Id::PreviousPeriod, [this] { m_listPane->PreviousPeriod(); });
+    m_commands->setHandler(Id::Today, [this] { m_listPane->Today(); });
+    m_commands->setHandler(Id::NewEvent, [this] { newEventCommand(); });
+}
+
+void CMainFrame::newEventCommand()
+{
+    if (CListMode *mode = m_listPane->currentMode()) {
+        mode->OnEmptyDoubleClick(nullptr);
+        m_lowerPane->RefreshCurrent();
+    }
 }
 
 void CMainFrame::updateCommands()
@@ -414,6 +427,7 @@ void CMainFrame::handOutDatabase()
     m_listPane->FillUserCombo();
     m_listPane->ShowMode(CMainListView::TodoMode, 0);
     m_lowerPane->setDatabase(&m_db);
+    m_lowerPane->ShowMode(CMainListView::AgendaMode, 0);
     // A project of the previous file means nothing in this one.
     theApp().currentProject = 0;
     theApp().currentParentProject = 0;
