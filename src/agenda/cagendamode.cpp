@@ -13,6 +13,7 @@
 #include "store/strftime.h"
 
 #include <QDialog>
+#include <QHeaderView>
 
 using namespace Qt::StringLiterals;
 
@@ -180,6 +181,13 @@ bool CAgendaMode::SetUpColumns()
     if (!setUpColumnsFrom(columns, CRowStyleListCtrl::GridLines, false))
         return false;
     list->setHeaderClickable(false);
+    // The days keep sharing the width as the list is resized; the columns of
+    // the next list set up are back to their own widths.
+    for (int column = dayColumnStart; column < list->columnCount(); ++column)
+        list->header()->setSectionResizeMode(column, QHeaderView::Stretch);
+    // Without a width of its own the image column would take the header's
+    // smallest section size among stretched columns.
+    list->header()->setSectionHidden(0, true);
     return true;
 }
 

@@ -81,6 +81,8 @@ void CDownListView::RefreshCurrent()
 void CDownListView::OnTimer()
 {
     m_clock->setText(strftimeText(u"Week %W: %a, %d.%b, %H:%M"_s, CClock::now()));
+    // A pane too narrow for the whole line shows its beginning.
+    m_clock->setCursorPosition(0);
     if (!m_notYetShown && theApp().timerWork)
         m_agenda.Refresh(false);
 }
