@@ -22,6 +22,7 @@
 #include <QSettings>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 using namespace Qt::StringLiterals;
 
@@ -114,6 +115,20 @@ TEST_F(AgendaFrameTest, CommandsMoveTheAgendaAndANewEventShowsInBothPanes)
     run(CommandId::Today);
     EXPECT_EQ(agenda->shownDay(0), wednesday.addDays(-2));
     EXPECT_EQ(listPane->listControl()->headerText(4), u"Today"_s);
+
+    // The header's buttons: previous period, today, next period.
+    const struct {
+        const char *button;
+        QDate first;
+    } buttons[] = {{"modeButton3", wednesday.addDays(5)}, {"modeButton1", wednesday.addDays(-2)},
+                   {"modeButton1", wednesday.addDays(-9)}, {"modeButton2", wednesday.addDays(-2)}};
+    for (const auto &b : buttons) {
+        auto *button = listPane->findChild<QToolButton *>(QString::fromLatin1(b.button));
+        ASSERT_NE(button, nullptr);
+        EXPECT_TRUE(button->isVisible());
+        button->click();
+        EXPECT_EQ(agenda->shownDay(0), b.first) << b.button;
+    }
 
     // "&Event" opens the dialog for the first shown day; the new all-day
     // event shows in the list pane and in the today pane at once.
