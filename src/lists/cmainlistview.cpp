@@ -5,6 +5,8 @@
 #include "clistmode.h"
 #include "crowstylelistctrl.h"
 #include "listimages.h"
+#include "periodic/cperiodicmode.h"
+#include "periodic/periodiccopy.h"
 #include "shell/cplenvoapp.h"
 #include "store/cclock.h"
 #include "store/cgendatabase.h"
@@ -84,6 +86,7 @@ CMainListView::CMainListView(QWidget *parent)
     connect(m_list, &CRowStyleListCtrl::headerClicked, this, &CMainListView::onHeaderClicked);
     setMode(AgendaMode, std::make_unique<CAgendaMode>());
     setMode(AllEventsMode, std::make_unique<CAllEventsMode>());
+    setMode(PeriodicMode, std::make_unique<CPeriodicMode>());
 
     m_timer.setInterval(1000);
     connect(&m_timer, &QTimer::timeout, this, &CMainListView::OnTimer);
@@ -224,6 +227,9 @@ void CMainListView::SetDatabase(CGenDatabase *db)
         if (mode)
             mode->setDatabase(db);
     }
+    // Occurrences that fell due while the file was closed are made before any list reads it.
+    if (db)
+        copyPeriodicItems(*db);
     m_mode = NoMode;
     emit modeChanged();
 }

@@ -285,6 +285,10 @@ void CMainFrame::installCommandHandlers()
                            [this] { m_toolBar->setVisible(m_commands->action(Id::ViewToolbar)->isChecked()); });
     m_commands->setHandler(Id::ViewStatusBar,
                            [this] { statusBar()->setVisible(m_commands->action(Id::ViewStatusBar)->isChecked()); });
+    m_commands->setHandler(Id::NewPeriodic, [this] {
+        if (CListMode *periodic = m_listPane->mode(CMainListView::PeriodicMode))
+            periodic->OnEmptyDoubleClick(nullptr);
+    });
     m_commands->setHandler(Id::NextPane, [this] { focusPane(1); });
     m_commands->setHandler(Id::PreviousPane, [this] { focusPane(-1); });
     m_commands->setHandler(Id::NextPeriod, [this] { m_listPane->NextPeriod(); });
