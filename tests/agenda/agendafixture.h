@@ -13,6 +13,26 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+class QDialog;
+
+/// Runs action and hands every modal dialog it opens to handle, which must
+/// close it. Returns the number of dialogs handled.
+int withDialogs(const std::function<void()> &action, const std::function<void(QDialog &)> &handle);
+
+/// The control of dialog named name; throws when there is none.
+template<typename T>
+T &child(QDialog &dialog, const char *name)
+{
+    T *widget = dialog.template findChild<T *>(QString::fromLatin1(name));
+    if (!widget)
+        throw std::runtime_error(std::string("no control ") + name);
+    return *widget;
+}
+
 /// A data file with the users "AS" (1) and "O'Brien" (2) and the project
 /// "House" (1), an agenda mode drawing into an 850 pixel wide list, and the
 /// clock on Wednesday 16 December 2026 at 10:00.

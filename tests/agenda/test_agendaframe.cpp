@@ -13,7 +13,6 @@
 #include "store/csettings.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QDateEdit>
 #include <QDialog>
 #include <QElapsedTimer>
@@ -21,7 +20,6 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTest>
-#include <QTimer>
 #include <QToolButton>
 
 using namespace Qt::StringLiterals;
@@ -132,22 +130,12 @@ TEST_F(AgendaFrameTest, CommandsMoveTheAgendaAndANewEventShowsInBothPanes)
 
     // "&Event" opens the dialog for the first shown day; the new all-day
     // event shows in the list pane and in the today pane at once.
-    int dialogs = 0;
-    QTimer poll;
-    poll.setInterval(10);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible())
-            return;
-        ++dialogs;
+    const int dialogs = withDialogs([&] { run(CommandId::NewEvent); }, [&](QDialog &dialog) {
         EXPECT_FALSE(theApp().timerWork);
-        dialog->findChild<QLineEdit *>(u"eventText"_s)->setText(u"Market"_s);
-        dialog->findChild<QDateEdit *>(u"date"_s)->setDate(wednesday);
-        dialog->findChild<QPushButton *>(u"ok"_s)->click();
+        child<QLineEdit>(dialog, "eventText").setText(u"Market"_s);
+        child<QDateEdit>(dialog, "date").setDate(wednesday);
+        child<QPushButton>(dialog, "ok").click();
     });
-    poll.start();
-    run(CommandId::NewEvent);
-    poll.stop();
     EXPECT_EQ(dialogs, 1);
     EXPECT_TRUE(theApp().timerWork);
     EXPECT_TRUE(columnOf(listPane->listControl(), 4).contains(u"Market"_s));

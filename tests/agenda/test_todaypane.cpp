@@ -15,7 +15,6 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimeEdit>
-#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -66,21 +65,13 @@ protected:
             at = QPoint(last.center().x(), last.bottom() + 10);
         }
         Shown shown;
-        QTimer poll;
-        poll.setInterval(10);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-            if (!dialog || !dialog->isVisible())
-                return;
-            ++shown.dialogs;
-            shown.date = dialog->findChild<QDateEdit *>(u"date"_s)->date();
-            shown.allDay = dialog->findChild<QCheckBox *>(u"allDay"_s)->isChecked();
-            shown.time = dialog->findChild<QTimeEdit *>(u"time"_s)->time().toString(u"HH:mm"_s);
-            dialog->findChild<QPushButton *>(u"cancel"_s)->click();
-        });
-        poll.start();
-        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
-        poll.stop();
+        shown.dialogs = withDialogs([&] { QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at); },
+                                    [&](QDialog &dialog) {
+                                        shown.date = child<QDateEdit>(dialog, "date").date();
+                                        shown.allDay = child<QCheckBox>(dialog, "allDay").isChecked();
+                                        shown.time = child<QTimeEdit>(dialog, "time").time().toString(u"HH:mm"_s);
+                                        child<QPushButton>(dialog, "cancel").click();
+                                    });
         return shown;
     }
 
