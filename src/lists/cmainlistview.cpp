@@ -1,8 +1,10 @@
 #include "cmainlistview.h"
 
+#include "agenda/cagendamode.h"
 #include "agenda/callevents.h"
 #include "clistmode.h"
 #include "crowstylelistctrl.h"
+#include "listimages.h"
 #include "periodic/cperiodicmode.h"
 #include "periodic/periodiccopy.h"
 #include "shell/cplenvoapp.h"
@@ -13,7 +15,6 @@
 #include "store/strftime.h"
 
 #include <QComboBox>
-#include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,7 +28,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int listImageCount = 16;
 constexpr int buttonImageCount = 7;
 constexpr int modeIconSize = 32;
 
@@ -38,25 +38,6 @@ constexpr int placementWidth = 620;
 constexpr int placementHeight = 100;
 
 const QString projectFilterMark = u"Projet = "_s;
-
-/// The icon of a resource, or a transparent one of the same size when the
-/// resource is missing, so that cells and buttons keep their layout.
-QIcon resourceIcon(const QString &path, int size)
-{
-    if (QFile::exists(path))
-        return QIcon(path);
-    QPixmap empty(size, size);
-    empty.fill(Qt::transparent);
-    return QIcon(empty);
-}
-
-QList<QIcon> numberedIcons(const QString &pattern, int count, int width)
-{
-    QList<QIcon> icons;
-    for (int i = 0; i < count; ++i)
-        icons.append(resourceIcon(pattern.arg(QString::number(i).rightJustified(width, u'0')), 16));
-    return icons;
-}
 
 /// Clears the application's timerWork flag while it lives, so that no list
 /// reloads under a command of the pane.
@@ -92,7 +73,7 @@ const std::array<QString, 5> descriptionQueries = {
 
 CMainListView::CMainListView(QWidget *parent)
     : QWidget(parent)
-    , m_listImages(numberedIcons(u":/icons/list/list%1.svg"_s, listImageCount, 2))
+    , m_listImages(listImages())
     , m_buttonImages(numberedIcons(u":/icons/buttons/button%1.svg"_s, buttonImageCount, 1))
 {
     buildHeader();
@@ -103,6 +84,7 @@ CMainListView::CMainListView(QWidget *parent)
     connect(m_list, &CRowStyleListCtrl::cellDoubleClicked, this, &CMainListView::onCellDoubleClicked);
     connect(m_list, &CRowStyleListCtrl::rowSelected, this, &CMainListView::onRowSelected);
     connect(m_list, &CRowStyleListCtrl::headerClicked, this, &CMainListView::onHeaderClicked);
+    setMode(AgendaMode, std::make_unique<CAgendaMode>());
     setMode(AllEventsMode, std::make_unique<CAllEventsMode>());
     setMode(PeriodicMode, std::make_unique<CPeriodicMode>());
 

@@ -292,6 +292,9 @@ void CMainFrame::installCommandHandlers()
     });
     m_commands->setHandler(Id::NextPane, [this] { focusPane(1); });
     m_commands->setHandler(Id::PreviousPane, [this] { focusPane(-1); });
+    m_commands->setHandler(Id::NextPeriod, [this] { m_listPane->NextPeriod(); });
+    m_commands->setHandler(Id::PreviousPeriod, [this] { m_listPane->PreviousPeriod(); });
+    m_commands->setHandler(Id::Today, [this] { m_listPane->Today(); });
 }
 
 void CMainFrame::newEventCommand()
@@ -430,6 +433,7 @@ void CMainFrame::handOutDatabase()
     m_listPane->FillUserCombo();
     m_listPane->ShowMode(CMainListView::TodoMode, 0);
     m_lowerPane->setDatabase(&m_db);
+    m_lowerPane->ShowMode(CMainListView::AgendaMode, 0);
     // A project of the previous file means nothing in this one.
     theApp().currentProject = 0;
     theApp().currentParentProject = 0;
