@@ -2,6 +2,8 @@
 
 #include "clistmode.h"
 #include "crowstylelistctrl.h"
+#include "log/chousekeeping.h"
+#include "log/clogmode.h"
 #include "shell/cplenvoapp.h"
 #include "store/cclock.h"
 #include "store/cgendatabase.h"
@@ -100,6 +102,7 @@ CMainListView::CMainListView(QWidget *parent)
     connect(m_list, &CRowStyleListCtrl::cellDoubleClicked, this, &CMainListView::onCellDoubleClicked);
     connect(m_list, &CRowStyleListCtrl::rowSelected, this, &CMainListView::onRowSelected);
     connect(m_list, &CRowStyleListCtrl::headerClicked, this, &CMainListView::onHeaderClicked);
+    setMode(LogMode, std::make_unique<CLogMode>());
 
     m_timer.setInterval(1000);
     connect(&m_timer, &QTimer::timeout, this, &CMainListView::OnTimer);
@@ -239,6 +242,11 @@ void CMainListView::SetDatabase(CGenDatabase *db)
     for (auto &mode : m_modes) {
         if (mode)
             mode->setDatabase(db);
+    }
+    if (db && db->IsOpen()) {
+        const COptions &options = theApp().options;
+        runOpeningHousekeeping(*db, {options.autoPurge, options.autoDelete, options.autoDeleteDays,
+                                     options.autoDeleteAgenda, options.autoDeleteAgendaDays});
     }
     m_mode = NoMode;
     emit modeChanged();
