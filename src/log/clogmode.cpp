@@ -141,6 +141,7 @@ bool CLogMode::SetUpColumns()
 
 bool CLogMode::Fill(const QString &filter, RowList &rows, bool show)
 {
+    m_now = CClock::now();
     const bool dayCounts = theApp().options.nbDays != 0;
     return fillFromQuery(BuildQuery(filter, 0), rows, show, [dayCounts] {
         auto task = std::make_unique<CTaskRow>();
@@ -156,7 +157,11 @@ void CLogMode::DrawRow(int index, CListRow *row, bool insert)
     const int at = placeRow(index, insert, QString(), statusImage);
     if (at < 0)
         return;
-    const bool due = !task->dueDateText.isEmpty() && task->dueDate < CClock::now() && task->status == 1;
+    // Day and time of day are compared apart: comparing two local times
+    // would ask the system for its time zone on every row.
+    const QDate dueDay = task->dueDate.date();
+    const bool pastDue = dueDay < m_now.date() || (dueDay == m_now.date() && task->dueDate.time() < m_now.time());
+    const bool due = !task->dueDateText.isEmpty() && pastDue && task->status == 1;
     setRowStyle(at, RowStyle{due ? 700 : 400, task->priority, 0, false});
     CRowStyleListCtrl *list = listControl();
     list->setCellImage(at, 1, task->alarmId != 0 ? alarmImage : noAlarmImage);

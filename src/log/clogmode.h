@@ -2,6 +2,8 @@
 
 #include "lists/clistmode.h"
 
+#include <QDateTime>
+
 /// The log list: every task of tLogTache whose user and project still
 /// exist, with its done date, sorted by any column. The log is read-only:
 /// clicks only select a row, whose description the description pane shows.
@@ -35,4 +37,8 @@ public:
     /// The ORDER BY text of column (0 to 6) for the direction flag; empty
     /// for any other column.
     static QString orderByFor(int column, bool ascending);
+
+private:
+    /// The moment of the last Fill, which the rows drawn from it are compared with.
+    QDateTime m_now;
 };
