@@ -351,6 +351,10 @@ void CMainListView::saveCurrentLayout()
 
 bool CMainListView::UpdateHeader(int kind, const QString &text)
 {
+    // The log has no counts and no project line: empty boxes would only
+    // look like something failed to load.
+    m_progress->setVisible(kind != 2);
+    m_projectLine->setVisible(kind != 2);
     bool done = true;
     switch (kind) {
     case 1:
