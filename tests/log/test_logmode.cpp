@@ -165,8 +165,8 @@ TEST_F(LogListTest, EmptyLogShowsTheSevenColumnsAndTheLogHeader)
     EXPECT_FALSE(child<QProgressBar>(u"doneProgress"_s)->isVisibleTo(&pane));
     EXPECT_FALSE(child<QLineEdit>(u"projectLine"_s)->isVisibleTo(&pane));
 
-    // The todo list's header shows them again.
-    ASSERT_TRUE(pane.ShowMode(CMainListView::TodoMode, 0));
+    // The header of any other list shows them again.
+    ASSERT_TRUE(pane.UpdateHeader(1, QString()));
     EXPECT_TRUE(child<QProgressBar>(u"doneProgress"_s)->isVisibleTo(&pane));
     EXPECT_TRUE(child<QLineEdit>(u"projectLine"_s)->isVisibleTo(&pane));
 }
