@@ -5,6 +5,8 @@
 #include "clistmode.h"
 #include "crowstylelistctrl.h"
 #include "listimages.h"
+#include "log/chousekeeping.h"
+#include "log/clogmode.h"
 #include "periodic/cperiodicmode.h"
 #include "periodic/periodiccopy.h"
 #include "shell/cplenvoapp.h"
@@ -85,6 +87,7 @@ CMainListView::CMainListView(QWidget *parent)
     connect(m_list, &CRowStyleListCtrl::rowSelected, this, &CMainListView::onRowSelected);
     connect(m_list, &CRowStyleListCtrl::headerClicked, this, &CMainListView::onHeaderClicked);
     setMode(AgendaMode, std::make_unique<CAgendaMode>());
+    setMode(LogMode, std::make_unique<CLogMode>());
     setMode(AllEventsMode, std::make_unique<CAllEventsMode>());
     setMode(PeriodicMode, std::make_unique<CPeriodicMode>());
 
@@ -227,7 +230,13 @@ void CMainListView::SetDatabase(CGenDatabase *db)
         if (mode)
             mode->setDatabase(db);
     }
-    // Occurrences that fell due while the file was closed are made before any list reads it.
+    if (db && db->IsOpen()) {
+        const COptions &options = theApp().options;
+        runOpeningHousekeeping(*db, {options.autoPurge, options.autoDelete, options.autoDeleteDays,
+                                     options.autoDeleteAgenda, options.autoDeleteAgendaDays});
+    }
+    // Occurrences that fell due while the file was closed are made before any
+    // list reads it, and after old events are gone.
     if (db)
         copyPeriodicItems(*db);
     m_mode = NoMode;
@@ -333,6 +342,10 @@ void CMainListView::saveCurrentLayout()
 
 bool CMainListView::UpdateHeader(int kind, const QString &text)
 {
+    // The log has no counts and no project line: empty boxes would only
+    // look like something failed to load.
+    m_progress->setVisible(kind != 2);
+    m_projectLine->setVisible(kind != 2);
     bool done = true;
     switch (kind) {
     case 1:
