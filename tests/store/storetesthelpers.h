@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QFile>
 #include <QString>
 #include <QStringList>
@@ -14,6 +15,16 @@
 inline void PrintTo(const QString &text, std::ostream *os)
 {
     *os << '"' << text.toStdString() << '"';
+}
+
+inline void PrintTo(const QDateTime &moment, std::ostream *os)
+{
+    *os << moment.toString(Qt::ISODate).toStdString();
+}
+
+inline void PrintTo(const QDate &day, std::ostream *os)
+{
+    *os << day.toString(Qt::ISODate).toStdString();
 }
 
 inline void PrintTo(const QStringList &texts, std::ostream *os)
