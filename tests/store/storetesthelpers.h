@@ -6,6 +6,9 @@
 #include <QString>
 #include <QStringList>
 
+#include "store/cgendatabase.h"
+#include "store/cgenrecordset.h"
+
 #include <sqlite3.h>
 
 #include <memory>
@@ -37,6 +40,23 @@ inline QByteArray fileBytes(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+/// Every row of sql, the values of a row joined by "|"; one row telling the
+/// failure when sql cannot be run.
+inline QStringList rowsOf(CGenDatabase &db, const QString &sql)
+{
+    std::unique_ptr<CGenRecordSet> rs;
+    if (!db.OpenRecordset(rs, sql))
+        return {QStringLiteral("<failed: ") + db.error()->message() + u'>'};
+    QStringList rows;
+    while (db.Next(rs.get())) {
+        QStringList values;
+        for (int i = 0; i < rs->columnCount(); ++i)
+            values.append(rs->GetField(i));
+        rows.append(values.join(u'|'));
+    }
+    return rows;
 }
 
 /// A second, plain connection to a data file: another program using it.

@@ -30,22 +30,6 @@ int addUser(TestDataFile &file, const QString &name, const QString &nickname)
     return int(file.db.MaxValue(u"tCollaborateur"_s, u"ID"_s, QString()));
 }
 
-/// Every row of sql, the columns of a row joined by "|".
-QStringList rowsOf(CGenDatabase &db, const QString &sql)
-{
-    std::unique_ptr<CGenRecordSet> rs;
-    QStringList rows;
-    if (!db.OpenRecordset(rs, sql))
-        return {u"<failed>"_s};
-    while (db.Next(rs.get())) {
-        QStringList columns;
-        for (int i = 0; i < rs->columnCount(); ++i)
-            columns.append(rs->GetField(i));
-        rows.append(columns.join(u'|'));
-    }
-    return rows;
-}
-
 } // namespace
 
 TEST(GenDatabase, EveryOperationOnAClosedConnectionRecordsCode7)

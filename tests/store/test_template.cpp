@@ -52,17 +52,6 @@ const std::vector<TableDefinition> &tables()
     return definitions;
 }
 
-QStringList column(CGenDatabase &db, const QString &sql)
-{
-    std::unique_ptr<CGenRecordSet> rs;
-    QStringList values;
-    if (!db.OpenRecordset(rs, sql))
-        return {u"<failed: "_s + db.error()->message() + u'>'};
-    while (db.Next(rs.get()))
-        values.append(rs->GetField(0));
-    return values;
-}
-
 } // namespace
 
 TEST(Template, HoldsEveryTableWithItsColumnsInOrder)
@@ -72,15 +61,15 @@ TEST(Template, HoldsEveryTableWithItsColumnsInOrder)
     for (const TableDefinition &table : tables()) {
         SCOPED_TRACE(table.name.toStdString());
         expectedTables.append(table.name);
-        EXPECT_EQ(column(file.db, u"SELECT name FROM pragma_table_info('%1') ORDER BY cid"_s.arg(table.name)),
+        EXPECT_EQ(rowsOf(file.db, u"SELECT name FROM pragma_table_info('%1') ORDER BY cid"_s.arg(table.name)),
                   table.columns);
         const QString definition = file.value(u"SELECT sql FROM sqlite_master WHERE name = '%1'"_s.arg(table.name));
         EXPECT_EQ(definition.contains(u"AUTOINCREMENT"_s), table.autoNumber) << definition.toStdString();
     }
     expectedTables.append(u"sqlite_sequence"_s);
     expectedTables.sort();
-    EXPECT_EQ(column(file.db, u"SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"_s), expectedTables);
-    EXPECT_EQ(column(file.db, u"SELECT name FROM sqlite_master WHERE type = 'view'"_s), QStringList{u"qryPrintLog"_s});
+    EXPECT_EQ(rowsOf(file.db, u"SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"_s), expectedTables);
+    EXPECT_EQ(rowsOf(file.db, u"SELECT name FROM sqlite_master WHERE type = 'view'"_s), QStringList{u"qryPrintLog"_s});
 }
 
 TEST(Template, TextColumnsCompareWithoutRegardToCase)
@@ -107,8 +96,8 @@ TEST(Template, TextColumnsCompareWithoutRegardToCase)
 TEST(Template, HoldsTheCurrentVersionAndThePriorityTexts)
 {
     TestDataFile file;
-    EXPECT_EQ(column(file.db, u"SELECT tVersion.[strVersion] FROM tVersion"_s), QStringList{u"01.03.00"_s});
-    EXPECT_EQ(column(file.db, u"SELECT ID || '=' || strText FROM tPrintCst ORDER BY ID"_s),
+    EXPECT_EQ(rowsOf(file.db, u"SELECT tVersion.[strVersion] FROM tVersion"_s), QStringList{u"01.03.00"_s});
+    EXPECT_EQ(rowsOf(file.db, u"SELECT ID || '=' || strText FROM tPrintCst ORDER BY ID"_s),
               QStringList({u"1=++"_s, u"2="_s, u"3=-"_s}));
     for (const QString &table : {u"tTache"_s, u"tLogTache"_s, u"tProjet"_s, u"tCollaborateur"_s, u"tEvent"_s,
                                  u"tPeriodique"_s, u"tAlarme"_s, u"tPrintTodo"_s, u"tPrint"_s, u"tPrintAgenda"_s,
@@ -146,23 +135,14 @@ TEST(Template, QryPrintLogListsTheLogRowsNamedInTPrint)
               "(3, 3, 'Not printed', '', 1, 2, 1, '2001-05-01 00:00:00', '2001-05-05', 2, 1)"_s);
     file.exec(u"INSERT INTO tPrint VALUES ('1', ''), ('2', 'Top')"_s);
 
-    std::unique_ptr<CGenRecordSet> rs;
-    ASSERT_EQ(file.db.OpenRecordset(
-                  rs, u"SELECT DISTINCT qryPrintLog.Quand, qryPrintLog.strText, qryPrintLog.Initiales, "
-                      "qryPrintLog.Numero, qryPrintLog.Tache, qryPrintLog.Description, qryPrintLog.Nom, "
-                      "qryPrintLog.Projet FROM qryPrintLog ORDER BY qryPrintLog.Projet, qryPrintLog.Nom, "
-                      "qryPrintLog.Numero"_s),
-              1)
-        << file.error.message().toStdString();
-    QStringList rows;
-    while (file.db.Next(rs.get())) {
-        QStringList values;
-        for (int i = 0; i < rs->columnCount(); ++i)
-            values.append(rs->GetField(i));
-        rows.append(values.join(u'|'));
-    }
+    const QStringList rows = rowsOf(
+        file.db, u"SELECT DISTINCT qryPrintLog.Quand, qryPrintLog.strText, qryPrintLog.Initiales, "
+                 "qryPrintLog.Numero, qryPrintLog.Tache, qryPrintLog.Description, qryPrintLog.Nom, "
+                 "qryPrintLog.Projet FROM qryPrintLog ORDER BY qryPrintLog.Projet, qryPrintLog.Nom, "
+                 "qryPrintLog.Numero"_s);
     EXPECT_EQ(rows, QStringList({u"2001-05-03|++|JD|1|Paint|Blue|Home|"_s, u"2001-05-04|-|JR|2|Mow||Garden|Top"_s}));
 
+    std::unique_ptr<CGenRecordSet> rs;
     ASSERT_EQ(file.db.OpenRecordset(rs, u"SELECT * FROM qryPrintLog"_s), 1);
     QStringList names;
     for (int i = 0; i < rs->columnCount(); ++i)

@@ -77,21 +77,6 @@ const std::vector<VersionCase> &versionCases()
     return cases;
 }
 
-QStringList rowsOf(TestDataFile &file, const QString &sql)
-{
-    std::unique_ptr<CGenRecordSet> rs;
-    QStringList rows;
-    if (!file.db.OpenRecordset(rs, sql))
-        return {u"<failed: "_s + file.error.message() + u'>'};
-    while (file.db.Next(rs.get())) {
-        QStringList values;
-        for (int i = 0; i < rs->columnCount(); ++i)
-            values.append(rs->GetField(i));
-        rows.append(values.join(u'|'));
-    }
-    return rows;
-}
-
 /// A copy of the template without table, for upgrades that must fail.
 QString templateWithout(const QTemporaryDir &dir, const QString &table)
 {
@@ -120,8 +105,8 @@ TEST(VersionCheck, UpgradesEveryKnownVersionAfterOneQuestion)
         ASSERT_TRUE(check.CheckVersion()) << file.error.message().toStdString();
 
         EXPECT_EQ(prompt.questions, c.steps.empty() ? QStringList() : QStringList{updateQuestion});
-        EXPECT_EQ(rowsOf(file, u"SELECT tVersion.[strVersion] FROM tVersion"_s), QStringList{c.after});
-        EXPECT_EQ(rowsOf(file, u"SELECT * FROM tPrintCst ORDER BY ID"_s),
+        EXPECT_EQ(rowsOf(file.db, u"SELECT tVersion.[strVersion] FROM tVersion"_s), QStringList{c.after});
+        EXPECT_EQ(rowsOf(file.db, u"SELECT * FROM tPrintCst ORDER BY ID"_s),
                   QStringList({u"1|++"_s, u"2|"_s, u"3|-"_s}))
             << "missing priority texts are added";
         EXPECT_EQ(columnsOf(file, u"tEvent"_s), u"ID,Event,Description,Importance,Qui,Quand,Alarme,Temps"_s);
@@ -237,10 +222,10 @@ TEST(VersionCheck, RepeatingTaskAlarmsBecomeEvents)
                                   .arg(c.task * 10)
                                   .arg(c.temps));
     }
-    EXPECT_EQ(rowsOf(file, u"SELECT Event, Description, Importance, Qui, Quand, Alarme, Temps FROM tEvent "
+    EXPECT_EQ(rowsOf(file.db, u"SELECT Event, Description, Importance, Qui, Quand, Alarme, Temps FROM tEvent "
                            "ORDER BY Alarme"_s),
               expectedEvents);
-    EXPECT_EQ(rowsOf(file, u"SELECT ID FROM tTache ORDER BY ID"_s), expectedTasks);
+    EXPECT_EQ(rowsOf(file.db, u"SELECT ID FROM tTache ORDER BY ID"_s), expectedTasks);
     EXPECT_EQ(file.db.CountRows(u"SELECT * FROM tAlarme"_s), int(cases.size())) << "the alarms move with them";
 }
 
@@ -261,7 +246,7 @@ TEST(VersionCheck, AFailedStepIsUndoneAndTheStepsBeforeItStayDone)
     EXPECT_EQ(columnsOf(file, u"tPrintAgenda"_s), columnsOf(fresh, u"tPrintAgenda"_s)) << "step 2 stays done";
     EXPECT_EQ(columnsOf(file, u"tPrintAlarm"_s), columnsOf(fresh, u"tPrintAlarm"_s)) << "step 3 stays done";
     EXPECT_EQ(columnsOf(file, u"tPrintTodo"_s), u"ID,OldColumn"_s) << "step 4 is undone as a whole";
-    EXPECT_EQ(rowsOf(file, u"SELECT * FROM tPrintTodo"_s), QStringList{u"1|old"_s});
+    EXPECT_EQ(rowsOf(file.db, u"SELECT * FROM tPrintTodo"_s), QStringList{u"1|old"_s});
     EXPECT_EQ(file.value(u"SELECT strVersion FROM tVersion"_s), u"01.01.00"_s);
 }
 
