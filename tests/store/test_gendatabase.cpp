@@ -449,7 +449,28 @@ TEST(GenDatabase, ReadingDoesNotKeepOtherProgramsFromWriting)
     EXPECT_EQ(rows, 3) << "the recordset keeps the rows it read";
 }
 
-TEST(GenDatabase, TransactionsStoreAllOrMissing)
+TEST(GenDatabase, AStatementRunAgainSeesTablesAnotherProgramChanged)
+{
+    TestDataFile file;
+    file.exec(u"INSERT INTO tPrint VALUES (1, 'first')"_s);
+    const QString sql = u"SELECT * FROM tPrint"_s;
+    EXPECT_EQ(rowsOf(file.db, sql), QStringList{u"1|first"_s});
+
+    OtherProgram other(file.path());
+    ASSERT_TRUE(other.exec("ALTER TABLE tPrint ADD COLUMN Extra TEXT; UPDATE tPrint SET Extra = 'more';"));
+    EXPECT_EQ(rowsOf(file.db, sql), QStringList{u"1|first|more"_s});
+
+    std::unique_ptr<CGenRecordSet> rs;
+    ASSERT_EQ(file.db.OpenFirst(rs, sql), 1);
+    ASSERT_EQ(rs->columnCount(), 3);
+    EXPECT_EQ(rs->columnName(2), u"Extra"_s);
+    ASSERT_EQ(file.db.Edit(rs.get()), 1);
+    rs->SetField(2, u"edited"_s);
+    ASSERT_EQ(file.db.Update(rs.get()), 1) << file.error.message().toStdString();
+    EXPECT_EQ(rowsOf(file.db, sql), QStringList{u"1|first|edited"_s});
+}
+
+TEST(GenDatabase, TransactionsStoreAllOrNothing)
 {
     TestDataFile file;
     EXPECT_FALSE(runInTransaction(file.db, [&] {
