@@ -254,17 +254,20 @@ int CGenDatabase::runStatement(CGenRecordSet &rs, const QString &sql, int errorC
             rs.m_rowIds.push_back(sqlite3_column_int64(stmt.get(), 0));
         rs.m_rows.beginRow();
         for (int i = first; i < count + first; ++i) {
-            switch (sqlite3_column_type(stmt.get(), i)) {
+            // The value itself, read without the engine's mutex: the
+            // connection has none, it belongs to this thread alone.
+            sqlite3_value *value = sqlite3_column_value(stmt.get(), i);
+            switch (sqlite3_value_type(value)) {
             case SQLITE_NULL:
                 rs.m_rows.append(nullptr, 0);
                 break;
             case SQLITE_INTEGER:
                 // The same text as the engine's, without its conversion work.
-                rs.m_rows.appendInteger(sqlite3_column_int64(stmt.get(), i));
+                rs.m_rows.appendInteger(sqlite3_value_int64(value));
                 break;
             default: {
-                const char *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt.get(), i));
-                rs.m_rows.append(text, text ? sqlite3_column_bytes(stmt.get(), i) : 0);
+                const char *text = reinterpret_cast<const char *>(sqlite3_value_text(value));
+                rs.m_rows.append(text, text ? sqlite3_value_bytes(value) : 0);
             }
             }
         }

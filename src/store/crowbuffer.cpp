@@ -117,7 +117,7 @@ QString CRowBuffer::text(int row, int column) const
 {
     const char *start = m_rows[std::size_t(row)];
     const Cell &cell = cellsOf(start)[column];
-    if (cell.length < 0)
+    if (cell.length <= 0)
         return QString();
     return QString::fromUtf8(start + headerSize() + cell.offset, cell.length);
 }
