@@ -1,4 +1,5 @@
 #include "storetesthelpers.h"
+#include "store/cclock.h"
 #include "store/cdatecalc.h"
 #include "store/strftime.h"
 
@@ -161,4 +162,17 @@ TEST(Strftime, FormatsAsTheCLibraryDoes)
     };
     for (const Case &c : cases)
         EXPECT_EQ(strftimeText(c.format, c.moment), c.text) << c.format.toStdString();
+}
+
+TEST(Clock, TestsFixTheClockAndMoveItOn)
+{
+    const QDateTime fixed = at(2001, 5, 3, 23, 59, 30);
+    CClock::setNow(fixed);
+    EXPECT_EQ(CClock::now(), fixed);
+    EXPECT_EQ(CClock::today(), QDate(2001, 5, 3));
+    CClock::advance(45);
+    EXPECT_EQ(CClock::now(), at(2001, 5, 4, 0, 0, 15));
+    EXPECT_EQ(CClock::today(), QDate(2001, 5, 4));
+    CClock::setNow(QDateTime());
+    EXPECT_LE(qAbs(CClock::now().secsTo(QDateTime::currentDateTime())), 5) << "back to the system clock";
 }
