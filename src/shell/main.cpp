@@ -1,14 +1,26 @@
+#include "cmainframe.h"
+#include "cmessageboxprompt.h"
 #include "cplenvoapp.h"
 
 #include <QApplication>
+#include <QIcon>
 
 using namespace Qt::StringLiterals;
 
 int main(int argc, char *argv[])
 {
+    Q_INIT_RESOURCE(plenvo_icons);
     QApplication qapp(argc, argv);
     QApplication::setApplicationName(u"Plenvo"_s);
+    QApplication::setWindowIcon(QIcon(u":/icons/plenvo.svg"_s));
+
     CPlenvoApp app;
     app.readOptions();
-    return 0;
+    CMessageBoxPrompt prompt;
+    app.prompt = &prompt;
+
+    CMainFrame frame;
+    prompt.setParent(&frame);
+    frame.show();
+    return qapp.exec();
 }

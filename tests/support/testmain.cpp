@@ -12,6 +12,7 @@
 
 int main(int argc, char **argv)
 {
+    Q_INIT_RESOURCE(plenvo_icons);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir home;

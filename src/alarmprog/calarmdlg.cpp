@@ -1,0 +1,315 @@
+#include "calarmdlg.h"
+
+#include "bellicon.h"
+#include "calarmcommandline.h"
+#include "store/cclock.h"
+#include "store/cdatecalc.h"
+#include "store/cgendatabase.h"
+#include "store/cgenrecordset.h"
+#include "store/cprompt.h"
+#include "store/strftime.h"
+#include "store/userguide.h"
+
+#include <QDateEdit>
+#include <QDesktopServices>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTimeEdit>
+#include <QUrl>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Messages are cut to this many characters.
+constexpr int longestMessage = 1999;
+
+// Step codes of the failures reported by the dialog.
+enum Step {
+    UnlinkOpen = 3,
+    UnlinkUpdate = 4,
+    LaterEdit = 5,
+    LaterUpdate = 6,
+    RelinkOpen = 7,
+    RelinkUpdate = 8,
+    DeleteAlarm = 9,
+    TodoEdit = 10,
+    TodoUpdate = 11,
+    UnreadableTime = 12,
+};
+
+QPushButton *makeButton(const QString &text, const QString &name, QWidget *parent)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setObjectName(name);
+    return button;
+}
+
+} // namespace
+
+CAlarmDlg::CAlarmDlg(CPrompt *prompt, QWidget *parent)
+    : QDialog(parent)
+    , m_prompt(prompt)
+{
+    // A top-level window rather than a dialog: it has its own taskbar entry,
+    // and the position the main program asks for applies to it.
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                   | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
+    setWindowTitle(u"Alarm"_s);
+    setWindowIcon(bellIcon());
+    buildControls();
+}
+
+CAlarmDlg::~CAlarmDlg() = default;
+
+void CAlarmDlg::buildControls()
+{
+    auto *icon = new QLabel(this);
+    icon->setPixmap(bellPixmap(48));
+    icon->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
+
+    // The title bar may cut a long title short; the window repeats it.
+    m_title = new QLabel(this);
+    m_title->setObjectName(u"itemTitle"_s);
+    m_title->setWordWrap(true);
+    m_title->setTextFormat(Qt::PlainText);
+    m_title->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QFont titleFont = m_title->font();
+    titleFont.setBold(true);
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.2);
+    m_title->setFont(titleFont);
+
+    m_alarmTime = new QLineEdit(this);
+    m_alarmTime->setObjectName(u"alarmTime"_s);
+    m_alarmTime->setReadOnly(true);
+
+    m_description = new QPlainTextEdit(this);
+    m_description->setObjectName(u"description"_s);
+    m_description->setReadOnly(true);
+    m_description->setTabChangesFocus(true);
+
+    m_alarmOk = makeButton(u"&Alarm Ok"_s, u"alarmOk"_s, this);
+    m_alarmOk->setDefault(true);
+    m_todoOk = makeButton(u"&Todo Ok"_s, u"todoOk"_s, this);
+    auto *help = makeButton(u"&Help"_s, u"help"_s, this);
+    // No window manager here lets a program add to its window menu, so the
+    // About box has a button of its own.
+    auto *about = makeButton(u"A&bout Bellwick..."_s, u"about"_s, this);
+
+    m_laterDate = new QDateEdit(this);
+    m_laterDate->setObjectName(u"laterDate"_s);
+    m_laterDate->setCalendarPopup(true);
+    m_laterTime = new QTimeEdit(this);
+    m_laterTime->setObjectName(u"laterTime"_s);
+    m_laterTime->setDisplayFormat(u"HH:mm"_s);
+    auto *setLater = makeButton(u"&Set later"_s, u"setLater"_s, this);
+    auto *newMoment = new QLabel(u"New date/time"_s, this);
+    newMoment->setBuddy(m_laterDate);
+
+    auto *later = new QGroupBox(u"Later ..."_s, this);
+    later->setObjectName(u"later"_s);
+    auto *laterRow = new QHBoxLayout(later);
+    laterRow->addWidget(newMoment);
+    laterRow->addWidget(m_laterDate);
+    laterRow->addWidget(m_laterTime);
+    laterRow->addStretch();
+    laterRow->addWidget(setLater);
+
+    auto *buttons = new QVBoxLayout;
+    buttons->addWidget(m_alarmOk);
+    buttons->addWidget(m_todoOk);
+    buttons->addStretch();
+    buttons->addWidget(help);
+    buttons->addWidget(about);
+
+    auto *grid = new QGridLayout(this);
+    grid->addWidget(icon, 0, 0, 3, 1);
+    grid->addWidget(m_title, 0, 1);
+    grid->addWidget(m_alarmTime, 1, 1);
+    grid->addWidget(m_description, 2, 1);
+    grid->addLayout(buttons, 0, 2, 3, 1);
+    grid->addWidget(later, 3, 0, 1, 3);
+    grid->setColumnStretch(1, 1);
+    grid->setRowStretch(2, 1);
+
+    QWidget *const order[] = {m_alarmOk, m_todoOk, m_alarmTime, m_description, m_laterDate, m_laterTime, setLater, help, about};
+    for (std::size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
+    m_alarmOk->setFocus();
+    resize(540, 300);
+
+    connect(m_alarmOk, &QPushButton::clicked, this, &CAlarmDlg::reject);
+    connect(m_todoOk, &QPushButton::clicked, this, &CAlarmDlg::markTaskDone);
+    connect(setLater, &QPushButton::clicked, this, &CAlarmDlg::setLater);
+    connect(help, &QPushButton::clicked, this, &CAlarmDlg::showHelp);
+    connect(new QShortcut(QKeySequence::HelpContents, this), &QShortcut::activated, this, &CAlarmDlg::showHelp);
+    connect(about, &QPushButton::clicked, this, &CAlarmDlg::showAbout);
+}
+
+bool CAlarmDlg::initialize(const QStringList &arguments)
+{
+    const CAlarmCommandLine commandLine(arguments);
+    if (!commandLine.hasIdentifier()) {
+        m_prompt->showMessage(u"Only one parameter: "_s + commandLine.text());
+        return false;
+    }
+    if (commandLine.id() <= 0) {
+        m_prompt->showMessage(u"Invalid alarm: "_s + commandLine.idText());
+        return false;
+    }
+    m_db = std::make_unique<CGenDatabase>(&m_error);
+    if (!m_db->OpenDatabase(commandLine.path())) {
+        QString message;
+        const int code = m_error.get(&message, longestMessage + 1);
+        m_prompt->showMessage(
+            u"Error %1: cannot open database %2 (%3)"_s.arg(code).arg(commandLine.path(), message));
+        return false;
+    }
+    if (!loadAlarm(commandLine.id()))
+        return false;
+    m_todoOk->setVisible(m_kind == Task);
+    return true;
+}
+
+bool CAlarmDlg::loadAlarm(int id)
+{
+    m_error.clear();
+    if (m_db->OpenFirst(m_rs, u"SELECT tTache.ID, tTache.Tache, tTache.Description, tAlarme.DateAlarme, "
+                               "tTache.Alarme, tTache.Status FROM tTache INNER JOIN tAlarme ON tTache.Alarme = "
+                               "tAlarme.ID WHERE tAlarme.ID = %1"_s.arg(id))) {
+        m_kind = Task;
+    } else if (m_error.code() == 0
+               && m_db->OpenFirst(m_rs, u"SELECT tEvent.ID, tEvent.Event, tEvent.Description, "
+                                         "tAlarme.DateAlarme, tEvent.Alarme FROM tEvent INNER JOIN tAlarme ON "
+                                         "tEvent.Alarme = tAlarme.ID WHERE tAlarme.ID = %1"_s.arg(id))) {
+        m_kind = Event;
+    } else {
+        // An alarm that belongs to no item any more ends without a word; a
+        // file that could not be read says why.
+        if (m_error.code() != 0)
+            reportError(0);
+        return false;
+    }
+    m_itemId = m_rs->GetFieldInt(0);
+    m_alarmId = id;
+    setWindowTitle(u"Alarm: "_s + m_rs->GetField(1));
+    m_title->setText(m_rs->GetField(1));
+    const QString alarmTimeText = m_rs->GetField(3);
+    m_alarmTime->setText(alarmTimeText);
+    m_description->setPlainText(m_rs->GetField(2));
+
+    QDateTime alarmTime;
+    if (!CDateCalc().ParseDateText(alarmTimeText, alarmTime))
+        reportError(UnreadableTime);
+
+    const QDateTime now = CClock::now();
+    m_laterDate->setDate(now.date());
+    m_laterTime->setTime(now.time());
+
+    // Taken off its item at once, so that the main program does not start it again.
+    return write(UnlinkOpen, [this] { return linkItem(0, UnlinkOpen, UnlinkUpdate); });
+}
+
+void CAlarmDlg::reject()
+{
+    if (m_alarmId > 0 && !write(DeleteAlarm, [this] { return deleteAlarm(); }))
+        return;
+    QDialog::reject();
+}
+
+void CAlarmDlg::markTaskDone()
+{
+    const bool done = write(TodoEdit, [this] {
+        if (!m_db->EditWhere(m_rs, u"tTache"_s, u"tTache.ID = %1"_s.arg(m_itemId)))
+            return int(TodoEdit);
+        m_rs->SetField(9, u"2"_s);
+        if (!m_db->Update(m_rs.get()))
+            return int(TodoUpdate);
+        return deleteAlarm();
+    });
+    if (done)
+        accept();
+}
+
+void CAlarmDlg::setLater()
+{
+    const QDateTime moment(m_laterDate->date(), m_laterTime->time());
+    const bool moved = write(LaterEdit, [&] {
+        if (!m_db->EditWhere(m_rs, u"tAlarme"_s, u"tAlarme.ID = %1"_s.arg(m_alarmId)))
+            return int(LaterEdit);
+        m_rs->SetField(1, strftimeText(u"%Y-%m-%d %H:%M:00"_s, moment));
+        if (!m_db->Update(m_rs.get()))
+            return int(LaterUpdate);
+        return linkItem(m_alarmId, RelinkOpen, RelinkUpdate);
+    });
+    if (moved)
+        accept();
+}
+
+void CAlarmDlg::showHelp()
+{
+    const QString page = userGuidePage(u"alarms.html"_s);
+    if (page.isEmpty()) {
+        m_prompt->showMessage(u"The user guide is not installed."_s);
+        return;
+    }
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(page)))
+        m_prompt->showMessage(u"The user guide could not be opened: "_s + page);
+}
+
+void CAlarmDlg::showAbout()
+{
+    QMessageBox box(QMessageBox::NoIcon, u"About Bellwick"_s, u"Plenvo alarm Version 1.3.0"_s, QMessageBox::Ok,
+                    this);
+    box.setObjectName(u"aboutBox"_s);
+    box.setIconPixmap(bellPixmap(48));
+    box.exec();
+}
+
+bool CAlarmDlg::write(int firstStep, const std::function<int()> &steps)
+{
+    int failedStep = 0;
+    if (runInTransaction(*m_db, [&] {
+            failedStep = steps();
+            return failedStep == 0;
+        }))
+        return true;
+    reportError(failedStep != 0 ? failedStep : firstStep);
+    return false;
+}
+
+int CAlarmDlg::linkItem(int alarm, int openStep, int updateStep)
+{
+    const QString sql = m_kind == Task ? u"SELECT tTache.ID, tTache.Alarme FROM tTache WHERE tTache.ID = %1"_s
+                                       : u"SELECT tEvent.ID, tEvent.Alarme FROM tEvent WHERE tEvent.ID = %1"_s;
+    if (!m_db->OpenFirst(m_rs, sql.arg(m_itemId)) || !m_db->Edit(m_rs.get()))
+        return openStep;
+    m_rs->SetFieldInt(1, alarm);
+    if (!m_db->Update(m_rs.get()))
+        return updateStep;
+    return 0;
+}
+
+int CAlarmDlg::deleteAlarm()
+{
+    return m_db->DeleteWhere(u"tAlarme"_s, u"tAlarme.ID = %1"_s.arg(m_alarmId)) ? 0 : int(DeleteAlarm);
+}
+
+void CAlarmDlg::reportError(int step)
+{
+    QString message;
+    const int code = m_error.get(&message, longestMessage + 1);
+    m_error.clear();
+    if (code >= 1)
+        m_prompt->showMessage(u"Error %1: %2"_s.arg(code).arg(message));
+    else
+        m_prompt->showMessage(u"Unknown error at %1"_s.arg(step));
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "crowstylelistctrl.h"
+#include "rowstyle.h"
+
+/// A pane that owns a row-styled list control and has a companion pane
+/// which it asks to refresh after a change.
+class CListHost
+{
+public:
+    virtual ~CListHost() = default;
+
+    /// Force-refreshes the pane's current list, if any.
+    virtual void RefreshCurrent() = 0;
+
+    virtual CRowStyleListCtrl *listControl() const = 0;
+
+    CListHost *companion() const { return m_companion; }
+    void setCompanion(CListHost *companion) { m_companion = companion; }
+
+    void setRowStyle(int row, const RowStyle &style);
+    void clearRowStyles();
+    /// Switches off every list style (grid lines, movable columns).
+    void clearListStyles();
+    void addListStyles(CRowStyleListCtrl::ListStyles styles);
+
+private:
+    CListHost *m_companion = nullptr;
+};

@@ -1,0 +1,446 @@
+#include "cprojecttree.h"
+
+#include "lists/clistmode.h"
+#include "shell/ccommandtable.h"
+#include "shell/commandids.h"
+#include "shell/cplenvoapp.h"
+#include "store/cgendatabase.h"
+#include "store/cgenrecordset.h"
+#include "store/cprompt.h"
+
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QStyledItemDelegate>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+namespace Id = CommandId;
+
+const QString newProjectName = u"New project"_s;
+const QString askRemoveProject = u"You are going to delete some project. Do you want to continue?"_s;
+
+// The longest project name and the longest path text shown.
+constexpr int nameLength = 50;
+constexpr int pathLength = 50;
+const QString pathEllipsis = u"..."_s;
+const QChar pathSeparator = u'\\';
+
+// The entries of the "&New" popup of the main window's "&File" menu; 0 is
+// a separator line.
+const int newMenuEntries[] = {Id::NewFile,       0, Id::NewProject, Id::NewSubProject, 0, Id::NewTask, 0,
+                              Id::NewEvent,      0, Id::NewPeriodic};
+
+QString cutName(const QString &name)
+{
+    return name.left(nameLength);
+}
+
+// The label editor commits through the tree's renaming, never into the item:
+// the item then shows exactly the name that was stored.
+class LabelDelegate : public QStyledItemDelegate
+{
+public:
+    LabelDelegate(CProjectTree *tree)
+        : QStyledItemDelegate(tree)
+        , m_tree(tree)
+    {
+    }
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                          const QModelIndex &index) const override
+    {
+        QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
+        if (auto *line = qobject_cast<QLineEdit *>(editor)) {
+            line->setMaxLength(nameLength);
+            line->setObjectName(u"projectNameEditor"_s);
+        }
+        return editor;
+    }
+
+    void setModelData(QWidget *editor, QAbstractItemModel *, const QModelIndex &index) const override
+    {
+        auto *line = qobject_cast<QLineEdit *>(editor);
+        if (!line || m_tree->currentIndex() != index)
+            return;
+        const QString name = line->text().trimmed();
+        // An emptied label keeps the project's name.
+        if (!name.isEmpty())
+            m_tree->RenameCurrent(name);
+    }
+
+private:
+    CProjectTree *m_tree;
+};
+
+} // namespace
+
+CProjectTree::CProjectTree(QWidget *parent)
+    : QTreeWidget(parent)
+    , m_client(*this)
+{
+    setObjectName(u"projectTree"_s);
+    setColumnCount(1);
+    header()->hide();
+    setRootIsDecorated(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
+    setItemDelegate(new LabelDelegate(this));
+    setIconSize(QSize(16, 16));
+    setUniformRowHeights(true);
+    connect(this, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem *current) { onCurrentItemChanged(current); });
+}
+
+CProjectTree::~CProjectTree() = default;
+
+void CProjectTree::Init(const QString &table, const QString &nameField, const QString &parentField,
+                        const QString &orderField)
+{
+    m_table = table;
+    m_nameField = nameField;
+    m_parentField = parentField;
+    m_orderField = orderField;
+}
+
+bool CProjectTree::Client::LoadWithFilter(const QString &condition)
+{
+    return m_tree.build(condition);
+}
+
+bool CProjectTree::EnsureBuilt()
+{
+    if (!m_needsBuilding)
+        return true;
+    m_needsBuilding = false;
+    return LoadWithFilter(QString());
+}
+
+QString CProjectTree::projectQuery(const QString &parentTest, const QString &condition) const
+{
+    const QString &t = m_table;
+    QString sql = u"SELECT %1.[ID], %1.[%2], %1.[%3] FROM %1 WHERE %1.[%3] %4"_s.arg(t, m_nameField, m_parentField,
+                                                                                     parentTest);
+    if (!condition.isEmpty())
+        sql += u" AND "_s + condition;
+    if (!m_orderField.isEmpty())
+        sql += u" ORDER BY %1.[%2]"_s.arg(t, m_orderField);
+    return sql;
+}
+
+bool CProjectTree::build(const QString &condition)
+{
+    CGenDatabase *db = database();
+    if (!db)
+        return false;
+    std::unique_ptr<CGenRecordSet> &rs = m_client.recordset();
+    if (!db->OpenRecordset(rs, projectQuery(u"= 0"_s, condition)))
+        return false;
+
+    // The tree is rebuilt without telling anyone: nothing is selected afterwards.
+    const QSignalBlocker blocker(this);
+    setUpdatesEnabled(false);
+    clear();
+    clearNodes();
+    theApp().currentProject = 0;
+    theApp().currentParentProject = 0;
+
+    while (db->Next(rs.get()))
+        addNode(rs->GetFieldInt(0), nullptr, rs->GetField(1));
+    const int firstTop = m_nodes.empty() ? 0 : m_nodes.front()->id;
+
+    bool built = db->OpenRecordset(rs, projectQuery(u"<> 0"_s, condition));
+    if (built) {
+        // Sub-projects by parent, in name order. A sub-project read before
+        // its parent is placed once the parent is; one whose parent is
+        // never found (or lies in a loop of parents) is not shown.
+        QHash<int, std::vector<std::pair<int, QString>>> byParent;
+        while (db->Next(rs.get()))
+            byParent[rs->GetFieldInt(2)].emplace_back(rs->GetFieldInt(0), rs->GetField(1));
+        std::vector<Node *> pending;
+        for (const auto &node : m_nodes)
+            pending.push_back(node.get());
+        while (!pending.empty()) {
+            Node *parent = pending.back();
+            pending.pop_back();
+            const auto children = byParent.constFind(parent->id);
+            if (children == byParent.cend())
+                continue;
+            for (const auto &[id, name] : *children) {
+                if (Node *child = addNode(id, parent, name))
+                    pending.push_back(child);
+            }
+        }
+    }
+    // The current project survives the rebuild; when it is gone (or there
+    // was none) the first top project takes its place.
+    if (!findNode(m_currentProject))
+        m_currentProject = firstTop;
+    m_currentTopProject = TopProjectOf(m_currentProject);
+    setUpdatesEnabled(true);
+    return built;
+}
+
+CProjectTree::Node *CProjectTree::addNode(int id, Node *parent, const QString &name)
+{
+    if (id <= 0 || m_index.contains(id))
+        return nullptr;
+    auto node = std::make_unique<Node>();
+    node->id = id;
+    node->name = name;
+    if (parent) {
+        node->parentId = parent->id;
+        node->topId = parent->topId;
+        node->path = PathText(parent->id) + pathSeparator + name;
+        node->item = new QTreeWidgetItem(parent->item, {name});
+        node->item->setIcon(0, QIcon(u":/icons/tree/sub.svg"_s));
+        parent->leaf = false;
+        parent->children.push_back(node.get());
+    } else {
+        node->topId = id;
+        node->path = name;
+        node->item = new QTreeWidgetItem(this, {name});
+        node->item->setIcon(0, QIcon(u":/icons/tree/top.svg"_s));
+    }
+    node->item->setFlags(node->item->flags() | Qt::ItemIsEditable);
+    node->item->setData(0, Qt::UserRole, id);
+    Node *added = node.get();
+    m_index.insert(id, added);
+    m_itemNodes.insert(added->item, added);
+    m_nodes.push_back(std::move(node));
+    return added;
+}
+
+CProjectTree::Node *CProjectTree::findNode(int id) const
+{
+    return m_index.value(id, nullptr);
+}
+
+CProjectTree::Node *CProjectTree::nodeOf(const QTreeWidgetItem *item) const
+{
+    return m_itemNodes.value(item, nullptr);
+}
+
+void CProjectTree::clearNodes()
+{
+    m_index.clear();
+    m_itemNodes.clear();
+    m_nodes.clear();
+}
+
+bool CProjectTree::SelectProject(int id)
+{
+    Node *node = findNode(id);
+    if (!node)
+        return false;
+    scrollToItem(node->item);
+    if (currentItem() == node->item) {
+        // Selecting the selected project again still makes it current.
+        node->item->setSelected(true);
+        selectionChanged(node->item);
+    } else {
+        setCurrentItem(node->item);
+    }
+    return true;
+}
+
+QString CProjectTree::ProjectName(int id) const
+{
+    const Node *node = findNode(id);
+    return node ? node->name : QString();
+}
+
+QString CProjectTree::PathText(int id) const
+{
+    const Node *node = findNode(id);
+    if (!node)
+        return QString();
+    const QString &path = node->path;
+    if (path.size() <= pathLength)
+        return path;
+    const int earliest = int(path.size()) - (pathLength - int(pathEllipsis.size()));
+    const int separator = int(path.indexOf(pathSeparator, earliest));
+    QString end = path.mid(separator >= 0 ? separator : earliest);
+    if (!end.startsWith(pathEllipsis))
+        end.prepend(pathEllipsis);
+    return end.left(pathLength);
+}
+
+int CProjectTree::TopProjectOf(int id) const
+{
+    const Node *node = findNode(id);
+    return node ? node->topId : 0;
+}
+
+QString CProjectTree::ProjectFilter(const QString &format, int id, bool leaf) const
+{
+    QString filter = QString(format).replace(u"%d"_s, QString::number(id));
+    if (leaf)
+        return filter;
+    if (const Node *node = findNode(id)) {
+        for (const Node *child : node->children)
+            filter += u" OR "_s + ProjectFilter(format, child->id, child->leaf);
+    }
+    return filter;
+}
+
+QString CProjectTree::selectionFilter(int id) const
+{
+    const QString format = u"tTache.Projet = %d"_s;
+    if (theApp().options.allSub)
+        return ProjectFilter(format, id, false);
+    return ProjectFilter(format, id, true);
+}
+
+void CProjectTree::onCurrentItemChanged(QTreeWidgetItem *current)
+{
+    if (current)
+        selectionChanged(current);
+}
+
+void CProjectTree::selectionChanged(QTreeWidgetItem *item)
+{
+    const Node *node = nodeOf(item);
+    m_currentProject = node ? node->id : 0;
+    m_currentTopProject = node ? node->topId : 0;
+    if (CDataClient *next = m_client.nextClient())
+        next->Notify(selectionFilter(m_currentProject));
+    theApp().currentProject = m_currentProject;
+    theApp().currentParentProject = m_currentTopProject;
+    emit currentProjectChanged(m_currentProject);
+}
+
+void CProjectTree::AddProject(bool topLevel, const QString &name)
+{
+    CGenDatabase *db = database();
+    Node *parent = topLevel ? nullptr : findNode(m_currentProject);
+    if (!db || (!topLevel && !parent))
+        return;
+    const QString stored = name.isEmpty() ? newProjectName : cutName(name);
+
+    int id = 0;
+    const bool added = runInTransaction(*db, [&] {
+        std::unique_ptr<CGenRecordSet> rs;
+        if (!db->AddNewRow(rs, m_table))
+            return false;
+        rs->SetField(1, stored);
+        if (parent)
+            rs->SetFieldInt(3, parent->id);
+        if (!db->Update(rs.get()))
+            return false;
+        id = int(db->MaxValue(m_table, u"ID"_s, QString()));
+        return id > 0;
+    });
+    if (!added)
+        return;
+
+    Node *node = addNode(id, parent, stored);
+    if (!node)
+        return;
+    if (parent)
+        parent->item->setExpanded(true);
+    SelectProject(id);
+    if (name.isEmpty())
+        editItem(node->item);
+}
+
+bool CProjectTree::RenameCurrent(const QString &name)
+{
+    CGenDatabase *db = database();
+    Node *node = findNode(m_currentProject);
+    if (!db || !node)
+        return false;
+    const QString stored = cutName(name);
+    std::unique_ptr<CGenRecordSet> &rs = m_client.recordset();
+    if (!db->OpenFirst(rs, u"SELECT * FROM %1 WHERE %1.[ID] = %2"_s.arg(m_table).arg(node->id)) || !db->Edit(rs.get()))
+        return false;
+    rs->SetField(1, stored);
+    if (!db->Update(rs.get()))
+        return false;
+
+    node->item->setText(0, stored);
+    node->name = stored;
+    rebuildPaths(node);
+    return true;
+}
+
+void CProjectTree::rebuildPaths(Node *node)
+{
+    node->path = node->parentId ? PathText(node->parentId) + pathSeparator + node->name : node->name;
+    for (Node *child : node->children)
+        rebuildPaths(child);
+}
+
+void CProjectTree::RemoveCurrent()
+{
+    const Node *node = findNode(m_currentProject);
+    CGenDatabase *db = database();
+    // Only the todo list can tell whether the projects still hold tasks.
+    auto *todo = dynamic_cast<CProjectTasks *>(m_client.nextClient());
+    if (!node || !db || !todo)
+        return;
+    const int id = node->id;
+    const int selectAfterwards = node->parentId ? node->parentId : node->topId;
+
+    if (!todo->MayRemoveProjects(ProjectFilter(u"tTache.[Projet] = %d"_s, id, false)))
+        return;
+    if (!theApp().prompt->askYesNo(askRemoveProject))
+        return;
+    if (!db->DeleteWhere(m_table, ProjectFilter(u"tProjet.[ID] = %d"_s, id, false)))
+        return;
+    LoadWithFilter(QString());
+    SelectProject(selectAfterwards);
+}
+
+void CProjectTree::RemoveMarkedTasks()
+{
+    if (auto *todo = dynamic_cast<CProjectTasks *>(m_client.nextClient()))
+        todo->RemoveMarkedTasks();
+}
+
+void CProjectTree::NewTask()
+{
+    if (auto *mode = dynamic_cast<CListMode *>(m_client.nextClient()))
+        mode->OnEmptyDoubleClick(nullptr);
+}
+
+void CProjectTree::contextMenuEvent(QContextMenuEvent *event)
+{
+    QTreeWidgetItem *item = event->reason() == QContextMenuEvent::Mouse ? itemAt(event->pos()) : currentItem();
+    if (!item)
+        return;
+    if (const Node *node = nodeOf(item))
+        SelectProject(node->id);
+    showPopupMenu(item);
+}
+
+void CProjectTree::showPopupMenu(QTreeWidgetItem *item)
+{
+    QMenu menu(this);
+    menu.setObjectName(u"projectTreeMenu"_s);
+    for (int id : newMenuEntries) {
+        const CommandInfo *command = id ? findCommand(id) : nullptr;
+        if (!command) {
+            menu.addSeparator();
+            continue;
+        }
+        QAction *action = menu.addAction(QString::fromUtf16(command->menuText));
+        action->setObjectName(u"command%1"_s.arg(id));
+        if (id == Id::NewProject)
+            connect(action, &QAction::triggered, this, [this] { AddProject(true, QString()); });
+        else if (id == Id::NewSubProject)
+            connect(action, &QAction::triggered, this, [this] { AddProject(false, QString()); });
+        else if (id == Id::NewTask)
+            connect(action, &QAction::triggered, this, [this] { NewTask(); });
+    }
+    // Centred on the item's row, just below it.
+    const QRect row = visualItemRect(item);
+    const QSize size = menu.sizeHint();
+    const QPoint below(viewport()->width() / 2 - size.width() / 2, row.bottom() + 1);
+    menu.exec(viewport()->mapToGlobal(below));
+}

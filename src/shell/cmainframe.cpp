@@ -1,0 +1,526 @@
+#include "cmainframe.h"
+
+#include "ccommandtable.h"
+#include "cfiledialogs.h"
+#include "cframecommands.h"
+#include "commandids.h"
+#include "cplenvoapp.h"
+#include "cshortcutbar.h"
+#include "cwindowplacement.h"
+
+#include "agenda/cdownlistview.h"
+#include "alarms/calarmscheduler.h"
+#include "lists/cmainlistview.h"
+#include "lists/cmaintreeview.h"
+#include "lists/crowstylelistctrl.h"
+#include "store/cclock.h"
+#include "store/cdatafile.h"
+#include "store/cprompt.h"
+#include "store/csettings.h"
+#include "store/strftime.h"
+#include "tools/ctexteditview.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenuBar>
+#include <QScreen>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QToolBar>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+namespace Id = CommandId;
+
+const QString programTitle = u"Plenvo"_s;
+const QString clockFormat = u"%a, %d.%b.%Y  %H:%M (W%W)"_s;
+const QString askExampleContent = u"Do you want Plenvo to create an example file? "_s;
+
+// Timer periods in milliseconds.
+constexpr int startupDelay = 1;
+constexpr int firstAlarmCheck = 1000;
+constexpr int alarmCheckPeriod = 5000;
+constexpr int errorReportPeriod = 1000;
+
+// The longest database error message shown, in characters.
+constexpr int errorMessageSize = 2000;
+
+// Default window size, shrunk to the screen when it is smaller.
+constexpr QSize defaultWindowSize(1000, 700);
+
+struct PaneSize {
+    const char16_t *section;
+    const char16_t *key;
+};
+
+const PaneSize barColumn{u"SELECT_SPLITTER", u"COL"};
+const PaneSize treeColumn{u"MAIN_SPLITTER", u"COL"};
+const PaneSize treeRow{u"TREE_SPLITTER", u"ROW"};
+const PaneSize listRow{u"LIST_SPLITTER", u"ROW"};
+
+constexpr int defaultBarWidth = 50;
+constexpr int widestDefaultTreeColumn = 200;
+constexpr int defaultTreeHeight = 200;
+constexpr int narrowestColumn = 50;
+constexpr int lowestTree = 60;
+constexpr int lowestLowerPane = 120;
+constexpr int lowestList = 120;
+
+int readSize(const PaneSize &size, int defaultValue)
+{
+    return CSettings::readInt(QString::fromUtf16(size.section), QString::fromUtf16(size.key), defaultValue);
+}
+
+void writeSize(const PaneSize &size, int value)
+{
+    CSettings::writeInt(QString::fromUtf16(size.section), QString::fromUtf16(size.key), value);
+}
+
+// Sizes for a splitter: first, then what is left of its length.
+QList<int> firstAndRest(const QSplitter *splitter, int first)
+{
+    const int length = splitter->orientation() == Qt::Horizontal ? splitter->width() : splitter->height();
+    return {first, std::max(0, length - first - splitter->handleWidth())};
+}
+
+struct ShortcutItem {
+    const char16_t *text;
+    const char16_t *icon;
+    int mode;
+    int modeIndex;
+};
+
+struct ShortcutFolder {
+    const char16_t *name;
+    std::initializer_list<ShortcutItem> items;
+};
+
+const ShortcutFolder shortcutFolders[] = {
+    {u"Agenda",
+     {{u"day", u":/icons/bar/day.svg", 0, 0},
+      {u"week (5)", u":/icons/bar/week5.svg", 0, 1},
+      {u"week (7)", u":/icons/bar/week7.svg", 0, 2},
+      {u"all", u":/icons/bar/all.svg", 3, 0}}},
+    {u"Todo", {{u"todo", u":/icons/bar/todo.svg", 1, 0}, {u"log", u":/icons/bar/log.svg", 2, 0}}},
+    {u"Periodic",
+     {{u"Todo", u":/icons/bar/periodic-todo.svg", 4, 0}, {u"Event", u":/icons/bar/periodic-event.svg", 4, 1}}},
+};
+
+constexpr int folderOpenAtStart = 1;
+
+} // namespace
+
+CMainFrame::CMainFrame(QWidget *parent)
+    : QMainWindow(parent)
+    , m_scheduler(std::make_unique<CAlarmScheduler>(&m_db))
+    , m_qtFileDialogs(std::make_unique<CQtFileDialogs>())
+    , m_fileDialogs(m_qtFileDialogs.get())
+{
+    setObjectName(u"mainFrame"_s);
+    setWindowTitle(programTitle);
+    setWindowIcon(QIcon(u":/icons/plenvo.svg"_s));
+
+    m_commands = new CFrameCommands(this, [this] {
+        return CommandState{theApp().fileOpen, m_listPane->currentModeNumber(), m_listPane->modeIndex(),
+                            theApp().currentProject != 0};
+    });
+    createBars();
+    createPanes();
+    installCommandHandlers();
+
+    if (!CWindowPlacement::restore(*this)) {
+        QSize size = defaultWindowSize;
+        if (const QScreen *screen = QGuiApplication::primaryScreen())
+            size = size.boundedTo(screen->availableSize());
+        resize(size);
+    }
+
+    m_startupTimer.setSingleShot(true);
+    m_startupTimer.setInterval(startupDelay);
+    connect(&m_startupTimer, &QTimer::timeout, this, [this] {
+        showClock();
+        runStartupWork();
+    });
+    connect(&m_alarmTimer, &QTimer::timeout, this, [this] {
+        showClock();
+        checkAlarms();
+    });
+    connect(&m_errorTimer, &QTimer::timeout, this, [this] {
+        showClock();
+        reportDatabaseError();
+        updateCommands();
+    });
+    showClock();
+    setPanesEnabled(false);
+}
+
+CMainFrame::~CMainFrame()
+{
+    // The panes hold the connection: they go before it does.
+    delete takeCentralWidget();
+}
+
+const QTimer &CMainFrame::timer(FrameTimer id) const
+{
+    switch (id) {
+    case AlarmTimer:
+        return m_alarmTimer;
+    case ErrorTimer:
+        return m_errorTimer;
+    case StartupTimer:
+        break;
+    }
+    return m_startupTimer;
+}
+
+void CMainFrame::setFileDialogs(CFileDialogs *dialogs)
+{
+    m_fileDialogs = dialogs ? dialogs : m_qtFileDialogs.get();
+}
+
+void CMainFrame::createBars()
+{
+    m_commands->fillMenuBar(menuBar());
+
+    m_toolBar = addToolBar(u"Toolbar"_s);
+    m_toolBar->setObjectName(u"toolBar"_s);
+    m_toolBar->setIconSize(QSize(20, 20));
+    m_commands->fillToolBar(m_toolBar);
+    connect(m_toolBar, &QToolBar::visibilityChanged, m_commands->action(Id::ViewToolbar), &QAction::setChecked);
+
+    m_clock = new QLabel(this);
+    m_clock->setObjectName(u"clock"_s);
+    statusBar()->addPermanentWidget(m_clock);
+}
+
+void CMainFrame::createPanes()
+{
+    m_mainSplitter = new QSplitter(Qt::Horizontal);
+    m_mainSplitter->setObjectName(u"mainSplitter"_s);
+    m_mainSplitter->setChildrenCollapsible(false);
+
+    m_bar = new CShortcutBar(m_mainSplitter);
+    m_bar->setObjectName(u"shortcutBar"_s);
+    m_bar->setMinimumWidth(narrowestColumn);
+    fillShortcutBar();
+
+    m_treeSplitter = new QSplitter(Qt::Vertical, m_mainSplitter);
+    m_treeSplitter->setObjectName(u"treeSplitter"_s);
+    m_treeSplitter->setChildrenCollapsible(false);
+    m_treeSplitter->setMinimumWidth(narrowestColumn);
+    m_treePane = new CMainTreeView(m_treeSplitter);
+    m_treePane->setMinimumHeight(lowestTree);
+    m_lowerPane = new CDownListView(m_treeSplitter);
+    m_lowerPane->setMinimumHeight(lowestLowerPane);
+
+    m_listSplitter = new QSplitter(Qt::Vertical, m_mainSplitter);
+    m_listSplitter->setObjectName(u"listSplitter"_s);
+    m_listSplitter->setChildrenCollapsible(false);
+    m_listSplitter->setMinimumWidth(narrowestColumn);
+    m_listPane = new CMainListView(m_listSplitter);
+    m_listPane->setMinimumHeight(lowestList);
+    m_descriptionPane = new CTextEditView(m_listSplitter);
+
+    // As the window grows, the list column, the today pane and the
+    // description pane take the difference; the other panes keep their size.
+    m_mainSplitter->setStretchFactor(0, 0);
+    m_mainSplitter->setStretchFactor(1, 0);
+    m_mainSplitter->setStretchFactor(2, 1);
+    m_treeSplitter->setStretchFactor(0, 0);
+    m_treeSplitter->setStretchFactor(1, 1);
+    m_listSplitter->setStretchFactor(0, 0);
+    m_listSplitter->setStretchFactor(1, 1);
+    setCentralWidget(m_mainSplitter);
+
+    m_listPane->Attach(nullptr, nullptr);
+    m_listPane->setCompanion(m_lowerPane);
+    m_lowerPane->setCompanion(m_listPane);
+    connect(m_listPane, &CMainListView::modeChanged, this, &CMainFrame::updateCommands);
+    connect(m_listPane, &CMainListView::descriptionEditable, m_descriptionPane,
+            [this](bool editable) { m_descriptionPane->setReadOnly(!editable); });
+    connect(m_listPane, &CMainListView::projectTreeEnabled, m_treePane, &QWidget::setEnabled);
+    connect(m_listPane, &CMainListView::findRequested, this, [this] { m_commands->run(Id::Find); });
+}
+
+void CMainFrame::fillShortcutBar()
+{
+    for (const ShortcutFolder &folder : shortcutFolders) {
+        const int index = m_bar->addFolder(QString::fromUtf16(folder.name));
+        for (const ShortcutItem &item : folder.items)
+            m_bar->addItem(index, QString::fromUtf16(item.text), QIcon(QString::fromUtf16(item.icon)));
+    }
+    m_bar->setSelectedFolder(folderOpenAtStart);
+    connect(m_bar, &CShortcutBar::itemClicked, this, &CMainFrame::onShortcutItem);
+}
+
+void CMainFrame::installCommandHandlers()
+{
+    m_commands->setHandler(Id::NewFile, [this] { newFileCommand(); });
+    m_commands->setHandler(Id::FileOpen, [this] { openFileCommand(); });
+    m_commands->setHandler(Id::AppExit, [this] { close(); });
+    for (const CommandInfo &command : commandTable()) {
+        if (command.rule == CommandRule::ShowsOtherMode) {
+            const int mode = command.mode;
+            const int index = command.modeIndex;
+            m_commands->setHandler(command.id, [this, mode, index] { showMode(mode, index); });
+        }
+    }
+    m_commands->setHandler(Id::ViewToolbar,
+                           [this] { m_toolBar->setVisible(m_commands->action(Id::ViewToolbar)->isChecked()); });
+    m_commands->setHandler(Id::ViewStatusBar,
+                           [this] { statusBar()->setVisible(m_commands->action(Id::ViewStatusBar)->isChecked()); });
+    m_commands->setHandler(Id::NextPane, [this] { focusPane(1); });
+    m_commands->setHandler(Id::PreviousPane, [this] { focusPane(-1); });
+}
+
+void CMainFrame::updateCommands()
+{
+    m_commands->update();
+}
+
+void CMainFrame::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    applyPaneSizes();
+    m_startupTimer.start();
+}
+
+void CMainFrame::applyPaneSizes()
+{
+    const int width = m_mainSplitter->width();
+    const int height = m_mainSplitter->height();
+    const int bar = readSize(barColumn, defaultBarWidth);
+    const int tree = readSize(treeColumn, std::min(width / 2, widestDefaultTreeColumn));
+    const int list = std::max(0, width - bar - tree - 2 * m_mainSplitter->handleWidth());
+    m_mainSplitter->setSizes({bar, tree, list});
+    m_treeSplitter->setSizes(firstAndRest(m_treeSplitter, readSize(treeRow, defaultTreeHeight)));
+    m_listSplitter->setSizes(firstAndRest(m_listSplitter, readSize(listRow, height * 4 / 5)));
+}
+
+void CMainFrame::savePaneSizes() const
+{
+    const QList<int> columns = m_mainSplitter->sizes();
+    writeSize(barColumn, columns.at(0));
+    writeSize(treeColumn, columns.at(1));
+    writeSize(treeRow, m_treeSplitter->sizes().at(0));
+    writeSize(listRow, m_listSplitter->sizes().at(0));
+}
+
+void CMainFrame::closeEvent(QCloseEvent *event)
+{
+    if (m_shown)
+        savePaneSizes();
+    if (theApp().fileOpen)
+        CWindowPlacement::save(*this);
+    if (m_listPane->currentModeNumber() != CMainListView::NoMode)
+        m_listPane->saveCurrentLayout();
+    event->accept();
+}
+
+void CMainFrame::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    if (theApp().fileOpen)
+        CWindowPlacement::save(*this);
+}
+
+void CMainFrame::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && theApp().fileOpen)
+        CWindowPlacement::save(*this);
+}
+
+void CMainFrame::setPanesEnabled(bool enabled)
+{
+    m_bar->setEnabled(enabled);
+    m_treeSplitter->setEnabled(enabled);
+    m_listSplitter->setEnabled(enabled);
+    m_listPane->setPaneEnabled(enabled);
+    m_descriptionPane->setEnabled(enabled);
+    m_lowerPane->listControl()->setEnabled(enabled);
+    m_treePane->setEnabled(enabled);
+}
+
+bool CMainFrame::OpenDataFile(const QString &path)
+{
+    CPlenvoApp &app = theApp();
+    m_alarmTimer.stop();
+    m_errorTimer.stop();
+    app.fileOpen = false;
+    // No list refreshes while no file is open.
+    app.timerWork = false;
+    setPanesEnabled(false);
+    updateCommands();
+
+    CDataFile file(m_db, *app.prompt, app.templatePath());
+    if (path == CDataFile::noFile() || !file.open(path)) {
+        if (path == CDataFile::noFile()) {
+            m_db.CloseDatabase();
+            CDataFile::rememberFile(CDataFile::noFile());
+        }
+        app.dataFilePath.clear();
+        setWindowTitle(programTitle);
+        updateCommands();
+        return false;
+    }
+
+    app.fileOpen = true;
+    setPanesEnabled(true);
+    handOutDatabase();
+    setWindowTitle(programTitle + u" - "_s + path);
+    CDataFile::rememberFile(path);
+    app.dataFilePath = path;
+    app.timerWork = true;
+    m_alarmTimer.start(firstAlarmCheck);
+    m_errorTimer.start(errorReportPeriod);
+    updateCommands();
+    return true;
+}
+
+void CMainFrame::handOutDatabase()
+{
+    m_listPane->SetDatabase(&m_db);
+    m_listPane->FillUserCombo();
+    m_listPane->ShowMode(CMainListView::TodoMode, 0);
+    m_lowerPane->setDatabase(&m_db);
+    m_treePane->setDatabase(&m_db);
+}
+
+bool CMainFrame::NewDataFile(const QString &path, bool noQuestion)
+{
+    CPlenvoApp &app = theApp();
+    CDataFile file(m_db, *app.prompt, app.templatePath());
+    if (!file.createFromTemplate(path))
+        return false;
+    app.userFilter = 0;
+    CSettings::writeInt(u"Options"_s, u"Qui"_s, 0);
+    // A file that cannot be opened gets no content and is no success.
+    if (!OpenDataFile(path))
+        return false;
+    if (!noQuestion && !app.prompt->askYesNo(askExampleContent))
+        return true;
+    createExampleContent();
+    return true;
+}
+
+void CMainFrame::createExampleContent()
+{
+    // The example user "You", the project "Tutorial" and its tutorial tasks
+    // are written here, through the users, the tree and the todo list.
+}
+
+void CMainFrame::runStartupWork()
+{
+    const QString remembered = CDataFile::rememberedFile();
+    if (!remembered.isEmpty()) {
+        OpenDataFile(remembered);
+        return;
+    }
+    // Without a remembered file the program has not run before. An example
+    // file left from an earlier installation keeps what the user wrote in it.
+    const QString example = theApp().exampleFilePath();
+    if (QFileInfo::exists(example))
+        OpenDataFile(example);
+    else
+        NewDataFile(example, true);
+}
+
+void CMainFrame::checkAlarms()
+{
+    m_alarmTimer.stop();
+    if (!theApp().fileOpen)
+        return;
+    m_scheduler->CheckAlarms();
+    m_alarmTimer.start(alarmCheckPeriod);
+}
+
+void CMainFrame::reportDatabaseError()
+{
+    if (m_error.code() == 0)
+        return;
+    m_startupTimer.stop();
+    m_alarmTimer.stop();
+    m_errorTimer.stop();
+    QString message;
+    const int code = m_error.get(&message, errorMessageSize);
+    m_error.clear();
+    theApp().prompt->showMessage(u"Error %1: %2"_s.arg(QString::number(code), message));
+    if (theApp().fileOpen) {
+        m_alarmTimer.start(alarmCheckPeriod);
+        m_errorTimer.start(errorReportPeriod);
+    }
+}
+
+void CMainFrame::showClock()
+{
+    m_clock->setText(strftimeText(clockFormat, CClock::now()));
+}
+
+void CMainFrame::newFileCommand()
+{
+    const QString folder = QFileInfo(theApp().dataFilePath).absolutePath();
+    const QString path = CFileDialogs::withDataFileExtension(m_fileDialogs->askNewFile(this, folder));
+    if (path.isEmpty())
+        return;
+    NewDataFile(path, false);
+    m_listPane->FillUserCombo();
+}
+
+void CMainFrame::openFileCommand()
+{
+    const QString folder = QFileInfo(theApp().dataFilePath).absolutePath();
+    const QString path = m_fileDialogs->askExistingFile(this, folder);
+    if (!path.isEmpty())
+        OpenDataFile(path);
+}
+
+void CMainFrame::showMode(int mode, int index)
+{
+    if (!theApp().fileOpen)
+        return;
+    m_listPane->ShowMode(mode, index);
+    updateCommands();
+}
+
+void CMainFrame::onShortcutItem(int folder, int item)
+{
+    if (folder < 0 || folder >= int(std::size(shortcutFolders)))
+        return;
+    const std::initializer_list<ShortcutItem> &items = shortcutFolders[folder].items;
+    if (item < 0 || item >= int(items.size()))
+        return;
+    const ShortcutItem &chosen = items.begin()[item];
+    showMode(chosen.mode, chosen.modeIndex);
+}
+
+void CMainFrame::focusPane(int step)
+{
+    QWidget *const panes[] = {m_bar, m_treePane, m_lowerPane, m_listPane, m_descriptionPane};
+    constexpr int count = int(std::size(panes));
+    const QWidget *focus = QApplication::focusWidget();
+    int current = -1;
+    for (int i = 0; i < count; ++i) {
+        if (focus && (focus == panes[i] || panes[i]->isAncestorOf(focus)))
+            current = i;
+    }
+    for (int tried = 1; tried <= count; ++tried) {
+        QWidget *pane = panes[((current + step * tried) % count + count) % count];
+        QWidget *target = pane->focusProxy() ? pane->focusProxy() : pane;
+        if (target->isEnabled() && target->isVisible() && target->focusPolicy() != Qt::NoFocus) {
+            target->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+}

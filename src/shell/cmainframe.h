@@ -1,0 +1,122 @@
+#pragma once
+
+#include "store/cdberror.h"
+#include "store/cgendatabase.h"
+
+#include <QMainWindow>
+#include <QTimer>
+
+#include <memory>
+
+class CAlarmScheduler;
+class CDownListView;
+class CFileDialogs;
+class CFrameCommands;
+class CMainListView;
+class CMainTreeView;
+class CShortcutBar;
+class CTextEditView;
+class QLabel;
+class QSplitter;
+class QToolBar;
+
+/// The main window: the shortcut bar, the project tree above the today pane
+/// and the list above the description pane, in nested splitters; the menus,
+/// keys and toolbar of the commands; and the timers of the start-up work,
+/// the alarm check and the database error report. It owns the connection
+/// to the data file for the whole run and hands it to the panes.
+class CMainFrame : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    enum FrameTimer { StartupTimer = 0, AlarmTimer = 1, ErrorTimer = 2 };
+
+    explicit CMainFrame(QWidget *parent = nullptr);
+    ~CMainFrame() override;
+
+    /// Opens path (or none for "%%nofile"), checks and upgrades it, makes it
+    /// the current file and hands it to the panes. false when no file is
+    /// open afterwards.
+    bool OpenDataFile(const QString &path);
+    /// Creates path as a copy of the template and opens it; unless
+    /// noQuestion, asks whether to fill it with example content.
+    bool NewDataFile(const QString &path, bool noQuestion);
+
+    CGenDatabase &database() { return m_db; }
+    CDbError &dbError() { return m_error; }
+    CAlarmScheduler &alarmScheduler() { return *m_scheduler; }
+    CFrameCommands &commands() { return *m_commands; }
+
+    CShortcutBar *shortcutBar() const { return m_bar; }
+    CMainTreeView *treePane() const { return m_treePane; }
+    CDownListView *lowerPane() const { return m_lowerPane; }
+    CMainListView *listPane() const { return m_listPane; }
+    CTextEditView *descriptionPane() const { return m_descriptionPane; }
+    QSplitter *mainSplitter() const { return m_mainSplitter; }
+    QSplitter *treeSplitter() const { return m_treeSplitter; }
+    QSplitter *listSplitter() const { return m_listSplitter; }
+    QToolBar *toolBar() const { return m_toolBar; }
+    QLabel *clockLabel() const { return m_clock; }
+    const QTimer &timer(FrameTimer id) const;
+
+    /// Replaces the file dialogs of "&File..." and "&Open..." (not owned;
+    /// null returns to Qt's).
+    void setFileDialogs(CFileDialogs *dialogs);
+
+public slots:
+    /// Enables the commands for what the window shows now.
+    void updateCommands();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void createPanes();
+    void fillShortcutBar();
+    void createBars();
+    void installCommandHandlers();
+    void applyPaneSizes();
+    void savePaneSizes() const;
+    void setPanesEnabled(bool enabled);
+    void handOutDatabase();
+    void createExampleContent();
+
+    void runStartupWork();
+    void checkAlarms();
+    void reportDatabaseError();
+    void showClock();
+
+    void newFileCommand();
+    void openFileCommand();
+    void showMode(int mode, int index);
+    void onShortcutItem(int folder, int item);
+    void focusPane(int step);
+
+    CShortcutBar *m_bar = nullptr;
+    QSplitter *m_mainSplitter = nullptr;
+    QSplitter *m_treeSplitter = nullptr;
+    QSplitter *m_listSplitter = nullptr;
+    CMainTreeView *m_treePane = nullptr;
+    CMainListView *m_listPane = nullptr;
+    CTextEditView *m_descriptionPane = nullptr;
+    CDownListView *m_lowerPane = nullptr;
+    // The error record outlives the connection that writes into it.
+    CDbError m_error;
+    CGenDatabase m_db{&m_error};
+    std::unique_ptr<CAlarmScheduler> m_scheduler;
+    QLabel *m_clock = nullptr;
+    QToolBar *m_toolBar = nullptr;
+    CFrameCommands *m_commands = nullptr;
+
+    QTimer m_startupTimer;
+    QTimer m_alarmTimer;
+    QTimer m_errorTimer;
+
+    std::unique_ptr<CFileDialogs> m_qtFileDialogs;
+    CFileDialogs *m_fileDialogs;
+    bool m_shown = false;
+};

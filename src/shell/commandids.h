@@ -1,0 +1,47 @@
+#pragma once
+
+/// The ids of the main window's commands, kept from the program's menu
+/// resource so that settings, help and tests can name a command by number.
+namespace CommandId {
+enum : int {
+    NewFile = 32771,
+    NewProject = 32772,
+    NewSubProject = 32773,
+    NewTask = 32774,
+    NewEvent = 32775,
+    NewPeriodic = 32776,
+    UserList = 32777,
+    CopyToLog = 32778,
+    RemoveFromLog = 32779,
+    RemoveProject = 32780,
+    RemoveTask = 32781,
+    NextPeriod = 32783,
+    PreviousPeriod = 32784,
+    Options = 32785,
+    Download = 32786,
+    TodoImportant = 32787,
+    TodoAll = 32788,
+    Today = 32789,
+    ViewTodo = 32790,
+    ViewAgendaDay = 32791,
+    ViewAgendaWeek5 = 32792,
+    ViewAgendaWeek7 = 32793,
+    ViewAgendaAll = 32794,
+    ViewLog = 32803,
+    ViewPeriodicTodo = 32804,
+    ViewPeriodicEvent = 32805,
+    FileOpen = 57601,
+    FilePrint = 57607,
+    Find = 57636,
+    WindowSplit = 57653,
+    About = 57664,
+    AppExit = 57665,
+    HelpTopics = 57667,
+    ContextHelp = 57669,
+    Help = 57670,
+    NextPane = 57680,
+    PreviousPane = 57681,
+    ViewToolbar = 59392,
+    ViewStatusBar = 59393,
+};
+}

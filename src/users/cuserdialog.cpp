@@ -1,0 +1,80 @@
+#include "cuserdialog.h"
+
+#include "shell/cplenvoapp.h"
+#include "store/cprompt.h"
+
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+CUserDialog::CUserDialog(QWidget *parent)
+    : QDialog(parent)
+    , m_nickname(new QLineEdit(this))
+    , m_name(new QLineEdit(this))
+{
+    setWindowTitle(u"User"_s);
+    setObjectName(u"userDialog"_s);
+
+    m_nickname->setObjectName(u"nicknameEdit"_s);
+    m_nickname->setMaxLength(nicknameTypedLength);
+    m_name->setObjectName(u"nameEdit"_s);
+    m_name->setMaxLength(nameLength);
+    m_name->setMinimumWidth(m_name->fontMetrics().averageCharWidth() * 40);
+
+    auto *fields = new QFormLayout;
+    fields->addRow(u"Nickname"_s, m_nickname);
+    fields->addRow(u"Name"_s, m_name);
+
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Ok)->setObjectName(u"okButton"_s);
+    buttons->button(QDialogButtonBox::Cancel)->setObjectName(u"cancelButton"_s);
+    connect(buttons, &QDialogButtonBox::accepted, this, &CUserDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &CUserDialog::reject);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(fields);
+    layout->addWidget(buttons);
+}
+
+void CUserDialog::setUser(const QString &name, const QString &nickname)
+{
+    // A stored nickname may be longer than one can type; it is shown whole.
+    m_nickname->setMaxLength(qMax(nicknameTypedLength, int(nickname.size())));
+    m_name->setText(name);
+    m_nickname->setText(nickname);
+}
+
+QString CUserDialog::name() const
+{
+    return m_name->text().left(nameLength);
+}
+
+QString CUserDialog::nickname() const
+{
+    return m_nickname->text().left(nicknameStoredLength);
+}
+
+void CUserDialog::setNicknameTaken(std::function<bool(const QString &)> taken)
+{
+    m_nicknameTaken = std::move(taken);
+}
+
+void CUserDialog::accept()
+{
+    if (name().isEmpty() || nickname().isEmpty()) {
+        theApp().prompt->showMessage(u"Name and nickname must not be empty!"_s);
+        (nickname().isEmpty() ? m_nickname : m_name)->setFocus();
+        return;
+    }
+    if (m_nicknameTaken && m_nicknameTaken(nickname())) {
+        theApp().prompt->showMessage(u"This short name is already use! Please choose an other one."_s);
+        m_nickname->setFocus();
+        m_nickname->selectAll();
+        return;
+    }
+    QDialog::accept();
+}

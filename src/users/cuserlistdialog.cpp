@@ -1,0 +1,225 @@
+#include "cuserlistdialog.h"
+
+#include "cuserdialog.h"
+#include "shell/cplenvoapp.h"
+#include "store/cgendatabase.h"
+#include "store/cgenrecordset.h"
+#include "store/cprompt.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QProxyStyle>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int defaultUserId = 1;
+constexpr int idRole = Qt::UserRole;
+
+/// Wider text margins in the cells and the header, alike, so that the
+/// right-aligned nickname stays clear of the name beside it.
+class RoomyCellStyle : public QProxyStyle
+{
+public:
+    static constexpr int textMargin = 6;
+
+    int pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const override
+    {
+        // Cells put their text one pixel beyond the focus frame margin.
+        if (metric == PM_FocusFrameHMargin)
+            return textMargin - 1;
+        if (metric == PM_HeaderMargin)
+            return textMargin;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
+
+QPushButton *addButton(QVBoxLayout *column, const QString &text, const QString &name)
+{
+    auto *button = new QPushButton(text);
+    button->setObjectName(name);
+    button->setAutoDefault(false);
+    column->addWidget(button);
+    return button;
+}
+
+} // namespace
+
+CUserListDialog::CUserListDialog(CGenDatabase &db, QWidget *parent)
+    : QDialog(parent)
+    , m_db(db)
+    , m_list(new QTreeWidget(this))
+{
+    setWindowTitle(u"User list"_s);
+    setObjectName(u"userListDialog"_s);
+
+    m_list->setObjectName(u"userList"_s);
+    m_list->setRootIsDecorated(false);
+    m_list->setUniformRowHeights(true);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_list->setAllColumnsShowFocus(true);
+    m_list->setHeaderLabels({u"Nickname"_s, u"Name"_s});
+    m_list->headerItem()->setTextAlignment(NicknameColumn, Qt::AlignRight | Qt::AlignVCenter);
+    m_list->header()->setStretchLastSection(true);
+    m_list->setColumnWidth(NicknameColumn, 100);
+    m_list->setColumnWidth(NameColumn, 300);
+    m_list->setMinimumSize(420, 240);
+    auto *style = new RoomyCellStyle;
+    style->setParent(m_list);
+    m_list->setStyle(style);
+    m_list->header()->setStyle(style);
+
+    auto *buttons = new QVBoxLayout;
+    auto *create = addButton(buttons, u"&New"_s, u"newButton"_s);
+    m_modify = addButton(buttons, u"&Modify"_s, u"modifyButton"_s);
+    m_remove = addButton(buttons, u"&Remove"_s, u"removeButton"_s);
+    buttons->addStretch();
+    auto *close = addButton(buttons, u"&Close"_s, u"closeButton"_s);
+
+    auto *layout = new QHBoxLayout(this);
+    layout->addWidget(m_list, 1);
+    layout->addLayout(buttons);
+
+    connect(create, &QPushButton::clicked, this, &CUserListDialog::newUser);
+    connect(m_modify, &QPushButton::clicked, this, &CUserListDialog::modifyUser);
+    connect(m_remove, &QPushButton::clicked, this, &CUserListDialog::removeUser);
+    connect(close, &QPushButton::clicked, this, &CUserListDialog::reject);
+    connect(m_list, &QTreeWidget::itemSelectionChanged, this, &CUserListDialog::updateButtons);
+    connect(m_list, &QTreeWidget::itemActivated, this, &CUserListDialog::modifyUser);
+
+    fillList();
+}
+
+void CUserListDialog::fillList()
+{
+    m_list->clear();
+    std::unique_ptr<CGenRecordSet> rs;
+    if (m_db.OpenRecordset(rs, u"SELECT tCollaborateur.[Nom], tCollaborateur.[Initiales], tCollaborateur.[ID]"
+                               u" FROM tCollaborateur ORDER BY tCollaborateur.[Initiales]"_s)) {
+        QList<QTreeWidgetItem *> rows;
+        while (m_db.Next(rs.get())) {
+            auto *row = new QTreeWidgetItem({rs->GetField(1), rs->GetField(0)});
+            row->setTextAlignment(NicknameColumn, Qt::AlignRight | Qt::AlignVCenter);
+            row->setData(NicknameColumn, idRole, rs->GetFieldInt(2));
+            rows.append(row);
+        }
+        m_list->addTopLevelItems(rows);
+    }
+    updateButtons();
+}
+
+QTreeWidgetItem *CUserListDialog::selectedRow() const
+{
+    const QList<QTreeWidgetItem *> selected = m_list->selectedItems();
+    return selected.isEmpty() ? nullptr : selected.first();
+}
+
+int CUserListDialog::userId(const QTreeWidgetItem *row)
+{
+    return row->data(NicknameColumn, idRole).toInt();
+}
+
+bool CUserListDialog::nicknameTaken(const QString &nickname, int exceptId)
+{
+    // "=" on the NOCASE column ignores case; the literal keeps quotes and
+    // wildcards as plain characters.
+    return m_db.Exists(u"SELECT tCollaborateur.[ID] FROM tCollaborateur WHERE tCollaborateur.[Initiales] = "_s
+                       + CGenDatabase::quote(nickname) + u" AND tCollaborateur.[ID] <> %1"_s.arg(exceptId))
+        == 1;
+}
+
+void CUserListDialog::updateButtons()
+{
+    const bool selected = selectedRow() != nullptr;
+    m_modify->setEnabled(selected);
+    m_remove->setEnabled(selected);
+}
+
+void CUserListDialog::newUser()
+{
+    CUserDialog dialog(this);
+    dialog.setNicknameTaken([this](const QString &nickname) { return nicknameTaken(nickname, 0); });
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+
+    std::unique_ptr<CGenRecordSet> rs;
+    if (!m_db.AddNewRow(rs, u"tCollaborateur"_s))
+        return;
+    rs->SetField(1, dialog.name());
+    rs->SetField(2, dialog.nickname());
+    if (!m_db.Update(rs.get()))
+        return;
+
+    const int newId = int(m_db.MaxValue(u"tCollaborateur"_s, u"ID"_s, QString()));
+    fillList();
+    for (int i = 0; i < m_list->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *row = m_list->topLevelItem(i);
+        if (userId(row) == newId) {
+            m_list->setCurrentItem(row);
+            m_list->scrollToItem(row);
+            break;
+        }
+    }
+}
+
+void CUserListDialog::modifyUser()
+{
+    QTreeWidgetItem *row = selectedRow();
+    if (!row)
+        return;
+    const int id = userId(row);
+    const QString oldNickname = row->text(NicknameColumn);
+
+    CUserDialog dialog(this);
+    dialog.setUser(row->text(NameColumn), oldNickname);
+    // Only another user's nickname is refused, so that a user's own
+    // nickname can change case.
+    dialog.setNicknameTaken([this, id, oldNickname](const QString &nickname) {
+        return nickname != oldNickname && nicknameTaken(nickname, id);
+    });
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+
+    std::unique_ptr<CGenRecordSet> rs;
+    if (!m_db.EditWhere(rs, u"tCollaborateur"_s, u"tCollaborateur.[ID] = %1"_s.arg(id)))
+        return;
+    rs->SetField(1, dialog.name());
+    rs->SetField(2, dialog.nickname());
+    if (!m_db.Update(rs.get()))
+        return;
+    row->setText(NicknameColumn, dialog.nickname());
+    row->setText(NameColumn, dialog.name());
+}
+
+void CUserListDialog::removeUser()
+{
+    QTreeWidgetItem *row = selectedRow();
+    if (!row)
+        return;
+    const int id = userId(row);
+    if (m_db.Exists(u"SELECT tCollaborateur.[ID] FROM tCollaborateur WHERE tCollaborateur.[ID] = %1"_s.arg(id)) != 1)
+        return;
+    if (id == defaultUserId) {
+        theApp().prompt->showMessage(u"This user cannot be removed."_s);
+        return;
+    }
+    if (!theApp().prompt->askYesNo(u"You are going to remove this user; do you want to continue?"_s))
+        return;
+
+    // The user goes together with handing its items over, or not at all:
+    // tasks left pointing to a removed user would vanish from every list.
+    const bool removed = runInTransaction(m_db, [&] {
+        return m_db.DeleteWhere(u"tCollaborateur"_s, u"tCollaborateur.[ID] = %1"_s.arg(id))
+            && m_db.Execute(u"UPDATE tTache SET Qui = %1 WHERE tTache.[Qui] = %2"_s.arg(defaultUserId).arg(id))
+            && m_db.Execute(u"UPDATE tPeriodique SET Qui = %1 WHERE tPeriodique.[Qui] = %2"_s.arg(defaultUserId).arg(id));
+    });
+    if (removed)
+        delete row;
+}

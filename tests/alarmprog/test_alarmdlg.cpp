@@ -1,0 +1,73 @@
+// The alarm window in this process, for what the scripted process cannot show.
+#include "alarmprog/calarmdlg.h"
+#include "scriptedprompt.h"
+#include "testdatafile.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class AlarmDlgTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        file.exec(u"INSERT INTO tAlarme (ID, DateAlarme) VALUES (5, '2024-05-01 09:30:00')"_s);
+        file.exec(u"INSERT INTO tTache (ID, Tache, Status, Alarme) VALUES (1, 'Call Bob', 1, 5)"_s);
+        ASSERT_TRUE(dialog.initialize({file.path(), u"5"_s}));
+    }
+
+    TestDataFile file;
+    ScriptedPrompt prompt;
+    CAlarmDlg dialog{&prompt};
+};
+
+TEST_F(AlarmDlgTest, StaysOnTopWithAlarmOkAsDefault)
+{
+    EXPECT_TRUE(dialog.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_EQ(dialog.windowTitle(), u"Alarm: Call Bob"_s);
+    auto *alarmOk = dialog.findChild<QPushButton *>(u"alarmOk"_s);
+    ASSERT_TRUE(alarmOk);
+    EXPECT_TRUE(alarmOk->isDefault());
+    EXPECT_EQ(dialog.kind(), CAlarmDlg::Task);
+    EXPECT_EQ(dialog.alarmId(), 5);
+    EXPECT_EQ(dialog.itemId(), 1);
+
+    // Enter presses the default button: the alarm is acknowledged.
+    dialog.show();
+    QTest::keyClick(&dialog, Qt::Key_Return);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(file.intValue(u"SELECT count(*) FROM tAlarme"_s), 0);
+    EXPECT_TRUE(prompt.messages.isEmpty());
+}
+
+TEST_F(AlarmDlgTest, AboutBoxNamesTheProgramAndItsVersion)
+{
+    dialog.show();
+    QString title;
+    QString text;
+    QTimer::singleShot(0, &dialog, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        title = box->windowTitle();
+        text = box->text();
+        box->accept();
+    });
+    dialog.findChild<QPushButton *>(u"about"_s)->click();
+
+    EXPECT_EQ(title, u"About Bellwick"_s);
+    EXPECT_EQ(text, u"Plenvo alarm Version 1.3.0"_s);
+    EXPECT_TRUE(dialog.isVisible()) << "the alarm stays open";
+    EXPECT_EQ(file.intValue(u"SELECT count(*) FROM tAlarme"_s), 1);
+}
+
+} // namespace

@@ -1,0 +1,289 @@
+#include "alarms/calarmlauncher.h"
+#include "alarms/calarmscheduler.h"
+#include "scriptedprompt.h"
+#include "shell/cplenvoapp.h"
+#include "store/cclock.h"
+#include "testdatafile.h"
+
+#include <QDeadlineTimer>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+/// Records what would be started; the starts listed in failures fail with
+/// the given error code.
+class RecordingLauncher : public CAlarmLauncher
+{
+public:
+    struct Start {
+        QString program;
+        QStringList arguments;
+        QPoint position;
+    };
+
+    int start(const QString &program, const QStringList &arguments, const QPoint &position) override
+    {
+        starts.append({program, arguments, position});
+        return failures.value(int(starts.size()) - 1, 0);
+    }
+
+    QStringList startedIds() const
+    {
+        QStringList ids;
+        for (const Start &start : starts)
+            ids.append(start.arguments.value(1));
+        return ids;
+    }
+
+    QList<Start> starts;
+    QMap<int, int> failures;
+};
+
+const QDateTime fixedNow(QDate(2024, 5, 1), QTime(10, 0, 0));
+
+class AlarmSchedulerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        CClock::setNow(fixedNow);
+        theApp().dataFilePath = file.path();
+        theApp().editedAlarmId = 0;
+        prompt().messages.clear();
+        scheduler.setLauncher(&launcher);
+    }
+    void TearDown() override
+    {
+        CClock::setNow(QDateTime());
+        theApp().editedAlarmId = 0;
+    }
+
+    static ScriptedPrompt &prompt() { return *static_cast<ScriptedPrompt *>(theApp().prompt); }
+
+    void addAlarm(int id, const QString &when)
+    {
+        file.exec(u"INSERT INTO tAlarme (ID, DateAlarme, Periode, Parametre) VALUES (%1, %2, 0, 0)"_s.arg(id).arg(
+            CGenDatabase::quote(when)));
+    }
+    void addTask(int id, int status, int alarm)
+    {
+        file.exec(u"INSERT INTO tTache (ID, Tache, Status, Alarme) VALUES (%1, 'Task %1', %2, %3)"_s.arg(id).arg(status).arg(alarm));
+    }
+    void addEvent(int id, const QString &day, int alarm)
+    {
+        file.exec(u"INSERT INTO tEvent (ID, Event, Quand, Alarme) VALUES (%1, 'Event %1', %2, %3)"_s.arg(id).arg(
+            CGenDatabase::quote(day)).arg(alarm));
+    }
+
+    TestDataFile file;
+    CAlarmScheduler scheduler{&file.db};
+    RecordingLauncher launcher;
+};
+
+TEST_F(AlarmSchedulerTest, SavesReadsAndDeletesAlarmRows)
+{
+    const QDateTime when(QDate(2024, 6, 2), QTime(8, 5, 9));
+    const int id = scheduler.SaveAlarm(0, when, 3, 15);
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(file.value(u"SELECT DateAlarme || '|' || Periode || '|' || Parametre FROM tAlarme WHERE ID = %1"_s.arg(id)),
+              u"2024-06-02 08:05:09|3|15"_s);
+    EXPECT_EQ(scheduler.SaveAlarm(0, when, 0, 0), id + 1) << "a new alarm returns its own identifier";
+
+    QDateTime read;
+    ASSERT_EQ(scheduler.GetAlarmTime(id, read), 1);
+    EXPECT_EQ(read, when);
+
+    const QDateTime moved = when.addDays(1);
+    EXPECT_EQ(scheduler.SaveAlarm(id, moved, 0, 0), id);
+    ASSERT_EQ(scheduler.GetAlarmTime(id, read), 1);
+    EXPECT_EQ(read, moved);
+    EXPECT_EQ(file.intValue(u"SELECT count(*) FROM tAlarme"_s), 2);
+
+    EXPECT_EQ(scheduler.SaveAlarm(999, when, 0, 0), 0) << "an alarm that does not exist is not created";
+    EXPECT_EQ(file.intValue(u"SELECT count(*) FROM tAlarme"_s), 2);
+
+    EXPECT_EQ(scheduler.DeleteAlarm(id), 1);
+    EXPECT_EQ(scheduler.GetAlarmTime(id, read), 0);
+    EXPECT_EQ(file.intValue(u"SELECT count(*) FROM tAlarme WHERE ID = %1"_s.arg(id)), 0);
+}
+
+TEST_F(AlarmSchedulerTest, ReadsOnlyAlarmTimesOfEightCharactersOrMore)
+{
+    const struct {
+        const char16_t *text;
+        bool readable;
+    } cases[] = {
+        {u"", false},
+        {u"1.5.2024", false},          // eight characters, but no form of a date
+        {u"01.05.2", false},
+        {u"01.05.24", true},
+        {u"2024-05-01", true},
+        {u"2024-05-01 10:30:00", true},
+        {u"soon", false},
+    };
+    int id = 1;
+    for (const auto &c : cases) {
+        const QString text = QString::fromUtf16(c.text);
+        addAlarm(id, text);
+        QDateTime read = fixedNow;
+        EXPECT_EQ(scheduler.GetAlarmTime(id, read), c.readable ? 1 : 0) << text.toStdString();
+        if (!c.readable)
+            EXPECT_EQ(read, fixedNow) << "left alone for " << text.toStdString();
+        ++id;
+    }
+}
+
+TEST_F(AlarmSchedulerTest, IsDueWhenNotLaterThanNow)
+{
+    EXPECT_EQ(CAlarmScheduler::IsDue(fixedNow.addSecs(-60), fixedNow), 1);
+    EXPECT_EQ(CAlarmScheduler::IsDue(fixedNow, fixedNow), 1);
+    EXPECT_EQ(CAlarmScheduler::IsDue(fixedNow.addSecs(1), fixedNow), 0);
+}
+
+TEST_F(AlarmSchedulerTest, StartsEachDueAlarmWithACascadeOfPositions)
+{
+    addAlarm(7, u"2024-05-01 09:59:00"_s);
+    addAlarm(9, u"2024-05-01 10:00:00"_s);
+    addTask(1, 1, 7);
+    addTask(2, 1, 9);
+
+    scheduler.CheckAlarms();
+
+    ASSERT_EQ(launcher.starts.size(), 2);
+    const QString program = binDir() + u"/bellwick"_s;
+    EXPECT_EQ(launcher.starts[0].program, program);
+    EXPECT_EQ(launcher.starts[0].arguments, (QStringList{file.path(), u"7"_s}));
+    EXPECT_EQ(launcher.starts[0].position, QPoint(0, 0));
+    EXPECT_EQ(launcher.starts[1].arguments, (QStringList{file.path(), u"9"_s}));
+    EXPECT_EQ(launcher.starts[1].position, QPoint(20, 20));
+    EXPECT_TRUE(prompt().messages.isEmpty());
+
+    // The positions start again from the corner at the next check.
+    launcher.starts.clear();
+    scheduler.CheckAlarms();
+    ASSERT_EQ(launcher.starts.size(), 2);
+    EXPECT_EQ(launcher.starts[0].position, QPoint(0, 0));
+}
+
+TEST_F(AlarmSchedulerTest, StartsDueAlarmsOfOpenTasksAndOfEventsOnly)
+{
+    addAlarm(1, u"2024-05-01 09:00:00"_s);   // open task, due
+    addAlarm(2, u"2024-05-01 10:00:01"_s);   // open task, a second early
+    addAlarm(3, u"2024-04-30 09:00:00"_s);   // done task
+    addAlarm(4, u"2024-04-30 09:00:00"_s);   // task marked for removal
+    addAlarm(5, u"2024-04-30 09:00:00"_s);   // event of a past day
+    addAlarm(6, u"2024-05-01 08:00:00"_s);   // event of a later day
+    addAlarm(7, u""_s);                      // open task, no time
+    addAlarm(8, u"1.5.24"_s);                // open task, too short
+    addAlarm(9, u"2024-04-01 08:00:00"_s);   // belongs to nothing
+    addTask(1, 1, 1);
+    addTask(2, 1, 2);
+    addTask(3, 2, 3);
+    addTask(4, 3, 4);
+    addTask(7, 1, 7);
+    addTask(8, 1, 8);
+    addEvent(5, u"2024-04-02"_s, 5);
+    addEvent(6, u"2024-12-24"_s, 6);
+
+    scheduler.CheckAlarms();
+
+    EXPECT_EQ(launcher.startedIds(), (QStringList{u"1"_s, u"5"_s, u"6"_s}));
+    EXPECT_EQ(file.value(u"SELECT group_concat(ID || '=' || Alarme, ' ') FROM (SELECT * FROM tTache ORDER BY ID)"_s),
+              u"1=1 2=2 3=0 4=0 7=7 8=8"_s)
+        << "finished tasks lose their alarm";
+    EXPECT_EQ(file.intValue(u"SELECT count(*) FROM tAlarme"_s), 9) << "alarm rows stay";
+    EXPECT_EQ(file.error.code(), 0);
+
+    launcher.starts.clear();
+    CClock::advance(1);
+    scheduler.CheckAlarms();
+    EXPECT_EQ(launcher.startedIds(), (QStringList{u"1"_s, u"2"_s, u"5"_s, u"6"_s}));
+}
+
+TEST_F(AlarmSchedulerTest, SkipsTheAlarmBeingEditedUntilItsDialogCloses)
+{
+    addAlarm(4, u"2024-05-01 09:00:00"_s);
+    addAlarm(5, u"2024-05-01 09:00:00"_s);
+    addTask(1, 1, 4);
+    addEvent(2, u"2024-05-01"_s, 5);
+
+    for (int edited : {4, 5}) {
+        launcher.starts.clear();
+        theApp().editedAlarmId = edited;
+        scheduler.CheckAlarms();
+        EXPECT_EQ(launcher.startedIds(), QStringList{QString::number(9 - edited)}) << "editing " << edited;
+    }
+
+    theApp().editedAlarmId = 0;
+    launcher.starts.clear();
+    scheduler.CheckAlarms();
+    EXPECT_EQ(launcher.startedIds(), (QStringList{u"4"_s, u"5"_s}));
+}
+
+TEST_F(AlarmSchedulerTest, FailedStartIsShownAndTheCheckGoesOn)
+{
+    addAlarm(1, u"2024-05-01 09:00:00"_s);
+    addAlarm(2, u"2024-05-01 09:00:00"_s);
+    addAlarm(3, u"2024-04-01 09:00:00"_s);
+    addTask(1, 1, 1);
+    addTask(2, 1, 2);
+    addTask(3, 2, 3);
+    launcher.failures = {{0, 2}};
+
+    scheduler.CheckAlarms();
+
+    EXPECT_EQ(prompt().messages, QStringList{u"CreateProcess error: 2"_s});
+    ASSERT_EQ(launcher.starts.size(), 2);
+    EXPECT_EQ(launcher.starts[1].arguments.value(1), u"2"_s);
+    EXPECT_EQ(launcher.starts[1].position, QPoint(20, 20)) << "a failed start counts in the cascade";
+    EXPECT_EQ(file.intValue(u"SELECT Alarme FROM tTache WHERE ID = 3"_s), 0) << "the check went on to its end";
+
+    // The alarm that could not be started stays due for the next check.
+    launcher.starts.clear();
+    launcher.failures.clear();
+    scheduler.CheckAlarms();
+    EXPECT_EQ(launcher.startedIds(), (QStringList{u"1"_s, u"2"_s}));
+}
+
+TEST_F(AlarmSchedulerTest, EndsWhenTheAlarmsCannotBeRead)
+{
+    addAlarm(1, u"2024-05-01 09:00:00"_s);
+    addEvent(1, u"2024-05-01"_s, 1);
+    file.exec(u"DROP TABLE tTache"_s);
+
+    scheduler.CheckAlarms();
+
+    EXPECT_TRUE(launcher.starts.isEmpty()) << "the events' pass does not run after the tasks' failed";
+    EXPECT_EQ(file.error.code(), 8);
+    EXPECT_TRUE(prompt().messages.isEmpty()) << "database errors are left to the main window";
+}
+
+TEST(AlarmSchedulerProcess, StartsTheRealAlarmProgramWhichTakesTheAlarm)
+{
+    TestDataFile file(u"my tasks.plv"_s);
+    file.exec(u"INSERT INTO tAlarme (ID, DateAlarme) VALUES (17, '2024-05-01 09:00:00')"_s);
+    file.exec(u"INSERT INTO tTache (ID, Tache, Status, Alarme) VALUES (1, 'Call', 1, 17)"_s);
+    CClock::setNow(fixedNow);
+    theApp().dataFilePath = file.path();
+    qputenv("BELLWICK_SCRIPT", "click alarmOk");
+
+    CAlarmScheduler scheduler(&file.db);
+    scheduler.CheckAlarms();
+
+    const QDeadlineTimer deadline(20000);
+    // A read that fails returns an empty text, never "0".
+    while (file.value(u"SELECT count(*) FROM tAlarme"_s) != u"0"_s && !deadline.hasExpired())
+        QThread::msleep(50);
+    qunsetenv("BELLWICK_SCRIPT");
+    CClock::setNow(QDateTime());
+
+    EXPECT_EQ(file.value(u"SELECT count(*) FROM tAlarme"_s), u"0"_s) << "the alarm program acknowledged the alarm";
+    EXPECT_EQ(file.value(u"SELECT Alarme || '/' || Status FROM tTache WHERE ID = 1"_s), u"0/1"_s);
+    EXPECT_TRUE(static_cast<ScriptedPrompt *>(theApp().prompt)->messages.isEmpty());
+}
+
+} // namespace

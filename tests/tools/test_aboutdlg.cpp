@@ -1,0 +1,43 @@
+#include "toolsfixture.h"
+
+#include "tools/caboutdlg.h"
+#include "tools/chyperlinkstatic.h"
+#include "tools/webaddresses.h"
+
+#include <QLabel>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using AboutDlgTest = ToolsTest;
+
+TEST_F(AboutDlgTest, ShowsTheVersionAndTheSite)
+{
+    CAboutDlg dialog;
+    EXPECT_EQ(dialog.windowTitle(), u"About Plenvo"_s);
+    EXPECT_EQ(dialog.findChild<QLabel *>(u"versionLabel"_s)->text(), u"Plenvo Version 01.03.00"_s);
+    auto *site = dialog.findChild<CHyperlinkStatic *>(u"siteLink"_s);
+    EXPECT_EQ(site->text(), WebAddresses::defaultSiteUrl());
+    EXPECT_FALSE(site->fitsToText());
+}
+
+TEST_F(AboutDlgTest, SiteLinkOpensTheStoredSite)
+{
+    WebAddresses::setSiteUrl(u"https://www.example.com/plenvo/"_s);
+    QStringList opened;
+    const CHyperlinkStatic::Opener previous = CHyperlinkStatic::setOpener([&](const QUrl &url) {
+        opened.append(url.toString());
+        return true;
+    });
+    CAboutDlg dialog;
+    dialog.show();
+    auto *site = dialog.findChild<CHyperlinkStatic *>(u"siteLink"_s);
+    EXPECT_EQ(site->text(), u"https://www.example.com/plenvo/"_s);
+    QTest::mouseClick(site, Qt::LeftButton, {}, QPoint(2, site->height() / 2));
+    CHyperlinkStatic::setOpener(previous);
+    EXPECT_EQ(opened, QStringList{u"https://www.example.com/plenvo/"_s});
+}
+
+} // namespace

@@ -1,0 +1,30 @@
+#include "toolsfixture.h"
+
+#include "shell/cplenvoapp.h"
+#include "store/cclock.h"
+#include "store/csettings.h"
+
+#include <QSettings>
+
+void ToolsTest::SetUp()
+{
+    resetState();
+}
+
+void ToolsTest::resetState()
+{
+    QSettings(CSettings::organisation(), CSettings::application()).clear();
+    theApp().options = COptions();
+    theApp().userFilter = 0;
+    prompt() = ScriptedPrompt();
+}
+
+void ToolsTest::TearDown()
+{
+    CClock::setNow(QDateTime());
+}
+
+ScriptedPrompt &ToolsTest::prompt()
+{
+    return *static_cast<ScriptedPrompt *>(theApp().prompt);
+}

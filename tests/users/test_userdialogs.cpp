@@ -1,0 +1,370 @@
+#include "users/cuserdialog.h"
+#include "users/cuserlistdialog.h"
+#include "shell/cplenvoapp.h"
+#include "store/cgenrecordset.h"
+#include "qstringprinter.h"
+#include "scriptedprompt.h"
+#include "testdatafile.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString alreadyUsed = u"This short name is already use! Please choose an other one."_s;
+const QString mustNotBeEmpty = u"Name and nickname must not be empty!"_s;
+
+class UserDialogs : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_previousPrompt = theApp().prompt;
+        theApp().prompt = &prompt;
+        file.exec(u"INSERT INTO tCollaborateur (ID, Nom, Initiales) VALUES"
+                  u" (1, 'Default user', 'ME'), (2, 'Anne Smith', 'anne'), (3, 'Bob Brown', 'bob'), (4, 'Agent', 'a1')"_s);
+        openList();
+    }
+    void TearDown() override { theApp().prompt = m_previousPrompt; }
+
+    void openList()
+    {
+        dialog = std::make_unique<CUserListDialog>(file.db);
+        dialog->show();
+        list = dialog->findChild<QTreeWidget *>(u"userList"_s);
+        ASSERT_NE(list, nullptr);
+    }
+
+    QStringList shownNicknames() const
+    {
+        QStringList nicknames;
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            nicknames.append(list->topLevelItem(i)->text(0));
+        return nicknames;
+    }
+    QString shownName(const QString &nickname) const
+    {
+        const QList<QTreeWidgetItem *> rows = list->findItems(nickname, Qt::MatchExactly, 0);
+        return rows.size() == 1 ? rows.first()->text(1) : QString();
+    }
+    QString selectedNickname() const
+    {
+        const QList<QTreeWidgetItem *> rows = list->selectedItems();
+        return rows.isEmpty() ? QString() : rows.first()->text(0);
+    }
+
+    /// "ID Nom/Initiales" of every stored user, by ID.
+    QStringList storedUsers()
+    {
+        QStringList users;
+        std::unique_ptr<CGenRecordSet> rs;
+        EXPECT_EQ(file.db.OpenRecordset(rs, u"SELECT ID, Nom, Initiales FROM tCollaborateur ORDER BY ID"_s), 1);
+        while (rs && file.db.Next(rs.get()))
+            users.append(rs->GetField(0) + u' ' + rs->GetField(1) + u'/' + rs->GetField(2));
+        return users;
+    }
+
+    void select(const QString &nickname)
+    {
+        const QList<QTreeWidgetItem *> rows = list->findItems(nickname, Qt::MatchExactly, 0);
+        ASSERT_EQ(rows.size(), 1) << nickname.toStdString();
+        list->setCurrentItem(rows.first());
+    }
+
+    void click(const QString &buttonName)
+    {
+        auto *button = dialog->findChild<QPushButton *>(buttonName);
+        ASSERT_NE(button, nullptr) << buttonName.toStdString();
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+
+    /// Clicks buttonName and hands the user dialog it opens to action; the
+    /// dialog is cancelled afterwards when action left it open. Returns
+    /// whether a user dialog opened.
+    bool clickWithUserDialog(const QString &buttonName, const std::function<void(CUserDialog &)> &action)
+    {
+        bool opened = false;
+        QTimer::singleShot(0, dialog.get(), [&] {
+            auto *userDialog = qobject_cast<CUserDialog *>(QApplication::activeModalWidget());
+            if (!userDialog)
+                return;
+            opened = true;
+            action(*userDialog);
+            if (userDialog->isVisible())
+                userDialog->reject();
+        });
+        click(buttonName);
+        QCoreApplication::processEvents();
+        return opened;
+    }
+
+    static void type(CUserDialog &userDialog, const QString &nickname, const QString &name)
+    {
+        for (const auto &[editName, text] : {std::pair{u"nicknameEdit"_s, nickname}, std::pair{u"nameEdit"_s, name}}) {
+            auto *edit = userDialog.findChild<QLineEdit *>(editName);
+            ASSERT_NE(edit, nullptr);
+            edit->clear();
+            QTest::keyClicks(edit, text);
+        }
+    }
+    static void pressOk(CUserDialog &userDialog)
+    {
+        QTest::mouseClick(userDialog.findChild<QPushButton *>(u"okButton"_s), Qt::LeftButton);
+    }
+    /// Types into the user dialog and presses OK; tells whether it closed.
+    bool enterUser(const QString &buttonName, const QString &nickname, const QString &name)
+    {
+        bool closed = false;
+        const bool opened = clickWithUserDialog(buttonName, [&](CUserDialog &userDialog) {
+            type(userDialog, nickname, name);
+            pressOk(userDialog);
+            closed = !userDialog.isVisible();
+        });
+        EXPECT_TRUE(opened);
+        return closed;
+    }
+
+    ScriptedPrompt prompt;
+    TestDataFile file;
+    std::unique_ptr<CUserListDialog> dialog;
+    QTreeWidget *list = nullptr;
+
+private:
+    CPrompt *m_previousPrompt = nullptr;
+};
+
+TEST_F(UserDialogs, ListShowsUsersSortedByNicknameAndClosesWithClose)
+{
+    EXPECT_EQ(dialog->windowTitle(), u"User list"_s);
+    EXPECT_EQ(shownNicknames(), (QStringList{u"a1"_s, u"anne"_s, u"bob"_s, u"ME"_s}));
+    EXPECT_EQ(shownName(u"anne"_s), u"Anne Smith"_s);
+
+    dialog->hide();
+    QTimer::singleShot(0, dialog.get(), [this] { click(u"closeButton"_s); });
+    EXPECT_EQ(dialog->exec(), QDialog::Rejected);
+}
+
+TEST_F(UserDialogs, NewUserIsStoredAndListedInNicknameOrder)
+{
+    ASSERT_TRUE(enterUser(u"newButton"_s, u"Carl"_s, u"Carl Jones"_s));
+    EXPECT_EQ(storedUsers().last(), u"5 Carl Jones/Carl"_s);
+    EXPECT_EQ(shownNicknames(), (QStringList{u"a1"_s, u"anne"_s, u"bob"_s, u"Carl"_s, u"ME"_s}));
+    EXPECT_EQ(selectedNickname(), u"Carl"_s);
+    EXPECT_TRUE(prompt.messages.isEmpty());
+}
+
+TEST_F(UserDialogs, NewNicknameIsComparedLiterallyWithoutRegardToCase)
+{
+    struct Case {
+        QString nickname;
+        bool accepted;
+    };
+    // Wildcards of either LIKE dialect would match the existing "anne",
+    // "bob" or "a1"; here they are plain characters.
+    const Case cases[] = {
+        {u"ANNE"_s, false},
+        {u"Bob"_s, false},
+        {u"O'Brien"_s, true},
+        {u"o'brien"_s, false},
+        {u"a%_*?#"_s, true},
+        {u"A%_*?#"_s, false},
+        {u"a*"_s, true},
+        {u"a%"_s, true},
+        {u"?ob"_s, true},
+        {u"b_b"_s, true},
+        {u"a#"_s, true},
+        {u"[ab]nne"_s, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.nickname.toStdString());
+        prompt.messages.clear();
+        const int usersBefore = storedUsers().size();
+
+        EXPECT_EQ(enterUser(u"newButton"_s, c.nickname, u"Someone"_s), c.accepted);
+        EXPECT_EQ(prompt.messages, c.accepted ? QStringList() : QStringList{alreadyUsed});
+        EXPECT_EQ(storedUsers().size(), usersBefore + (c.accepted ? 1 : 0));
+        if (c.accepted) {
+            EXPECT_EQ(storedUsers().last(), u"%1 Someone/%2"_s.arg(usersBefore + 1).arg(c.nickname));
+            EXPECT_EQ(selectedNickname(), c.nickname);
+        }
+    }
+}
+
+TEST_F(UserDialogs, RefusedNicknameKeepsWhatWasTyped)
+{
+    clickWithUserDialog(u"newButton"_s, [&](CUserDialog &userDialog) {
+        type(userDialog, u"BOB"_s, u"Bobby"_s);
+        pressOk(userDialog);
+        EXPECT_TRUE(userDialog.isVisible());
+        EXPECT_EQ(userDialog.nickname(), u"BOB"_s);
+        EXPECT_EQ(userDialog.name(), u"Bobby"_s);
+        // A second try with another nickname goes through.
+        type(userDialog, u"bobby"_s, u"Bobby"_s);
+        pressOk(userDialog);
+        EXPECT_FALSE(userDialog.isVisible());
+    });
+    EXPECT_EQ(prompt.messages, QStringList{alreadyUsed});
+    EXPECT_EQ(storedUsers().last(), u"5 Bobby/bobby"_s);
+}
+
+TEST_F(UserDialogs, EmptyNameOrNicknameKeepsTheUserDialogOpen)
+{
+    const QStringList before = storedUsers();
+    for (const auto &[nickname, name] : {std::pair{QString(), u"Someone"_s}, std::pair{u"some"_s, QString()},
+                                         std::pair{QString(), QString()}}) {
+        SCOPED_TRACE(nickname.toStdString() + "/" + name.toStdString());
+        prompt.messages.clear();
+        EXPECT_FALSE(enterUser(u"newButton"_s, nickname, name));
+        EXPECT_EQ(prompt.messages, QStringList{mustNotBeEmpty});
+    }
+    EXPECT_EQ(storedUsers(), before);
+}
+
+TEST_F(UserDialogs, FieldsTakeTenNicknameAndFiftyNameCharacters)
+{
+    const QString longName = QString(60, u'n');
+    ASSERT_TRUE(enterUser(u"newButton"_s, u"abcdefghijkl"_s, longName));
+    EXPECT_EQ(storedUsers().last(), u"5 "_s + QString(50, u'n') + u"/abcdefghij"_s);
+
+    // A longer nickname already in the file is shown and kept whole.
+    file.exec(u"UPDATE tCollaborateur SET Initiales = 'nickname-of-twenty!!' WHERE ID = 3"_s);
+    openList();
+    select(u"nickname-of-twenty!!"_s);
+    clickWithUserDialog(u"modifyButton"_s, [](CUserDialog &userDialog) {
+        EXPECT_EQ(userDialog.nickname(), u"nickname-of-twenty!!"_s);
+        pressOk(userDialog);
+    });
+    EXPECT_EQ(storedUsers()[2], u"3 Bob Brown/nickname-of-twenty!!"_s);
+}
+
+TEST_F(UserDialogs, ModifyChangesTheSelectedUserInPlace)
+{
+    struct Case {
+        const char *name;
+        QString nickname;
+        bool accepted;
+        QString stored;     // user 3 afterwards
+        QStringList shown;  // the list is not sorted again
+    };
+    const Case cases[] = {
+        {"name only", u"bob"_s, true, u"3 Robert/bob"_s, {u"a1"_s, u"anne"_s, u"bob"_s, u"ME"_s}},
+        {"own nickname in other case", u"Bob"_s, true, u"3 Robert/Bob"_s, {u"a1"_s, u"anne"_s, u"Bob"_s, u"ME"_s}},
+        {"new nickname", u"zed"_s, true, u"3 Robert/zed"_s, {u"a1"_s, u"anne"_s, u"zed"_s, u"ME"_s}},
+        {"another user's nickname in other case", u"Anne"_s, false, u"3 Bob Brown/bob"_s,
+         {u"a1"_s, u"anne"_s, u"bob"_s, u"ME"_s}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        file.exec(u"UPDATE tCollaborateur SET Nom = 'Bob Brown', Initiales = 'bob' WHERE ID = 3"_s);
+        openList();
+        prompt.messages.clear();
+        select(u"bob"_s);
+
+        bool prefilled = false;
+        clickWithUserDialog(u"modifyButton"_s, [&](CUserDialog &userDialog) {
+            prefilled = userDialog.nickname() == u"bob"_s && userDialog.name() == u"Bob Brown"_s;
+            type(userDialog, c.nickname, u"Robert"_s);
+            pressOk(userDialog);
+        });
+        EXPECT_TRUE(prefilled);
+        EXPECT_EQ(prompt.messages, c.accepted ? QStringList() : QStringList{alreadyUsed});
+        EXPECT_EQ(storedUsers()[2], c.stored);
+        EXPECT_EQ(shownNicknames(), c.shown);
+        EXPECT_EQ(shownName(c.shown[2]), c.accepted ? u"Robert"_s : u"Bob Brown"_s);
+    }
+}
+
+TEST_F(UserDialogs, ModifyAndRemoveNeedASelectedRow)
+{
+    const QStringList before = storedUsers();
+    EXPECT_FALSE(clickWithUserDialog(u"modifyButton"_s, [](CUserDialog &) {}));
+    click(u"removeButton"_s);
+    EXPECT_TRUE(prompt.questions.isEmpty());
+    EXPECT_TRUE(prompt.messages.isEmpty());
+    EXPECT_EQ(storedUsers(), before);
+}
+
+class UserRemoval : public UserDialogs
+{
+protected:
+    void SetUp() override
+    {
+        UserDialogs::SetUp();
+        file.exec(u"INSERT INTO tTache (ID, Tache, Qui, Status) VALUES (1, 'Anne''s', 2, 1), (2, 'Bob''s', 3, 1),"
+                  u" (3, 'Anne''s done', 2, 2)"_s);
+        file.exec(u"INSERT INTO tPeriodique (ID, Tache, Qui) VALUES (1, 'Weekly of Anne', 2), (2, 'Of Bob', 3)"_s);
+        file.exec(u"INSERT INTO tEvent (ID, Event, Qui) VALUES (1, 'Anne''s event', 2)"_s);
+        file.exec(u"INSERT INTO tLogTache (ID, Tache, Qui) VALUES (1, 'Anne''s old task', 2)"_s);
+    }
+    QString owners(const QString &table) { return file.value(u"SELECT group_concat(Qui, ',') FROM (SELECT Qui FROM "_s + table + u" ORDER BY ID)"_s); }
+};
+
+TEST_F(UserRemoval, HandsTasksAndPeriodicItemsToTheDefaultUser)
+{
+    prompt.answers = {true};
+    select(u"anne"_s);
+    click(u"removeButton"_s);
+
+    EXPECT_EQ(prompt.questions, QStringList{u"You are going to remove this user; do you want to continue?"_s});
+    EXPECT_EQ(storedUsers(), (QStringList{u"1 Default user/ME"_s, u"3 Bob Brown/bob"_s, u"4 Agent/a1"_s}));
+    EXPECT_EQ(shownNicknames(), (QStringList{u"a1"_s, u"bob"_s, u"ME"_s}));
+    EXPECT_EQ(owners(u"tTache"_s), u"1,3,1"_s);
+    EXPECT_EQ(owners(u"tPeriodique"_s), u"1,3"_s);
+    // Events and log rows keep the removed user and so leave the lists.
+    EXPECT_EQ(owners(u"tEvent"_s), u"2"_s);
+    EXPECT_EQ(owners(u"tLogTache"_s), u"2"_s);
+}
+
+TEST_F(UserRemoval, RefusedOrUnansweredChangesNothing)
+{
+    struct Case {
+        QString nickname;
+        QStringList messages;
+        QStringList questions;
+    };
+    const Case cases[] = {
+        {u"ME"_s, {u"This user cannot be removed."_s}, {}},
+        {u"anne"_s, {}, {u"You are going to remove this user; do you want to continue?"_s}},
+    };
+    const QStringList users = storedUsers();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.nickname.toStdString());
+        prompt.answers = {false};
+        prompt.messages.clear();
+        prompt.questions.clear();
+        select(c.nickname);
+        click(u"removeButton"_s);
+        EXPECT_EQ(prompt.messages, c.messages);
+        EXPECT_EQ(prompt.questions, c.questions);
+        EXPECT_EQ(storedUsers(), users);
+        EXPECT_EQ(shownNicknames().size(), users.size());
+        EXPECT_EQ(owners(u"tTache"_s), u"2,3,2"_s);
+    }
+}
+
+TEST_F(UserRemoval, FailureWhileHandingOverKeepsTheUser)
+{
+    file.exec(u"CREATE TRIGGER refuse BEFORE UPDATE ON tPeriodique BEGIN SELECT RAISE(ABORT, 'refused'); END"_s);
+    prompt.answers = {true};
+    const QStringList users = storedUsers();
+    select(u"anne"_s);
+    click(u"removeButton"_s);
+
+    EXPECT_EQ(storedUsers(), users);
+    EXPECT_EQ(shownNicknames().size(), users.size());
+    EXPECT_EQ(owners(u"tTache"_s), u"2,3,2"_s);
+    EXPECT_EQ(owners(u"tPeriodique"_s), u"2,3"_s);
+    EXPECT_TRUE(file.error.message().contains(u"refused"_s));
+}
+
+} // namespace
