@@ -1,25 +1,21 @@
 #pragma once
 
+#include "qstringprinter.h"
+#include "store/cgendatabase.h"
+#include "store/cgenrecordset.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QFile>
 #include <QString>
 #include <QStringList>
 
-#include "store/cgendatabase.h"
-#include "store/cgenrecordset.h"
-
 #include <sqlite3.h>
 
 #include <memory>
 #include <ostream>
 
-/// Texts in test failures.
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-
+// Texts, lists and dates in test failures.
 inline void PrintTo(const QDateTime &moment, std::ostream *os)
 {
     *os << moment.toString(Qt::ISODate).toStdString();
