@@ -151,6 +151,44 @@ TEST(GenDatabase, AStatementWithoutRowsIsEmptyEverywhere)
     EXPECT_EQ(file.error.code(), 0) << "an empty result is no failure";
 }
 
+TEST(GenDatabase, LargeValuesAndManyRowsReadBackWhole)
+{
+    TestDataFile file;
+    const QString large = QString(u"Ünïcode line\n"_s).repeated(250000);   // over 3 MB of text
+    file.exec(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 30000) "
+              "INSERT INTO tTache (ID, Numero, Tache, Description) SELECT i, i, 'Task ' || i, "
+              "CASE WHEN i % 3 = 0 THEN NULL ELSE printf('%.*c', i % 90, 'x') END FROM n"_s);
+    std::unique_ptr<CGenRecordSet> rs;
+    ASSERT_EQ(file.db.EditWhere(rs, u"tTache"_s, u"ID = 15000"_s), 1);
+    rs->SetField(3, large);
+    ASSERT_EQ(file.db.Update(rs.get()), 1);
+
+    ASSERT_EQ(file.db.OpenRecordset(rs, u"SELECT ID, Numero, Tache, Description FROM tTache ORDER BY ID"_s), 1);
+    int rows = 0;
+    int wrong = 0;
+    while (file.db.Next(rs.get())) {
+        const int i = ++rows;
+        const QString description = i == 15000 ? large : i % 3 == 0 ? QString() : QString(i % 90, u'x');
+        if (rs->GetFieldInt(0) != i || rs->GetField(1) != QString::number(i) || rs->GetField(2) != u"Task %1"_s.arg(i)
+            || rs->GetField(3) != description)
+            ++wrong;
+    }
+    EXPECT_EQ(rows, 30000);
+    EXPECT_EQ(wrong, 0);
+
+    // Edited rows keep their new values beside the others.
+    ASSERT_EQ(file.db.MoveFirst(rs.get()), 1);
+    for (int i = 0; i < 3; ++i, file.db.Next(rs.get())) {
+        ASSERT_EQ(file.db.Edit(rs.get()), 1);
+        rs->SetField(3, large + QString::number(i));
+        ASSERT_EQ(file.db.Update(rs.get()), 1);
+    }
+    ASSERT_EQ(file.db.MoveFirst(rs.get()), 1);
+    for (int i = 0; i < 4; ++i, file.db.Next(rs.get()))
+        EXPECT_EQ(rs->GetField(3), i < 3 ? large + QString::number(i) : QString(4, u'x'));
+    EXPECT_EQ(file.value(u"SELECT Description FROM tTache WHERE ID = 2"_s), large + u"1"_s);
+}
+
 TEST(GenDatabase, FieldsOutsideTheColumnsAreEmptyAndIgnored)
 {
     TestDataFile file;
