@@ -40,11 +40,10 @@ const Files &files()
 {
     static Files f = [] {
         Files made;
-        made.large = generateLargeDataFile(made.dir.path());
-        if (made.large.isEmpty())
-            std::exit(1);
+        made.large = sharedLargeDataFile();
         made.insertTarget = made.dir.filePath(u"inserts.plv"_s);
-        QFile::copy(made.large, made.insertTarget);
+        if (!QFile::copy(made.large, made.insertTarget))
+            std::exit(1);
         return made;
     }();
     return f;
