@@ -106,7 +106,7 @@ TEST(Template, HoldsTheCurrentVersionAndThePriorityTexts)
     EXPECT_EQ(file.value(u"PRAGMA journal_mode"_s), u"delete"_s) << "one self-contained file";
 }
 
-TEST(Template, HasIndexesForTheColumnsListsFilterAndJoinOn)
+TEST(Template, EveryColumnListsFilterAndJoinOnLeadsOneIndex)
 {
     TestDataFile file;
     const std::vector<std::pair<QString, QString>> indexed = {
@@ -117,7 +117,7 @@ TEST(Template, HasIndexesForTheColumnsListsFilterAndJoinOn)
     };
     for (const auto &[table, name] : indexed) {
         EXPECT_EQ(file.db.CountRows(u"SELECT 1 FROM pragma_index_list('%1') AS l, pragma_index_info(l.name) AS i "
-                                    "WHERE i.name = '%2'"_s.arg(table, name)),
+                                    "WHERE i.name = '%2' AND i.seqno = 0"_s.arg(table, name)),
                   1)
             << table.toStdString() << '.' << name.toStdString();
     }
