@@ -83,7 +83,12 @@ bool CListMode::Reload(const QString &filter, bool show)
     // The stamp is taken before reading, so that a write that lands while the
     // rows are read is seen by the next timed refresh.
     const qint64 stamp = database() ? database()->writeStamp() : 0;
-    if (!Fill(filter, m_rows, show)) {
+    if (show && m_list)
+        m_list->beginFill();
+    const bool filled = Fill(filter, m_rows, show);
+    if (show && m_list)
+        m_list->endFill();
+    if (!filled) {
         m_rows.clear();
         if (show && m_list) {
             m_list->deleteAllRows();

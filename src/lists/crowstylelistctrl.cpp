@@ -208,6 +208,16 @@ int CRowStyleListCtrl::rowCount() const
     return m_model->rowCount();
 }
 
+void CRowStyleListCtrl::beginFill()
+{
+    m_model->beginFill();
+}
+
+void CRowStyleListCtrl::endFill()
+{
+    m_model->endFill();
+}
+
 int CRowStyleListCtrl::selectedRow() const
 {
     const QModelIndexList rows = selectionModel()->selectedRows();

@@ -58,6 +58,10 @@ public:
     int cellImage(int row, int column) const;
     bool deleteAllRows();
     int rowCount() const;
+    /// Rows inserted and written between beginFill and endFill reach the
+    /// view at once, at endFill: the way to fill a long list. Calls nest.
+    void beginFill();
+    void endFill();
 
     int selectedRow() const;
     void selectRow(int row);

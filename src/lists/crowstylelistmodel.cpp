@@ -168,11 +168,13 @@ void CRowStyleListModel::clearColumns()
 int CRowStyleListModel::insertRow(int row, const QString &text, int image)
 {
     row = std::clamp(row, 0, rowCount());
-    beginInsertRows(QModelIndex(), row, row);
+    if (!m_filling)
+        beginInsertRows(QModelIndex(), row, row);
     std::vector<Cell> cells(std::max<std::size_t>(m_columns.size(), 1));
     cells[0] = Cell{text, image};
     m_rows.insert(m_rows.begin() + row, std::move(cells));
-    endInsertRows();
+    if (!m_filling)
+        endInsertRows();
     return row;
 }
 
@@ -182,6 +184,8 @@ void CRowStyleListModel::setCellText(int row, int column, const QString &text)
     if (!cell || cell->text == text)
         return;
     cell->text = text;
+    if (m_filling)
+        return;
     const QModelIndex changed = index(row, column);
     emit dataChanged(changed, changed, {Qt::DisplayRole, Qt::ToolTipRole});
 }
@@ -192,6 +196,8 @@ void CRowStyleListModel::setCellImage(int row, int column, int image)
     if (!cell || cell->image == image)
         return;
     cell->image = image;
+    if (m_filling)
+        return;
     const QModelIndex changed = index(row, column);
     emit dataChanged(changed, changed, {Qt::DecorationRole});
 }
@@ -208,10 +214,26 @@ int CRowStyleListModel::cellImage(int row, int column) const
     return cell ? cell->image : -1;
 }
 
+void CRowStyleListModel::beginFill()
+{
+    if (m_filling++ == 0)
+        beginResetModel();
+}
+
+void CRowStyleListModel::endFill()
+{
+    if (m_filling > 0 && --m_filling == 0)
+        endResetModel();
+}
+
 void CRowStyleListModel::clearRows()
 {
     if (m_rows.empty())
         return;
+    if (m_filling) {
+        m_rows.clear();
+        return;
+    }
     beginResetModel();
     m_rows.clear();
     endResetModel();
@@ -221,12 +243,14 @@ void CRowStyleListModel::setRowStyle(int row, const RowStyle &style)
 {
     if (row < 0)
         return;
-    growStyles(row);
+    // Rows between the last styled one and row get the default style.
+    if (std::size_t(row) >= m_styles.size())
+        m_styles.resize(std::size_t(row) + 1);
     RowStyle &stored = m_styles[std::size_t(row)];
     if (stored == style)
         return;
     stored = style;
-    if (row < rowCount() && columnCount() > 0)
+    if (!m_filling && row < rowCount() && columnCount() > 0)
         emit dataChanged(index(row, 0), index(row, columnCount() - 1),
                          {Qt::FontRole, Qt::ForegroundRole, Qt::BackgroundRole});
 }
@@ -240,7 +264,7 @@ void CRowStyleListModel::clearRowStyles()
 {
     m_styles.clear();
     m_styles.shrink_to_fit();
-    if (!m_rows.empty() && !m_columns.empty())
+    if (!m_filling && !m_rows.empty() && !m_columns.empty())
         emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1),
                          {Qt::FontRole, Qt::ForegroundRole, Qt::BackgroundRole});
 }
@@ -261,18 +285,4 @@ CRowStyleListModel::Cell *CRowStyleListModel::editableCell(int row, int column)
     if (std::size_t(column) >= cells.size())
         cells.resize(m_columns.size());
     return &cells[std::size_t(column)];
-}
-
-void CRowStyleListModel::growStyles(int row)
-{
-    const std::size_t needed = std::size_t(row) + 1;
-    if (needed <= m_styles.size())
-        return;
-    // Grow the storage by an eighth of its size, at least 4 and at most 1024
-    // entries at a time, so that styling rows one after another stays cheap.
-    std::size_t capacity = m_styles.capacity();
-    while (capacity < needed)
-        capacity += std::clamp<std::size_t>(capacity / 8, 4, 1024);
-    m_styles.reserve(capacity);
-    m_styles.resize(needed);
 }

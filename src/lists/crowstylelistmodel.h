@@ -46,6 +46,11 @@ public:
     int cellImage(int row, int column) const;
     void clearRows();
 
+    /// Between beginFill and endFill rows are added and written without a
+    /// notification each: the views hear of the whole table once, at the end.
+    void beginFill();
+    void endFill();
+
     void setRowStyle(int row, const RowStyle &style);
     RowStyle rowStyle(int row) const;
     void clearRowStyles();
@@ -64,7 +69,6 @@ private:
 
     const Cell *cellAt(int row, int column) const;
     Cell *editableCell(int row, int column);
-    void growStyles(int row);
 
     std::vector<Column> m_columns;
     std::vector<std::vector<Cell>> m_rows;
@@ -72,4 +76,5 @@ private:
     QList<QIcon> m_images;
     QFont m_baseFont;
     mutable QHash<int, QFont> m_styleFonts;   // by weight and strike flag
+    int m_filling = 0;
 };

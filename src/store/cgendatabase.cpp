@@ -1,6 +1,7 @@
 #include "cgendatabase.h"
 
 #include "cgenrecordset.h"
+#include "cstatementcache.h"
 #include "jetlike.h"
 
 #include <QFileInfo>
@@ -13,29 +14,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int busyTimeoutMs = 5000;
-
-/// Owns one prepared statement.
-class Statement
-{
-public:
-    Statement() = default;
-    ~Statement() { sqlite3_finalize(m_stmt); }
-    Statement(const Statement &) = delete;
-    Statement &operator=(const Statement &) = delete;
-
-    int prepare(sqlite3 *db, const QString &sql)
-    {
-        sqlite3_finalize(m_stmt);
-        m_stmt = nullptr;
-        const QByteArray utf8 = sql.toUtf8();
-        return sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &m_stmt, nullptr);
-    }
-    sqlite3_stmt *get() const { return m_stmt; }
-    void swap(Statement &other) { std::swap(m_stmt, other.m_stmt); }
-
-private:
-    sqlite3_stmt *m_stmt = nullptr;
-};
 
 bool isBusy(int engineCode)
 {
@@ -110,7 +88,8 @@ int openConnection(const QString &path, int flags, sqlite3 **db, QString *messag
 {
     const QByteArray name = path.toUtf8();
     sqlite3 *opened = nullptr;
-    const int rc = sqlite3_open_v2(name.constData(), &opened, flags, nullptr);
+    // A connection is only ever used by the thread that opened it.
+    const int rc = sqlite3_open_v2(name.constData(), &opened, flags | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         *message = opened ? QString::fromUtf8(sqlite3_errmsg(opened)) : QString::fromUtf8(sqlite3_errstr(rc));
         const int code = opened ? sqlite3_extended_errcode(opened) : rc;
@@ -129,11 +108,13 @@ int openConnection(const QString &path, int flags, sqlite3 **db, QString *messag
 
 CGenDatabase::CGenDatabase(CDbError *error)
     : m_error(error)
+    , m_statements(std::make_unique<CStatementCache>())
 {
 }
 
 CGenDatabase::~CGenDatabase()
 {
+    m_statements->clear();
     if (m_db)
         sqlite3_close_v2(m_db);
 }
@@ -182,7 +163,7 @@ int CGenDatabase::OpenDatabase(const QString &path)
         return refuse(QString::fromUtf8(sqlite3_errstr(SQLITE_READONLY)));
 
     // sqlite3_open_v2 accepts any file: damage shows only at the first read.
-    Statement check;
+    CStatement check;
     rc = check.prepare(db, u"PRAGMA quick_check"_s);
     if (rc == SQLITE_OK)
         rc = sqlite3_step(check.get());
@@ -201,6 +182,7 @@ int CGenDatabase::CloseDatabase()
 {
     if (!m_db)
         return 1;
+    m_statements->clear();
     const int rc = sqlite3_close_v2(m_db);
     if (rc != SQLITE_OK)
         return fail(10, QString::fromUtf8(sqlite3_errstr(rc)), rc);
@@ -209,19 +191,20 @@ int CGenDatabase::CloseDatabase()
     return 1;
 }
 
-int CGenDatabase::runStatement(CGenRecordSet &rs, const QString &sql, int errorCode)
+int CGenDatabase::runStatement(CGenRecordSet &rs, const QString &sql, int errorCode, bool again)
 {
     auto failWithSql = [&]() {
         return fail(errorCode, engineMessage() + u": "_s + sql, sqlite3_extended_errcode(m_db));
     };
-    Statement stmt;
+    CStatement stmt(m_statements.get());
     if (stmt.prepare(m_db, sql) != SQLITE_OK)
         return failWithSql();
 
     const int count = sqlite3_column_count(stmt.get());
     QByteArray table;
-    bool singleTable = count > 0 && sqlite3_stmt_readonly(stmt.get()) && mayBeSingleTableSelect(sql);
-    rs.m_columns.resize(count);
+    bool singleTable = count > 0 && sqlite3_stmt_readonly(stmt.get());
+    rs.m_columns.assign(std::size_t(count), {});
+    rs.m_rows.setColumnCount(count);
     for (int i = 0; i < count; ++i) {
         CGenRecordSet::Column &column = rs.m_columns[i];
         column.name = QString::fromUtf8(sqlite3_column_name(stmt.get(), i));
@@ -237,8 +220,9 @@ int CGenDatabase::runStatement(CGenRecordSet &rs, const QString &sql, int errorC
     // A statement of one table also reads each row's rowid, so that the row
     // can be edited later.
     int first = 0;
-    if (singleTable) {
-        Statement editable;
+    rs.m_table.clear();
+    if (singleTable && mayBeSingleTableSelect(sql)) {
+        CStatement editable(m_statements.get());
         if (editable.prepare(m_db, withRowId(sql, table)) == SQLITE_OK
             && sqlite3_column_count(editable.get()) == count + 1) {
             stmt.swap(editable);
@@ -247,19 +231,34 @@ int CGenDatabase::runStatement(CGenRecordSet &rs, const QString &sql, int errorC
         }
     }
 
-    int rc;
-    while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
+    // A kept statement is prepared again by the engine when the tables
+    // changed meanwhile; its columns may then differ from those read above.
+    const int reprepared = sqlite3_stmt_status(stmt.get(), SQLITE_STMTSTATUS_REPREPARE, 0);
+    int rc = sqlite3_step(stmt.get());
+    if (!again && sqlite3_stmt_status(stmt.get(), SQLITE_STMTSTATUS_REPREPARE, 0) != reprepared) {
+        m_statements->clear();
+        return runStatement(rs, sql, errorCode, true);
+    }
+    for (; rc == SQLITE_ROW; rc = sqlite3_step(stmt.get())) {
         if (first)
             rs.m_rowIds.push_back(sqlite3_column_int64(stmt.get(), 0));
-        rs.m_rowStarts.push_back(rs.m_data.size());
+        rs.m_rows.beginRow();
         for (int i = first; i < count + first; ++i) {
-            if (sqlite3_column_type(stmt.get(), i) == SQLITE_NULL) {
-                rs.appendCell(nullptr, -1);
-                continue;
+            switch (sqlite3_column_type(stmt.get(), i)) {
+            case SQLITE_NULL:
+                rs.m_rows.append(nullptr, 0);
+                break;
+            case SQLITE_INTEGER:
+                // The same text as the engine's, without its conversion work.
+                rs.m_rows.appendInteger(sqlite3_column_int64(stmt.get(), i));
+                break;
+            default: {
+                const char *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt.get(), i));
+                rs.m_rows.append(text, text ? sqlite3_column_bytes(stmt.get(), i) : 0);
             }
-            const char *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt.get(), i));
-            rs.appendCell(text, sqlite3_column_bytes(stmt.get(), i));
+            }
         }
+        rs.m_rows.endRow();
     }
     if (rc != SQLITE_DONE)
         return failWithSql();
@@ -291,7 +290,7 @@ int CGenDatabase::Exists(const QString &sql)
 {
     if (!m_db)
         return fail(7, QString());
-    Statement stmt;
+    CStatement stmt(m_statements.get());
     int rc = stmt.prepare(m_db, sql);
     if (rc == SQLITE_OK)
         rc = sqlite3_step(stmt.get());
@@ -308,7 +307,7 @@ int CGenDatabase::CountRows(const QString &sql)
         fail(7, QString());
         return -1;
     }
-    Statement stmt;
+    CStatement stmt(m_statements.get());
     const QString counting = u"SELECT count(*) FROM ("_s + sql + u")"_s;
     int rc = stmt.prepare(m_db, counting);
     if (rc == SQLITE_OK)
@@ -389,7 +388,7 @@ int CGenDatabase::Update(CGenRecordSet *rs)
         sql = u"UPDATE "_s + table + u" SET "_s + columns.join(u" = ?, "_s) + u" = ? WHERE rowid = ?"_s;
     }
 
-    Statement stmt;
+    CStatement stmt(m_statements.get());
     int rc = stmt.prepare(m_db, sql);
     if (rc == SQLITE_OK) {
         QList<QByteArray> texts;
@@ -418,7 +417,7 @@ int CGenDatabase::Update(CGenRecordSet *rs)
         return fail(4, u"the row no longer exists: it was deleted after it was read"_s);
 
     if (!adding)
-        rs->storeEditedValues();
+        rs->m_rows.replaceRow(rs->m_current, rs->m_values);
     rs->m_mode = CGenRecordSet::Mode::Browse;
     return 1;
 }
@@ -430,7 +429,7 @@ int CGenDatabase::DeleteWhere(const QString &table, const QString &condition)
     QString sql = u"DELETE FROM "_s + table;
     if (!condition.isEmpty())
         sql += u" WHERE "_s + condition;
-    Statement stmt;
+    CStatement stmt(m_statements.get());
     int rc = stmt.prepare(m_db, sql);
     if (rc == SQLITE_OK)
         rc = sqlite3_step(stmt.get());
@@ -464,7 +463,7 @@ int CGenDatabase::CopyTableDef(const QString &otherFile, const QString &table, b
 
     bool exists = false;
     {
-        Statement own;
+        CStatement own(m_statements.get());
         int rc = own.prepare(m_db, findTable);
         if (rc == SQLITE_OK)
             rc = sqlite3_step(own.get());
@@ -485,7 +484,7 @@ int CGenDatabase::CopyTableDef(const QString &otherFile, const QString &table, b
         if (rc != SQLITE_OK)
             return fail(11, message, rc);
         const std::unique_ptr<sqlite3, int (*)(sqlite3 *)> otherGuard(other, sqlite3_close_v2);
-        Statement source;
+        CStatement source;
         int step = source.prepare(other, findTable);
         if (step == SQLITE_OK)
             step = sqlite3_step(source.get());
@@ -508,8 +507,10 @@ int CGenDatabase::CopyTableDef(const QString &otherFile, const QString &table, b
         sqlite3_free(message);
         const int engineCode = sqlite3_extended_errcode(m_db);
         sqlite3_exec(m_db, "ROLLBACK TO copyTableDef; RELEASE copyTableDef;", nullptr, nullptr, nullptr);
+        m_statements->clear();
         return fail(11, text, engineCode);
     }
+    m_statements->clear();
     return 1;
 }
 
@@ -564,7 +565,7 @@ qint64 CGenDatabase::writeStamp()
 {
     if (!m_db)
         return 0;
-    Statement stmt;
+    CStatement stmt(m_statements.get());
     qint64 dataVersion = 0;
     if (stmt.prepare(m_db, u"PRAGMA data_version"_s) == SQLITE_OK && sqlite3_step(stmt.get()) == SQLITE_ROW)
         dataVersion = sqlite3_column_int64(stmt.get(), 0);

@@ -9,10 +9,13 @@
 
 struct sqlite3;
 class CGenRecordSet;
+class CStatementCache;
 
 /// The connection to one data file. No operation throws: a failure records a
 /// code and the engine's message in the CDbError given at construction and
 /// returns the failure value (0, or -1 for counts and maximums).
+///
+/// A connection belongs to the thread that opened it.
 ///
 /// Error codes: 1 open, 3 add a row, 4 store a row, 5 edit, 6 edit found no
 /// row, 7 connection not open, 8 open a statement, 9 delete, 10 close,
@@ -82,10 +85,13 @@ private:
     friend class CTransaction;
     int fail(int code, const QString &message, int engineCode = 0);
     QString engineMessage() const;
-    int runStatement(CGenRecordSet &rs, const QString &sql, int errorCode);
+    /// Reads every row of sql into rs; again when the statement is run a
+    /// second time because the tables changed under it.
+    int runStatement(CGenRecordSet &rs, const QString &sql, int errorCode, bool again = false);
 
     sqlite3 *m_db = nullptr;
     CDbError *m_error;
+    std::unique_ptr<CStatementCache> m_statements;
     QString m_path;
     bool m_lastBusy = false;
 };

@@ -1,27 +1,8 @@
 #include "cgenrecordset.h"
 
-#include <cstring>
 #include <limits>
 
 CGenRecordSet::~CGenRecordSet() = default;
-
-QByteArray CGenRecordSet::cell(int row, int position, bool *isNull) const
-{
-    qsizetype offset = m_rowStarts[row];
-    const char *data = m_data.constData();
-    for (int i = 0;; ++i) {
-        qint32 length;
-        std::memcpy(&length, data + offset, sizeof length);
-        offset += sizeof length;
-        if (i == position) {
-            if (isNull)
-                *isNull = length < 0;
-            return length < 0 ? QByteArray() : QByteArray::fromRawData(data + offset, length);
-        }
-        if (length > 0)
-            offset += length;
-    }
-}
 
 QString CGenRecordSet::GetField(int position) const
 {
@@ -31,7 +12,7 @@ QString CGenRecordSet::GetField(int position) const
         return m_values.value(position);
     if (m_current < 0 || m_current >= rowCount())
         return QString();
-    return QString::fromUtf8(cell(m_current, position));
+    return m_rows.text(m_current, position);
 }
 
 int CGenRecordSet::GetFieldInt(int position) const
@@ -65,7 +46,7 @@ void CGenRecordSet::loadCurrentValues()
     m_valueSet.fill(false, columnCount());
     const bool onRow = m_current >= 0 && m_current < rowCount();
     for (int i = 0; i < columnCount(); ++i)
-        m_values.append(onRow ? QString::fromUtf8(cell(m_current, i)) : QString());
+        m_values.append(onRow ? m_rows.text(m_current, i) : QString());
 }
 
 int CGenRecordSet::toInt(const QString &text)
@@ -91,20 +72,3 @@ int CGenRecordSet::toInt(const QString &text)
     return int(negative ? -value : value);
 }
 
-void CGenRecordSet::appendCell(const char *bytes, qint32 length)
-{
-    m_data.append(reinterpret_cast<const char *>(&length), sizeof length);
-    if (length > 0)
-        m_data.append(bytes, length);
-}
-
-void CGenRecordSet::storeEditedValues()
-{
-    if (m_current < 0 || m_current >= rowCount())
-        return;
-    m_rowStarts[m_current] = m_data.size();
-    for (const QString &value : std::as_const(m_values)) {
-        const QByteArray bytes = value.toUtf8();
-        appendCell(bytes.constData(), qint32(bytes.size()));
-    }
-}

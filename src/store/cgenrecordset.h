@@ -1,5 +1,7 @@
 #pragma once
 
+#include "crowbuffer.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -37,7 +39,7 @@ public:
 
     int columnCount() const { return int(m_columns.size()); }
     QString columnName(int position) const;
-    int rowCount() const { return int(m_rowStarts.size()); }
+    int rowCount() const { return m_rows.rowCount(); }
     /// Index of the current row, -1 before the first and at the end.
     int currentRow() const { return m_current; }
 
@@ -55,19 +57,11 @@ private:
     enum class Mode { Browse, Edit, AddNew };
 
     CGenRecordSet() = default;
-    QByteArray cell(int row, int position, bool *isNull = nullptr) const;
     void loadCurrentValues();
-    /// Appends one cell to the row data (a null QByteArray stores NULL).
-    void appendCell(const char *bytes, qint32 length);
-    /// Makes the edited values the current row's stored values.
-    void storeEditedValues();
 
     std::vector<Column> m_columns;
     QByteArray m_table;             // the single table of the statement, empty when not updatable
-    // Row data: every cell of every row in one buffer; a cell is its length
-    // (-1 for NULL) followed by its bytes.
-    QByteArray m_data;
-    std::vector<qsizetype> m_rowStarts;
+    CRowBuffer m_rows;
     std::vector<qint64> m_rowIds;
     int m_current = -1;
     bool m_firstPending = true;

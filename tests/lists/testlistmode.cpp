@@ -1,5 +1,6 @@
 #include "testlistmode.h"
 
+#include "shell/cplenvoapp.h"
 #include "store/cgendatabase.h"
 #include "store/cgenrecordset.h"
 
@@ -124,11 +125,13 @@ bool TestTaskMode::setModeIndex(int index)
 bool TestTaskMode::RunCommand(ListCommand command)
 {
     calls.append(u"command(%1)"_s.arg(int(command)));
+    timerWorkSeen = theApp().timerWork;
     return true;
 }
 
 bool TestTaskMode::Reset()
 {
     ++resets;
+    timerWorkSeen = theApp().timerWork;
     return CListMode::Reset();
 }

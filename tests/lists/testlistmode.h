@@ -54,6 +54,8 @@ public:
     /// Rows redrawn in place (DrawRow without insert).
     QList<int> redrawn;
     int columns = 7;
+    /// The application's timerWork flag when Reset or RunCommand last ran.
+    bool timerWorkSeen = true;
 
 private:
     QString m_name;

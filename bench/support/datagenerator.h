@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+/// How much a generated data file holds.
+struct GeneratorSizes {
+    int tasks = 100000;
+    int projects = 1000;        // about a tenth of them top projects, the rest sub-projects
+    int events = 20000;
+    int periodicRules = 500;
+    int users = 200;
+    int logRows = 5000;
+    int alarmEvery = 40;        // one task and one event in this many has an alarm
+};
+
+/// The template data file of the build.
+QString benchTemplatePath();
+
+/// Copies the template into dir as "large.plv" and fills it with sizes rows,
+/// all in one transaction. The content depends on sizes alone: the same
+/// sizes give the same file. Returns the file's path, empty on failure (the
+/// reason is written to stderr).
+QString generateLargeDataFile(const QString &dir, const GeneratorSizes &sizes = {});

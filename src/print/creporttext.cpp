@@ -1,0 +1,104 @@
+#include "print/creporttext.h"
+
+#include "print/creportcanvas.h"
+#include "store/cgenrecordset.h"
+
+#include <QFontMetricsF>
+#include <QPagedPaintDevice>
+#include <QPainter>
+#include <QStringList>
+#include <QTextLayout>
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The weights of the descriptions are those of the 1-1000 scale that
+// QFont::Weight also uses; 0 means "don't care".
+QFont::Weight fontWeight(int weight)
+{
+    if (weight <= 0)
+        return QFont::Normal;
+    return QFont::Weight(qMin(weight, 1000));
+}
+
+QString withLineSeparators(QString text)
+{
+    text.replace(u"\r\n"_s, QString(QChar::LineSeparator));
+    text.replace(u'\n', QChar::LineSeparator);
+    text.replace(u'\r', QChar::LineSeparator);
+    return text;
+}
+
+} // namespace
+
+void CReportText::SetStyle(const QString &style)
+{
+    m_measuredWidth = -1;
+    const QStringList pieces = style.split(u',');
+    if (pieces.size() < 2) {
+        m_font.reset();
+        return;
+    }
+    QFont font(pieces.at(0).trimmed());
+    font.setWeight(fontWeight(CGenRecordSet::toInt(pieces.at(1).trimmed())));
+    font.setStyleStrategy(QFont::PreferOutline);
+    // The size is the height of a line (ascent plus descent), not the em of
+    // the face: scale the em so that the device's own metrics give that height.
+    const int lineHeight = qMax(1, unitHeight());
+    font.setPixelSize(lineHeight);
+    const qreal measured = QFontMetricsF(font, m_canvas->device()).height();
+    if (measured > 0)
+        font.setPixelSize(qMax(1, qRound(lineHeight * lineHeight / measured)));
+    m_font = font;
+}
+
+void CReportText::SetText(const QString &text)
+{
+    if (text == m_text)
+        return;
+    m_text = text;
+    m_measuredWidth = -1;
+}
+
+int CReportText::layOut(QTextLayout &layout, int width) const
+{
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.setCacheEnabled(true);
+    qreal height = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, height));
+        height += line.height();
+    }
+    layout.endLayout();
+    return int(std::ceil(height));
+}
+
+int CReportText::Draw(int y, int left, int right)
+{
+    if (m_text.isEmpty())
+        return 0;
+    const int x1 = xAt(left);
+    const int width = qMax(1, xAt(right) - x1);
+    QPainter *painter = m_canvas->painter();
+    if (!painter && width == m_measuredWidth)
+        return m_measuredHeight;
+
+    QTextLayout layout(withLineSeparators(m_text), m_font.value_or(m_canvas->currentFont()), m_canvas->device());
+    const int height = layOut(layout, width);
+    if (!painter) {
+        m_measuredWidth = width;
+        m_measuredHeight = height;
+        return height;
+    }
+    painter->setPen(m_colour);
+    layout.draw(painter, QPointF(x1, y));
+    trace(CReportTraceEntry::Kind::Text, left, right, QRect(x1, y, width, height), m_text);
+    return height;
+}
