@@ -2,6 +2,7 @@
 
 #include "clisthost.h"
 #include "crowstylelistctrl.h"
+#include "ctaskdialog.h"
 #include "ctaskrow.h"
 #include "shell/cplenvoapp.h"
 #include "store/cclock.h"
@@ -356,9 +357,10 @@ void CTodoMode::OnEmptyDoubleClick(ListHit *)
 
 bool CTodoMode::editTask(CTaskRow &task)
 {
+    // The timed refresh waits while the dialog is open.
     const CEditingScope editing(*this);
-    Q_UNUSED(task);
-    return false;
+    CTaskDialog dialog(&task, database(), listControl() ? listControl()->window() : nullptr);
+    return dialog.exec() == QDialog::Accepted;
 }
 
 QString CTodoMode::DescriptionText(const ListHit &hit)
