@@ -41,12 +41,14 @@ QString cutName(const QString &name)
     return name.left(nameLength);
 }
 
+} // namespace
+
 // The label editor commits through the tree's renaming, never into the item:
 // the item then shows exactly the name that was stored.
-class LabelDelegate : public QStyledItemDelegate
+class CProjectTree::LabelDelegate : public QStyledItemDelegate
 {
 public:
-    LabelDelegate(CProjectTree *tree)
+    explicit LabelDelegate(CProjectTree *tree)
         : QStyledItemDelegate(tree)
         , m_tree(tree)
     {
@@ -66,19 +68,18 @@ public:
     void setModelData(QWidget *editor, QAbstractItemModel *, const QModelIndex &index) const override
     {
         auto *line = qobject_cast<QLineEdit *>(editor);
-        if (!line || m_tree->currentIndex() != index)
-            return;
-        const QString name = line->text().trimmed();
+        // The editor may commit after another project was clicked: the
+        // edited project is renamed, whichever is current now.
+        Node *node = m_tree->findNode(index.data(Qt::UserRole).toInt());
+        const QString name = line ? line->text().trimmed() : QString();
         // An emptied label keeps the project's name.
-        if (!name.isEmpty())
-            m_tree->RenameCurrent(name);
+        if (node && !name.isEmpty())
+            m_tree->rename(node, name);
     }
 
 private:
     CProjectTree *m_tree;
 };
-
-} // namespace
 
 CProjectTree::CProjectTree(QWidget *parent)
     : QTreeWidget(parent)
@@ -354,9 +355,14 @@ void CProjectTree::AddProject(bool topLevel, const QString &name)
 
 bool CProjectTree::RenameCurrent(const QString &name)
 {
-    CGenDatabase *db = database();
     Node *node = findNode(m_currentProject);
-    if (!db || !node)
+    return node && rename(node, name);
+}
+
+bool CProjectTree::rename(Node *node, const QString &name)
+{
+    CGenDatabase *db = database();
+    if (!db)
         return false;
     const QString stored = cutName(name);
     std::unique_ptr<CGenRecordSet> &rs = m_client.recordset();

@@ -138,6 +138,7 @@ private:
     void clearNodes();
     void onCurrentItemChanged(QTreeWidgetItem *current);
     void selectionChanged(QTreeWidgetItem *item);
+    bool rename(Node *node, const QString &name);
     void rebuildPaths(Node *node);
     void showPopupMenu(QTreeWidgetItem *item);
     /// The project filter the todo list shows for a selected project.
@@ -155,4 +156,6 @@ private:
     std::vector<std::unique_ptr<Node>> m_nodes;
     QHash<int, Node *> m_index;
     QHash<const QTreeWidgetItem *, Node *> m_itemNodes;
+
+    class LabelDelegate;
 };
