@@ -333,8 +333,9 @@ void CProjectTree::AddProject(bool topLevel, const QString &name)
         if (!db->AddNewRow(rs, m_table))
             return false;
         rs->SetField(1, stored);
-        if (parent)
-            rs->SetFieldInt(3, parent->id);
+        // Numbers are written out: a top project is found by its parent 0.
+        rs->SetFieldInt(2, 0);
+        rs->SetFieldInt(3, parent ? parent->id : 0);
         if (!db->Update(rs.get()))
             return false;
         id = int(db->MaxValue(m_table, u"ID"_s, QString()));

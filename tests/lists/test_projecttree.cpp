@@ -250,6 +250,10 @@ TEST_F(ProjectTreeTest, NewProjectsAreNamedByLabelEditing)
         EXPECT_EQ(file.value(u"SELECT Nom FROM tProjet WHERE ID = %1"_s.arg(sub)), edit.stored);
         EXPECT_EQ(itemOf(sub)->text(0), edit.stored);
     }
+
+    // What was added is read back by the next build.
+    ASSERT_TRUE(tree.LoadWithFilter(QString()));
+    EXPECT_EQ(shownTree(), u"Holidays(Flights)"_s);
 }
 
 TEST_F(ProjectTreeTest, RenamingCutsTheNameAndRebuildsThePathsBelow)
