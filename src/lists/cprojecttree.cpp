@@ -84,6 +84,8 @@ private:
 CProjectTree::CProjectTree(QWidget *parent)
     : QTreeWidget(parent)
     , m_client(*this)
+    , m_topIcon(u":/icons/tree/top.svg"_s)
+    , m_subIcon(u":/icons/tree/sub.svg"_s)
 {
     setObjectName(u"projectTree"_s);
     setColumnCount(1);
@@ -202,14 +204,14 @@ CProjectTree::Node *CProjectTree::addNode(int id, Node *parent, const QString &n
         node->topId = parent->topId;
         node->path = PathText(parent->id) + pathSeparator + name;
         node->item = new QTreeWidgetItem(parent->item, {name});
-        node->item->setIcon(0, QIcon(u":/icons/tree/sub.svg"_s));
+        node->item->setIcon(0, m_subIcon);
         parent->leaf = false;
         parent->children.push_back(node.get());
     } else {
         node->topId = id;
         node->path = name;
         node->item = new QTreeWidgetItem(this, {name});
-        node->item->setIcon(0, QIcon(u":/icons/tree/top.svg"_s));
+        node->item->setIcon(0, m_topIcon);
     }
     node->item->setFlags(node->item->flags() | Qt::ItemIsEditable);
     node->item->setData(0, Qt::UserRole, id);

@@ -3,6 +3,7 @@
 #include "cdataclient.h"
 
 #include <QHash>
+#include <QIcon>
 #include <QTreeWidget>
 
 #include <memory>
@@ -145,6 +146,8 @@ private:
     QString selectionFilter(int id) const;
 
     Client m_client;
+    QIcon m_topIcon;
+    QIcon m_subIcon;
     bool m_needsBuilding = true;
     QString m_table;
     QString m_nameField;

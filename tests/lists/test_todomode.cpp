@@ -78,6 +78,8 @@ TEST_F(TodoModeTest, DueDateOrderListsOpenDatedTasksFirst)
     addTask({.text = u"Late"_s, .project = garden, .quand = u"2001-03-01"_s});
     addTask({.text = u"Today"_s, .project = home, .priority = 3, .quand = u"2001-03-05"_s});
     addTask({.text = u"Urgent undated"_s, .project = work, .priority = 1});
+    // A due date without a value is no due date.
+    file.exec(u"UPDATE tTache SET Quand = NULL WHERE Tache = 'Undated'"_s);
     showAll();
 
     const struct {
