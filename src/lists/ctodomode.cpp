@@ -158,16 +158,21 @@ bool CTodoMode::Fill(const QString &filter, RowList &rows, bool show)
     // A split list shows the open tasks with a due date first, in due-date
     // order, then every other task: a pass for each part.
     const bool split = isSplit();
-    const bool dayCount = theApp().options.nbDays != 0;
+    // Every row is made from one: a new row asks the clock, and rows are drawn
+    // against one moment.
+    CTaskRow prototype;
+    prototype.showDayCount = theApp().options.nbDays != 0;
+    m_fillMoment = prototype.dueDate;
     for (int pass = 0; pass < (split ? 2 : 1); ++pass) {
-        if (!db->OpenRecordset(m_rs, BuildQuery(filter, pass)))
+        if (!db->OpenRecordset(m_rs, BuildQuery(filter, pass))) {
+            m_fillMoment = QDateTime();
             return false;
+        }
         while (db->Next(m_rs.get())) {
             if (!m_findText.isEmpty() && !m_rs->GetField(queryTache).toLower().contains(m_findText)
                 && !m_rs->GetField(queryDescription).toLower().contains(m_findText))
                 continue;
-            auto task = std::make_unique<CTaskRow>();
-            task->showDayCount = dayCount;
+            auto task = std::make_unique<CTaskRow>(prototype);
             task->LoadRow(*m_rs);
             task->setIndex(int(rows.size()));
             rows.push_back(std::move(task));
@@ -176,6 +181,7 @@ bool CTodoMode::Fill(const QString &filter, RowList &rows, bool show)
         }
     }
     m_rs.reset();
+    m_fillMoment = QDateTime();
     return true;
 }
 
@@ -185,7 +191,8 @@ void CTodoMode::DrawRow(int index, CListRow *row, bool insert)
     CRowStyleListCtrl *list = listControl();
     if (!task || !list)
         return;
-    const bool overdue = !task->dueDateText.isEmpty() && task->dueDate < CClock::now() && task->status == 1;
+    const QDateTime now = m_fillMoment.isValid() ? m_fillMoment : CClock::now();
+    const bool overdue = !task->dueDateText.isEmpty() && task->dueDate < now && task->status == 1;
     const int shown = placeRow(index, insert, QString(), statusImage(task->status));
     list->setCellImage(shown, AlarmColumn, task->alarmId != 0 ? alarmImage : noAlarmImage);
     list->setCellText(shown, WhoColumn, task->nickname);
