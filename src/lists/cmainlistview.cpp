@@ -1,9 +1,12 @@
 #include "cmainlistview.h"
 
+#include "agenda/callevents.h"
 #include "clistmode.h"
 #include "cprojecttree.h"
 #include "crowstylelistctrl.h"
 #include "ctodomode.h"
+#include "periodic/cperiodicmode.h"
+#include "periodic/periodiccopy.h"
 #include "shell/cplenvoapp.h"
 #include "store/cclock.h"
 #include "store/cgendatabase.h"
@@ -103,6 +106,8 @@ CMainListView::CMainListView(QWidget *parent)
     connect(m_list, &CRowStyleListCtrl::rowSelected, this, &CMainListView::onRowSelected);
     connect(m_list, &CRowStyleListCtrl::headerClicked, this, &CMainListView::onHeaderClicked);
     setMode(TodoMode, std::make_unique<CTodoMode>());
+    setMode(AllEventsMode, std::make_unique<CAllEventsMode>());
+    setMode(PeriodicMode, std::make_unique<CPeriodicMode>());
 
     m_timer.setInterval(1000);
     connect(&m_timer, &QTimer::timeout, this, &CMainListView::OnTimer);
@@ -254,6 +259,9 @@ void CMainListView::SetDatabase(CGenDatabase *db)
         if (mode)
             mode->setDatabase(db);
     }
+    // Occurrences that fell due while the file was closed are made before any list reads it.
+    if (db)
+        copyPeriodicItems(*db);
     m_mode = NoMode;
     emit modeChanged();
 }

@@ -86,7 +86,7 @@ QString CPriorityUpDown::iconPath(int priority)
 
 void CPriorityUpDown::updateIcon()
 {
-    m_icon->setPixmap(QIcon(iconPath(m_priority)).pixmap(iconSize, iconSize));
+    m_icon->setPixmap(QIcon(iconPath(m_priority)).pixmap(QSize(iconSize, iconSize), devicePixelRatioF()));
 }
 
 void CPriorityUpDown::keyPressEvent(QKeyEvent *event)

@@ -19,6 +19,7 @@
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTimeEdit>
@@ -39,6 +40,14 @@ QString shortDateFormat()
     QString format = QLocale().dateFormat(QLocale::ShortFormat);
     if (!format.contains(u"yyyy"_s))
         format.replace(u"yy"_s, u"yyyy"_s);
+    return format;
+}
+
+/// The locale's short time without seconds: alarms fall on the minute.
+QString shortTimeFormat()
+{
+    QString format = QLocale().timeFormat(QLocale::ShortFormat);
+    format.remove(QRegularExpression(u"[^hHmaAp]ss?"_s));
     return format;
 }
 
@@ -119,7 +128,7 @@ void CTaskDialog::buildControls()
     m_alarmIcon->setObjectName(u"alarmIcon"_s);
     m_alarmIcon->setFixedSize(iconSize, iconSize);
     m_alarmTime->setObjectName(u"alarmTime"_s);
-    m_alarmTime->setDisplayFormat(QLocale().timeFormat(QLocale::ShortFormat));
+    m_alarmTime->setDisplayFormat(shortTimeFormat());
     m_ok->setObjectName(u"okButton"_s);
     m_ok->setDefault(true);
     m_cancel->setObjectName(u"cancelButton"_s);
@@ -268,7 +277,7 @@ void CTaskDialog::applyAlarmFlagRule()
 void CTaskDialog::updateAlarmIcon()
 {
     const QIcon::Mode mode = m_alarmFlag->isChecked() ? QIcon::Normal : QIcon::Disabled;
-    m_alarmIcon->setPixmap(QIcon(alarmIconPath).pixmap(iconSize, iconSize, mode));
+    m_alarmIcon->setPixmap(QIcon(alarmIconPath).pixmap(QSize(iconSize, iconSize), devicePixelRatioF(), mode));
 }
 
 void CTaskDialog::limitDescription(int position, int, int added)

@@ -10,6 +10,7 @@
 
 #include "agenda/cdownlistview.h"
 #include "alarms/calarmscheduler.h"
+#include "lists/clistmode.h"
 #include "lists/cmainlistview.h"
 #include "lists/cmaintreeview.h"
 #include "lists/cprojecttree.h"
@@ -20,6 +21,7 @@
 #include "store/cprompt.h"
 #include "store/csettings.h"
 #include "store/strftime.h"
+#include "tools/cdownloaddialog.h"
 #include "tools/ctexteditview.h"
 
 #include <QAction>
@@ -160,6 +162,12 @@ CMainFrame::CMainFrame(QWidget *parent)
         reportDatabaseError();
         updateCommands();
     });
+    m_placementTimer.setSingleShot(true);
+    m_placementTimer.setInterval(0);
+    connect(&m_placementTimer, &QTimer::timeout, this, [this] {
+        if (theApp().fileOpen)
+            CWindowPlacement::save(*this);
+    });
     showClock();
     setPanesEnabled(false);
 }
@@ -288,8 +296,23 @@ void CMainFrame::installCommandHandlers()
                            [this] { m_toolBar->setVisible(m_commands->action(Id::ViewToolbar)->isChecked()); });
     m_commands->setHandler(Id::ViewStatusBar,
                            [this] { statusBar()->setVisible(m_commands->action(Id::ViewStatusBar)->isChecked()); });
+    m_commands->setHandler(Id::NewEvent, [this] { newEventCommand(); });
+    m_commands->setHandler(Id::NewPeriodic, [this] {
+        if (CListMode *periodic = m_listPane->mode(CMainListView::PeriodicMode))
+            periodic->OnEmptyDoubleClick(nullptr);
+    });
     m_commands->setHandler(Id::NextPane, [this] { focusPane(1); });
     m_commands->setHandler(Id::PreviousPane, [this] { focusPane(-1); });
+}
+
+void CMainFrame::newEventCommand()
+{
+    // The agenda and the list of all events create an event as for a double
+    // click below their rows.
+    if (CListMode *mode = m_listPane->currentMode()) {
+        mode->OnEmptyDoubleClick(nullptr);
+        m_lowerPane->RefreshCurrent();
+    }
 }
 
 void CMainFrame::updateCommands()
@@ -342,15 +365,21 @@ void CMainFrame::closeEvent(QCloseEvent *event)
 void CMainFrame::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
-    if (theApp().fileOpen)
-        CWindowPlacement::save(*this);
+    schedulePlacementSave();
 }
 
 void CMainFrame::changeEvent(QEvent *event)
 {
     QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange && theApp().fileOpen)
-        CWindowPlacement::save(*this);
+    if (event->type() == QEvent::WindowStateChange)
+        schedulePlacementSave();
+}
+
+void CMainFrame::schedulePlacementSave()
+{
+    // The resizes of one drag come in bursts: they are written once.
+    if (theApp().fileOpen)
+        m_placementTimer.start();
 }
 
 void CMainFrame::setPanesEnabled(bool enabled)
@@ -375,17 +404,15 @@ bool CMainFrame::OpenDataFile(const QString &path)
     setPanesEnabled(false);
     updateCommands();
 
-    CDataFile file(m_db, *app.prompt, app.templatePath());
-    if (path == CDataFile::noFile() || !file.open(path)) {
-        if (path == CDataFile::noFile()) {
-            m_db.CloseDatabase();
-            CDataFile::rememberFile(CDataFile::noFile());
-        }
-        app.dataFilePath.clear();
-        setWindowTitle(programTitle);
-        updateCommands();
-        return false;
+    if (path == CDataFile::noFile()) {
+        m_db.CloseDatabase();
+        CDataFile::rememberFile(CDataFile::noFile());
+        return showNoFile();
     }
+    // The opening tells the user why a file cannot be opened and forgets it.
+    CDataFile file(m_db, *app.prompt, app.templatePath());
+    if (!file.open(path))
+        return showNoFile();
 
     app.fileOpen = true;
     setPanesEnabled(true);
@@ -400,12 +427,23 @@ bool CMainFrame::OpenDataFile(const QString &path)
     return true;
 }
 
+bool CMainFrame::showNoFile()
+{
+    theApp().dataFilePath.clear();
+    setWindowTitle(programTitle);
+    updateCommands();
+    return false;
+}
+
 void CMainFrame::handOutDatabase()
 {
     m_listPane->SetDatabase(&m_db);
     m_listPane->FillUserCombo();
     m_listPane->ShowMode(CMainListView::TodoMode, 0);
     m_lowerPane->setDatabase(&m_db);
+    // A project of the previous file means nothing in this one.
+    theApp().currentProject = 0;
+    theApp().currentParentProject = 0;
     m_treePane->setDatabase(&m_db);
 }
 
@@ -433,6 +471,7 @@ void CMainFrame::createExampleContent()
 
 void CMainFrame::runStartupWork()
 {
+    CDownloadDialog::offerAtStart(this);
     const QString remembered = CDataFile::rememberedFile();
     if (!remembered.isEmpty()) {
         OpenDataFile(remembered);

@@ -82,6 +82,9 @@ private:
     void applyPaneSizes();
     void savePaneSizes() const;
     void setPanesEnabled(bool enabled);
+    void schedulePlacementSave();
+    /// The window as it is without a file; false.
+    bool showNoFile();
     void handOutDatabase();
     void createExampleContent();
 
@@ -92,6 +95,7 @@ private:
 
     void newFileCommand();
     void openFileCommand();
+    void newEventCommand();
     void showMode(int mode, int index);
     void onShortcutItem(int folder, int item);
     void focusPane(int step);
@@ -115,6 +119,7 @@ private:
     QTimer m_startupTimer;
     QTimer m_alarmTimer;
     QTimer m_errorTimer;
+    QTimer m_placementTimer;
 
     std::unique_ptr<CFileDialogs> m_qtFileDialogs;
     CFileDialogs *m_fileDialogs;
