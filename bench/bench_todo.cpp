@@ -24,7 +24,6 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
-#include <cstdlib>
 #include <ctime>
 #include <functional>
 
@@ -33,18 +32,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QDateTime benchNow(QDate(2024, 6, 14), QTime(10, 0));
-
-const QString &largeFile()
-{
-    static QTemporaryDir dir;
-    static const QString path = [] {
-        const QString made = generateLargeDataFile(dir.path());
-        if (made.isEmpty())
-            std::exit(1);
-        return made;
-    }();
-    return path;
-}
 
 double cpuSeconds()
 {
@@ -87,8 +74,8 @@ struct Bench {
     Bench()
     {
         CClock::setNow(benchNow);
-        db.OpenDatabase(largeFile());
-        sqlite3_open_v2(largeFile().toUtf8().constData(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+        db.OpenDatabase(sharedLargeDataFile());
+        sqlite3_open_v2(sharedLargeDataFile().toUtf8().constData(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
         pane.resize(1000, 700);
         pane.Attach(&tree, nullptr);
         pane.SetDatabase(&db);
