@@ -21,7 +21,7 @@ constexpr int allEvents = 3;
 constexpr int periodic = 4;
 
 const CommandInfo commands[] = {
-    {Id::NewFile, u"&File...\tCtrl+N", u"Create a new file\nNew file", u"Ctrl+N", R::Always, false},
+    {Id::NewFile, u"&File...\tCtrl+N", u"Create a new file\nNew file", u"Ctrl+N", R::Always, modal},
     {Id::NewProject, u"&Project...\tCtrl+R", u"Create a new project\nNew project", u"Ctrl+R", R::TodoMode, false},
     {Id::NewSubProject, u"&Sub-project...\tCtrl+S", u"Create a new sub-project\nNew sub-project", u"Ctrl+S",
      R::TodoModeWithProject, false},
@@ -30,7 +30,7 @@ const CommandInfo commands[] = {
     {Id::NewEvent, u"&Event\tCtrl+E", u"Add a new event to the agenda\nNew event", u"Ctrl+E", R::EventMode, modal},
     {Id::NewPeriodic, u"Pe&riodic event...\tCtrl+Q", u"Add a new periodic event or periodic todo\nNew periodic",
      u"Ctrl+Q", R::PeriodicMode, modal},
-    {Id::FileOpen, u"&Open...\tCtrl+O", u"Open an existing data file\nOpen", u"Ctrl+O", R::Always, false},
+    {Id::FileOpen, u"&Open...\tCtrl+O", u"Open an existing data file\nOpen", u"Ctrl+O", R::Always, modal},
     {Id::FilePrint, u"&Print...\tCtrl+P", u"Print the current list\nPrint", u"Ctrl+P", R::PrintableMode, modal},
     {Id::AppExit, u"E&xit", u"Quit the application\nExit", u"", R::Always, false},
 

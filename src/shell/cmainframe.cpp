@@ -128,12 +128,12 @@ CMainFrame::CMainFrame(QWidget *parent)
     setWindowTitle(programTitle);
     setWindowIcon(QIcon(u":/icons/plenvo.svg"_s));
 
+    createPanes();
     m_commands = new CFrameCommands(this, [this] {
         return CommandState{theApp().fileOpen, m_listPane->currentModeNumber(), m_listPane->modeIndex(),
                             theApp().currentProject != 0};
     });
     createBars();
-    createPanes();
     installCommandHandlers();
 
     if (!CWindowPlacement::restore(*this)) {
@@ -507,17 +507,30 @@ void CMainFrame::onShortcutItem(int folder, int item)
 
 void CMainFrame::focusPane(int step)
 {
-    QWidget *const panes[] = {m_bar, m_treePane, m_lowerPane, m_listPane, m_descriptionPane};
+    struct Pane {
+        QWidget *area;
+        QWidget *focusTarget;
+    };
+    const auto targetOf = [](QWidget *pane) { return pane->focusProxy() ? pane->focusProxy() : pane; };
+    const Pane panes[] = {
+        {m_bar, targetOf(m_bar)},
+        {m_treePane, targetOf(m_treePane)},
+        {m_lowerPane, m_lowerPane->listControl()},
+        {m_listPane, m_listPane->listControl()},
+        {m_descriptionPane, m_descriptionPane},
+    };
     constexpr int count = int(std::size(panes));
     const QWidget *focus = QApplication::focusWidget();
     int current = -1;
     for (int i = 0; i < count; ++i) {
-        if (focus && (focus == panes[i] || panes[i]->isAncestorOf(focus)))
+        if (focus && (focus == panes[i].area || panes[i].area->isAncestorOf(focus)))
             current = i;
     }
+    // Without focus in a pane, the first pane comes next and the last one before.
+    if (current < 0)
+        current = step > 0 ? count - 1 : 0;
     for (int tried = 1; tried <= count; ++tried) {
-        QWidget *pane = panes[((current + step * tried) % count + count) % count];
-        QWidget *target = pane->focusProxy() ? pane->focusProxy() : pane;
+        QWidget *target = panes[((current + step * tried) % count + count) % count].focusTarget;
         if (target->isEnabled() && target->isVisible() && target->focusPolicy() != Qt::NoFocus) {
             target->setFocus(Qt::OtherFocusReason);
             return;

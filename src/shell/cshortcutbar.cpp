@@ -10,6 +10,38 @@ namespace {
 
 constexpr int itemIconSize = 32;
 
+// An item whose label breaks into lines at its blanks when the bar is too
+// narrow for it on one line.
+class ShortcutItemButton : public QToolButton
+{
+public:
+    ShortcutItemButton(const QString &text, QWidget *parent)
+        : QToolButton(parent)
+        , m_label(text)
+    {
+        setText(text);
+        setToolTip(text);
+        // Narrower than its one-line label, so that the bar's width decides.
+        setMinimumWidth(itemIconSize);
+    }
+
+    QString label() const { return m_label; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QToolButton::resizeEvent(event);
+        const int room = width() - 6;
+        const QString shown = fontMetrics().horizontalAdvance(m_label) > room ? QString(m_label).replace(u' ', u'\n')
+                                                                              : m_label;
+        if (shown != text())
+            setText(shown);
+    }
+
+private:
+    QString m_label;
+};
+
 } // namespace
 
 CShortcutBar::CShortcutBar(QWidget *parent)
@@ -31,12 +63,14 @@ int CShortcutBar::addFolder(const QString &name)
     folder.title->setText(name);
     folder.title->setToolButtonStyle(Qt::ToolButtonTextOnly);
     folder.title->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    folder.title->setMinimumWidth(itemIconSize);
     connect(folder.title, &QToolButton::clicked, this, [this, index] { setSelectedFolder(index); });
 
     folder.area = new QScrollArea(this);
     folder.area->setFrameShape(QFrame::NoFrame);
     folder.area->setWidgetResizable(true);
     folder.area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    folder.area->setMinimumWidth(itemIconSize);
     folder.area->setBackgroundRole(QPalette::Mid);
     folder.page = new QWidget;
     folder.page->setBackgroundRole(QPalette::Mid);
@@ -62,10 +96,8 @@ int CShortcutBar::addItem(int folder, const QString &text, const QIcon &icon)
         return -1;
     Folder &target = m_folders[folder];
     const int index = int(target.buttons.size());
-    auto *button = new QToolButton(target.page);
+    auto *button = new ShortcutItemButton(text, target.page);
     button->setObjectName(u"item%1_%2"_s.arg(folder).arg(index));
-    button->setText(text);
-    button->setToolTip(text);
     button->setIcon(icon);
     button->setIconSize(QSize(itemIconSize, itemIconSize));
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
@@ -91,8 +123,8 @@ QString CShortcutBar::folderName(int folder) const
 
 QString CShortcutBar::itemText(int folder, int item) const
 {
-    const QToolButton *button = itemButton(folder, item);
-    return button ? button->text() : QString();
+    const auto *button = static_cast<const ShortcutItemButton *>(itemButton(folder, item));
+    return button ? button->label() : QString();
 }
 
 QToolButton *CShortcutBar::itemButton(int folder, int item) const

@@ -71,3 +71,20 @@ TEST_F(ShortcutBarTest, UnknownFoldersAndItemsAreRefused)
     EXPECT_EQ(bar.itemCount(1), 2);
     EXPECT_EQ(bar.itemText(1, 1), QStringLiteral("log"));
 }
+
+TEST(ShortcutBar, LabelBreaksIntoLinesOnlyWhenTheBarIsTooNarrow)
+{
+    CShortcutBar bar;
+    bar.addFolder(QStringLiteral("Agenda"));
+    bar.addItem(0, QStringLiteral("week (5)"), QIcon());
+    bar.resize(50, 300);
+    bar.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar.itemButton(0, 0)->text(), QStringLiteral("week\n(5)"));
+    EXPECT_EQ(bar.itemText(0, 0), QStringLiteral("week (5)"));
+    EXPECT_LE(bar.itemButton(0, 0)->width(), 50);
+
+    bar.resize(200, 300);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar.itemButton(0, 0)->text(), QStringLiteral("week (5)"));
+}

@@ -1,0 +1,110 @@
+#include "framefixture.h"
+
+#include "../lists/testlistmode.h"
+#include "lists/cmainlistview.h"
+#include "shell/cplenvoapp.h"
+#include "store/cclock.h"
+#include "store/csettings.h"
+#include "testdatafile.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QSettings>
+#include <QTest>
+
+QString ScriptedFileDialogs::askNewFile(QWidget *, const QString &)
+{
+    return next();
+}
+
+QString ScriptedFileDialogs::askExistingFile(QWidget *, const QString &)
+{
+    return next();
+}
+
+QString ScriptedFileDialogs::next()
+{
+    timerWorkSeen.append(theApp().timerWork);
+    return answers.isEmpty() ? QString() : answers.takeFirst();
+}
+
+void MainFrameTest::SetUp()
+{
+    QSettings(CSettings::organisation(), CSettings::application()).clear();
+    QFile::remove(CPlenvoApp::exampleFilePath());
+    CPlenvoApp &app = theApp();
+    m_savedPrompt = app.prompt;
+    m_savedProgramDir = app.programDir;
+    app.prompt = &prompt;
+    app.dataFilePath.clear();
+    app.fileOpen = false;
+    app.timerWork = false;
+    app.currentProject = 0;
+    app.userFilter = 0;
+}
+
+void MainFrameTest::TearDown()
+{
+    frame.reset();
+    CPlenvoApp &app = theApp();
+    app.prompt = m_savedPrompt;
+    app.programDir = m_savedProgramDir;
+    app.fileOpen = false;
+    app.timerWork = false;
+    app.currentProject = 0;
+    CClock::setNow(QDateTime());
+    QSettings(CSettings::organisation(), CSettings::application()).clear();
+    QFile::remove(CPlenvoApp::exampleFilePath());
+}
+
+CMainFrame &MainFrameTest::makeFrame()
+{
+    frame.reset();
+    frame = std::make_unique<CMainFrame>();
+    const char *names[] = {"AGENDA_1", "TODO", "LOG", "AGENDA_ALL", "PERIODIC_TODO"};
+    for (int mode = 0; mode < 5; ++mode)
+        frame->listPane()->setMode(mode, std::make_unique<TestTaskMode>(QString::fromLatin1(names[mode])));
+    frame->setFileDialogs(&dialogs);
+    return *frame;
+}
+
+void MainFrameTest::start()
+{
+    frame->show();
+    EXPECT_TRUE(waitFor([this] { return !frame->timer(CMainFrame::StartupTimer).isActive(); }));
+}
+
+CMainFrame &MainFrameTest::startFrame()
+{
+    makeFrame();
+    start();
+    return *frame;
+}
+
+QString MainFrameTest::newDataFile(const QString &name)
+{
+    const QString path = dir.filePath(name);
+    QFile::remove(path);
+    EXPECT_TRUE(QFile::copy(templatePath(), path));
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    return path;
+}
+
+void MainFrameTest::rememberFile(const QString &path)
+{
+    CSettings::writeString(QStringLiteral("Dossiel"), QStringLiteral("Filename"), path);
+}
+
+QString MainFrameTest::setting(const QString &section, const QString &key)
+{
+    return CSettings::readString(section, key);
+}
+
+bool MainFrameTest::waitFor(const std::function<bool()> &done, int timeoutMs)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (!done() && elapsed.elapsed() < timeoutMs)
+        QTest::qWait(10);
+    return done();
+}

@@ -1,0 +1,244 @@
+// Start-up work and the data file commands of the main window.
+#include "framefixture.h"
+
+#include "lists/cmainlistview.h"
+#include "shell/commandids.h"
+#include "shell/cframecommands.h"
+#include "shell/cplenvoapp.h"
+#include "shell/cshortcutbar.h"
+#include "store/cgendatabase.h"
+#include "store/cgenrecordset.h"
+#include "store/csettings.h"
+#include "testdatafile.h"
+#include "tools/ctexteditview.h"
+
+#include <QAction>
+#include <QFile>
+#include <QSplitter>
+
+namespace {
+
+namespace Id = CommandId;
+
+const QString noFile = QStringLiteral("%%nofile");
+const QString exampleQuestion = QStringLiteral("Do you want Plenvo to create an example file? ");
+
+QString versionOf(const QString &path)
+{
+    CDbError error;
+    CGenDatabase db(&error);
+    std::unique_ptr<CGenRecordSet> rs;
+    if (!db.OpenDatabase(path) || !db.OpenFirst(rs, QStringLiteral("SELECT strVersion FROM tVersion")))
+        return QString();
+    return rs->GetField(0);
+}
+
+QByteArray contentOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void expectNoFileOpen(CMainFrame &frame)
+{
+    EXPECT_FALSE(theApp().fileOpen);
+    EXPECT_FALSE(theApp().timerWork);
+    EXPECT_EQ(frame.windowTitle(), QStringLiteral("Plenvo"));
+    EXPECT_FALSE(frame.shortcutBar()->isEnabled());
+    EXPECT_FALSE(frame.treeSplitter()->isEnabled());
+    EXPECT_FALSE(frame.listSplitter()->isEnabled());
+    EXPECT_FALSE(frame.descriptionPane()->isEnabled());
+    EXPECT_FALSE(frame.timer(CMainFrame::AlarmTimer).isActive());
+    EXPECT_FALSE(frame.timer(CMainFrame::ErrorTimer).isActive());
+    EXPECT_TRUE(frame.commands().action(Id::FileOpen)->isEnabled());
+    EXPECT_TRUE(frame.commands().action(Id::NewFile)->isEnabled());
+    EXPECT_FALSE(frame.commands().action(Id::ViewLog)->isEnabled());
+}
+
+void expectFileOpen(CMainFrame &frame, const QString &path)
+{
+    EXPECT_TRUE(theApp().fileOpen);
+    EXPECT_TRUE(theApp().timerWork);
+    EXPECT_EQ(theApp().dataFilePath, path);
+    EXPECT_EQ(frame.windowTitle(), QStringLiteral("Plenvo - ") + path);
+    EXPECT_EQ(CSettings::readString(QStringLiteral("Dossiel"), QStringLiteral("Filename")), path);
+    EXPECT_TRUE(frame.database().IsOpen());
+    EXPECT_EQ(frame.database().path(), path);
+    EXPECT_TRUE(frame.shortcutBar()->isEnabled());
+    EXPECT_TRUE(frame.listSplitter()->isEnabled());
+    EXPECT_EQ(frame.listPane()->currentModeNumber(), CMainListView::TodoMode);
+    EXPECT_TRUE(frame.timer(CMainFrame::AlarmTimer).isActive());
+    EXPECT_TRUE(frame.timer(CMainFrame::ErrorTimer).isActive());
+}
+
+} // namespace
+
+TEST_F(MainFrameTest, FirstStartCreatesAndOpensTheExampleFile)
+{
+    CSettings::writeInt(QStringLiteral("Options"), QStringLiteral("Qui"), 4);
+    theApp().userFilter = 4;
+    startFrame();
+    const QString example = CPlenvoApp::exampleFilePath();
+    expectFileOpen(*frame, example);
+    EXPECT_EQ(versionOf(example), QStringLiteral("01.03.00"));
+    EXPECT_TRUE(prompt.questions.isEmpty()) << "the example file is made without asking";
+    EXPECT_TRUE(prompt.messages.isEmpty()) << prompt.messages.join(u'|').toStdString();
+    EXPECT_EQ(theApp().userFilter, 0);
+    EXPECT_EQ(CSettings::readInt(QStringLiteral("Options"), QStringLiteral("Qui"), -1), 0);
+    EXPECT_EQ(frame->shortcutBar()->selectedFolder(), 1);
+    EXPECT_EQ(frame->shortcutBar()->folderName(1), QStringLiteral("Todo"));
+
+    const int width = frame->mainSplitter()->width();
+    const int height = frame->mainSplitter()->height();
+    const QList<int> columns = frame->mainSplitter()->sizes();
+    EXPECT_EQ(columns.at(0), 50);
+    EXPECT_EQ(columns.at(1), std::min(width / 2, 200));
+    EXPECT_EQ(frame->treeSplitter()->sizes().at(0), 200);
+    EXPECT_EQ(frame->listSplitter()->sizes().at(0), height * 4 / 5);
+    EXPECT_GE(frame->width(), 640) << "a usable default size";
+}
+
+TEST_F(MainFrameTest, FirstStartKeepsAnExampleFileAlreadyThere)
+{
+    const QString example = CPlenvoApp::exampleFilePath();
+    ASSERT_TRUE(QFile::copy(newDataFile(QStringLiteral("earlier.plv")), example));
+    QFile::setPermissions(example, QFile::ReadOwner | QFile::WriteOwner);
+    {
+        CDbError error;
+        CGenDatabase db(&error);
+        ASSERT_TRUE(db.OpenDatabase(example));
+        ASSERT_TRUE(db.Execute(QStringLiteral("INSERT INTO tProjet (Nom, UpProjet) VALUES ('Kept', 0)")));
+    }
+    startFrame();
+    expectFileOpen(*frame, example);
+    EXPECT_EQ(frame->database().CountRows(QStringLiteral("SELECT ID FROM tProjet WHERE Nom = 'Kept'")), 1);
+}
+
+TEST_F(MainFrameTest, RememberedFileIsOpened)
+{
+    const QString path = newDataFile(QStringLiteral("work.plv"));
+    rememberFile(path);
+    startFrame();
+    expectFileOpen(*frame, path);
+    EXPECT_FALSE(QFile::exists(CPlenvoApp::exampleFilePath()));
+    EXPECT_EQ(frame->timer(CMainFrame::AlarmTimer).interval(), 1000);
+    EXPECT_EQ(frame->timer(CMainFrame::ErrorTimer).interval(), 1000);
+}
+
+TEST_F(MainFrameTest, NoFileStartsWithEverythingDisabled)
+{
+    rememberFile(noFile);
+    startFrame();
+    expectNoFileOpen(*frame);
+    EXPECT_FALSE(QFile::exists(CPlenvoApp::exampleFilePath()));
+    EXPECT_TRUE(prompt.messages.isEmpty());
+    EXPECT_EQ(setting(QStringLiteral("Dossiel"), QStringLiteral("Filename")), noFile);
+}
+
+TEST_F(MainFrameTest, FileThatCannotBeOpenedIsReportedForgottenAndLeftAlone)
+{
+    const QString garbage = dir.filePath(QStringLiteral("notes.plv"));
+    {
+        QFile file(garbage);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("These are not the tables you are looking for.\n").repeated(100));
+    }
+    const QString damaged = newDataFile(QStringLiteral("damaged.plv"));
+    {
+        QFile file(damaged);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.seek(4096);
+        file.write(QByteArray(8192, '\x5a'));
+    }
+    const QString missing = dir.filePath(QStringLiteral("gone.plv"));
+
+    for (const QString &path : {garbage, damaged, missing}) {
+        SCOPED_TRACE(path.toStdString());
+        prompt.messages.clear();
+        const QByteArray before = contentOf(path);
+        rememberFile(path);
+        startFrame();
+        EXPECT_EQ(prompt.messages, QStringList{QStringLiteral("Cannot open: ") + path});
+        EXPECT_EQ(setting(QStringLiteral("Dossiel"), QStringLiteral("Filename")), noFile);
+        expectNoFileOpen(*frame);
+        EXPECT_EQ(contentOf(path), before);
+        EXPECT_EQ(QFile::exists(path), path != missing);
+    }
+}
+
+TEST_F(MainFrameTest, OpenCancelledKeepsTheCurrentFile)
+{
+    const QString path = newDataFile(QStringLiteral("current.plv"));
+    rememberFile(path);
+    startFrame();
+    dialogs.answers = {QString()};
+    frame->commands().action(Id::FileOpen)->trigger();
+    EXPECT_EQ(dialogs.timerWorkSeen, QList<bool>{false}) << "no refresh under the dialog";
+    expectFileOpen(*frame, path);
+}
+
+TEST_F(MainFrameTest, OpenChoosesAnotherFile)
+{
+    const QString first = newDataFile(QStringLiteral("first.plv"));
+    const QString second = newDataFile(QStringLiteral("second.plv"));
+    rememberFile(first);
+    startFrame();
+    dialogs.answers = {second};
+    frame->commands().action(Id::FileOpen)->trigger();
+    expectFileOpen(*frame, second);
+
+    // And from no file at all.
+    rememberFile(noFile);
+    startFrame();
+    dialogs.answers = {first};
+    frame->commands().action(Id::FileOpen)->trigger();
+    expectFileOpen(*frame, first);
+}
+
+TEST_F(MainFrameTest, NewFileTypedWithoutExtensionGetsPlv)
+{
+    rememberFile(newDataFile(QStringLiteral("current.plv")));
+    startFrame();
+    CSettings::writeInt(QStringLiteral("Options"), QStringLiteral("Qui"), 3);
+    theApp().userFilter = 3;
+    dialogs.answers = {dir.filePath(QStringLiteral("plans"))};
+    frame->commands().action(Id::NewFile)->trigger();
+
+    const QString created = dir.filePath(QStringLiteral("plans.plv"));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("plans"))));
+    EXPECT_EQ(contentOf(created), contentOf(templatePath()));
+    expectFileOpen(*frame, created);
+    EXPECT_EQ(prompt.questions, QStringList{exampleQuestion});
+    EXPECT_EQ(theApp().userFilter, 0);
+    EXPECT_EQ(CSettings::readInt(QStringLiteral("Options"), QStringLiteral("Qui"), -1), 0);
+}
+
+TEST_F(MainFrameTest, NewFileThatCannotBeCreatedLeavesTheCurrentFileOpen)
+{
+    const QString current = newDataFile(QStringLiteral("current.plv"));
+    rememberFile(current);
+    startFrame();
+    const QString target = dir.filePath(QStringLiteral("no-such-folder/plans.plv"));
+    dialogs.answers = {target};
+    frame->commands().action(Id::NewFile)->trigger();
+    EXPECT_EQ(prompt.messages, QStringList{QStringLiteral("Cannot create file: ") + target});
+    EXPECT_TRUE(prompt.questions.isEmpty());
+    expectFileOpen(*frame, current);
+}
+
+TEST_F(MainFrameTest, NewFileThatCannotBeOpenedIsNoSuccess)
+{
+    // A template that is no data file: the copy is made but cannot be opened.
+    QFile bogus(dir.filePath(QStringLiteral("plenvo.plh")));
+    ASSERT_TRUE(bogus.open(QIODevice::WriteOnly));
+    bogus.write(QByteArray(4096, 'x'));
+    bogus.close();
+    rememberFile(noFile);
+    startFrame();
+    theApp().programDir = dir.path();
+    const QString target = dir.filePath(QStringLiteral("plans.plv"));
+    EXPECT_FALSE(frame->NewDataFile(target, false));
+    EXPECT_EQ(prompt.messages, QStringList{QStringLiteral("Cannot open: ") + target});
+    EXPECT_TRUE(prompt.questions.isEmpty()) << "no example content for a file that is not open";
+    expectNoFileOpen(*frame);
+}

@@ -1,0 +1,68 @@
+// The real program, started as a user starts it for the first time.
+#include "testdatafile.h"
+
+#include "store/cgendatabase.h"
+#include "store/cgenrecordset.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString versionOf(const QString &path)
+{
+    CDbError error;
+    CGenDatabase db(&error);
+    std::unique_ptr<CGenRecordSet> rs;
+    if (!db.OpenDatabase(path) || !db.OpenFirst(rs, QStringLiteral("SELECT strVersion FROM tVersion")))
+        return QString();
+    return rs->GetField(0);
+}
+
+QString rememberedFile(const QString &configHome)
+{
+    QSettings settings(configHome + QStringLiteral("/Local AppWizard-Generated Applications/Plenvo.conf"),
+                       QSettings::IniFormat);
+    return settings.value(QStringLiteral("Dossiel/Filename")).toString();
+}
+
+} // namespace
+
+TEST(PlenvoProcess, FirstStartCreatesTheExampleFileAndKeepsRunning)
+{
+    QTemporaryDir home;
+    const QString configHome = home.filePath(QStringLiteral("config"));
+    const QString dataHome = home.filePath(QStringLiteral("data"));
+    const QString example = dataHome + QStringLiteral("/plenvo/Example.plv");
+
+    QProcess plenvo;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), dataHome);
+    plenvo.setProcessEnvironment(environment);
+    plenvo.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    plenvo.start(binDir() + QStringLiteral("/plenvo"), {});
+    ASSERT_TRUE(plenvo.waitForStarted(10000)) << plenvo.errorString().toStdString();
+
+    // Opened means remembered for the next start.
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (rememberedFile(configHome) != example && elapsed.elapsed() < 15000 && plenvo.state() == QProcess::Running)
+        QTest::qWait(50);
+    EXPECT_EQ(rememberedFile(configHome), example);
+    EXPECT_EQ(versionOf(example), QStringLiteral("01.03.00"));
+
+    // Past the first alarm check and error report, the program is still there.
+    plenvo.waitForFinished(2500);
+    EXPECT_EQ(plenvo.state(), QProcess::Running) << "exit code " << plenvo.exitCode();
+
+    plenvo.kill();
+    plenvo.waitForFinished(5000);
+}
