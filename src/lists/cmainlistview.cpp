@@ -1,7 +1,9 @@
 #include "cmainlistview.h"
 
 #include "clistmode.h"
+#include "cprojecttree.h"
 #include "crowstylelistctrl.h"
+#include "ctodomode.h"
 #include "shell/cplenvoapp.h"
 #include "store/cclock.h"
 #include "store/cgendatabase.h"
@@ -100,6 +102,7 @@ CMainListView::CMainListView(QWidget *parent)
     connect(m_list, &CRowStyleListCtrl::cellDoubleClicked, this, &CMainListView::onCellDoubleClicked);
     connect(m_list, &CRowStyleListCtrl::rowSelected, this, &CMainListView::onRowSelected);
     connect(m_list, &CRowStyleListCtrl::headerClicked, this, &CMainListView::onHeaderClicked);
+    setMode(TodoMode, std::make_unique<CTodoMode>());
 
     m_timer.setInterval(1000);
     connect(&m_timer, &QTimer::timeout, this, &CMainListView::OnTimer);
@@ -191,6 +194,17 @@ void CMainListView::Attach(CProjectTree *tree, CDataClient *description)
     m_list->setImages(m_listImages);
     for (int number = 0; number < int(m_modes.size()); ++number)
         wireMode(number);
+    if (tree) {
+        tree->Init(u"tProjet"_s, u"Nom"_s, u"UpProjet"_s, u"Nom"_s);
+        setProjectTreeLink({&tree->client(), [tree](long id) { return tree->PathText(int(id)); },
+                            [tree] { return tree->EnsureBuilt(); }, [tree] { return tree->LoadWithFilter(QString()); }});
+    }
+}
+
+bool CMainListView::CreateTutorialTask(int n)
+{
+    auto *todo = dynamic_cast<CTodoMode *>(mode(TodoMode));
+    return todo && todo->CreateTutorialTask(n);
 }
 
 void CMainListView::setProjectTreeLink(const ProjectTreeLink &link)

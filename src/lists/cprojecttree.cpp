@@ -110,7 +110,10 @@ void CProjectTree::Init(const QString &table, const QString &nameField, const QS
 
 bool CProjectTree::Client::LoadWithFilter(const QString &condition)
 {
-    return m_tree.build(condition);
+    const bool built = m_tree.build(condition);
+    // Nothing is selected after a rebuild.
+    emit m_tree.currentProjectChanged(0);
+    return built;
 }
 
 bool CProjectTree::EnsureBuilt()

@@ -96,7 +96,8 @@ public:
     int currentTopProject() const { return m_currentTopProject; }
 
 signals:
-    /// A project was selected and is now the application's current project.
+    /// The application's current project changed: id was selected, or the
+    /// tree was rebuilt (id 0) and nothing is selected.
     void currentProjectChanged(int id);
 
 protected:

@@ -4,6 +4,8 @@
 
 #include "agenda/cdownlistview.h"
 #include "lists/cmainlistview.h"
+#include "lists/cmaintreeview.h"
+#include "lists/cprojecttree.h"
 #include "lists/crowstylelistctrl.h"
 #include "shell/commandids.h"
 #include "shell/cframecommands.h"
@@ -268,7 +270,7 @@ TEST_F(MainFrameTest, NextPaneCyclesThroughThePanes)
     frame->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
     frame->shortcutBar()->setFocus();
-    const QWidget *order[] = {frame->lowerPane()->listControl(), frame->listPane()->listControl(),
+    const QWidget *order[] = {frame->treePane()->tree(), frame->lowerPane()->listControl(), frame->listPane()->listControl(),
                               frame->descriptionPane(), frame->shortcutBar()->itemButton(1, 0)};
     for (const QWidget *expected : order) {
         frame->commands().action(Id::NextPane)->trigger();
