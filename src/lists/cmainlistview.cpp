@@ -1,5 +1,6 @@
 #include "cmainlistview.h"
 
+#include "agenda/callevents.h"
 #include "clistmode.h"
 #include "cprojecttree.h"
 #include "crowstylelistctrl.h"
@@ -103,6 +104,7 @@ CMainListView::CMainListView(QWidget *parent)
     connect(m_list, &CRowStyleListCtrl::rowSelected, this, &CMainListView::onRowSelected);
     connect(m_list, &CRowStyleListCtrl::headerClicked, this, &CMainListView::onHeaderClicked);
     setMode(TodoMode, std::make_unique<CTodoMode>());
+    setMode(AllEventsMode, std::make_unique<CAllEventsMode>());
 
     m_timer.setInterval(1000);
     connect(&m_timer, &QTimer::timeout, this, &CMainListView::OnTimer);
