@@ -1,5 +1,6 @@
 #include "cmainlistview.h"
 
+#include "agenda/cagendamode.h"
 #include "agenda/callevents.h"
 #include "clistmode.h"
 #include "cprojecttree.h"
@@ -103,6 +104,7 @@ CMainListView::CMainListView(QWidget *parent)
     connect(m_list, &CRowStyleListCtrl::cellDoubleClicked, this, &CMainListView::onCellDoubleClicked);
     connect(m_list, &CRowStyleListCtrl::rowSelected, this, &CMainListView::onRowSelected);
     connect(m_list, &CRowStyleListCtrl::headerClicked, this, &CMainListView::onHeaderClicked);
+    setMode(AgendaMode, std::make_unique<CAgendaMode>());
     setMode(TodoMode, std::make_unique<CTodoMode>());
     setMode(AllEventsMode, std::make_unique<CAllEventsMode>());
 
