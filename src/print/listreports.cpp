@@ -9,9 +9,11 @@
 #include "lists/ctodomode.h"
 #include "print/creport.h"
 #include "print/creportpreparation.h"
+#include "shell/cplenvoapp.h"
 #include "store/strftime.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 
 using namespace Qt::StringLiterals;
 
@@ -117,4 +119,13 @@ bool printList(CListMode &mode, CProjectTree *tree, CPrintDestination *destinati
     const bool printed = mode.Print(QString(), tree);
     mode.setPrintDestination(earlier);
     return printed;
+}
+
+QString pdfPathProblem(const QString &path)
+{
+    const QFileInfo target(path);
+    const QFileInfo dataFile(theApp().dataFilePath);
+    if (target.exists() && dataFile.exists() && target.canonicalFilePath() == dataFile.canonicalFilePath())
+        return u"The PDF file cannot replace the data file %1."_s.arg(dataFile.filePath());
+    return QString();
 }

@@ -27,3 +27,7 @@ bool printAgendaReport(CAgendaMode &agenda, const QString &filter);
 /// Prints mode's report with an empty filter to destination (null: the
 /// printer chosen in the print dialog), as the print commands do.
 bool printList(CListMode &mode, CProjectTree *tree, CPrintDestination *destination);
+
+/// Why a PDF report of the open data file cannot be written to path (path
+/// is the data file itself), empty when it can.
+QString pdfPathProblem(const QString &path);
