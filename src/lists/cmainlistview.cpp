@@ -6,6 +6,8 @@
 #include "cprojecttree.h"
 #include "crowstylelistctrl.h"
 #include "ctodomode.h"
+#include "log/chousekeeping.h"
+#include "log/clogmode.h"
 #include "shell/cplenvoapp.h"
 #include "store/cclock.h"
 #include "store/cgendatabase.h"
@@ -107,6 +109,7 @@ CMainListView::CMainListView(QWidget *parent)
     setMode(AgendaMode, std::make_unique<CAgendaMode>());
     setMode(TodoMode, std::make_unique<CTodoMode>());
     setMode(AllEventsMode, std::make_unique<CAllEventsMode>());
+    setMode(LogMode, std::make_unique<CLogMode>());
 
     m_timer.setInterval(1000);
     connect(&m_timer, &QTimer::timeout, this, &CMainListView::OnTimer);
@@ -257,6 +260,11 @@ void CMainListView::SetDatabase(CGenDatabase *db)
     for (auto &mode : m_modes) {
         if (mode)
             mode->setDatabase(db);
+    }
+    if (db && db->IsOpen()) {
+        const COptions &options = theApp().options;
+        runOpeningHousekeeping(*db, {options.autoPurge, options.autoDelete, options.autoDeleteDays,
+                                     options.autoDeleteAgenda, options.autoDeleteAgendaDays});
     }
     m_mode = NoMode;
     emit modeChanged();

@@ -16,6 +16,8 @@
 #include "lists/examplecontent.h"
 #include "lists/crowstylelistctrl.h"
 #include "print/creportcommands.h"
+#include "log/chousekeeping.h"
+#include "log/cpurgelogdialog.h"
 #include "store/cclock.h"
 #include "store/cdatafile.h"
 #include "store/cprompt.h"
@@ -293,6 +295,15 @@ void CMainFrame::installCommandHandlers()
                            [this] { m_toolBar->setVisible(m_commands->action(Id::ViewToolbar)->isChecked()); });
     m_commands->setHandler(Id::ViewStatusBar,
                            [this] { statusBar()->setVisible(m_commands->action(Id::ViewStatusBar)->isChecked()); });
+    m_commands->setHandler(Id::CopyToLog, [this] {
+        if (m_listPane->currentModeNumber() == CMainListView::TodoMode && runCopyToLogCommand(m_db, *theApp().prompt))
+            m_listPane->RefreshCurrent();
+    });
+    m_commands->setHandler(Id::RemoveFromLog, [this] {
+        if (runRemoveFromLogCommand(m_db, theApp().options.autoDeleteDays, this)
+            && m_listPane->currentModeNumber() == CMainListView::LogMode)
+            m_listPane->RefreshCurrent();
+    });
     m_commands->setHandler(Id::NextPane, [this] { focusPane(1); });
     m_commands->setHandler(Id::PreviousPane, [this] { focusPane(-1); });
 }
