@@ -114,6 +114,10 @@ CPdfExport::Result CPdfExport::run(const QString &report, const QString &dataFil
     CPlenvoApp &app = theApp();
     app.dataFilePath = QFileInfo(path).absoluteFilePath();
     app.fileOpen = true;
+    // An export changes nothing in the file but the report's work table.
+    app.options.autoPurge = 0;
+    app.options.autoDelete = 0;
+    app.options.autoDeleteAgenda = 0;
     if (const QString problem = pdfPathProblem(pdfPath); !problem.isEmpty())
         return fail(problem);
 

@@ -7,8 +7,9 @@ class CGenDatabase;
 
 /// Writes the report of one list of a data file into a PDF file without
 /// showing a window: the report "&Print..." prints for that list, with the
-/// options and the user filter of the settings. The data file is never
-/// upgraded: a file of an older version is refused.
+/// options and the user filter of the settings. Nothing in the data file
+/// changes but the report's work table: it is never upgraded (a file of an
+/// older version is refused) and the housekeeping of opening is not run.
 class CPdfExport
 {
 public:
