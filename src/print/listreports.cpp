@@ -36,17 +36,24 @@ QString pathText(const CProjectTree *tree, int id)
     return tree ? tree->PathText(id) : QString();
 }
 
+// The task of a todo or log row when it is printed.
+const CTaskRow *printedTask(const CListRow &row)
+{
+    const auto &task = static_cast<const CTaskRow &>(row);
+    return CReportPreparation::printsPriority(task.priority) ? &task : nullptr;
+}
+
 } // namespace
 
 bool printTodoReport(CTodoMode &todo, const QString &filter, CProjectTree *tree)
 {
     CReportPreparation preparation(todo, u"tPrintTodo"_s, 1);
     const auto values = [tree](const CListRow &row, int) {
-        const auto &task = static_cast<const CTaskRow &>(row);
-        if (!CReportPreparation::printsPriority(task.priority))
+        const CTaskRow *task = printedTask(row);
+        if (!task)
             return QStringList();
-        return QStringList{QString::number(task.id), pathText(tree, task.projectId),
-                           projectName(tree, task.topProjectId)};
+        return QStringList{QString::number(task->id), pathText(tree, task->projectId),
+                           projectName(tree, task->topProjectId)};
     };
     if (!preparation.fill(filter, values, u"tTache.[Status] = 1"_s,
                           [&todo](bool loading) { todo.setPrinting(loading); }))
@@ -60,10 +67,8 @@ bool printLogReport(CListMode &log, const QString &filter, CProjectTree *tree)
 {
     CReportPreparation preparation(log, u"tPrint"_s);
     const auto values = [tree](const CListRow &row, int) {
-        const auto &task = static_cast<const CTaskRow &>(row);
-        if (!CReportPreparation::printsPriority(task.priority))
-            return QStringList();
-        return QStringList{QString::number(task.id), projectName(tree, task.topProjectId)};
+        const CTaskRow *task = printedTask(row);
+        return task ? QStringList{QString::number(task->id), projectName(tree, task->topProjectId)} : QStringList();
     };
     if (!preparation.fill(filter, values))
         return false;
