@@ -14,6 +14,7 @@
 #include "store/strftime.h"
 
 #include <QDialog>
+#include <QHeaderView>
 
 using namespace Qt::StringLiterals;
 
@@ -179,6 +180,13 @@ bool CAgendaMode::SetUpColumns()
     if (!setUpColumnsFrom(columns, CRowStyleListCtrl::GridLines, false))
         return false;
     list->setHeaderClickable(false);
+    // The days keep sharing the width as the list is resized; the columns of
+    // the next list set up are back to their own widths.
+    for (int column = dayColumnStart; column < list->columnCount(); ++column)
+        list->header()->setSectionResizeMode(column, QHeaderView::Stretch);
+    // Without a width of its own the image column would take the header's
+    // smallest section size among stretched columns.
+    list->header()->setSectionHidden(0, true);
     return true;
 }
 
@@ -238,7 +246,7 @@ QString CAgendaMode::queryFor(int kind, const QDate &from, const QDate &to)
 bool CAgendaMode::Fill(const QString &, RowList &rows, bool show)
 {
     m_rowCount = 0;
-    if (!listControl() || !database())
+    if (!listControl() || !database() || shownDays() <= 0)
         return false;
     if (show && host())
         host()->clearRowStyles();
@@ -409,10 +417,14 @@ bool CAgendaMode::move(int days)
 
 bool CAgendaMode::Today()
 {
-    const int days = shownDays();
-    m_referenceDay = QDate();
-    SetDays(days);
+    StartAtToday(shownDays());
     return SetUpColumns() && Refresh(true);
+}
+
+void CAgendaMode::StartAtToday(int n)
+{
+    m_referenceDay = QDate();
+    SetDays(n);
 }
 
 void CAgendaMode::editTask(CAgendaRow &row, CTaskRow &task)

@@ -67,6 +67,8 @@ public:
     bool PreviousPeriod();
     /// Back to today as the reference day, with the same number of days.
     bool Today();
+    /// SetDays(n) with today as the reference day, whatever was shown before.
+    void StartAtToday(int n);
 
     /// Opens the event dialog on a new event for list column column (the
     /// first shown day when it is not a day column) at timeText (empty for

@@ -1,6 +1,7 @@
 #include "ceventdialog.h"
 
 #include "ceventrecord.h"
+#include "lists/cpriorityupdown.h"
 #include "lists/cusercombo.h"
 #include "shell/cplenvoapp.h"
 #include "store/cgendatabase.h"
@@ -12,7 +13,6 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialogButtonBox>
-#include <QFile>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -24,7 +24,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimeEdit>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <optional>
@@ -37,8 +36,9 @@ const QString lastSection = u"LAST"_s;
 const QString whoKey = u"WHO"_s;
 const QString beforeUnitKey = u"BEFORE_TYP"_s;
 const QString beforeAmountKey = u"BEFORE"_s;
+const QString alarmIconPath = u":/icons/alarm.svg"_s;
 
-constexpr int iconSize = 32;
+constexpr int iconSize = 16;
 constexpr int minutesPerDay = 24 * 60;
 
 /// A date format of the locale's short form with the year in full.
@@ -65,13 +65,6 @@ QTimeEdit *makeTimeEdit(const QString &name, QWidget *parent)
     edit->setObjectName(name);
     edit->setDisplayFormat(u"HH:mm"_s);
     return edit;
-}
-
-QPixmap iconPixmap(const QString &path, QIcon::Mode mode = QIcon::Normal)
-{
-    if (!QFile::exists(path))
-        return QPixmap();
-    return QIcon(path).pixmap(iconSize, iconSize, mode);
 }
 
 /// A day at the hour and minute of a clock time, seconds dropped.
@@ -124,42 +117,16 @@ std::optional<BeforeInterval> intervalBefore(const QDateTime &start, const QDate
         --days;
         minutes += minutesPerDay;
     }
-    const qint64 weeks = days / 7;
-    const qint64 allDays = 7 * weeks + days % 7;
     const qint64 hours = minutes / 60;
     if (minutes % 60 != 0)
-        return BeforeInterval{int((allDays * 24 + hours) * 60 + minutes % 60), CEventDialog::Minutes};
+        return BeforeInterval{int((days * 24 + hours) * 60 + minutes % 60), CEventDialog::Minutes};
     if (hours != 0)
-        return BeforeInterval{int(allDays * 24 + hours), CEventDialog::Hours};
+        return BeforeInterval{int(days * 24 + hours), CEventDialog::Hours};
     if (days % 7 != 0)
-        return BeforeInterval{int(allDays), CEventDialog::Days};
-    if (weeks != 0)
-        return BeforeInterval{int(weeks), CEventDialog::Weeks};
+        return BeforeInterval{int(days), CEventDialog::Days};
+    if (days != 0)
+        return BeforeInterval{int(days / 7), CEventDialog::Weeks};
     return BeforeInterval{};
-}
-
-QString priorityIconPath(int priority)
-{
-    switch (priority) {
-    case 1:
-        return u":/icons/priority/high.svg"_s;
-    case 3:
-        return u":/icons/priority/low.svg"_s;
-    default:
-        return u":/icons/priority/normal.svg"_s;
-    }
-}
-
-QString priorityName(int priority)
-{
-    switch (priority) {
-    case 1:
-        return u"high"_s;
-    case 3:
-        return u"low"_s;
-    default:
-        return u"normal"_s;
-    }
 }
 
 } // namespace
@@ -169,7 +136,6 @@ CEventDialog::CEventDialog(CEventRecord *record, CGenDatabase *db, QWidget *pare
     , m_record(record)
     , m_db(db)
     , m_scheduler(db)
-    , m_priority(record->priority)
 {
     setObjectName(u"eventDialog"_s);
     setWindowTitle(u"Event..."_s);
@@ -185,25 +151,12 @@ CEventDialog::~CEventDialog() = default;
 void CEventDialog::buildControls()
 {
     m_date = makeDateEdit(u"date"_s, this);
-    m_allDay = new QCheckBox(u"All day"_s, this);
+    m_allDay = new QCheckBox(u"All da&y"_s, this);
     m_allDay->setObjectName(u"allDay"_s);
     m_time = makeTimeEdit(u"time"_s, this);
 
-    m_priorityUp = new QToolButton(this);
-    m_priorityUp->setObjectName(u"priorityUp"_s);
-    m_priorityUp->setArrowType(Qt::UpArrow);
-    m_priorityUp->setToolTip(u"Higher priority"_s);
-    m_priorityDown = new QToolButton(this);
-    m_priorityDown->setObjectName(u"priorityDown"_s);
-    m_priorityDown->setArrowType(Qt::DownArrow);
-    m_priorityDown->setToolTip(u"Lower priority"_s);
-    for (QToolButton *button : {m_priorityUp, m_priorityDown}) {
-        button->setFixedSize(22, 15);
-        button->setAutoRepeat(true);
-    }
-    m_priorityIcon = new QLabel(this);
-    m_priorityIcon->setObjectName(u"priorityIcon"_s);
-    m_priorityIcon->setFixedSize(iconSize, iconSize);
+    m_priority = new CPriorityUpDown(this);
+    m_priority->setObjectName(u"priority"_s);
 
     m_eventText = new QLineEdit(this);
     m_eventText->setObjectName(u"eventText"_s);
@@ -218,8 +171,10 @@ void CEventDialog::buildControls()
     m_description->setTabChangesFocus(true);
     m_description->setMinimumHeight(m_description->fontMetrics().lineSpacing() * 5);
 
-    m_alarm = new QCheckBox(u"Alarm"_s, this);
+    m_alarm = new QCheckBox(this);
     m_alarm->setObjectName(u"alarm"_s);
+    m_alarm->setAccessibleName(u"Alarm"_s);
+    m_alarm->setToolTip(u"Alarm on or off"_s);
     m_alarmIcon = new QLabel(this);
     m_alarmIcon->setObjectName(u"alarmIcon"_s);
     m_alarmIcon->setFixedSize(iconSize, iconSize);
@@ -229,9 +184,9 @@ void CEventDialog::buildControls()
     m_amount->setAlignment(Qt::AlignRight);
     m_unit = new QComboBox(this);
     m_unit->setObjectName(u"unit"_s);
-    m_beforeEvent = new QRadioButton(u"Before event"_s, this);
+    m_beforeEvent = new QRadioButton(u"&Before event"_s, this);
     m_beforeEvent->setObjectName(u"beforeEvent"_s);
-    m_atDateTime = new QRadioButton(u"Date/time"_s, this);
+    m_atDateTime = new QRadioButton(u"Date/ti&me"_s, this);
     m_atDateTime->setObjectName(u"dateTime"_s);
     m_alarmDate = makeDateEdit(u"alarmDate"_s, this);
     m_alarmTime = makeTimeEdit(u"alarmTime"_s, this);
@@ -244,45 +199,37 @@ void CEventDialog::buildControls()
     when->addWidget(m_allDay);
     when->addWidget(m_time);
     when->addStretch(1);
-    auto *arrows = new QVBoxLayout;
-    arrows->setSpacing(0);
-    arrows->addWidget(m_priorityUp);
-    arrows->addWidget(m_priorityDown);
-    auto *priority = new QHBoxLayout;
-    priority->addLayout(arrows);
-    priority->addWidget(m_priorityIcon);
-    priority->addStretch(1);
     const auto addLabel = [&](const QString &text, QWidget *buddy, int row) {
         auto *label = new QLabel(text, eventGroup);
         label->setBuddy(buddy);
         eventGrid->addWidget(label, row, 0);
     };
-    addLabel(u"Date"_s, m_date, 0);
+    addLabel(u"Da&te"_s, m_date, 0);
     eventGrid->addLayout(when, 0, 1);
-    addLabel(u"Priority"_s, m_priorityUp, 1);
-    eventGrid->addLayout(priority, 1, 1);
-    addLabel(u"Event"_s, m_eventText, 2);
+    addLabel(u"P&riority"_s, m_priority, 1);
+    eventGrid->addWidget(m_priority, 1, 1, Qt::AlignLeft);
+    addLabel(u"&Event"_s, m_eventText, 2);
     eventGrid->addWidget(m_eventText, 2, 1);
-    addLabel(u"User"_s, m_user, 3);
+    addLabel(u"&User"_s, m_user, 3);
     eventGrid->addWidget(m_user, 3, 1, Qt::AlignLeft);
     eventGrid->addWidget(m_description, 4, 0, 1, 2);
     eventGrid->setRowStretch(4, 1);
     eventGrid->setColumnStretch(1, 1);
 
-    auto *alarmGroup = new QGroupBox(u"Alarm"_s, this);
+    auto *alarmGroup = new QGroupBox(u"&Alarm"_s, this);
     auto *alarmGrid = new QGridLayout(alarmGroup);
     auto *onOff = new QHBoxLayout;
-    onOff->addWidget(m_alarmIcon);
     onOff->addWidget(m_alarm);
-    onOff->addStretch(1);
-    alarmGrid->addLayout(onOff, 0, 0, 1, 3);
-    alarmGrid->addWidget(m_beforeEvent, 1, 0);
-    alarmGrid->addWidget(m_amount, 1, 1);
-    alarmGrid->addWidget(m_unit, 1, 2);
-    alarmGrid->addWidget(m_atDateTime, 2, 0);
-    alarmGrid->addWidget(m_alarmDate, 2, 1);
-    alarmGrid->addWidget(m_alarmTime, 2, 2);
-    alarmGrid->setColumnStretch(3, 1);
+    onOff->addWidget(m_alarmIcon);
+    alarmGrid->addLayout(onOff, 0, 0, 2, 1, Qt::AlignVCenter);
+    alarmGrid->setColumnMinimumWidth(1, 12);
+    alarmGrid->addWidget(m_beforeEvent, 0, 2);
+    alarmGrid->addWidget(m_amount, 0, 3);
+    alarmGrid->addWidget(m_unit, 0, 4);
+    alarmGrid->addWidget(m_atDateTime, 1, 2);
+    alarmGrid->addWidget(m_alarmDate, 1, 3);
+    alarmGrid->addWidget(m_alarmTime, 1, 4);
+    alarmGrid->setColumnStretch(5, 1);
 
     // "&Delete" stands apart from OK and Cancel, on the left.
     m_delete = new QPushButton(u"&Delete"_s, this);
@@ -304,8 +251,8 @@ void CEventDialog::buildControls()
     layout->addWidget(alarmGroup);
     layout->addLayout(buttonRow);
 
-    const QList<QWidget *> tabOrder = {m_date, m_allDay, m_time, m_priorityUp, m_priorityDown, m_eventText,
-                                       m_user, m_description, m_alarm, m_beforeEvent, m_amount, m_unit,
+    const QList<QWidget *> tabOrder = {m_date, m_allDay, m_time, m_priority, m_eventText, m_user,
+                                       m_description, m_alarm, m_beforeEvent, m_amount, m_unit,
                                        m_atDateTime, m_alarmDate, m_alarmTime, m_ok, m_cancel, m_delete};
     for (qsizetype i = 1; i < tabOrder.size(); ++i)
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
@@ -317,8 +264,6 @@ void CEventDialog::buildControls()
     connect(m_alarm, &QCheckBox::clicked, this, &CEventDialog::onAlarmClicked);
     connect(m_beforeEvent, &QRadioButton::clicked, this, [this] { onAlarmModeChosen(BeforeEvent); });
     connect(m_atDateTime, &QRadioButton::clicked, this, [this] { onAlarmModeChosen(AtDateTime); });
-    connect(m_priorityUp, &QToolButton::clicked, this, [this] { changePriority(-1); });
-    connect(m_priorityDown, &QToolButton::clicked, this, [this] { changePriority(1); });
 }
 
 void CEventDialog::loadRecord()
@@ -326,6 +271,7 @@ void CEventDialog::loadRecord()
     m_delete->setVisible(m_record->id != 0);
 
     m_user->load(u"SELECT tCollaborateur.[Initiales] FROM tCollaborateur"_s);
+    m_priority->setPriority(m_record->priority);
     m_eventText->setText(m_record->eventText);
     m_description->setPlainText(m_record->description);
     m_alarm->setChecked(m_record->alarmId != 0);
@@ -345,8 +291,9 @@ void CEventDialog::loadRecord()
 
     QDateTime alarmMoment;
     if (m_alarm->isChecked())
-        m_alarm->setChecked(m_scheduler.GetAlarmTime(m_record->alarmId, alarmMoment) != 0);
-    if (m_alarm->isChecked()) {
+        m_alarmShown = m_scheduler.GetAlarmTime(m_record->alarmId, alarmMoment) != 0;
+    m_alarm->setChecked(m_alarmShown);
+    if (m_alarmShown) {
         m_alarmDate->setDate(alarmMoment.date());
         m_alarmTime->setTime(alarmMoment.time());
         theApp().editedAlarmId = m_record->alarmId;
@@ -374,7 +321,6 @@ void CEventDialog::loadRecord()
     else
         m_user->selectNickname(m_record->nickname);
 
-    updatePriorityIcon();
     updateAlarmControls();
 }
 
@@ -395,7 +341,7 @@ void CEventDialog::onOk()
 
     m_record->eventText = m_eventText->text();
     m_record->displayText = m_record->eventText;
-    m_record->priority = m_priority;
+    m_record->priority = m_priority->priority();
     m_record->date = QDateTime(m_date->date(), QTime(0, 0));
     m_record->dateText = m_date->date().toString(u"yyyy-MM-dd"_s);
     m_record->description = m_description->toPlainText();
@@ -410,7 +356,9 @@ void CEventDialog::onOk()
         if (m_alarmMode == BeforeEvent)
             beforeToAlarmMoment(amount);
         const QDateTime moment = shownAlarmMoment();
-        m_record->alarmId = m_scheduler.SaveAlarm(m_record->alarmId, moment, unit, amount);
+        // An alarm that could not be read when the dialog opened may have
+        // no row any more: a new one is made rather than none.
+        m_record->alarmId = m_scheduler.SaveAlarm(m_alarmShown ? m_record->alarmId : 0, moment, unit, amount);
     } else if (m_record->alarmId != 0) {
         m_scheduler.DeleteAlarm(m_record->alarmId);
         m_record->alarmId = 0;
@@ -461,37 +409,18 @@ void CEventDialog::onAlarmModeChosen(AlarmMode mode)
     updateAlarmControls();
 }
 
-void CEventDialog::changePriority(int delta)
-{
-    m_priority = qBound(1, m_priority + delta, 3);
-    updatePriorityIcon();
-}
-
 void CEventDialog::updateAlarmControls()
 {
     const bool on = m_alarm->isChecked();
-    updatePriorityIcon();
-    updateAlarmIcon();
+    const QIcon::Mode iconMode = on ? QIcon::Normal : QIcon::Disabled;
+    m_alarmIcon->setPixmap(QIcon(alarmIconPath).pixmap(QSize(iconSize, iconSize), devicePixelRatioF(), iconMode));
+    m_alarmIcon->setProperty("alarmOn", on);
     m_amount->setEnabled(on && m_alarmMode == BeforeEvent);
     m_unit->setEnabled(on && m_alarmMode == BeforeEvent);
     m_alarmDate->setEnabled(on && m_alarmMode == AtDateTime);
     m_alarmTime->setEnabled(on && m_alarmMode == AtDateTime);
     m_beforeEvent->setEnabled(on);
     m_atDateTime->setEnabled(on);
-}
-
-void CEventDialog::updatePriorityIcon()
-{
-    m_priorityIcon->setPixmap(iconPixmap(priorityIconPath(m_priority)));
-    m_priorityIcon->setProperty("priority", m_priority);
-    m_priorityIcon->setToolTip(u"Priority: "_s + priorityName(m_priority));
-}
-
-void CEventDialog::updateAlarmIcon()
-{
-    const bool on = m_alarm->isChecked();
-    m_alarmIcon->setPixmap(iconPixmap(u":/icons/alarm.svg"_s, on ? QIcon::Normal : QIcon::Disabled));
-    m_alarmIcon->setProperty("alarmOn", on);
 }
 
 QDateTime CEventDialog::eventStart() const

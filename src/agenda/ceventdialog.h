@@ -7,6 +7,7 @@
 
 class CEventRecord;
 class CGenDatabase;
+class CPriorityUpDown;
 class CUserCombo;
 class QCheckBox;
 class QComboBox;
@@ -17,7 +18,6 @@ class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class QTimeEdit;
-class QToolButton;
 
 /// The "Event..." dialog: edits one event record in memory (date, all day or
 /// time, priority, text, user, description) and its alarm, given either as
@@ -54,13 +54,10 @@ private:
     void onAllDayClicked();
     void onAlarmClicked();
     void onAlarmModeChosen(AlarmMode mode);
-    void changePriority(int delta);
 
     /// Enables the interval or the alarm date and time by the alarm flag and
-    /// mode, and shows both icons.
+    /// mode, and shows the alarm icon.
     void updateAlarmControls();
-    void updatePriorityIcon();
-    void updateAlarmIcon();
 
     /// The moment the event starts: its day at 00:00 when it lasts all day.
     QDateTime eventStart() const;
@@ -76,15 +73,13 @@ private:
     CEventRecord *m_record;
     CGenDatabase *m_db;
     CAlarmScheduler m_scheduler;
-    int m_priority;
     AlarmMode m_alarmMode = BeforeEvent;
+    bool m_alarmShown = false;   // the record's alarm was read and shown
 
     QDateEdit *m_date = nullptr;
     QCheckBox *m_allDay = nullptr;
     QTimeEdit *m_time = nullptr;
-    QToolButton *m_priorityUp = nullptr;
-    QToolButton *m_priorityDown = nullptr;
-    QLabel *m_priorityIcon = nullptr;
+    CPriorityUpDown *m_priority = nullptr;
     QLineEdit *m_eventText = nullptr;
     CUserCombo *m_user = nullptr;
     QPlainTextEdit *m_description = nullptr;

@@ -10,6 +10,7 @@
 
 #include "agenda/cdownlistview.h"
 #include "alarms/calarmscheduler.h"
+#include "lists/clistmode.h"
 #include "lists/cmainlistview.h"
 #include "lists/cmaintreeview.h"
 #include "lists/cprojecttree.h"
@@ -23,6 +24,7 @@
 #include "store/cprompt.h"
 #include "store/csettings.h"
 #include "store/strftime.h"
+#include "tools/cdownloaddialog.h"
 #include "tools/ctexteditview.h"
 
 #include <QAction>
@@ -164,6 +166,12 @@ CMainFrame::CMainFrame(QWidget *parent)
         reportDatabaseError();
         updateCommands();
     });
+    m_placementTimer.setSingleShot(true);
+    m_placementTimer.setInterval(0);
+    connect(&m_placementTimer, &QTimer::timeout, this, [this] {
+        if (theApp().fileOpen)
+            CWindowPlacement::save(*this);
+    });
     showClock();
     setPanesEnabled(false);
 }
@@ -304,8 +312,26 @@ void CMainFrame::installCommandHandlers()
             && m_listPane->currentModeNumber() == CMainListView::LogMode)
             m_listPane->RefreshCurrent();
     });
+    m_commands->setHandler(Id::NewEvent, [this] { newEventCommand(); });
+    m_commands->setHandler(Id::NewPeriodic, [this] {
+        if (CListMode *periodic = m_listPane->mode(CMainListView::PeriodicMode))
+            periodic->OnEmptyDoubleClick(nullptr);
+    });
     m_commands->setHandler(Id::NextPane, [this] { focusPane(1); });
     m_commands->setHandler(Id::PreviousPane, [this] { focusPane(-1); });
+    m_commands->setHandler(Id::NextPeriod, [this] { m_listPane->NextPeriod(); });
+    m_commands->setHandler(Id::PreviousPeriod, [this] { m_listPane->PreviousPeriod(); });
+    m_commands->setHandler(Id::Today, [this] { m_listPane->Today(); });
+}
+
+void CMainFrame::newEventCommand()
+{
+    // The agenda and the list of all events create an event as for a double
+    // click below their rows.
+    if (CListMode *mode = m_listPane->currentMode()) {
+        mode->OnEmptyDoubleClick(nullptr);
+        m_lowerPane->RefreshCurrent();
+    }
 }
 
 void CMainFrame::updateCommands()
@@ -358,15 +384,21 @@ void CMainFrame::closeEvent(QCloseEvent *event)
 void CMainFrame::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
-    if (theApp().fileOpen)
-        CWindowPlacement::save(*this);
+    schedulePlacementSave();
 }
 
 void CMainFrame::changeEvent(QEvent *event)
 {
     QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange && theApp().fileOpen)
-        CWindowPlacement::save(*this);
+    if (event->type() == QEvent::WindowStateChange)
+        schedulePlacementSave();
+}
+
+void CMainFrame::schedulePlacementSave()
+{
+    // The resizes of one drag come in bursts: they are written once.
+    if (theApp().fileOpen)
+        m_placementTimer.start();
 }
 
 void CMainFrame::setPanesEnabled(bool enabled)
@@ -391,17 +423,15 @@ bool CMainFrame::OpenDataFile(const QString &path)
     setPanesEnabled(false);
     updateCommands();
 
-    CDataFile file(m_db, *app.prompt, app.templatePath());
-    if (path == CDataFile::noFile() || !file.open(path)) {
-        if (path == CDataFile::noFile()) {
-            m_db.CloseDatabase();
-            CDataFile::rememberFile(CDataFile::noFile());
-        }
-        app.dataFilePath.clear();
-        setWindowTitle(programTitle);
-        updateCommands();
-        return false;
+    if (path == CDataFile::noFile()) {
+        m_db.CloseDatabase();
+        CDataFile::rememberFile(CDataFile::noFile());
+        return showNoFile();
     }
+    // The opening tells the user why a file cannot be opened and forgets it.
+    CDataFile file(m_db, *app.prompt, app.templatePath());
+    if (!file.open(path))
+        return showNoFile();
 
     app.fileOpen = true;
     setPanesEnabled(true);
@@ -416,12 +446,24 @@ bool CMainFrame::OpenDataFile(const QString &path)
     return true;
 }
 
+bool CMainFrame::showNoFile()
+{
+    theApp().dataFilePath.clear();
+    setWindowTitle(programTitle);
+    updateCommands();
+    return false;
+}
+
 void CMainFrame::handOutDatabase()
 {
     m_listPane->SetDatabase(&m_db);
     m_listPane->FillUserCombo();
     m_listPane->ShowMode(CMainListView::TodoMode, 0);
     m_lowerPane->setDatabase(&m_db);
+    m_lowerPane->ShowMode(CMainListView::AgendaMode, 0);
+    // A project of the previous file means nothing in this one.
+    theApp().currentProject = 0;
+    theApp().currentParentProject = 0;
     m_treePane->setDatabase(&m_db);
 }
 
@@ -449,6 +491,7 @@ void CMainFrame::createExampleContent()
 
 void CMainFrame::runStartupWork()
 {
+    CDownloadDialog::offerAtStart(this);
     const QString remembered = CDataFile::rememberedFile();
     if (!remembered.isEmpty()) {
         OpenDataFile(remembered);

@@ -84,6 +84,9 @@ private:
     void applyPaneSizes();
     void savePaneSizes() const;
     void setPanesEnabled(bool enabled);
+    void schedulePlacementSave();
+    /// The window as it is without a file; false.
+    bool showNoFile();
     void handOutDatabase();
     void createExampleContent();
 
@@ -94,6 +97,7 @@ private:
 
     void newFileCommand();
     void openFileCommand();
+    void newEventCommand();
     void showMode(int mode, int index);
     void onShortcutItem(int folder, int item);
     void focusPane(int step);
@@ -118,6 +122,7 @@ private:
     QTimer m_startupTimer;
     QTimer m_alarmTimer;
     QTimer m_errorTimer;
+    QTimer m_placementTimer;
 
     std::unique_ptr<CFileDialogs> m_qtFileDialogs;
     CFileDialogs *m_fileDialogs;

@@ -3,6 +3,10 @@
 #include "shell/cplenvoapp.h"
 #include "store/cclock.h"
 
+#include <QApplication>
+#include <QDialog>
+#include <QTimer>
+
 using namespace Qt::StringLiterals;
 
 const QDate AgendaTest::wednesday(2026, 12, 16);
@@ -88,4 +92,24 @@ QStringList AgendaTest::headerTexts() const
     for (int column = 0; column < list.columnCount(); ++column)
         texts.append(list.headerText(column));
     return texts;
+}
+
+int withDialogs(const std::function<void()> &action, const std::function<void(QDialog &)> &handle)
+{
+    int handled = 0;
+    QDialog *last = nullptr;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!dialog || dialog == last || !dialog->isVisible())
+            return;
+        last = dialog;
+        ++handled;
+        handle(*dialog);
+    });
+    poll.start();
+    action();
+    poll.stop();
+    return handled;
 }

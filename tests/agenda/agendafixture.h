@@ -4,6 +4,7 @@
 #include "lists/clisthost.h"
 #include "lists/crowstylelistctrl.h"
 #include "testdatafile.h"
+#include "../lists/testlistmode.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -12,35 +13,25 @@
 
 #include <gtest/gtest.h>
 
-/// A list host that counts the refreshes it is asked for.
-class AgendaTestHost : public CListHost
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+class QDialog;
+
+/// Runs action and hands every modal dialog it opens to handle, which must
+/// close it. Returns the number of dialogs handled.
+int withDialogs(const std::function<void()> &action, const std::function<void(QDialog &)> &handle);
+
+/// The control of dialog named name; throws when there is none.
+template<typename T>
+T &child(QDialog &dialog, const char *name)
 {
-public:
-    explicit AgendaTestHost(CRowStyleListCtrl *list)
-        : m_list(list)
-    {
-    }
-    void RefreshCurrent() override { ++refreshes; }
-    CRowStyleListCtrl *listControl() const override { return m_list; }
-
-    int refreshes = 0;
-
-private:
-    CRowStyleListCtrl *m_list;
-};
-
-/// A data client that records what it is asked to load, standing in for
-/// the description pane.
-class RecordingDescription : public CDataClient
-{
-public:
-    bool LoadWithFilter(const QString &filter) override
-    {
-        loads.append(filter);
-        return true;
-    }
-    QStringList loads;
-};
+    T *widget = dialog.template findChild<T *>(QString::fromLatin1(name));
+    if (!widget)
+        throw std::runtime_error(std::string("no control ") + name);
+    return *widget;
+}
 
 /// A data file with the users "AS" (1) and "O'Brien" (2) and the project
 /// "House" (1), an agenda mode drawing into an 850 pixel wide list, and the
@@ -72,7 +63,7 @@ protected:
 
     TestDataFile file;
     CRowStyleListCtrl list;
-    AgendaTestHost host{&list};
-    RecordingDescription description;
+    CountingHost host{&list};
+    RecordingClient description;
     CAgendaMode mode;
 };

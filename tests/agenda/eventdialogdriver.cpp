@@ -1,6 +1,7 @@
 #include "eventdialogdriver.h"
 
 #include "agenda/ceventdialog.h"
+#include "lists/cpriorityupdown.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -24,6 +25,7 @@ EventDialogControls::EventDialogControls(CEventDialog &dialog)
     : date(dialog.findChild<QDateEdit *>(u"date"_s))
     , allDay(dialog.findChild<QCheckBox *>(u"allDay"_s))
     , time(dialog.findChild<QTimeEdit *>(u"time"_s))
+    , priority(dialog.findChild<CPriorityUpDown *>(u"priority"_s))
     , priorityUp(dialog.findChild<QToolButton *>(u"priorityUp"_s))
     , priorityDown(dialog.findChild<QToolButton *>(u"priorityDown"_s))
     , priorityIcon(dialog.findChild<QLabel *>(u"priorityIcon"_s))
@@ -46,9 +48,11 @@ EventDialogControls::EventDialogControls(CEventDialog &dialog)
 
 bool EventDialogControls::complete() const
 {
-    const QList<const QWidget *> all = {date,    allDay,     time,      priorityUp, priorityDown, priorityIcon, eventText,
-                                        user,    description, alarm,    alarmIcon,  amount,       unit,         beforeEvent,
-                                        dateTime, alarmDate, alarmTime, ok,         cancel,       deleteButton};
+    const QList<const QWidget *> all = {
+        date,   allDay,    time,        priority, priorityUp, priorityDown, priorityIcon, eventText, user, description,
+        alarm,  alarmIcon, amount,      unit,     beforeEvent, dateTime,    alarmDate,    alarmTime, ok,   cancel,
+        deleteButton,
+    };
     return !all.contains(nullptr);
 }
 

@@ -5,6 +5,7 @@
 #include <functional>
 
 class CEventDialog;
+class CPriorityUpDown;
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
@@ -27,6 +28,7 @@ struct EventDialogControls {
     QDateEdit *date;
     QCheckBox *allDay;
     QTimeEdit *time;
+    CPriorityUpDown *priority;
     QToolButton *priorityUp;
     QToolButton *priorityDown;
     QLabel *priorityIcon;

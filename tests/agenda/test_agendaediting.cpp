@@ -8,7 +8,6 @@
 #include "qstringprinter.h"
 #include "store/cclock.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -16,44 +15,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimeEdit>
-#include <QTimer>
 
 #include <functional>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-/// Runs action and hands every modal dialog it opens to handle, which must
-/// close it. Returns the number of dialogs handled.
-int withDialogs(const std::function<void()> &action, const std::function<void(QDialog &)> &handle)
-{
-    int handled = 0;
-    QDialog *last = nullptr;
-    QTimer poll;
-    poll.setInterval(10);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        if (!dialog || dialog == last || !dialog->isVisible())
-            return;
-        last = dialog;
-        ++handled;
-        handle(*dialog);
-    });
-    poll.start();
-    action();
-    poll.stop();
-    return handled;
-}
-
-template<typename T>
-T &child(QDialog &dialog, const char *name)
-{
-    T *widget = dialog.findChild<T *>(QString::fromLatin1(name));
-    if (!widget)
-        throw std::runtime_error(std::string("no control ") + name);
-    return *widget;
-}
 
 void press(QDialog &dialog, const char *button)
 {

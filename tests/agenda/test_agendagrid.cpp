@@ -8,7 +8,9 @@
 #include "shell/cplenvoapp.h"
 #include "store/cclock.h"
 
+#include <QApplication>
 #include <QHeaderView>
+#include <QTest>
 #include <QRegularExpression>
 
 #include <sqlite3.h>
@@ -59,14 +61,27 @@ TEST_F(AgendaGridTest, EmptyAgendaShowsTheWorkingHoursInAlternatingShades)
         {7, {QString(), u"Time"_s, u"Mon, 14.Dec.2026"_s, u"Tue, 15.Dec.2026"_s, u"Today"_s, u"Thu, 17.Dec.2026"_s,
              u"Fri, 18.Dec.2026"_s, u"Sat, 19.Dec.2026"_s, u"Sun, 20.Dec.2026"_s}},
     };
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.days);
         show(c.days);
         EXPECT_EQ(headerTexts(), c.headers);
         EXPECT_EQ(list.columnWidth(0), 0);
         EXPECT_EQ(list.columnWidth(1), 50);
-        for (int column = 2; column < list.columnCount(); ++column)
-            EXPECT_EQ(list.columnWidth(column), (list.viewport()->width() - 50) / c.days);
+        // The days share the rest of the width, also after a resize.
+        for (const int width : {850, 610}) {
+            list.resize(width, 500);
+            QApplication::processEvents();
+            const int share = (list.viewport()->width() - 50) / c.days;
+            int total = 50;
+            for (int column = 2; column < list.columnCount(); ++column) {
+                EXPECT_GE(list.columnWidth(column), share);
+                EXPECT_LE(list.columnWidth(column), share + 1);
+                total += list.columnWidth(column);
+            }
+            EXPECT_EQ(total, list.viewport()->width());
+        }
         EXPECT_FALSE(list.header()->sectionsClickable());
         EXPECT_TRUE(list.gridLines());
 
@@ -315,6 +330,24 @@ TEST_F(AgendaGridTest, NamesFollowTheNumberOfShownDays)
     }
     EXPECT_FALSE(mode.setModeIndex(3));
     EXPECT_EQ(mode.Name(), u"AGENDA_7"_s);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AgendaGridTest, TheNextListOnTheControlHasColumnsOfItsOwn)
+{
+    show(7);
+    TestTaskMode other;
+    other.setListControl(&list);
+    other.setHost(&host);
+    other.setDatabase(&file.db);
+    ASSERT_TRUE(other.SetUpColumns());
+    for (int column = 0; column < list.columnCount(); ++column) {
+        EXPECT_FALSE(list.header()->isSectionHidden(column)) << column;
+        EXPECT_EQ(list.header()->sectionResizeMode(column), QHeaderView::Interactive) << column;
+    }
 }
 
 } // namespace

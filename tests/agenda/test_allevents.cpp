@@ -148,8 +148,9 @@ TEST_F(AllEventsTest, ColumnsShowTheImagesDateTimeUserAndText)
     const QList<int> widths = {30, 30, 0, 50, 50, 300};
     for (int column = 0; column < 6; ++column) {
         EXPECT_EQ(list->headerText(column), headers[column]) << column;
-        if (column != 2)
+        if (column != 2) {
             EXPECT_EQ(list->columnWidth(column), widths[column]) << column;
+        }
     }
     EXPECT_GT(list->columnWidth(2), list->fontMetrics().horizontalAdvance(u"2026-12-16"_s));
     EXPECT_EQ(list->model()->headerData(0, Qt::Horizontal, Qt::DecorationRole).isNull(), false);

@@ -4,6 +4,7 @@
 // alarm under edit.
 #include "agenda/ceventdialog.h"
 #include "agenda/ceventrecord.h"
+#include "lists/cpriorityupdown.h"
 #include "shell/cplenvoapp.h"
 #include "store/cclock.h"
 #include "store/cgenrecordset.h"
@@ -295,6 +296,23 @@ TEST_F(EventDialogTest, AnAlarmThatCannotBeReadOpensWithTheAlarmOff)
     EXPECT_EQ(theApp().editedAlarmId, 0);
 }
 
+TEST_F(EventDialogTest, SwitchingOnAnAlarmThatCouldNotBeReadMakesANewOne)
+{
+    for (const int missing : {999, addAlarm(u"soon"_s)}) {
+        SCOPED_TRACE(missing);
+        const auto record = storedEvent(u"10:00"_s, missing);
+        open(*record);
+        ASSERT_FALSE(controls->alarm->isChecked());
+        click(controls->alarm);
+        setInterval(u"15"_s, u"Minute(s)"_s);
+        click(controls->ok);
+        ASSERT_TRUE(accepted());
+        EXPECT_NE(record->alarmId, 0);
+        EXPECT_NE(record->alarmId, missing);
+        EXPECT_EQ(alarmRow(record->alarmId), u"2026-12-16 09:45:00/0/15"_s);
+    }
+}
+
 TEST_F(EventDialogTest, DateTimeShowsTheMomentOfTheIntervalBeforeTheEvent)
 {
     struct Case {
@@ -559,22 +577,19 @@ TEST_F(EventDialogTest, WithNoUsersTheNicknameBecomesAQuestionMarkAndTheSaveFail
     EXPECT_EQ(file.intValue(u"SELECT COUNT(*) FROM tEvent"_s), 0);
 }
 
-TEST_F(EventDialogTest, ThePriorityStaysFromHighToLowAndShowsItsIcon)
+TEST_F(EventDialogTest, ThePriorityAndTheAlarmIconFollowTheControls)
 {
     const auto record = storedEvent(u"10:00"_s);
+    record->priority = 3;
     open(*record);
-    EXPECT_EQ(controls->priorityIcon->property("priority").toInt(), 2);
+    EXPECT_EQ(controls->priority->priority(), 3);
     click(controls->priorityUp);
-    click(controls->priorityUp);
-    EXPECT_EQ(controls->priorityIcon->property("priority").toInt(), 1);
-    for (int i = 0; i < 3; ++i)
-        click(controls->priorityDown);
-    EXPECT_EQ(controls->priorityIcon->property("priority").toInt(), 3);
+    EXPECT_EQ(record->priority, 3) << "the record changes only on OK";
     EXPECT_FALSE(controls->alarmIcon->property("alarmOn").toBool());
     click(controls->alarm);
     EXPECT_TRUE(controls->alarmIcon->property("alarmOn").toBool());
     click(controls->ok);
-    EXPECT_EQ(record->priority, 3);
+    EXPECT_EQ(record->priority, 2);
 }
 
 } // namespace

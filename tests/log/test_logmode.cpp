@@ -17,6 +17,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
@@ -161,6 +162,13 @@ TEST_F(LogListTest, EmptyLogShowsTheSevenColumnsAndTheLogHeader)
     EXPECT_EQ(child<QLabel>(u"countText"_s)->text(), QString());
     EXPECT_EQ(child<QLabel>(u"projectCaption"_s)->text(), QString());
     EXPECT_EQ(child<QLineEdit>(u"projectLine"_s)->text(), QString());
+    EXPECT_FALSE(child<QProgressBar>(u"doneProgress"_s)->isVisibleTo(&pane));
+    EXPECT_FALSE(child<QLineEdit>(u"projectLine"_s)->isVisibleTo(&pane));
+
+    // The header of any other list shows them again.
+    ASSERT_TRUE(pane.UpdateHeader(1, QString()));
+    EXPECT_TRUE(child<QProgressBar>(u"doneProgress"_s)->isVisibleTo(&pane));
+    EXPECT_TRUE(child<QLineEdit>(u"projectLine"_s)->isVisibleTo(&pane));
 }
 
 TEST_F(LogListTest, ColumnsCanBeMovedAndGridLinesFollowTheLineOption)
@@ -207,6 +215,7 @@ TEST_F(LogListTest, RowsAreDrawnFromTheLogRow)
         {"marked, low, today", 3, 3, u"2001-05-03"_s, 1, 7, 400, 3, u"today"_s},
         {"done yesterday, as a date", 2, 2, u"2001-05-02"_s, 0, 6, 400, 2, u"2001-05-02"_s},
         {"open and past", 1, 2, u"2001-05-02"_s, 0, 5, 700, 2, u"2001-05-02"_s},
+        {"open since this morning", 1, 3, u"2001-05-03"_s, 1, 5, 700, 3, u"today"_s},
         {"open and to come", 1, 2, u"2001-05-04"_s, 1, 5, 400, 2, u"1 day"_s},
         {"status 0 without a date", 0, 2, QString(), 1, 4, 400, 2, QString()},
         {"out of range, short date", 7, 5, u"2001"_s, 1, 5, 400, 1, QString()},

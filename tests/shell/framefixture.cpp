@@ -4,6 +4,7 @@
 #include "lists/cmainlistview.h"
 #include "shell/cplenvoapp.h"
 #include "store/cclock.h"
+#include "store/cgenrecordset.h"
 #include "store/csettings.h"
 #include "testdatafile.h"
 
@@ -11,6 +12,16 @@
 #include <QFile>
 #include <QSettings>
 #include <QTest>
+
+QString dataFileVersion(const QString &path)
+{
+    CDbError error;
+    CGenDatabase db(&error);
+    std::unique_ptr<CGenRecordSet> rs;
+    if (!db.OpenDatabase(path) || !db.OpenFirst(rs, QStringLiteral("SELECT strVersion FROM tVersion")))
+        return QString();
+    return rs->GetField(0);
+}
 
 QString ScriptedFileDialogs::askNewFile(QWidget *, const QString &)
 {

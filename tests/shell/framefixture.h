@@ -12,6 +12,9 @@
 #include <functional>
 #include <memory>
 
+/// The version written in the data file at path, empty when it cannot be read.
+QString dataFileVersion(const QString &path);
+
 /// File dialogs that answer from a list and note what the lists' timed
 /// refresh flag was while they were up.
 class ScriptedFileDialogs : public CFileDialogs

@@ -7,14 +7,15 @@
 #include "shell/cplenvoapp.h"
 #include "shell/cshortcutbar.h"
 #include "store/cgendatabase.h"
-#include "store/cgenrecordset.h"
 #include "store/csettings.h"
 #include "testdatafile.h"
 #include "tools/ctexteditview.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFile>
 #include <QSplitter>
+#include <QTimer>
 
 namespace {
 
@@ -22,16 +23,6 @@ namespace Id = CommandId;
 
 const QString noFile = QStringLiteral("%%nofile");
 const QString exampleQuestion = QStringLiteral("Do you want Plenvo to create an example file? ");
-
-QString versionOf(const QString &path)
-{
-    CDbError error;
-    CGenDatabase db(&error);
-    std::unique_ptr<CGenRecordSet> rs;
-    if (!db.OpenDatabase(path) || !db.OpenFirst(rs, QStringLiteral("SELECT strVersion FROM tVersion")))
-        return QString();
-    return rs->GetField(0);
-}
 
 QByteArray contentOf(const QString &path)
 {
@@ -80,7 +71,7 @@ TEST_F(MainFrameTest, FirstStartCreatesAndOpensTheExampleFile)
     startFrame();
     const QString example = CPlenvoApp::exampleFilePath();
     expectFileOpen(*frame, example);
-    EXPECT_EQ(versionOf(example), QStringLiteral("01.03.00"));
+    EXPECT_EQ(dataFileVersion(example), QStringLiteral("01.03.00"));
     EXPECT_TRUE(prompt.questions.isEmpty()) << "the example file is made without asking";
     EXPECT_TRUE(prompt.messages.isEmpty()) << prompt.messages.join(u'|').toStdString();
     EXPECT_EQ(theApp().userFilter, 0);
@@ -183,9 +174,13 @@ TEST_F(MainFrameTest, OpenChoosesAnotherFile)
     const QString second = newDataFile(QStringLiteral("second.plv"));
     rememberFile(first);
     startFrame();
+    theApp().currentProject = 5;
+    theApp().currentParentProject = 2;
     dialogs.answers = {second};
     frame->commands().action(Id::FileOpen)->trigger();
     expectFileOpen(*frame, second);
+    EXPECT_EQ(theApp().currentProject, 0) << "no project of the first file stays selected";
+    EXPECT_EQ(theApp().currentParentProject, 0);
 
     // And from no file at all.
     rememberFile(noFile);
@@ -241,4 +236,29 @@ TEST_F(MainFrameTest, NewFileThatCannotBeOpenedIsNoSuccess)
     EXPECT_EQ(prompt.messages, QStringList{QStringLiteral("Cannot open: ") + target});
     EXPECT_TRUE(prompt.questions.isEmpty()) << "no example content for a file that is not open";
     expectNoFileOpen(*frame);
+}
+
+TEST_F(MainFrameTest, VersionCheckIsOfferedBeforeTheFileOpensWhenDue)
+{
+    const QString path = newDataFile(QStringLiteral("work.plv"));
+    rememberFile(path);
+    theApp().options.autoDownload = 1;
+    QString offered;
+    bool fileOpenWhileOffered = true;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (QWidget *dialog = QApplication::activeModalWidget()) {
+            offered = QString::fromLatin1(dialog->metaObject()->className());
+            fileOpenWhileOffered = theApp().fileOpen;
+            dialog->close();
+        }
+    });
+    closer.start(20);
+    startFrame();
+    closer.stop();
+    theApp().options.autoDownload = 0;
+    EXPECT_EQ(offered, QStringLiteral("CDownloadDialog"));
+    EXPECT_FALSE(fileOpenWhileOffered);
+    expectFileOpen(*frame, path);
+    EXPECT_FALSE(setting(QStringLiteral("DOWNLOAD"), QStringLiteral("DATE")).isEmpty()) << "counted as checked";
 }

@@ -1,8 +1,6 @@
 // The real program, started as a user starts it for the first time.
+#include "framefixture.h"
 #include "testdatafile.h"
-
-#include "store/cgendatabase.h"
-#include "store/cgenrecordset.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -14,16 +12,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QString versionOf(const QString &path)
-{
-    CDbError error;
-    CGenDatabase db(&error);
-    std::unique_ptr<CGenRecordSet> rs;
-    if (!db.OpenDatabase(path) || !db.OpenFirst(rs, QStringLiteral("SELECT strVersion FROM tVersion")))
-        return QString();
-    return rs->GetField(0);
-}
 
 QString rememberedFile(const QString &configHome)
 {
@@ -57,7 +45,7 @@ TEST(PlenvoProcess, FirstStartCreatesTheExampleFileAndKeepsRunning)
     while (rememberedFile(configHome) != example && elapsed.elapsed() < 15000 && plenvo.state() == QProcess::Running)
         QTest::qWait(50);
     EXPECT_EQ(rememberedFile(configHome), example);
-    EXPECT_EQ(versionOf(example), QStringLiteral("01.03.00"));
+    EXPECT_EQ(dataFileVersion(example), QStringLiteral("01.03.00"));
 
     // Past the first alarm check and error report, the program is still there.
     plenvo.waitForFinished(2500);
