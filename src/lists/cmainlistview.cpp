@@ -88,8 +88,8 @@ CMainListView::CMainListView(QWidget *parent)
     connect(m_list, &CRowStyleListCtrl::cellDoubleClicked, this, &CMainListView::onCellDoubleClicked);
     connect(m_list, &CRowStyleListCtrl::rowSelected, this, &CMainListView::onRowSelected);
     connect(m_list, &CRowStyleListCtrl::headerClicked, this, &CMainListView::onHeaderClicked);
-    setMode(TodoMode, std::make_unique<CTodoMode>());
     setMode(AgendaMode, std::make_unique<CAgendaMode>());
+    setMode(TodoMode, std::make_unique<CTodoMode>());
     setMode(LogMode, std::make_unique<CLogMode>());
     setMode(AllEventsMode, std::make_unique<CAllEventsMode>());
     setMode(PeriodicMode, std::make_unique<CPeriodicMode>());

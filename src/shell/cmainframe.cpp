@@ -16,6 +16,7 @@
 #include "lists/cprojecttree.h"
 #include "lists/examplecontent.h"
 #include "lists/crowstylelistctrl.h"
+#include "print/creportcommands.h"
 #include "log/chousekeeping.h"
 #include "log/cpurgelogdialog.h"
 #include "store/cclock.h"
@@ -135,6 +136,7 @@ CMainFrame::CMainFrame(QWidget *parent)
     setWindowIcon(QIcon(u":/icons/plenvo.svg"_s));
 
     createPanes();
+    m_reportCommands = std::make_unique<CReportCommands>(this, *m_listPane, m_treePane->tree());
     m_commands = new CFrameCommands(this, [this] {
         return CommandState{theApp().fileOpen, m_listPane->currentModeNumber(), m_listPane->modeIndex(),
                             theApp().currentProject != 0};
@@ -278,6 +280,9 @@ void CMainFrame::installCommandHandlers()
 {
     m_commands->setHandler(Id::NewFile, [this] { newFileCommand(); });
     m_commands->setHandler(Id::FileOpen, [this] { openFileCommand(); });
+    m_commands->setHandler(Id::FilePrint, [this] { m_reportCommands->Print(); });
+    m_commands->setHandler(Id::FilePrintPreview, [this] { m_reportCommands->Preview(); });
+    m_commands->setHandler(Id::ExportPdf, [this] { m_reportCommands->ExportPdf(); });
     m_commands->setHandler(Id::AppExit, [this] { close(); });
     CProjectTree *tree = m_treePane->tree();
     m_commands->setHandler(Id::NewProject, [tree] { tree->AddProject(true, QString()); });
