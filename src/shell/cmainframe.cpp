@@ -18,8 +18,13 @@
 #include "store/cprompt.h"
 #include "store/csettings.h"
 #include "store/strftime.h"
+#include "tools/caboutdlg.h"
 #include "tools/cdownloaddialog.h"
+#include "tools/cfinddialog.h"
+#include "tools/coptionsdialog.h"
 #include "tools/ctexteditview.h"
+#include "tools/userguidebrowser.h"
+#include "users/cuserlistdialog.h"
 
 #include <QAction>
 #include <QApplication>
@@ -116,6 +121,14 @@ const ShortcutFolder shortcutFolders[] = {
 };
 
 constexpr int folderOpenAtStart = 1;
+
+/// The page of the user guide about list mode (the list pane's numbers).
+QString guidePageOfMode(int mode)
+{
+    static const QString pages[] = {u"agenda.html"_s, u"tasks.html"_s, u"lists.html"_s, u"agenda.html"_s,
+                                    u"periodic.html"_s};
+    return mode >= 0 && mode < int(std::size(pages)) ? pages[mode] : u"index.html"_s;
+}
 
 } // namespace
 
@@ -247,12 +260,11 @@ void CMainFrame::createPanes()
     m_listSplitter->setStretchFactor(1, 1);
     setCentralWidget(m_mainSplitter);
 
-    m_listPane->Attach(nullptr, nullptr);
+    m_listPane->Attach(nullptr, &m_descriptionPane->client());
     m_listPane->setCompanion(m_lowerPane);
     m_lowerPane->setCompanion(m_listPane);
     connect(m_listPane, &CMainListView::modeChanged, this, &CMainFrame::updateCommands);
-    connect(m_listPane, &CMainListView::descriptionEditable, m_descriptionPane,
-            [this](bool editable) { m_descriptionPane->setReadOnly(!editable); });
+    connect(m_listPane, &CMainListView::descriptionEditable, m_descriptionPane, &CTextEditView::setEditable);
     connect(m_listPane, &CMainListView::projectTreeEnabled, m_treePane, &QWidget::setEnabled);
     connect(m_listPane, &CMainListView::findRequested, this, [this] { m_commands->run(Id::Find); });
 }
@@ -284,6 +296,28 @@ void CMainFrame::installCommandHandlers()
                            [this] { m_toolBar->setVisible(m_commands->action(Id::ViewToolbar)->isChecked()); });
     m_commands->setHandler(Id::ViewStatusBar,
                            [this] { statusBar()->setVisible(m_commands->action(Id::ViewStatusBar)->isChecked()); });
+    m_commands->setHandler(Id::UserList, [this] {
+        CUserListDialog(m_db, this).exec();
+        m_listPane->FillUserCombo();
+        m_listPane->RefreshCurrent();
+    });
+    m_commands->setHandler(Id::Find, [this] {
+        CFindDialog dialog(this);
+        if (dialog.exec() == QDialog::Accepted)
+            m_listPane->FindInTodo(dialog.text());
+    });
+    m_commands->setHandler(Id::Options, [this] {
+        COptionsDialog(&m_db, this).exec();
+        m_listPane->FillUserCombo();
+        m_listPane->applyLineOption();
+        m_listPane->RefreshCurrent();
+    });
+    m_commands->setHandler(Id::Download, [this] { CDownloadDialog(this).exec(); });
+    m_commands->setHandler(Id::About, [this] { CAboutDlg(this).exec(); });
+    m_commands->setHandler(Id::HelpTopics, [] { openUserGuide(); });
+    const auto helpOnList = [this] { openUserGuide(guidePageOfMode(m_listPane->currentModeNumber())); };
+    m_commands->setHandler(Id::Help, helpOnList);
+    m_commands->setHandler(Id::ContextHelp, helpOnList);
     m_commands->setHandler(Id::NextPane, [this] { focusPane(1); });
     m_commands->setHandler(Id::PreviousPane, [this] { focusPane(-1); });
 }
