@@ -123,10 +123,3 @@ void CTextEditView::focusOutEvent(QFocusEvent *event)
     QPlainTextEdit::focusOutEvent(event);
     storeDescription();
 }
-
-void CTextEditView::hideEvent(QHideEvent *event)
-{
-    // The window is closing or the pane goes away with its text.
-    storeDescription();
-    QPlainTextEdit::hideEvent(event);
-}

@@ -35,7 +35,6 @@ public:
 
 protected:
     void focusOutEvent(QFocusEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
 
 private:
     class Client : public CDataClient
