@@ -315,7 +315,9 @@ void CMainFrame::installCommandHandlers()
     m_commands->setHandler(Id::Download, [this] { CDownloadDialog(this).exec(); });
     m_commands->setHandler(Id::About, [this] { CAboutDlg(this).exec(); });
     m_commands->setHandler(Id::HelpTopics, [] { openUserGuide(); });
-    const auto helpOnList = [this] { openUserGuide(guidePageOfMode(m_listPane->currentModeNumber())); };
+    const auto helpOnList = [this] {
+        openUserGuide(guidePageOfMode(theApp().fileOpen ? m_listPane->currentModeNumber() : CMainListView::NoMode));
+    };
     m_commands->setHandler(Id::Help, helpOnList);
     m_commands->setHandler(Id::ContextHelp, helpOnList);
     m_commands->setHandler(Id::NextPane, [this] { focusPane(1); });
