@@ -37,6 +37,7 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -79,6 +80,7 @@ constexpr int narrowestColumn = 50;
 constexpr int lowestTree = 60;
 constexpr int lowestLowerPane = 120;
 constexpr int lowestList = 120;
+constexpr int descriptionMargin = 10;
 
 int readSize(const PaneSize &size, int defaultValue)
 {
@@ -247,7 +249,12 @@ void CMainFrame::createPanes()
     m_listSplitter->setMinimumWidth(narrowestColumn);
     m_listPane = new CMainListView(m_listSplitter);
     m_listPane->setMinimumHeight(lowestList);
-    m_descriptionPane = new CTextEditView(m_listSplitter);
+    // The description keeps the margins that the list above it has in its pane.
+    auto *descriptionArea = new QWidget(m_listSplitter);
+    auto *descriptionLayout = new QVBoxLayout(descriptionArea);
+    descriptionLayout->setContentsMargins(descriptionMargin, 0, descriptionMargin, descriptionMargin);
+    m_descriptionPane = new CTextEditView(descriptionArea);
+    descriptionLayout->addWidget(m_descriptionPane);
 
     // As the window grows, the list column, the today pane and the
     // description pane take the difference; the other panes keep their size.
