@@ -333,7 +333,19 @@ bool CMainListView::ShowMode(int mode, int index)
     emit projectTreeEnabled(mode == TodoMode);
     if (hasIndex && !shown->setModeIndex(m_index))
         return false;
-    return shown->Activate();
+    const bool activated = shown->Activate();
+    applyLineOption();
+    return activated;
+}
+
+void CMainListView::applyLineOption()
+{
+    const CListMode *shown = currentMode();
+    if (!shown)
+        return;
+    const QString name = shown->Name();
+    if (name == u"TODO"_s || name == u"LOG"_s)
+        m_list->setGridLines(theApp().options.line != 0);
 }
 
 CListMode *CMainListView::currentMode() const

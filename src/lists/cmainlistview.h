@@ -73,6 +73,9 @@ public:
     /// The object of list mode number (0 to 4), null when it has none.
     CListMode *mode(int number) const;
     void saveCurrentLayout();
+    /// Draws lines between the rows of the todo list and the log while the
+    /// option "Line" is set; the other lists keep their own styles.
+    void applyLineOption();
     /// Shows the header of kind (1 todo, 2 log, 3 and 4 agenda, 5 periodic)
     /// for a mode's filter text; fails without a database or when a header
     /// query cannot be run.

@@ -24,8 +24,13 @@
 #include "store/cprompt.h"
 #include "store/csettings.h"
 #include "store/strftime.h"
+#include "tools/caboutdlg.h"
 #include "tools/cdownloaddialog.h"
+#include "tools/cfinddialog.h"
+#include "tools/coptionsdialog.h"
 #include "tools/ctexteditview.h"
+#include "tools/userguidebrowser.h"
+#include "users/cuserlistdialog.h"
 
 #include <QAction>
 #include <QApplication>
@@ -38,6 +43,7 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -80,6 +86,7 @@ constexpr int narrowestColumn = 50;
 constexpr int lowestTree = 60;
 constexpr int lowestLowerPane = 120;
 constexpr int lowestList = 120;
+constexpr int descriptionMargin = 10;
 
 int readSize(const PaneSize &size, int defaultValue)
 {
@@ -122,6 +129,14 @@ const ShortcutFolder shortcutFolders[] = {
 };
 
 constexpr int folderOpenAtStart = 1;
+
+/// The page of the user guide about list mode (the list pane's numbers).
+QString guidePageOfMode(int mode)
+{
+    static const QString pages[] = {u"agenda.html"_s, u"tasks.html"_s, u"lists.html"_s, u"agenda.html"_s,
+                                    u"periodic.html"_s};
+    return mode >= 0 && mode < int(std::size(pages)) ? pages[mode] : u"index.html"_s;
+}
 
 } // namespace
 
@@ -241,7 +256,12 @@ void CMainFrame::createPanes()
     m_listSplitter->setMinimumWidth(narrowestColumn);
     m_listPane = new CMainListView(m_listSplitter);
     m_listPane->setMinimumHeight(lowestList);
-    m_descriptionPane = new CTextEditView(m_listSplitter);
+    // The description keeps the margins that the list above it has in its pane.
+    auto *descriptionArea = new QWidget(m_listSplitter);
+    auto *descriptionLayout = new QVBoxLayout(descriptionArea);
+    descriptionLayout->setContentsMargins(descriptionMargin, 0, descriptionMargin, descriptionMargin);
+    m_descriptionPane = new CTextEditView(descriptionArea);
+    descriptionLayout->addWidget(m_descriptionPane);
 
     // As the window grows, the list column, the today pane and the
     // description pane take the difference; the other panes keep their size.
@@ -254,13 +274,12 @@ void CMainFrame::createPanes()
     m_listSplitter->setStretchFactor(1, 1);
     setCentralWidget(m_mainSplitter);
 
-    m_listPane->Attach(m_treePane->tree(), nullptr);
+    m_listPane->Attach(m_treePane->tree(), &m_descriptionPane->client());
     connect(m_treePane->tree(), &CProjectTree::currentProjectChanged, this, &CMainFrame::updateCommands);
     m_listPane->setCompanion(m_lowerPane);
     m_lowerPane->setCompanion(m_listPane);
     connect(m_listPane, &CMainListView::modeChanged, this, &CMainFrame::updateCommands);
-    connect(m_listPane, &CMainListView::descriptionEditable, m_descriptionPane,
-            [this](bool editable) { m_descriptionPane->setReadOnly(!editable); });
+    connect(m_listPane, &CMainListView::descriptionEditable, m_descriptionPane, &CTextEditView::setEditable);
     connect(m_listPane, &CMainListView::projectTreeEnabled, m_treePane, &QWidget::setEnabled);
     connect(m_listPane, &CMainListView::findRequested, this, [this] { m_commands->run(Id::Find); });
 }
@@ -317,6 +336,30 @@ void CMainFrame::installCommandHandlers()
         if (CListMode *periodic = m_listPane->mode(CMainListView::PeriodicMode))
             periodic->OnEmptyDoubleClick(nullptr);
     });
+    m_commands->setHandler(Id::UserList, [this] {
+        CUserListDialog(m_db, this).exec();
+        m_listPane->FillUserCombo();
+        m_listPane->RefreshCurrent();
+    });
+    m_commands->setHandler(Id::Find, [this] {
+        CFindDialog dialog(this);
+        if (dialog.exec() == QDialog::Accepted)
+            m_listPane->FindInTodo(dialog.text());
+    });
+    m_commands->setHandler(Id::Options, [this] {
+        COptionsDialog(&m_db, this).exec();
+        m_listPane->FillUserCombo();
+        m_listPane->applyLineOption();
+        m_listPane->RefreshCurrent();
+    });
+    m_commands->setHandler(Id::Download, [this] { CDownloadDialog(this).exec(); });
+    m_commands->setHandler(Id::About, [this] { CAboutDlg(this).exec(); });
+    m_commands->setHandler(Id::HelpTopics, [] { openUserGuide(); });
+    const auto helpOnList = [this] {
+        openUserGuide(guidePageOfMode(theApp().fileOpen ? m_listPane->currentModeNumber() : CMainListView::NoMode));
+    };
+    m_commands->setHandler(Id::Help, helpOnList);
+    m_commands->setHandler(Id::ContextHelp, helpOnList);
     m_commands->setHandler(Id::NextPane, [this] { focusPane(1); });
     m_commands->setHandler(Id::PreviousPane, [this] { focusPane(-1); });
     m_commands->setHandler(Id::NextPeriod, [this] { m_listPane->NextPeriod(); });
