@@ -7,6 +7,7 @@
 #include "store/strftime.h"
 
 #include <QLineEdit>
+#include <QStyle>
 
 #include <algorithm>
 
@@ -21,6 +22,10 @@ constexpr int listTop = 45;
 // The controls are laid out as if the pane were at least this wide and high.
 constexpr int smallestSide = 100;
 constexpr int agendaKind = 3;
+// The clock's font shrinks to fit the pane down to this size.
+constexpr qreal smallestClockPoints = 6.0;
+// What a line edit keeps beside its text on each side, inside its frame.
+constexpr int lineEditTextMargin = 2;
 
 } // namespace
 
@@ -33,9 +38,9 @@ CDownListView::CDownListView(QWidget *parent)
     m_clock->setObjectName(u"clockLine"_s);
     m_clock->setReadOnly(true);
     m_clock->setFocusPolicy(Qt::ClickFocus);
-    QFont bold = m_clock->font();
-    bold.setBold(true);
-    m_clock->setFont(bold);
+    m_clockFont = m_clock->font();
+    m_clockFont.setBold(true);
+    m_clock->setFont(m_clockFont);
 
     m_list->setObjectName(u"todayList"_s);
     m_list->setImages(listImages());
@@ -80,9 +85,11 @@ void CDownListView::RefreshCurrent()
 
 void CDownListView::OnTimer()
 {
-    m_clock->setText(strftimeText(u"Week %W: %a, %d.%b, %H:%M"_s, CClock::now()));
-    // A pane too narrow for the whole line shows its beginning.
-    m_clock->setCursorPosition(0);
+    const QString clock = strftimeText(u"Week %W: %a, %d.%b, %H:%M"_s, CClock::now());
+    if (clock != m_clock->text()) {
+        m_clock->setText(clock);
+        fitClockFont();
+    }
     if (!m_notYetShown && theApp().timerWork)
         m_agenda.Refresh(false);
 }
@@ -120,4 +127,22 @@ void CDownListView::placeControls()
     const int h = std::max(height(), smallestSide);
     m_clock->setGeometry(margin, clockTop, w - 2 * margin, clockBottom - clockTop);
     m_list->setGeometry(margin, listTop, w - 2 * margin, h - listTop - margin);
+    fitClockFont();
+}
+
+void CDownListView::fitClockFont()
+{
+    // The whole line shows in the tree column's usual width: the font gets
+    // smaller where the bold font of the pane would cut the time off.
+    const QMargins text = m_clock->textMargins();
+    const int frame = m_clock->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, m_clock);
+    const int room = m_clock->width() - 2 * (frame + lineEditTextMargin) - text.left() - text.right();
+    QFont font = m_clockFont;
+    while (font.pointSizeF() > smallestClockPoints
+           && QFontMetrics(font).horizontalAdvance(m_clock->text()) > room)
+        font.setPointSizeF(std::max(smallestClockPoints, font.pointSizeF() - 0.5));
+    if (font != m_clock->font())
+        m_clock->setFont(font);
+    // A pane too narrow even so shows the beginning of the line.
+    m_clock->setCursorPosition(0);
 }

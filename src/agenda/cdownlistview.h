@@ -3,6 +3,7 @@
 #include "agenda/cagendamode.h"
 #include "lists/clisthost.h"
 
+#include <QFont>
 #include <QTimer>
 #include <QWidget>
 
@@ -45,9 +46,11 @@ protected:
 
 private:
     void placeControls();
+    void fitClockFont();
     void onCellDoubleClicked(int row, int column);
 
     QLineEdit *m_clock;
+    QFont m_clockFont;
     CRowStyleListCtrl *m_list;
     CAgendaMode m_agenda;
     QTimer m_timer;

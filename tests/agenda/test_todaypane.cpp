@@ -206,4 +206,33 @@ TEST_F(TodayPaneTest, ControlsKeepTheirPlaceInASmallPane)
     }
 }
 
+TEST_F(TodayPaneTest, ClockLineShowsWholeInTheTreeColumn)
+{
+    // The tree column is 200 pixels wide by default, the pane's clock line
+    // 20 less; a narrower pane keeps a readable font and shows the beginning.
+    const QDateTime wednesdayNight(QDate(2026, 12, 30), QTime(23, 58));
+    pane.show();
+    for (int paneWidth : {400, 200, 180}) {
+        SCOPED_TRACE(paneWidth);
+        pane.resize(paneWidth, 300);
+        QApplication::processEvents();
+        CClock::setNow(wednesdayNight);
+        pane.OnTimer();
+        CClock::advance(60);
+        pane.OnTimer();
+        const QLineEdit *clock = pane.clockLine();
+        ASSERT_EQ(clock->text(), u"Week 52: Wed, 30.Dec, 23:59"_s);
+        EXPECT_TRUE(clock->font().bold());
+        EXPECT_LE(QFontMetrics(clock->font()).horizontalAdvance(clock->text()), clock->width() - 8);
+        EXPECT_GE(clock->font().pointSizeF(), 6.0);
+    }
+    pane.resize(80, 300);
+    QApplication::processEvents();
+    EXPECT_EQ(pane.clockLine()->font().pointSizeF(), 6.0);
+    EXPECT_EQ(pane.clockLine()->cursorPosition(), 0);
+    pane.resize(400, 300);
+    QApplication::processEvents();
+    EXPECT_GT(pane.clockLine()->font().pointSizeF(), 6.0) << "a wider pane gets the larger font back";
+}
+
 } // namespace
