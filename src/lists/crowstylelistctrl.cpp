@@ -4,6 +4,7 @@
 
 #include <QEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
@@ -304,6 +305,19 @@ void CRowStyleListCtrl::mouseDoubleClickEvent(QMouseEvent *event)
         emit cellDoubleClicked(index.row(), index.column());
     else
         emit cellDoubleClicked(-1, columnAt(at.x()));
+}
+
+void CRowStyleListCtrl::keyPressEvent(QKeyEvent *event)
+{
+    // Enter does to the current cell what a double click does: it opens the
+    // item of the row for editing.
+    const QModelIndex current = currentIndex();
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && current.isValid() && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        emit cellDoubleClicked(current.row(), current.column());
+        return;
+    }
+    QTreeView::keyPressEvent(event);
 }
 
 void CRowStyleListCtrl::onSelectionChanged()

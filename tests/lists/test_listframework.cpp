@@ -523,4 +523,35 @@ TEST_F(RowStyleListCtrlTest, MouseReportsCellsClickedAndDoubleClicked)
     EXPECT_EQ(headers.at(0).at(0).toInt(), 2);
 }
 
+TEST_F(RowStyleListCtrlTest, EnterOnTheCurrentCellIsADoubleClick)
+{
+    list.resize(300, 300);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    QSignalSpy doubles(&list, &CRowStyleListCtrl::cellDoubleClicked);
+
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualRect(list.model()->index(1, 2)).center());
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        QList<QVariant> cell;  // empty: no double click
+    } cases[] = {
+        {Qt::Key_Return, Qt::NoModifier, {1, 2}},
+        {Qt::Key_Down, Qt::NoModifier, {}},
+        {Qt::Key_Enter, Qt::KeypadModifier, {2, 2}},
+        {Qt::Key_Return, Qt::AltModifier, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.key);
+        doubles.clear();
+        QTest::keyClick(&list, c.key, c.modifiers);
+        if (c.cell.isEmpty()) {
+            EXPECT_EQ(doubles.count(), 0);
+        } else {
+            ASSERT_EQ(doubles.count(), 1);
+            EXPECT_EQ(doubles.at(0), c.cell);
+        }
+    }
+}
+
 } // namespace
