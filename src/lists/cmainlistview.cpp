@@ -150,6 +150,13 @@ void CMainListView::buildHeader()
     m_projectLine->setObjectName(u"projectLine"_s);
     m_projectLine->setReadOnly(true);
     m_projectCaption->setBuddy(m_projectLine);
+    // The lists that hide the counts or the project line keep their room, so
+    // that the user filter stays in its place from one list to the next.
+    for (QWidget *hidden : {static_cast<QWidget *>(m_progress), static_cast<QWidget *>(m_projectLine)}) {
+        QSizePolicy policy = hidden->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        hidden->setSizePolicy(policy);
+    }
 
     auto *topRow = new QHBoxLayout;
     topRow->addLayout(buttons);

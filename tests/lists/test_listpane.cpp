@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -215,12 +217,22 @@ TEST_F(ListPaneTest, HeaderButtonsAndFilterFollowTheKindOfList)
         {4, 0, 5, u"periodic-todo"_s, {-1, -1, -1}, true},
         {4, 1, 5, u"periodic-event"_s, {-1, -1, -1}, true},
     };
+    pane.resize(800, 600);
+    pane.show();
+    const QComboBox *userFilter = child<QComboBox>(u"userFilter"_s);
+    std::optional<int> userFilterTop;
     for (const auto &c : cases) {
         ASSERT_TRUE(pane.ShowMode(c.mode, c.index));
         ASSERT_TRUE(pane.UpdateHeader(c.kind, QString()));
         EXPECT_EQ(modeIcon(), c.icon) << c.mode << "/" << c.index;
         EXPECT_EQ(buttonImages(), c.buttons) << c.mode;
-        EXPECT_EQ(child<QComboBox>(u"userFilter"_s)->isEnabled(), c.userFilter) << c.mode;
+        EXPECT_EQ(userFilter->isEnabled(), c.userFilter) << c.mode;
+        // The filter keeps its line when the header of another list has
+        // fewer parts.
+        QApplication::processEvents();
+        const int top = userFilter->mapTo(&pane, QPoint()).y();
+        EXPECT_EQ(top, userFilterTop.value_or(top)) << c.mode << "/" << c.index;
+        userFilterTop = top;
     }
     EXPECT_EQ(text(u"countText"_s), QString());
     EXPECT_EQ(text(u"projectLine"_s), QString());
