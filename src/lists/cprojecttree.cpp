@@ -96,6 +96,9 @@ CProjectTree::CProjectTree(QWidget *parent)
     setItemDelegate(new LabelDelegate(this));
     setIconSize(QSize(16, 16));
     setUniformRowHeights(true);
+    // Long names scroll sideways rather than being cut short.
+    header()->setStretchLastSection(false);
+    header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     connect(this, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem *current) { onCurrentItemChanged(current); });
 }
@@ -213,6 +216,7 @@ CProjectTree::Node *CProjectTree::addNode(int id, Node *parent, const QString &n
         node->item = new QTreeWidgetItem(this, {name});
         node->item->setIcon(0, m_topIcon);
     }
+    node->item->setToolTip(0, node->path);
     node->item->setFlags(node->item->flags() | Qt::ItemIsEditable);
     node->item->setData(0, Qt::UserRole, id);
     Node *added = node.get();
@@ -384,6 +388,7 @@ bool CProjectTree::rename(Node *node, const QString &name)
 void CProjectTree::rebuildPaths(Node *node)
 {
     node->path = node->parentId ? PathText(node->parentId) + pathSeparator + node->name : node->name;
+    node->item->setToolTip(0, node->path);
     for (Node *child : node->children)
         rebuildPaths(child);
 }
