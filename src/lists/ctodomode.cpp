@@ -482,5 +482,8 @@ bool CTodoMode::CreateTutorialTask(int n)
 
 bool CTodoMode::Print(const QString &, CProjectTree *)
 {
+    // The todo report is made by the report module, which loads the open
+    // tasks through this list (setPrinting, the extra condition, Reload
+    // without showing) into its own work table.
     return false;
 }
