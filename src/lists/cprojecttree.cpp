@@ -57,6 +57,7 @@ public:
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
                           const QModelIndex &index) const override
     {
+        m_tree->m_editedIndex = index;
         QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
         if (auto *line = qobject_cast<QLineEdit *>(editor)) {
             line->setMaxLength(nameLength);
@@ -151,6 +152,7 @@ bool CProjectTree::build(const QString &condition)
     if (!db->OpenRecordset(rs, projectQuery(u"= 0"_s, condition)))
         return false;
 
+    finishLabelEditing();
     // The tree is rebuilt without telling anyone: nothing is selected afterwards.
     const QSignalBlocker blocker(this);
     setUpdatesEnabled(false);
@@ -193,6 +195,16 @@ bool CProjectTree::build(const QString &condition)
     m_currentTopProject = TopProjectOf(m_currentProject);
     setUpdatesEnabled(true);
     return built;
+}
+
+void CProjectTree::finishLabelEditing()
+{
+    // What was typed is stored before the items go.
+    if (QWidget *editor = m_editedIndex.isValid() ? indexWidget(m_editedIndex) : nullptr) {
+        commitData(editor);
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+    m_editedIndex = QPersistentModelIndex();
 }
 
 CProjectTree::Node *CProjectTree::addNode(int id, Node *parent, const QString &name)
@@ -372,7 +384,9 @@ bool CProjectTree::rename(Node *node, const QString &name)
     if (!db)
         return false;
     const QString stored = cutName(name);
-    std::unique_ptr<CGenRecordSet> &rs = m_client.recordset();
+    // A label may be committed while the tree is being built, which reads
+    // through the client's recordset.
+    std::unique_ptr<CGenRecordSet> rs;
     if (!db->OpenFirst(rs, u"SELECT * FROM %1 WHERE %1.[ID] = %2"_s.arg(m_table).arg(node->id)) || !db->Edit(rs.get()))
         return false;
     rs->SetField(1, stored);

@@ -251,9 +251,14 @@ TEST_F(ProjectTreeTest, NewProjectsAreNamedByLabelEditing)
         EXPECT_EQ(itemOf(sub)->text(0), edit.stored);
     }
 
-    // What was added is read back by the next build.
+    // A build while a label is edited keeps what was typed; what was added
+    // is read back.
+    tree.editItem(itemOf(id));
+    ASSERT_NE(labelEditor(), nullptr);
+    labelEditor()->setText(u"Summer"_s);
     ASSERT_TRUE(tree.LoadWithFilter(QString()));
-    EXPECT_EQ(shownTree(), u"Holidays(Flights)"_s);
+    EXPECT_EQ(shownTree(), u"Summer(Flights)"_s);
+    EXPECT_EQ(file.value(u"SELECT Nom FROM tProjet WHERE ID = %1"_s.arg(id)), u"Summer"_s);
 }
 
 TEST_F(ProjectTreeTest, RenamingCutsTheNameAndRebuildsThePathsBelow)
