@@ -148,11 +148,11 @@ bool CProjectTree::build(const QString &condition)
     CGenDatabase *db = database();
     if (!db)
         return false;
+    finishLabelEditing();
     std::unique_ptr<CGenRecordSet> &rs = m_client.recordset();
     if (!db->OpenRecordset(rs, projectQuery(u"= 0"_s, condition)))
         return false;
 
-    finishLabelEditing();
     // The tree is rebuilt without telling anyone: nothing is selected afterwards.
     const QSignalBlocker blocker(this);
     setUpdatesEnabled(false);

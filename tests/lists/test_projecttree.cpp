@@ -241,6 +241,7 @@ TEST_F(ProjectTreeTest, NewProjectsAreNamedByLabelEditing)
         QString stored;
     } edits[] = {{u"Flights"_s, u"Flights"_s}, {QString(), u"Flights"_s}};
     for (const auto &edit : edits) {
+        ASSERT_TRUE(tree.SelectProject(sub));
         tree.editItem(itemOf(sub));
         QLineEdit *subEditor = labelEditor();
         ASSERT_NE(subEditor, nullptr);
