@@ -14,8 +14,6 @@
 #include <QMenu>
 #include <QStyledItemDelegate>
 
-#include <algorithm>
-
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -133,13 +131,12 @@ bool CProjectTree::EnsureBuilt()
 
 QString CProjectTree::projectQuery(const QString &parentTest, const QString &condition) const
 {
-    const QString &t = m_table;
-    QString sql = u"SELECT %1.[ID], %1.[%2], %1.[%3] FROM %1 WHERE %1.[%3] %4"_s.arg(t, m_nameField, m_parentField,
-                                                                                     parentTest);
+    QString sql = u"SELECT %1.[ID], %1.[%2], %1.[%3] FROM %1 WHERE %1.[%3] %4"_s.arg(m_table, m_nameField,
+                                                                                     m_parentField, parentTest);
     if (!condition.isEmpty())
         sql += u" AND "_s + condition;
     if (!m_orderField.isEmpty())
-        sql += u" ORDER BY %1.[%2]"_s.arg(t, m_orderField);
+        sql += u" ORDER BY %1.[%2]"_s.arg(m_table, m_orderField);
     return sql;
 }
 
@@ -193,6 +190,7 @@ bool CProjectTree::build(const QString &condition)
     if (!findNode(m_currentProject))
         m_currentProject = firstTop;
     m_currentTopProject = TopProjectOf(m_currentProject);
+    rs.reset();
     setUpdatesEnabled(true);
     return built;
 }
