@@ -5,7 +5,6 @@
 // seconds apart) while nothing changes, against one full reload.
 // BM_ChangedRowRefresh: a timed refresh after another connection changed one
 // task, against one full reload.
-#include "lists/clisthost.h"
 #include "lists/clistmode.h"
 #include "lists/clistrow.h"
 #include "lists/crowstylelistctrl.h"
@@ -13,6 +12,7 @@
 #include "store/cdberror.h"
 #include "store/cgendatabase.h"
 #include "store/cgenrecordset.h"
+#include "support/benchlisthost.h"
 #include "support/datagenerator.h"
 
 #include <QApplication>
@@ -22,7 +22,6 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
-#include <cstdlib>
 #include <ctime>
 
 using namespace Qt::StringLiterals;
@@ -134,27 +133,6 @@ public:
     QString DescriptionText(const ListHit &) override { return QString(); }
 };
 
-class BenchHost : public CListHost
-{
-public:
-    void RefreshCurrent() override {}
-    CRowStyleListCtrl *listControl() const override { return const_cast<CRowStyleListCtrl *>(&list); }
-
-    CRowStyleListCtrl list;
-};
-
-const QString &largeFile()
-{
-    static QTemporaryDir dir;
-    static const QString path = [] {
-        const QString made = generateLargeDataFile(dir.path());
-        if (made.isEmpty())
-            std::exit(1);
-        return made;
-    }();
-    return path;
-}
-
 double cpuSeconds()
 {
     timespec now{};
@@ -191,8 +169,8 @@ struct Bench {
     Bench()
     {
         CClock::setNow(benchNow);
-        db.OpenDatabase(largeFile());
-        sqlite3_open_v2(largeFile().toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+        db.OpenDatabase(sharedLargeDataFile());
+        sqlite3_open_v2(sharedLargeDataFile().toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
         sqlite3_busy_timeout(raw, 5000);
         mode.setDatabase(&db);
         mode.setListControl(&host.list);
@@ -205,7 +183,7 @@ struct Bench {
     CDbError error;
     CGenDatabase db{&error};
     sqlite3 *raw = nullptr;
-    BenchHost host;
+    BenchListHost host;
     BenchTaskMode mode;
     bool loaded = false;
 };

@@ -3,10 +3,12 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -329,4 +331,16 @@ QString generateLargeDataFile(const QString &dir, const GeneratorSizes &sizes)
     }
     Generator generator(db, sizes);
     return generator.run() ? path : QString();
+}
+
+const QString &sharedLargeDataFile()
+{
+    static QTemporaryDir dir;
+    static const QString path = [] {
+        const QString made = generateLargeDataFile(dir.path());
+        if (made.isEmpty())
+            std::exit(1);
+        return made;
+    }();
+    return path;
 }

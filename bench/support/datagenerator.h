@@ -21,3 +21,8 @@ QString benchTemplatePath();
 /// sizes give the same file. Returns the file's path, empty on failure (the
 /// reason is written to stderr).
 QString generateLargeDataFile(const QString &dir, const GeneratorSizes &sizes = {});
+
+/// The data file of the default sizes, generated once per program in a
+/// temporary folder that lasts as long as the program; the program ends when
+/// it cannot be made.
+const QString &sharedLargeDataFile();

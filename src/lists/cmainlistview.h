@@ -55,7 +55,9 @@ public:
     void setProjectTreeLink(const ProjectTreeLink &link);
     CProjectTree *projectTree() const { return m_tree; }
     /// Hands the connection to the pane, the tree, the description client and
-    /// every mode; no mode is shown afterwards.
+    /// every mode, then runs the opening housekeeping that the options switch
+    /// on (done tasks to the log, old log rows and events deleted); no mode
+    /// is shown afterwards.
     void SetDatabase(CGenDatabase *db);
     CGenDatabase *database() const { return m_db; }
     /// Refills the user filter with "All" and the users' nicknames and

@@ -36,8 +36,8 @@ const CommandInfo commands[] = {
 
     {Id::UserList, u"&User list", u"Edit the user lists\nEdit user list", u"", R::FileOpen, modal},
     {Id::CopyToLog, u"&Copy to log", u"Copy all done tasks to the log\nCopy to log", u"", R::TodoMode, modal},
-    {Id::RemoveFromLog, u"&Remove from log", u"Remove old elements from log file\nRemove from log", u"", R::Never,
-     false},
+    {Id::RemoveFromLog, u"&Remove from log", u"Remove old elements from log file\nRemove from log", u"", R::FileOpen,
+     modal},
     {Id::RemoveProject, u"Remove &project...\tShift+Del", u"Remove the selected project\nRemove project",
      u"Shift+Del", R::TodoModeWithProject, modal},
     {Id::RemoveTask, u"Remove &task...\tDel", u"Remove all the marked tasks\nRemove tasks", u"Del",

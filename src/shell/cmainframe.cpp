@@ -10,9 +10,12 @@
 
 #include "agenda/cdownlistview.h"
 #include "alarms/calarmscheduler.h"
+#include "lists/clistmode.h"
 #include "lists/cmainlistview.h"
 #include "lists/cmaintreeview.h"
 #include "lists/crowstylelistctrl.h"
+#include "log/chousekeeping.h"
+#include "log/cpurgelogdialog.h"
 #include "store/cclock.h"
 #include "store/cdatafile.h"
 #include "store/cprompt.h"
@@ -327,8 +330,35 @@ void CMainFrame::installCommandHandlers()
     };
     m_commands->setHandler(Id::Help, helpOnList);
     m_commands->setHandler(Id::ContextHelp, helpOnList);
+    m_commands->setHandler(Id::CopyToLog, [this] {
+        if (m_listPane->currentModeNumber() == CMainListView::TodoMode && runCopyToLogCommand(m_db, *theApp().prompt))
+            m_listPane->RefreshCurrent();
+    });
+    m_commands->setHandler(Id::RemoveFromLog, [this] {
+        if (runRemoveFromLogCommand(m_db, theApp().options.autoDeleteDays, this)
+            && m_listPane->currentModeNumber() == CMainListView::LogMode)
+            m_listPane->RefreshCurrent();
+    });
+    m_commands->setHandler(Id::NewEvent, [this] { newEventCommand(); });
+    m_commands->setHandler(Id::NewPeriodic, [this] {
+        if (CListMode *periodic = m_listPane->mode(CMainListView::PeriodicMode))
+            periodic->OnEmptyDoubleClick(nullptr);
+    });
     m_commands->setHandler(Id::NextPane, [this] { focusPane(1); });
     m_commands->setHandler(Id::PreviousPane, [this] { focusPane(-1); });
+    m_commands->setHandler(Id::NextPeriod, [this] { m_listPane->NextPeriod(); });
+    m_commands->setHandler(Id::PreviousPeriod, [this] { m_listPane->PreviousPeriod(); });
+    m_commands->setHandler(Id::Today, [this] { m_listPane->Today(); });
+}
+
+void CMainFrame::newEventCommand()
+{
+    // The agenda and the list of all events create an event as for a double
+    // click below their rows.
+    if (CListMode *mode = m_listPane->currentMode()) {
+        mode->OnEmptyDoubleClick(nullptr);
+        m_lowerPane->RefreshCurrent();
+    }
 }
 
 void CMainFrame::updateCommands()
@@ -457,6 +487,7 @@ void CMainFrame::handOutDatabase()
     m_listPane->FillUserCombo();
     m_listPane->ShowMode(CMainListView::TodoMode, 0);
     m_lowerPane->setDatabase(&m_db);
+    m_lowerPane->ShowMode(CMainListView::AgendaMode, 0);
     // A project of the previous file means nothing in this one.
     theApp().currentProject = 0;
     theApp().currentParentProject = 0;

@@ -95,6 +95,7 @@ private:
 
     void newFileCommand();
     void openFileCommand();
+    void newEventCommand();
     void showMode(int mode, int index);
     void onShortcutItem(int folder, int item);
     void focusPane(int step);

@@ -9,6 +9,10 @@ using namespace Qt::StringLiterals;
 
 int main(int argc, char *argv[])
 {
+    // Without TZ the C library looks at /etc/localtime again for every local
+    // time it converts, which slows loading long lists several times over.
+    if (qEnvironmentVariableIsEmpty("TZ"))
+        qputenv("TZ", ":/etc/localtime");
     Q_INIT_RESOURCE(plenvo_icons);
     QApplication qapp(argc, argv);
     QApplication::setApplicationName(u"Plenvo"_s);

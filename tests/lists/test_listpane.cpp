@@ -312,6 +312,7 @@ TEST_F(ListPaneTest, ShowModeThatCannotShowChangesNothing)
     EXPECT_EQ(modes[0]->columnSetUps + modes[1]->columnSetUps + modes[4]->columnSetUps, 0);
 
     CMainListView empty;
+    empty.setMode(3, nullptr);
     empty.SetDatabase(&file.db);
     EXPECT_FALSE(empty.ShowMode(3, 0)) << "no mode in that place yet";
     EXPECT_EQ(empty.currentModeNumber(), CMainListView::NoMode);

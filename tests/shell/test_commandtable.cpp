@@ -41,7 +41,7 @@ const Row matrix[] = {
     {Id::AppExit, "11111111111"},
     {Id::UserList, "01111111111"},
     {Id::CopyToLog, "00001100000"},
-    {Id::RemoveFromLog, "00000000000"},
+    {Id::RemoveFromLog, "01111111111"},
     {Id::RemoveProject, "00000100000"},
     {Id::RemoveTask, "00000100000"},
     {Id::Find, "00001100000"},

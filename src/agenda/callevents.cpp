@@ -1,0 +1,194 @@
+#include "callevents.h"
+
+#include "ceventdialog.h"
+#include "ceventrecord.h"
+#include "shell/cplenvoapp.h"
+#include "store/cclock.h"
+#include "store/cgendatabase.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Images of the list pane's image list.
+constexpr int eventImage = 12;
+constexpr int alarmHeaderImage = 8;
+constexpr int alarmImage = 9;
+constexpr int noAlarmImage = 10;
+
+// Backgrounds of the rows by the event's day.
+constexpr int pastBackground = 5;
+constexpr int todayBackground = 0;
+constexpr int futureBackground = 6;
+
+const QString eventSelect = u"SELECT tEvent.[ID], tEvent.[Importance], tCollaborateur.[Initiales], tEvent.[Quand], "
+                            "tEvent.[Event], tEvent.[Description], tEvent.[Alarme], tEvent.[Temps] FROM tEvent "
+                            "INNER JOIN tCollaborateur ON tEvent.[Qui] = tCollaborateur.[ID]"_s;
+const QString eventOrder = u" ORDER BY tEvent.[Quand], tEvent.[Temps], tEvent.[Importance], tEvent.[Event]"_s;
+
+} // namespace
+
+CAllEventsMode::CAllEventsMode()
+{
+    m_orderBy = eventOrder;
+}
+
+CAllEventsMode::~CAllEventsMode() = default;
+
+void CAllEventsMode::OnCellClick(ListHit &hit)
+{
+    OnRowSelected(hit);
+}
+
+void CAllEventsMode::OnRowSelected(ListHit &hit)
+{
+    const auto *record = static_cast<const CEventRecord *>(RowAt(hit));
+    if (record && nextClient())
+        nextClient()->Notify(QString::number(record->id));
+}
+
+void CAllEventsMode::OnHeaderClick(int)
+{
+}
+
+void CAllEventsMode::OnRowDoubleClick(ListHit &hit)
+{
+    auto *record = static_cast<CEventRecord *>(RowAt(hit));
+    if (!record)
+        return;
+    if (!editInDialog(*record)) {
+        // Cancel, and "&Delete" which ends the dialog the same way.
+        Refresh(true);
+        return;
+    }
+    DrawRow(record->index(), record, false);
+    bool changed = false;
+    if (!database() || !record->SaveRow(*database(), changed, false))
+        return;
+    if (changed)
+        Refresh(true);
+}
+
+void CAllEventsMode::OnEmptyDoubleClick(ListHit *)
+{
+    CEventRecord record;
+    if (!editInDialog(record))
+        return;
+    bool changed = false;
+    if (!database() || !record.SaveRow(*database(), changed, true))
+        return;
+    LoadWithFilter(filter());
+    updateHeader(filter());
+}
+
+bool CAllEventsMode::editInDialog(CEventRecord &record)
+{
+    const CEditingScope editing(*this);
+    CEventDialog dialog(&record, database(), listControl());
+    return dialog.exec() == QDialog::Accepted;
+}
+
+bool CAllEventsMode::Activate()
+{
+    if (!SetUpColumns())
+        return false;
+    if (m_firstActivation) {
+        m_firstActivation = false;
+        return Reset();
+    }
+    return LoadWithFilter(filter());
+}
+
+bool CAllEventsMode::Print(const QString &, CProjectTree *)
+{
+    // The event report is printed by the report module through its own
+    // work table; the list has nothing of its own to print.
+    return false;
+}
+
+QString CAllEventsMode::Name() const
+{
+    return u"AGENDA_ALL"_s;
+}
+
+bool CAllEventsMode::SetUpColumns()
+{
+    if (!listControl())
+        return false;
+    updateHeader(QString());
+    // Wide enough for a whole date in the list's font, and never narrower
+    // than the usual 50 pixels.
+    const int dateWidth = qMax(50, listControl()->fontMetrics().horizontalAdvance(u"0000-00-00"_s) + 16);
+    const QList<ListColumn> columns = {
+        {QString(), 30, Qt::AlignLeft, eventImage},
+        {QString(), 30, Qt::AlignLeft, alarmHeaderImage},
+        {u"Date"_s, dateWidth},
+        {u"Time"_s, 50},
+        {u"Who?"_s, 50},
+        {u"Event"_s, 300},
+    };
+    if (!setUpColumnsFrom(columns, CRowStyleListCtrl::GridLines | CRowStyleListCtrl::HeaderDragDrop))
+        return false;
+    listControl()->setHeaderClickable(false);
+    return true;
+}
+
+bool CAllEventsMode::Fill(const QString &filter, RowList &rows, bool show)
+{
+    if (!listControl())
+        return false;
+    m_today = CClock::today();
+    const QString find = m_findText;
+    const auto hasFindText = [&find](const CListRow &row) {
+        const auto &record = static_cast<const CEventRecord &>(row);
+        return record.eventText.toLower().contains(find) || record.description.toLower().contains(find);
+    };
+    return fillFromQuery(
+        BuildQuery(filter, 0), rows, show, [] { return std::make_unique<CEventRecord>(); },
+        find.isEmpty() ? RowFilter() : RowFilter(hasFindText));
+}
+
+void CAllEventsMode::DrawRow(int index, CListRow *row, bool insert)
+{
+    const auto *record = static_cast<const CEventRecord *>(row);
+    const int at = placeRow(index, insert, QString(), eventImage);
+    if (at < 0)
+        return;
+    setRowStyle(at, RowStyle{400, 0, backgroundOf(record->date.date(), m_today), false});
+    CRowStyleListCtrl *list = listControl();
+    list->setCellImage(at, 1, record->alarmId != 0 ? alarmImage : noAlarmImage);
+    list->setCellText(at, 2, record->dateText);
+    list->setCellText(at, 3, record->time);
+    list->setCellText(at, 4, record->nickname);
+    list->setCellText(at, 5, record->displayText);
+}
+
+QString CAllEventsMode::BuildQuery(const QString &filter, int)
+{
+    QString condition;
+    if (theApp().userFilter != 0)
+        condition = u"(tEvent.[Qui] = %1)"_s.arg(theApp().userFilter);
+    if (!filter.isEmpty()) {
+        if (!condition.isEmpty())
+            condition += u" AND"_s;
+        condition += u'(' + filter + u')';
+    }
+    QString sql = eventSelect;
+    if (!condition.isEmpty())
+        sql += u" WHERE"_s + condition;
+    return sql + m_orderBy;
+}
+
+QString CAllEventsMode::DescriptionText(const ListHit &)
+{
+    return QString();
+}
+
+int CAllEventsMode::backgroundOf(const QDate &day, const QDate &today)
+{
+    if (day < today)
+        return pastBackground;
+    if (day > today)
+        return futureBackground;
+    return todayBackground;
+}

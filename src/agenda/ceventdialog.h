@@ -1,0 +1,97 @@
+#pragma once
+
+#include "alarms/calarmscheduler.h"
+
+#include <QDateTime>
+#include <QDialog>
+
+class CEventRecord;
+class CGenDatabase;
+class CPriorityUpDown;
+class CUserCombo;
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QTimeEdit;
+
+/// The "Event..." dialog: edits one event record in memory (date, all day or
+/// time, priority, text, user, description) and its alarm, given either as
+/// an interval before the event or as a date and time.
+///
+/// OK writes the values into the record and the alarm row (through the
+/// dialog's own scheduler); saving the record is the caller's. "&Delete"
+/// removes the event row at once and ends the dialog like Cancel. While an
+/// existing alarm is shown, the application's editedAlarmId holds it, so
+/// that the alarm check leaves it alone.
+class CEventDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    /// The units of the interval by which an alarm precedes its event, in
+    /// the order of the unit list; the alarm row stores the index.
+    enum BeforeUnit { Minutes = 0, Hours = 1, Days = 2, Weeks = 3 };
+    static constexpr int maxBeforeAmount = 10000;
+
+    /// record is the caller's and is written only on OK.
+    CEventDialog(CEventRecord *record, CGenDatabase *db, QWidget *parent = nullptr);
+    ~CEventDialog() override;
+
+    void done(int result) override;
+
+private:
+    enum AlarmMode { BeforeEvent = 0, AtDateTime = 1 };
+
+    void buildControls();
+    void loadRecord();
+    void onOk();
+    void onDelete();
+    void onAllDayClicked();
+    void onAlarmClicked();
+    void onAlarmModeChosen(AlarmMode mode);
+
+    /// Enables the interval or the alarm date and time by the alarm flag and
+    /// mode, and shows the alarm icon.
+    void updateAlarmControls();
+
+    /// The moment the event starts: its day at 00:00 when it lasts all day.
+    QDateTime eventStart() const;
+    QDateTime shownAlarmMoment() const;
+    /// Sets the alarm date and time from the interval shown.
+    void beforeToAlarmMoment(int amount);
+    /// Sets the interval from the alarm date and time shown.
+    void alarmMomentToBefore();
+    /// Reads the amount; shows the validation message and fails when it is
+    /// not an integer of 0 to maxBeforeAmount.
+    bool readAmount(int &amount);
+
+    CEventRecord *m_record;
+    CGenDatabase *m_db;
+    CAlarmScheduler m_scheduler;
+    AlarmMode m_alarmMode = BeforeEvent;
+    bool m_alarmShown = false;   // the record's alarm was read and shown
+
+    QDateEdit *m_date = nullptr;
+    QCheckBox *m_allDay = nullptr;
+    QTimeEdit *m_time = nullptr;
+    CPriorityUpDown *m_priority = nullptr;
+    QLineEdit *m_eventText = nullptr;
+    CUserCombo *m_user = nullptr;
+    QPlainTextEdit *m_description = nullptr;
+    QCheckBox *m_alarm = nullptr;
+    QLabel *m_alarmIcon = nullptr;
+    QLineEdit *m_amount = nullptr;
+    QComboBox *m_unit = nullptr;
+    QRadioButton *m_beforeEvent = nullptr;
+    QRadioButton *m_atDateTime = nullptr;
+    QDateEdit *m_alarmDate = nullptr;
+    QTimeEdit *m_alarmTime = nullptr;
+    QPushButton *m_ok = nullptr;
+    QPushButton *m_cancel = nullptr;
+    QPushButton *m_delete = nullptr;
+};

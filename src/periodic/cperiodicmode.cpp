@@ -1,0 +1,234 @@
+#include "cperiodicmode.h"
+
+#include "periodic/cperiodicdialog.h"
+#include "periodic/cperiodicrecord.h"
+#include "periodic/periodiccopy.h"
+#include "shell/cplenvoapp.h"
+#include "store/cgendatabase.h"
+
+#include <QStringList>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Images of the list pane's image list.
+constexpr int kindHeaderImage = 4;
+constexpr int alarmHeaderImage = 8;
+constexpr int bellImage = 9;
+constexpr int noAlarmImage = 10;
+constexpr int todoRuleImage = 14;
+constexpr int eventRuleImage = 15;
+
+constexpr int periodicityColumnWidth = 110;
+
+/// The ORDER BY text of each column, ascending and descending. "%s" stands
+/// for the column that the shown kind puts there.
+struct OrderTexts {
+    QString ascending;
+    QString descending;
+};
+
+const std::array<OrderTexts, 6> orderTexts = {{
+    {u"tPeriodique.Periodicite, tPeriodique.Param2, tPeriodique.Param1, tPeriodique.Heure, tPeriodique.Tache"_s,
+     u"tPeriodique.Periodicite DESC, tPeriodique.Param2, tPeriodique.Param1, tPeriodique.Heure, tPeriodique.Tache"_s},
+    {u"tPeriodique.Alarme, tPeriodique.Periodicite, tPeriodique.Param2, tPeriodique.Param1, tPeriodique.Heure, "
+     "tPeriodique.Tache"_s,
+     u"tPeriodique.Alarme DESC, tPeriodique.Periodicite, tPeriodique.Param2, tPeriodique.Param1, tPeriodique.Heure, "
+     "tPeriodique.Tache"_s},
+    {u"tPeriodique.Periodicite, tPeriodique.Param2, tPeriodique.Param1, tPeriodique.Heure, tPeriodique.Tache"_s,
+     u"tPeriodique.Periodicite DESC, tPeriodique.Param2, tPeriodique.Param1, tPeriodique.Heure, tPeriodique.Tache"_s},
+    {u"tCollaborateur.Initiales, tPeriodique.Periodicite, tPeriodique.Param2, tPeriodique.Param1, "
+     "tPeriodique.Heure, tPeriodique.Tache"_s,
+     u"tCollaborateur.Initiales DESC, tPeriodique.Periodicite, tPeriodique.Param2, tPeriodique.Param1, "
+     "tPeriodique.Heure, tPeriodique.Tache"_s},
+    {u"%s, tPeriodique.Periodicite, tPeriodique.Param2, tPeriodique.Param1"_s,
+     u"%s DESC, tPeriodique.Periodicite, tPeriodique.Param2, tPeriodique.Param1"_s},
+    {u"%s, tPeriodique.Periodicite, tPeriodique.Param2, tPeriodique.Param1, tPeriodique.Heure"_s,
+     u"%s DESC, tPeriodique.Periodicite, tPeriodique.Param2, tPeriodique.Param1, tPeriodique.Heure"_s},
+}};
+
+const QString &orderText(int column, bool ascending)
+{
+    const OrderTexts &texts = orderTexts[std::size_t(column)];
+    return ascending ? texts.ascending : texts.descending;
+}
+
+} // namespace
+
+CPeriodicMode::CPeriodicMode()
+{
+    m_sortColumn = KindColumn;
+    m_sortAscending = true;
+    m_orderBy = orderText(KindColumn, true);
+}
+
+CPeriodicMode::~CPeriodicMode() = default;
+
+void CPeriodicMode::OnCellClick(ListHit &)
+{
+}
+
+void CPeriodicMode::OnRowSelected(ListHit &hit)
+{
+    const auto *record = static_cast<const CPeriodicRecord *>(RowAt(hit));
+    if (record && nextClient())
+        nextClient()->Notify(QString::number(record->id));
+}
+
+void CPeriodicMode::OnHeaderClick(int column)
+{
+    if (column < KindColumn || column > FifthColumn)
+        return;
+    if (column != m_sortColumn) {
+        m_sortColumn = column;
+        m_sortAscending = true;
+    } else {
+        m_sortAscending = !m_sortAscending;
+    }
+    m_orderBy = orderText(column, m_sortAscending);
+    Refresh(true);
+}
+
+bool CPeriodicMode::runDialog(CPeriodicRecord *record)
+{
+    const CEditingScope editing(*this);
+    CPeriodicDialog dialog(record, database(), listControl());
+    return dialog.exec() == QDialog::Accepted;
+}
+
+void CPeriodicMode::OnRowDoubleClick(ListHit &hit)
+{
+    auto *record = static_cast<CPeriodicRecord *>(RowAt(hit));
+    if (!record || !database())
+        return;
+    if (!runDialog(record)) {
+        // Cancel, or the rule was deleted.
+        LoadWithFilter(filter());
+        return;
+    }
+    DrawRow(record->index(), record, false);
+    bool changed = false;
+    if (!record->SaveRow(*database(), changed, false))
+        return;
+    copyPeriodicItems(*database());
+}
+
+void CPeriodicMode::OnEmptyDoubleClick(ListHit *)
+{
+    if (!database())
+        return;
+    CPeriodicRecord record(m_shownKind, theApp().currentProject);
+    if (!runDialog(&record))
+        return;
+    bool changed = false;
+    if (!record.SaveRow(*database(), changed, true))
+        return;
+    updateHeader(QString());
+    LoadWithFilter(filter());
+    copyPeriodicItems(*database());
+}
+
+bool CPeriodicMode::Print(const QString &, CProjectTree *)
+{
+    return true;
+}
+
+QString CPeriodicMode::Name() const
+{
+    switch (m_shownKind) {
+    case CPeriodicRecord::Todo:
+        return u"PERIODIC_TODO"_s;
+    case CPeriodicRecord::Event:
+        return u"PERIODIC_EVENT"_s;
+    default:
+        return QString();
+    }
+}
+
+bool CPeriodicMode::SetUpColumns()
+{
+    if (!listControl())
+        return false;
+    updateHeader(QString());
+    const bool todos = m_shownKind == CPeriodicRecord::Todo;
+    const QList<ListColumn> columns = {
+        {u"Todo or event"_s, 30, Qt::AlignLeft, kindHeaderImage},
+        {u"Alarm"_s, 30, Qt::AlignLeft, alarmHeaderImage},
+        {u"Periodicity"_s, periodicityWidth()},
+        {u"Who?"_s, 50},
+        todos ? ListColumn{u"Task"_s, 300} : ListColumn{u"Time"_s, 70},
+        todos ? ListColumn{u"Project"_s, 100} : ListColumn{u"Event"_s, 300},
+    };
+    listControl()->setHeaderClickable(true);
+    return setUpColumnsFrom(columns, CRowStyleListCtrl::HeaderDragDrop);
+}
+
+int CPeriodicMode::periodicityWidth() const
+{
+    // At least the longest periodicity text in the list's font.
+    const int longest = listControl()->fontMetrics().horizontalAdvance(u"Yearly: 30, September"_s) + 16;
+    return std::max(periodicityColumnWidth, longest);
+}
+
+bool CPeriodicMode::Fill(const QString &filter, RowList &rows, bool show)
+{
+    return fillFromQuery(BuildQuery(filter, 0), rows, show, [] { return std::make_unique<CPeriodicRecord>(); });
+}
+
+void CPeriodicMode::DrawRow(int index, CListRow *row, bool insert)
+{
+    const auto *record = static_cast<const CPeriodicRecord *>(row);
+    const int at = placeRow(index, insert, QString(),
+                            record->kind == CPeriodicRecord::Todo ? todoRuleImage : eventRuleImage);
+    if (at < 0)
+        return;
+    CRowStyleListCtrl *list = listControl();
+    const bool todos = m_shownKind == CPeriodicRecord::Todo;
+    list->setCellImage(at, AlarmColumn, record->alarmFlag ? bellImage : noAlarmImage);
+    list->setCellText(at, PeriodicityColumn, record->periodicityDisplay);
+    list->setCellText(at, WhoColumn, record->nickname);
+    list->setCellText(at, FourthColumn, todos ? record->displayText : record->time);
+    list->setCellText(at, FifthColumn, todos ? record->projectName : record->displayText);
+    // The text colour index is the priority: 1 red, 2 navy, 3 grey.
+    setRowStyle(at, RowStyle{400, record->priority, 0, false});
+}
+
+QString CPeriodicMode::orderPart() const
+{
+    const bool todos = m_shownKind == CPeriodicRecord::Todo;
+    QString order = m_orderBy;
+    if (m_sortColumn == FourthColumn) {
+        order.replace(u"%s"_s, todos ? u"tPeriodique.Tache"_s : u"tPeriodique.Heure"_s);
+    } else if (m_sortColumn == FifthColumn) {
+        if (todos)
+            order = order.append(u", tPeriodique.Tache"_s).replace(u"%s"_s, u"tProjet.Nom"_s);
+        else
+            order.replace(u"%s"_s, u"tPeriodique.Tache"_s);
+    }
+    return u" ORDER BY "_s + order;
+}
+
+QString CPeriodicMode::BuildQuery(const QString &, int)
+{
+    QString userCondition;
+    if (theApp().userFilter != 0)
+        userCondition = u" AND (tPeriodique.[Qui] = %1)"_s.arg(theApp().userFilter);
+    return CPeriodicRecord::selectText(m_shownKind) + u" WHERE (tPeriodique.Type = %1)"_s.arg(m_shownKind)
+        + userCondition + u' ' + orderPart();
+}
+
+QString CPeriodicMode::DescriptionText(const ListHit &)
+{
+    return QString();
+}
+
+bool CPeriodicMode::setModeIndex(int index)
+{
+    if (index != CPeriodicRecord::Todo && index != CPeriodicRecord::Event)
+        return false;
+    m_shownKind = index;
+    return true;
+}

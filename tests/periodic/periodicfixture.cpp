@@ -1,0 +1,78 @@
+#include "periodicfixture.h"
+
+#include "periodic/cperiodicdialog.h"
+#include "shell/cplenvoapp.h"
+#include "store/cclock.h"
+#include "store/cgenrecordset.h"
+
+#include <QApplication>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+
+void PeriodicFixture::SetUp()
+{
+    m_previousPrompt = theApp().prompt;
+    theApp().prompt = &m_prompt;
+    CClock::setNow(QDateTime(QDate(2001, 3, 5), QTime(10, 20)));
+    file.exec(u"INSERT INTO tCollaborateur (ID, Nom, Initiales) VALUES (1, 'Anne', 'AB'), (2, 'Abel', 'ABC'), "
+              "(3, 'Zoe', 'ZZ'), (4, 'Zack', 'ZY')"_s);
+    file.exec(u"INSERT INTO tProjet (ID, Nom, MaxTaches, UpProjet) VALUES (1, 'Home', 0, 0), (2, 'Garden', 0, 1), "
+              "(3, 'Work', 0, 0)"_s);
+}
+
+void PeriodicFixture::TearDown()
+{
+    theApp().prompt = m_previousPrompt;
+    theApp().currentProject = 0;
+    theApp().currentParentProject = 0;
+    theApp().userFilter = 0;
+    CClock::setNow(QDateTime());
+}
+
+int PeriodicFixture::addRule(const PeriodicRule &r)
+{
+    file.exec(u"INSERT INTO tPeriodique (Type, ProjetID, Prio, Tache, Description, Qui, Alarme, Periodicite, Param1, "
+              "Param2, Heure, JourAvantCopie, DateDerniereCopie) VALUES (%1, %2, %3, %4, 'About it', %5, %6, %7, %8, "
+              "%9, %10, %11, %12)"_s.arg(r.kind)
+                  .arg(r.project)
+                  .arg(r.priority)
+                  .arg(CGenDatabase::quote(r.text))
+                  .arg(r.user)
+                  .arg(r.alarm)
+                  .arg(r.periodicity)
+                  .arg(r.param1)
+                  .arg(r.param2)
+                  .arg(CGenDatabase::quote(r.time))
+                  .arg(r.daysBefore)
+                  .arg(CGenDatabase::quote(r.last.toString(u"yyyy-MM-dd"_s))));
+    return int(file.db.MaxValue(u"tPeriodique"_s, u"ID"_s, QString()));
+}
+
+QString PeriodicFixture::column(const QString &sql)
+{
+    std::unique_ptr<CGenRecordSet> rs;
+    EXPECT_EQ(file.db.OpenRecordset(rs, sql), 1) << file.error.message().toStdString();
+    QStringList values;
+    while (rs && file.db.Next(rs.get()))
+        values.append(rs->GetField(0));
+    return values.join(u',');
+}
+
+void PeriodicFixture::withDialog(const std::function<void(CPeriodicDialog &)> &act, const std::function<void()> &open)
+{
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto *dialog = qobject_cast<CPeriodicDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        seen = true;
+        act(*dialog);
+        if (dialog->isVisible()) {
+            ADD_FAILURE() << "the periodic dialog was left open";
+            dialog->reject();
+        }
+    });
+    open();
+    EXPECT_TRUE(seen) << "no periodic dialog was shown";
+}

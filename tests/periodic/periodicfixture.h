@@ -1,0 +1,68 @@
+#pragma once
+
+#include "scriptedprompt.h"
+#include "testdatafile.h"
+
+#include <QDate>
+#include <QString>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+class CPeriodicDialog;
+
+/// One row of tPeriodique as a test writes it.
+struct PeriodicRule {
+    int kind = 0;               // 0 todo, 1 event
+    int project = 1;
+    int priority = 2;
+    QString text = QStringLiteral("Rule");
+    int user = 1;
+    int alarm = 0;
+    int periodicity = 0;
+    int param1 = 0;
+    int param2 = 0;
+    QString time {};
+    int daysBefore = 1;
+    QDate last {2001, 3, 5};
+};
+
+/// A data file with the users AB (1), ABC (2), ZZ (3) and ZY (4), listed by
+/// nickname (AB, ABC, ZY, ZZ), the top projects Home (1) and Work (3) and Home's sub-project
+/// Garden (2); the clock stands at Monday 5 March 2001, 10:20; questions
+/// and messages go to prompt.
+class PeriodicFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    int addRule(const PeriodicRule &rule);
+    /// The first column of the rows of sql, joined by ",".
+    QString column(const QString &sql);
+    ScriptedPrompt &messages() { return m_prompt; }
+
+    /// Runs open, which shows a periodic dialog modally, and act on that
+    /// dialog once it runs; act must close it. Fails the test when no
+    /// dialog came up.
+    static void withDialog(const std::function<void(CPeriodicDialog &)> &act, const std::function<void()> &open);
+    /// The child of dialog named name, failing the test when there is none.
+    template<typename Widget>
+    static Widget *control(QWidget &dialog, const QString &name);
+
+    TestDataFile file;
+
+private:
+    ScriptedPrompt m_prompt;
+    CPrompt *m_previousPrompt = nullptr;
+};
+
+template<typename Widget>
+Widget *PeriodicFixture::control(QWidget &dialog, const QString &name)
+{
+    auto *widget = dialog.findChild<Widget *>(name);
+    EXPECT_NE(widget, nullptr) << name.toStdString();
+    return widget;
+}
