@@ -127,7 +127,8 @@ const ShortcutFolder shortcutFolders[] = {
 
 constexpr int folderOpenAtStart = 1;
 
-/// The page of the user guide about list mode (the list pane's numbers).
+/// The user guide's page on list mode (numbered as the list pane numbers
+/// them); the contents when no list is shown.
 QString guidePageOfMode(int mode)
 {
     static const QString pages[] = {u"agenda.html"_s, u"tasks.html"_s, u"lists.html"_s, u"agenda.html"_s,
