@@ -26,8 +26,6 @@ const QString todoQuery =
     "tCollaborateur.[ID]) ON tTache.[Projet] = tProjet.[ID]"_s;
 
 // Columns of the todo query read before a row object is made.
-constexpr int queryStatus = 2;
-constexpr int queryQuand = 5;
 constexpr int queryTache = 6;
 constexpr int queryDescription = 9;
 
@@ -58,6 +56,12 @@ const QString printOrderWithDueDate = u" ORDER BY tTache.[UpProjet], tTache.[Pro
                                       "tTache.[Importance], tTache.[Quand], tTache.[ID]"_s;
 const QString printOrder =
     u" ORDER BY tTache.[UpProjet], tTache.[Projet], tTache.[Status], tTache.[Importance], tTache.[ID]"_s;
+
+// The two parts of a split list: the open tasks with a due date (a Quand
+// read as a non-empty text, a Status read as 1), then all the others.
+const QString datedOpenCondition = u"(tTache.[Quand] <> '' AND tTache.[Status] = 1)"_s;
+const QString otherThanDatedOpenCondition =
+    u"NOT (IFNULL(tTache.[Quand], '') <> '' AND IFNULL(tTache.[Status], 0) = 1)"_s;
 
 const QString markedCondition = u"tTache.[Status] = 3"_s;
 const QString notMarkedCondition = u"tTache.[Status] <> 3"_s;
@@ -126,6 +130,10 @@ QString CTodoMode::BuildQuery(const QString &filter, int pass)
         conditions.append(u'(' + filter + u')');
     if (!extraCondition().isEmpty())
         conditions.append(u'(' + extraCondition() + u')');
+    // Each pass of a split list reads only the rows it shows, so that no
+    // row is read and sorted twice.
+    if (isSplit())
+        conditions.append(pass == 0 ? datedOpenCondition : otherThanDatedOpenCondition);
 
     QString sql = todoQuery;
     if (!conditions.isEmpty())
@@ -149,23 +157,23 @@ bool CTodoMode::Fill(const QString &filter, RowList &rows, bool show)
         host()->clearRowStyles();
 
     // A split list shows the open tasks with a due date first, in due-date
-    // order, then every other task.
+    // order, then every other task: a pass for each part.
     const bool split = isSplit();
-    const bool dayCount = theApp().options.nbDays != 0;
+    // Every row is made from one: a new row asks the clock, and rows are drawn
+    // against one moment.
+    CTaskRow prototype;
+    prototype.showDayCount = theApp().options.nbDays != 0;
+    m_fillMoment = prototype.dueDate;
     for (int pass = 0; pass < (split ? 2 : 1); ++pass) {
-        if (!db->OpenRecordset(m_rs, BuildQuery(filter, pass)))
+        if (!db->OpenRecordset(m_rs, BuildQuery(filter, pass))) {
+            m_fillMoment = QDateTime();
             return false;
+        }
         while (db->Next(m_rs.get())) {
             if (!m_findText.isEmpty() && !m_rs->GetField(queryTache).toLower().contains(m_findText)
                 && !m_rs->GetField(queryDescription).toLower().contains(m_findText))
                 continue;
-            if (split) {
-                const bool datedOpen = !m_rs->GetField(queryQuand).isEmpty() && m_rs->GetFieldInt(queryStatus) == 1;
-                if (datedOpen != (pass == 0))
-                    continue;
-            }
-            auto task = std::make_unique<CTaskRow>();
-            task->showDayCount = dayCount;
+            auto task = std::make_unique<CTaskRow>(prototype);
             task->LoadRow(*m_rs);
             task->setIndex(int(rows.size()));
             rows.push_back(std::move(task));
@@ -174,6 +182,7 @@ bool CTodoMode::Fill(const QString &filter, RowList &rows, bool show)
         }
     }
     m_rs.reset();
+    m_fillMoment = QDateTime();
     return true;
 }
 
@@ -183,7 +192,8 @@ void CTodoMode::DrawRow(int index, CListRow *row, bool insert)
     CRowStyleListCtrl *list = listControl();
     if (!task || !list)
         return;
-    const bool overdue = !task->dueDateText.isEmpty() && task->dueDate < CClock::now() && task->status == 1;
+    const QDateTime now = m_fillMoment.isValid() ? m_fillMoment : CClock::now();
+    const bool overdue = !task->dueDateText.isEmpty() && task->dueDate < now && task->status == 1;
     const int shown = placeRow(index, insert, QString(), statusImage(task->status));
     list->setCellImage(shown, AlarmColumn, task->alarmId != 0 ? alarmImage : noAlarmImage);
     list->setCellText(shown, WhoColumn, task->nickname);

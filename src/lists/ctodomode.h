@@ -99,4 +99,6 @@ private:
     bool m_printing = false;
     // Set while checking projects before their removal: every user's tasks count.
     bool m_allUsers = false;
+    // While Fill runs: the moment its rows are drawn against.
+    QDateTime m_fillMoment;
 };
