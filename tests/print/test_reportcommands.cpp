@@ -115,6 +115,10 @@ TEST_F(ReportCommands, FileMenuOffersThePrintCommandsWhileAFileIsOpen)
         for (const int id : printCommands)
             EXPECT_TRUE(enabled(id)) << id << " in mode " << mode;
     }
+    ASSERT_TRUE(frame->listPane()->ShowMode(Mode::PeriodicMode, 0));
+    frame->updateCommands();
+    for (const int id : printCommands)
+        EXPECT_FALSE(enabled(id)) << id << " in the periodic list";
 }
 
 TEST_F(ReportCommands, EachCommandPrintsTheCurrentListWithTheRefreshHeldOff)
