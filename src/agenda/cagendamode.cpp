@@ -6,6 +6,7 @@
 #include "lists/clisthost.h"
 #include "lists/ctaskdialog.h"
 #include "lists/ctaskrow.h"
+#include "print/listreports.h"
 #include "shell/cplenvoapp.h"
 #include "store/cclock.h"
 #include "store/cgendatabase.h"
@@ -143,11 +144,9 @@ void CAgendaMode::OnEmptyDoubleClick(ListHit *hit)
     CreateEvent(hit ? hit->column : 0, QString());
 }
 
-bool CAgendaMode::Print(const QString &, CProjectTree *)
+bool CAgendaMode::Print(const QString &filter, CProjectTree *)
 {
-    // The week report is printed by the report module from rows() and the
-    // shown days; until it is there the agenda prints nothing.
-    return false;
+    return printAgendaReport(*this, filter);
 }
 
 QString CAgendaMode::Name() const

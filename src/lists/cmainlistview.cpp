@@ -3,7 +3,9 @@
 #include "agenda/cagendamode.h"
 #include "agenda/callevents.h"
 #include "clistmode.h"
+#include "cprojecttree.h"
 #include "crowstylelistctrl.h"
+#include "ctodomode.h"
 #include "listimages.h"
 #include "log/chousekeeping.h"
 #include "log/clogmode.h"
@@ -87,6 +89,7 @@ CMainListView::CMainListView(QWidget *parent)
     connect(m_list, &CRowStyleListCtrl::rowSelected, this, &CMainListView::onRowSelected);
     connect(m_list, &CRowStyleListCtrl::headerClicked, this, &CMainListView::onHeaderClicked);
     setMode(AgendaMode, std::make_unique<CAgendaMode>());
+    setMode(TodoMode, std::make_unique<CTodoMode>());
     setMode(LogMode, std::make_unique<CLogMode>());
     setMode(AllEventsMode, std::make_unique<CAllEventsMode>());
     setMode(PeriodicMode, std::make_unique<CPeriodicMode>());
@@ -181,6 +184,17 @@ void CMainListView::Attach(CProjectTree *tree, CDataClient *description)
     m_list->setImages(m_listImages);
     for (int number = 0; number < int(m_modes.size()); ++number)
         wireMode(number);
+    if (tree) {
+        tree->Init(u"tProjet"_s, u"Nom"_s, u"UpProjet"_s, u"Nom"_s);
+        setProjectTreeLink({&tree->client(), [tree](long id) { return tree->PathText(int(id)); },
+                            [tree] { return tree->EnsureBuilt(); }, [tree] { return tree->LoadWithFilter(QString()); }});
+    }
+}
+
+bool CMainListView::CreateTutorialTask(int n)
+{
+    auto *todo = dynamic_cast<CTodoMode *>(mode(TodoMode));
+    return todo && todo->CreateTutorialTask(n);
 }
 
 void CMainListView::setProjectTreeLink(const ProjectTreeLink &link)

@@ -100,6 +100,8 @@ public:
     /// Reloads the project tree, then shows the tasks of every project whose
     /// text or description contains text; only while the todo list is shown.
     bool FindInTodo(const QString &text);
+    /// Saves tutorial task n (1 to 7) of the example file in the current project.
+    bool CreateTutorialTask(int n);
 
     /// One tick of the refresh timer: the timed refresh of the current mode
     /// while the application lets the lists refresh.

@@ -41,12 +41,14 @@ QString cutName(const QString &name)
     return name.left(nameLength);
 }
 
+} // namespace
+
 // The label editor commits through the tree's renaming, never into the item:
 // the item then shows exactly the name that was stored.
-class LabelDelegate : public QStyledItemDelegate
+class CProjectTree::LabelDelegate : public QStyledItemDelegate
 {
 public:
-    LabelDelegate(CProjectTree *tree)
+    explicit LabelDelegate(CProjectTree *tree)
         : QStyledItemDelegate(tree)
         , m_tree(tree)
     {
@@ -66,23 +68,24 @@ public:
     void setModelData(QWidget *editor, QAbstractItemModel *, const QModelIndex &index) const override
     {
         auto *line = qobject_cast<QLineEdit *>(editor);
-        if (!line || m_tree->currentIndex() != index)
-            return;
-        const QString name = line->text().trimmed();
+        // The editor may commit after another project was clicked: the
+        // edited project is renamed, whichever is current now.
+        Node *node = m_tree->findNode(index.data(Qt::UserRole).toInt());
+        const QString name = line ? line->text().trimmed() : QString();
         // An emptied label keeps the project's name.
-        if (!name.isEmpty())
-            m_tree->RenameCurrent(name);
+        if (node && !name.isEmpty())
+            m_tree->rename(node, name);
     }
 
 private:
     CProjectTree *m_tree;
 };
 
-} // namespace
-
 CProjectTree::CProjectTree(QWidget *parent)
     : QTreeWidget(parent)
     , m_client(*this)
+    , m_topIcon(u":/icons/tree/top.svg"_s)
+    , m_subIcon(u":/icons/tree/sub.svg"_s)
 {
     setObjectName(u"projectTree"_s);
     setColumnCount(1);
@@ -110,7 +113,10 @@ void CProjectTree::Init(const QString &table, const QString &nameField, const QS
 
 bool CProjectTree::Client::LoadWithFilter(const QString &condition)
 {
-    return m_tree.build(condition);
+    const bool built = m_tree.build(condition);
+    // Nothing is selected after a rebuild.
+    emit m_tree.currentProjectChanged(0);
+    return built;
 }
 
 bool CProjectTree::EnsureBuilt()
@@ -198,14 +204,14 @@ CProjectTree::Node *CProjectTree::addNode(int id, Node *parent, const QString &n
         node->topId = parent->topId;
         node->path = PathText(parent->id) + pathSeparator + name;
         node->item = new QTreeWidgetItem(parent->item, {name});
-        node->item->setIcon(0, QIcon(u":/icons/tree/sub.svg"_s));
+        node->item->setIcon(0, m_subIcon);
         parent->leaf = false;
         parent->children.push_back(node.get());
     } else {
         node->topId = id;
         node->path = name;
         node->item = new QTreeWidgetItem(this, {name});
-        node->item->setIcon(0, QIcon(u":/icons/tree/top.svg"_s));
+        node->item->setIcon(0, m_topIcon);
     }
     node->item->setFlags(node->item->flags() | Qt::ItemIsEditable);
     node->item->setData(0, Qt::UserRole, id);
@@ -329,8 +335,9 @@ void CProjectTree::AddProject(bool topLevel, const QString &name)
         if (!db->AddNewRow(rs, m_table))
             return false;
         rs->SetField(1, stored);
-        if (parent)
-            rs->SetFieldInt(3, parent->id);
+        // Numbers are written out: a top project is found by its parent 0.
+        rs->SetFieldInt(2, 0);
+        rs->SetFieldInt(3, parent ? parent->id : 0);
         if (!db->Update(rs.get()))
             return false;
         id = int(db->MaxValue(m_table, u"ID"_s, QString()));
@@ -351,9 +358,14 @@ void CProjectTree::AddProject(bool topLevel, const QString &name)
 
 bool CProjectTree::RenameCurrent(const QString &name)
 {
-    CGenDatabase *db = database();
     Node *node = findNode(m_currentProject);
-    if (!db || !node)
+    return node && rename(node, name);
+}
+
+bool CProjectTree::rename(Node *node, const QString &name)
+{
+    CGenDatabase *db = database();
+    if (!db)
         return false;
     const QString stored = cutName(name);
     std::unique_ptr<CGenRecordSet> &rs = m_client.recordset();

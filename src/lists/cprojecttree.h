@@ -3,6 +3,7 @@
 #include "cdataclient.h"
 
 #include <QHash>
+#include <QIcon>
 #include <QTreeWidget>
 
 #include <memory>
@@ -96,7 +97,8 @@ public:
     int currentTopProject() const { return m_currentTopProject; }
 
 signals:
-    /// A project was selected and is now the application's current project.
+    /// The application's current project changed: id was selected, or the
+    /// tree was rebuilt (id 0) and nothing is selected.
     void currentProjectChanged(int id);
 
 protected:
@@ -137,12 +139,15 @@ private:
     void clearNodes();
     void onCurrentItemChanged(QTreeWidgetItem *current);
     void selectionChanged(QTreeWidgetItem *item);
+    bool rename(Node *node, const QString &name);
     void rebuildPaths(Node *node);
     void showPopupMenu(QTreeWidgetItem *item);
     /// The project filter the todo list shows for a selected project.
     QString selectionFilter(int id) const;
 
     Client m_client;
+    QIcon m_topIcon;
+    QIcon m_subIcon;
     bool m_needsBuilding = true;
     QString m_table;
     QString m_nameField;
@@ -154,4 +159,6 @@ private:
     std::vector<std::unique_ptr<Node>> m_nodes;
     QHash<int, Node *> m_index;
     QHash<const QTreeWidgetItem *, Node *> m_itemNodes;
+
+    class LabelDelegate;
 };

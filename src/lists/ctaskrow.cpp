@@ -5,6 +5,8 @@
 #include "store/cgendatabase.h"
 #include "store/cgenrecordset.h"
 
+#include <QHash>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -23,6 +25,21 @@ enum SavedColumn {
     SavedUpProjet,
     SavedAlarme,
 };
+
+// 00:00 local time of day. Each conversion of a local time asks the C
+// library, which looks at the time zone file every time; the due dates of a
+// long list fall on a few hundred days.
+QDateTime localMidnight(const QDate &day)
+{
+    static QHash<qint64, QDateTime> known;
+    constexpr qsizetype mostKnown = 20000;
+    const auto found = known.constFind(day.toJulianDay());
+    if (found != known.cend())
+        return *found;
+    if (known.size() >= mostKnown)
+        known.clear();
+    return *known.insert(day.toJulianDay(), QDateTime(day, QTime(0, 0)));
+}
 
 } // namespace
 
@@ -86,7 +103,7 @@ bool CTaskRow::LoadRow(const CGenRecordSet &rs)
     const QDate day(CGenRecordSet::toInt(quand.mid(0, 4)), CGenRecordSet::toInt(quand.mid(5, 2)),
                     CGenRecordSet::toInt(quand.mid(8, 2)));
     if (quand.size() >= 8 && day.isValid()) {
-        dueDate = QDateTime(day, QTime(0, 0));
+        dueDate = localMidnight(day);
         dueDateText = day.toString(u"yyyy-MM-dd"_s);
         if (showDayCount)
             dueDateText = dayCountText(day, CClock::today());

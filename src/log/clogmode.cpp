@@ -1,6 +1,7 @@
 #include "clogmode.h"
 
 #include "lists/ctaskrow.h"
+#include "print/listreports.h"
 #include "shell/cplenvoapp.h"
 #include "store/cclock.h"
 #include "store/cgendatabase.h"
@@ -104,10 +105,9 @@ void CLogMode::OnEmptyDoubleClick(ListHit *)
 {
 }
 
-bool CLogMode::Print(const QString &, CProjectTree *)
+bool CLogMode::Print(const QString &filter, CProjectTree *tree)
 {
-    // The log report is made by the report module from this mode's rows.
-    return false;
+    return printLogReport(*this, filter, tree);
 }
 
 QString CLogMode::Name() const

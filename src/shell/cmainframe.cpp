@@ -13,7 +13,10 @@
 #include "lists/clistmode.h"
 #include "lists/cmainlistview.h"
 #include "lists/cmaintreeview.h"
+#include "lists/cprojecttree.h"
+#include "lists/examplecontent.h"
 #include "lists/crowstylelistctrl.h"
+#include "print/creportcommands.h"
 #include "log/chousekeeping.h"
 #include "log/cpurgelogdialog.h"
 #include "store/cclock.h"
@@ -149,6 +152,7 @@ CMainFrame::CMainFrame(QWidget *parent)
     setWindowIcon(QIcon(u":/icons/plenvo.svg"_s));
 
     createPanes();
+    m_reportCommands = std::make_unique<CReportCommands>(this, *m_listPane, m_treePane->tree());
     m_commands = new CFrameCommands(this, [this] {
         return CommandState{theApp().fileOpen, m_listPane->currentModeNumber(), m_listPane->modeIndex(),
                             theApp().currentProject != 0};
@@ -271,7 +275,8 @@ void CMainFrame::createPanes()
     m_listSplitter->setStretchFactor(1, 1);
     setCentralWidget(m_mainSplitter);
 
-    m_listPane->Attach(nullptr, &m_descriptionPane->client());
+    m_listPane->Attach(m_treePane->tree(), &m_descriptionPane->client());
+    connect(m_treePane->tree(), &CProjectTree::currentProjectChanged, this, &CMainFrame::updateCommands);
     m_listPane->setCompanion(m_lowerPane);
     m_lowerPane->setCompanion(m_listPane);
     connect(m_listPane, &CMainListView::modeChanged, this, &CMainFrame::updateCommands);
@@ -295,7 +300,18 @@ void CMainFrame::installCommandHandlers()
 {
     m_commands->setHandler(Id::NewFile, [this] { newFileCommand(); });
     m_commands->setHandler(Id::FileOpen, [this] { openFileCommand(); });
+    m_commands->setHandler(Id::FilePrint, [this] { m_reportCommands->Print(); });
+    m_commands->setHandler(Id::FilePrintPreview, [this] { m_reportCommands->Preview(); });
+    m_commands->setHandler(Id::ExportPdf, [this] { m_reportCommands->ExportPdf(); });
     m_commands->setHandler(Id::AppExit, [this] { close(); });
+    CProjectTree *tree = m_treePane->tree();
+    m_commands->setHandler(Id::NewProject, [tree] { tree->AddProject(true, QString()); });
+    m_commands->setHandler(Id::NewSubProject, [tree] { tree->AddProject(false, QString()); });
+    m_commands->setHandler(Id::NewTask, [tree] { tree->NewTask(); });
+    m_commands->setHandler(Id::RemoveProject, [tree] { tree->RemoveCurrent(); });
+    m_commands->setHandler(Id::RemoveTask, [tree] { tree->RemoveMarkedTasks(); });
+    m_commands->setHandler(Id::TodoImportant, [this] { m_listPane->TodoPlusPlus(); });
+    m_commands->setHandler(Id::TodoAll, [this] { m_listPane->TodoAll(); });
     for (const CommandInfo &command : commandTable()) {
         if (command.rule == CommandRule::ShowsOtherMode) {
             const int mode = command.mode;
@@ -514,8 +530,7 @@ bool CMainFrame::NewDataFile(const QString &path, bool noQuestion)
 
 void CMainFrame::createExampleContent()
 {
-    // The example user "You", the project "Tutorial" and its tutorial tasks
-    // are written here, through the users, the tree and the todo list.
+    ::createExampleContent(m_db, *m_treePane->tree(), *m_listPane);
 }
 
 void CMainFrame::runStartupWork()

@@ -1,3 +1,4 @@
+#include "cexportcommandline.h"
 #include "cmainframe.h"
 #include "cmessageboxprompt.h"
 #include "cplenvoapp.h"
@@ -14,6 +15,8 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("TZ"))
         qputenv("TZ", ":/etc/localtime");
     Q_INIT_RESOURCE(plenvo_icons);
+    if (const int exitCode = runExportCommandLine(argc, argv); exitCode >= 0)
+        return exitCode;
     QApplication qapp(argc, argv);
     QApplication::setApplicationName(u"Plenvo"_s);
     QApplication::setWindowIcon(QIcon(u":/icons/plenvo.svg"_s));

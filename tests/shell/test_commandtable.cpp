@@ -38,6 +38,8 @@ const Row matrix[] = {
     {Id::NewPeriodic, "00000000110"},
     {Id::FileOpen, "11111111111"},
     {Id::FilePrint, "01111111000"},
+    {Id::FilePrintPreview, "01111111000"},
+    {Id::ExportPdf, "01111111000"},
     {Id::AppExit, "11111111111"},
     {Id::UserList, "01111111111"},
     {Id::CopyToLog, "00001100000"},

@@ -1,0 +1,201 @@
+// The todo list of the list pane on a generated file of 100,000 tasks in
+// 1,000 projects, against raw SQLite reading the same rows, in the same run.
+//
+// BM_TodoAll: "Todo all" loaded into the list control (header counts and
+// every open task, in the first sort order).
+// BM_TodoPlusPlus: the Todo++ view (the important and due open tasks).
+// BM_ProjectSwitch: selecting another top project in the tree, which loads
+// that project's branch into the list.
+#include "lists/cmainlistview.h"
+#include "lists/cprojecttree.h"
+#include "lists/crowstylelistctrl.h"
+#include "lists/ctodomode.h"
+#include "shell/cplenvoapp.h"
+#include "store/cclock.h"
+#include "store/cdberror.h"
+#include "store/cgendatabase.h"
+#include "store/cgenrecordset.h"
+#include "support/datagenerator.h"
+
+#include <QApplication>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <ctime>
+#include <functional>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QDateTime benchNow(QDate(2024, 6, 14), QTime(10, 0));
+
+double cpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+double cpuTimeOf(const std::function<void()> &work)
+{
+    const double start = cpuSeconds();
+    work();
+    return cpuSeconds() - start;
+}
+
+/// Reads every row and column of sql with SQLite alone; the number of rows.
+int rawRead(sqlite3 *db, const QString &sql)
+{
+    sqlite3_stmt *stmt = nullptr;
+    const QByteArray text = sql.toUtf8();
+    sqlite3_prepare_v2(db, text.constData(), int(text.size()), &stmt, nullptr);
+    int rows = 0;
+    qint64 bytes = 0;
+    const int columns = sqlite3_column_count(stmt);
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        ++rows;
+        for (int i = 0; i < columns; ++i) {
+            benchmark::DoNotOptimize(sqlite3_column_text(stmt, i));
+            bytes += sqlite3_column_bytes(stmt, i);
+        }
+    }
+    sqlite3_finalize(stmt);
+    benchmark::DoNotOptimize(bytes);
+    return rows;
+}
+
+/// The list pane showing the todo list of the large file, its project tree,
+/// and a raw connection to the same file.
+struct Bench {
+    Bench()
+    {
+        CClock::setNow(benchNow);
+        db.OpenDatabase(sharedLargeDataFile());
+        sqlite3_open_v2(sharedLargeDataFile().toUtf8().constData(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+        pane.resize(1000, 700);
+        pane.Attach(&tree, nullptr);
+        pane.SetDatabase(&db);
+        shown = pane.ShowMode(CMainListView::TodoMode, 0);
+    }
+    ~Bench() { sqlite3_close_v2(raw); }
+
+    CTodoMode &todo() { return *dynamic_cast<CTodoMode *>(pane.mode(CMainListView::TodoMode)); }
+    /// The statements the todo list runs for filter, for SQLite alone.
+    QStringList statements(const QString &filter)
+    {
+        QStringList sql{todo().BuildQuery(filter, 0)};
+        if (todo().sortColumn() == CTodoMode::CheckedColumn || todo().sortColumn() == CTodoMode::DueDateColumn)
+            sql.append(todo().BuildQuery(filter, 1));
+        return sql;
+    }
+
+    CDbError error;
+    CGenDatabase db{&error};
+    sqlite3 *raw = nullptr;
+    CProjectTree tree;
+    CMainListView pane;
+    bool shown = false;
+};
+
+/// Each iteration reads the statements of the view with SQLite alone, then
+/// runs load, which loads the view into the list.
+void againstRaw(benchmark::State &state, Bench &bench, const std::function<QString()> &filterOf,
+                const std::function<void()> &load)
+{
+    if (!bench.shown) {
+        state.SkipWithError("the todo list could not be shown");
+        return;
+    }
+    double loaded = 0, raw = 0;
+    int rawRows = 0;
+    for (auto _ : state) {
+        const QStringList sql = bench.statements(filterOf());
+        raw += cpuTimeOf([&] {
+            rawRows = 0;
+            for (const QString &statement : sql)
+                rawRows += rawRead(bench.raw, statement);
+        });
+        const double once = cpuTimeOf(load);
+        loaded += once;
+        state.SetIterationTime(once);
+    }
+    const double n = double(state.iterations());
+    state.counters["load_ms"] = loaded / n * 1000;
+    state.counters["raw_read_ms"] = raw / n * 1000;
+    state.counters["load_per_raw"] = loaded / raw;
+    state.counters["rows"] = double(bench.pane.listControl()->rowCount());
+    state.counters["raw_rows"] = rawRows;
+}
+
+void BM_TodoAll(benchmark::State &state)
+{
+    Bench bench;
+    againstRaw(state, bench, [] { return QString(); }, [&] { bench.todo().TodoAll(); });
+}
+
+void BM_TodoPlusPlus(benchmark::State &state)
+{
+    Bench bench;
+    againstRaw(state, bench, [] { return CTodoMode::todoPlusPlusFilter(); }, [&] { bench.todo().Reset(); });
+}
+
+void BM_ProjectSwitch(benchmark::State &state)
+{
+    Bench bench;
+    bench.tree.LoadWithFilter(QString());
+    // Two top projects in turn, each with its whole branch.
+    const int first = bench.tree.topLevelItem(0)->data(0, Qt::UserRole).toInt();
+    const int second = bench.tree.topLevelItem(1)->data(0, Qt::UserRole).toInt();
+    int next = first;
+    againstRaw(
+        state, bench,
+        [&] { return bench.tree.ProjectFilter(u"tTache.Projet = %d"_s, next, false); },
+        [&] {
+            bench.tree.SelectProject(next);
+            next = next == first ? second : first;
+        });
+    state.counters["projects"] = bench.tree.topLevelItemCount();
+}
+
+void BM_TreeBuild(benchmark::State &state)
+{
+    Bench bench;
+    double built = 0, raw = 0;
+    for (auto _ : state) {
+        raw += cpuTimeOf([&] { rawRead(bench.raw, u"SELECT ID, Nom, UpProjet FROM tProjet ORDER BY Nom"_s); });
+        const double once = cpuTimeOf([&] { bench.tree.LoadWithFilter(QString()); });
+        built += once;
+        state.SetIterationTime(once);
+    }
+    const double n = double(state.iterations());
+    state.counters["build_ms"] = built / n * 1000;
+    state.counters["raw_read_ms"] = raw / n * 1000;
+    state.counters["build_per_raw"] = built / raw;
+}
+
+} // namespace
+
+BENCHMARK(BM_TodoAll)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_TodoPlusPlus)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_ProjectSwitch)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+BENCHMARK(BM_TreeBuild)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+
+int main(int argc, char **argv)
+{
+    Q_INIT_RESOURCE(plenvo_icons);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir settings;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+    QApplication app(argc, argv);
+    // Nothing here asks a question: the application object needs no prompt.
+    CPlenvoApp plenvo;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
