@@ -2,6 +2,8 @@
 # Installs what is missing, builds, then starts Plenvo or runs every test.
 #   ./setup.sh start     build and start Plenvo
 #   ./setup.sh test      build and run every test through CTest
+# CMAKE_BUILD_PARALLEL_LEVEL and CTEST_PARALLEL_LEVEL limit the parallel jobs
+# (all processors by default).
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -42,4 +44,4 @@ if [ "$action" = start ]; then
     exec build/bin/plenvo
 fi
 cd build
-ctest --output-on-failure -j "$(nproc)" --timeout 600
+ctest --output-on-failure -j "${CTEST_PARALLEL_LEVEL:-$(nproc)}" --timeout 600

@@ -1,19 +1,28 @@
 // Copy to log of 10,000 done tasks on a large data file, against raw SQLite
-// doing the same work in one transaction on the same file. Prints the ratio
-// of the medians at the end.
+// doing the same work in one transaction on the same file; and opening the
+// log list of 100,000 rows, against raw SQLite reading every column of the
+// list's query. Prints the ratios of the medians at the end.
+#include "lists/cmainlistview.h"
 #include "log/chousekeeping.h"
+#include "log/clogmode.h"
+#include "shell/cplenvoapp.h"
 #include "store/cgendatabase.h"
+#include "support/datagenerator.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <stdexcept>
+#include <string>
 
 using namespace Qt::StringLiterals;
 
@@ -139,9 +148,75 @@ void copyToLogRawSqlite(benchmark::State &state)
     }
 }
 
+constexpr int logListRows = 100000;
+
+/// A generated file whose log holds logListRows rows; the tasks are few, the
+/// log list does not read them.
+const QString &logListFile()
+{
+    static QTemporaryDir dir;
+    static const QString path = [] {
+        GeneratorSizes sizes;
+        sizes.tasks = 1000;
+        sizes.logRows = logListRows;
+        const QString made = generateLargeDataFile(dir.path(), sizes);
+        if (made.isEmpty())
+            std::exit(1);
+        return made;
+    }();
+    return path;
+}
+
+/// Showing the log: its columns set up, every row read, made into a row
+/// object and drawn into the list pane's list.
+void openLogListPlenvo(benchmark::State &state)
+{
+    theApp().options.autoDeleteAgenda = 0;   // the file stays as generated
+    CDbError error;
+    CGenDatabase db(&error);
+    if (!db.OpenDatabase(logListFile())) {
+        state.SkipWithError(error.message().toUtf8().constData());
+        return;
+    }
+    CMainListView pane;
+    pane.SetDatabase(&db);
+    CListMode *log = pane.mode(CMainListView::LogMode);
+    for (auto _ : state) {
+        if (!log->Activate())
+            state.SkipWithError(error.message().toUtf8().constData());
+    }
+    state.counters["rows"] = double(log->rows().size());
+}
+
+/// The same query with SQLite alone, every column of every row read as text.
+void openLogListRawSqlite(benchmark::State &state)
+{
+    const QByteArray sql = CLogMode().BuildQuery(QString(), 0).toUtf8();
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(logListFile().toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    qint64 rows = 0;
+    for (auto _ : state) {
+        sqlite3_stmt *stmt = nullptr;
+        sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr);
+        rows = 0;
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            for (int i = 0; i < 8; ++i)
+                benchmark::DoNotOptimize(sqlite3_column_text(stmt, i));
+            ++rows;
+        }
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close(db);
+    state.counters["rows"] = double(rows);
+}
+
 BENCHMARK(copyToLogPlenvo)->Name("CopyToLog/plenvo")->Unit(benchmark::kMillisecond)->UseRealTime()
     ->Iterations(3)->Repetitions(7)->ReportAggregatesOnly(true);
 BENCHMARK(copyToLogRawSqlite)->Name("CopyToLog/raw")->Unit(benchmark::kMillisecond)->UseRealTime()
+    ->Iterations(3)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(openLogListPlenvo)->Name("OpenLogList/plenvo")->Unit(benchmark::kMillisecond)->UseRealTime()
+    ->Iterations(3)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(openLogListRawSqlite)->Name("OpenLogList/raw")->Unit(benchmark::kMillisecond)->UseRealTime()
     ->Iterations(3)->Repetitions(7)->ReportAggregatesOnly(true);
 
 /// The console report, keeping the medians for the ratio.
@@ -159,18 +234,34 @@ public:
     std::map<std::string, double> medians;
 };
 
+/// Prints the ratio of the medians of name's two runs, when both ran.
+void printRatio(const std::map<std::string, double> &medians, const std::string &name, const char *what)
+{
+    const auto ours = medians.find(name + "/plenvo");
+    const auto raw = medians.find(name + "/raw");
+    if (ours != medians.end() && raw != medians.end() && raw->second > 0)
+        std::printf("%s: median %.1f ms, raw SQLite %.1f ms, ratio %.2f\n", what, ours->second, raw->second,
+                    ours->second / raw->second);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir settings;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+    QApplication qapp(argc, argv);
+    CPlenvoApp app;
     benchmark::Initialize(&argc, argv);
     MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto ours = reporter.medians.find("CopyToLog/plenvo");
-    const auto raw = reporter.medians.find("CopyToLog/raw");
-    if (ours != reporter.medians.end() && raw != reporter.medians.end() && raw->second > 0)
-        std::printf("copy to log of %d done tasks among %d: median %.1f ms, raw SQLite %.1f ms, ratio %.2f\n",
-                    doneTaskCount, taskCount, ours->second, raw->second, ours->second / raw->second);
+    const std::string copy = "copy to log of " + std::to_string(doneTaskCount) + " done tasks among "
+                             + std::to_string(taskCount);
+    printRatio(reporter.medians, "CopyToLog", copy.c_str());
+    const std::string open = "opening the log list of " + std::to_string(logListRows) + " rows";
+    printRatio(reporter.medians, "OpenLogList", open.c_str());
     benchmark::Shutdown();
     return 0;
 }

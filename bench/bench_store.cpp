@@ -40,11 +40,10 @@ const Files &files()
 {
     static Files f = [] {
         Files made;
-        made.large = generateLargeDataFile(made.dir.path());
-        if (made.large.isEmpty())
-            std::exit(1);
+        made.large = sharedLargeDataFile();
         made.insertTarget = made.dir.filePath(u"inserts.plv"_s);
-        QFile::copy(made.large, made.insertTarget);
+        if (!QFile::copy(made.large, made.insertTarget))
+            std::exit(1);
         return made;
     }();
     return f;
@@ -218,8 +217,25 @@ void BM_InsertOneTransaction(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_TodoQueryRead)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
-BENCHMARK(BM_InsertOneTransaction)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
-BENCHMARK(BM_InsertAutocommit)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
+// Medians of a few repetitions; every commit of the autocommit inserts waits
+// for the disk, so that one runs once per repetition.
+BENCHMARK(BM_TodoQueryRead)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->MinTime(1.0)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_InsertOneTransaction)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->MinTime(1.0)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_InsertAutocommit)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 
 BENCHMARK_MAIN();

@@ -2,6 +2,7 @@
 
 #include "ceventdialog.h"
 #include "ceventrecord.h"
+#include "print/listreports.h"
 #include "shell/cplenvoapp.h"
 #include "store/cclock.h"
 #include "store/cgendatabase.h"
@@ -99,11 +100,9 @@ bool CAllEventsMode::Activate()
     return LoadWithFilter(filter());
 }
 
-bool CAllEventsMode::Print(const QString &, CProjectTree *)
+bool CAllEventsMode::Print(const QString &filter, CProjectTree *)
 {
-    // The event report is printed by the report module through its own
-    // work table; the list has nothing of its own to print.
-    return false;
+    return printEventReport(*this, filter);
 }
 
 QString CAllEventsMode::Name() const

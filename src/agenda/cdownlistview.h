@@ -1,14 +1,18 @@
 #pragma once
 
+#include "agenda/cagendamode.h"
 #include "lists/clisthost.h"
 
+#include <QTimer>
 #include <QWidget>
 
 class CGenDatabase;
-class QLabel;
+class QLineEdit;
 
-/// The today pane below the project tree: a clock line above a list of the
-/// day's agenda.
+/// The today pane below the project tree: a clock line above the day's
+/// agenda (the tasks due today or overdue, today's all-day events and its
+/// hour rows), which it keeps up to date on a one-second timer. A double
+/// click edits or creates an item as in the agenda of the list pane.
 class CDownListView : public QWidget, public CListHost
 {
     Q_OBJECT
@@ -18,15 +22,36 @@ public:
     ~CDownListView() override;
 
     /// The open data file's connection (not owned), null while none is open.
-    void setDatabase(CGenDatabase *db) { m_db = db; }
+    void setDatabase(CGenDatabase *db);
     CGenDatabase *database() const { return m_db; }
 
+    /// Shows the agenda of today: the pane shows mode 0 only. Once shown,
+    /// the same index again changes nothing.
+    bool ShowMode(int mode, int index);
+
+    /// A forced refresh of the day's agenda once it has been shown.
     void RefreshCurrent() override;
     CRowStyleListCtrl *listControl() const override { return m_list; }
-    QLabel *clockLine() const { return m_clock; }
+    QLineEdit *clockLine() const { return m_clock; }
+    CAgendaMode &agenda() { return m_agenda; }
+
+    /// One tick of the timer: the clock line, then the timed refresh of the
+    /// agenda while the application lets the lists refresh.
+    void OnTimer();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
-    QLabel *m_clock;
+    void placeControls();
+    void onCellDoubleClicked(int row, int column);
+
+    QLineEdit *m_clock;
     CRowStyleListCtrl *m_list;
+    CAgendaMode m_agenda;
+    QTimer m_timer;
     CGenDatabase *m_db = nullptr;
+    bool m_notYetShown = true;
+    int m_shownIndex = 0;
 };

@@ -15,6 +15,7 @@
 #include <vector>
 
 class CListRow;
+class CPrintDestination;
 class CProjectTree;
 
 using RowList = std::vector<std::unique_ptr<CListRow>>;
@@ -110,6 +111,8 @@ public:
     QString extraCondition() const { return m_extraCondition; }
     void setExtraCondition(const QString &condition) { m_extraCondition = condition; }
     QString findText() const { return m_findText; }
+    /// Sets the find text of the next load (kept in lower case) without loading.
+    void setFindText(const QString &text) { m_findText = text.toLower(); }
     bool isEditing() const { return m_editing; }
     void setEditing(bool editing) { m_editing = editing; }
     const RowList &rows() const { return m_rows; }
@@ -117,6 +120,10 @@ public:
     QDateTime lastLoadTime() const { return m_lastLoad; }
     /// Restarts the 5-second period of the timed refresh at moment.
     void setLastLoadTime(const QDateTime &moment) { m_lastLoad = moment; }
+    /// Where Print sends its report (not owned); null for the printer the
+    /// user chooses in the print dialog.
+    CPrintDestination *printDestination() const { return m_printDestination; }
+    void setPrintDestination(CPrintDestination *destination) { m_printDestination = destination; }
 
 protected:
     using RowFactory = std::function<std::unique_ptr<CListRow>()>;
@@ -154,6 +161,7 @@ private:
     RowList m_rows;
     bool m_editing = false;
     QDateTime m_lastLoad;
+    CPrintDestination *m_printDestination = nullptr;
     // What the rows on screen were read from: the data file's write stamp
     // and the day, which texts such as "today" depend on.
     bool m_readValid = false;

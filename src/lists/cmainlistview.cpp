@@ -1,10 +1,14 @@
 #include "cmainlistview.h"
 
+#include "agenda/cagendamode.h"
 #include "agenda/callevents.h"
 #include "clistmode.h"
 #include "cprojecttree.h"
 #include "crowstylelistctrl.h"
 #include "ctodomode.h"
+#include "listimages.h"
+#include "log/chousekeeping.h"
+#include "log/clogmode.h"
 #include "periodic/cperiodicmode.h"
 #include "periodic/periodiccopy.h"
 #include "shell/cplenvoapp.h"
@@ -15,7 +19,6 @@
 #include "store/strftime.h"
 
 #include <QComboBox>
-#include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,7 +32,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int listImageCount = 16;
 constexpr int buttonImageCount = 7;
 constexpr int modeIconSize = 32;
 
@@ -40,25 +42,6 @@ constexpr int placementWidth = 620;
 constexpr int placementHeight = 100;
 
 const QString projectFilterMark = u"Projet = "_s;
-
-/// The icon of a resource, or a transparent one of the same size when the
-/// resource is missing, so that cells and buttons keep their layout.
-QIcon resourceIcon(const QString &path, int size)
-{
-    if (QFile::exists(path))
-        return QIcon(path);
-    QPixmap empty(size, size);
-    empty.fill(Qt::transparent);
-    return QIcon(empty);
-}
-
-QList<QIcon> numberedIcons(const QString &pattern, int count, int width)
-{
-    QList<QIcon> icons;
-    for (int i = 0; i < count; ++i)
-        icons.append(resourceIcon(pattern.arg(QString::number(i).rightJustified(width, u'0')), 16));
-    return icons;
-}
 
 /// Clears the application's timerWork flag while it lives, so that no list
 /// reloads under a command of the pane.
@@ -94,7 +77,7 @@ const std::array<QString, 5> descriptionQueries = {
 
 CMainListView::CMainListView(QWidget *parent)
     : QWidget(parent)
-    , m_listImages(numberedIcons(u":/icons/list/list%1.svg"_s, listImageCount, 2))
+    , m_listImages(listImages())
     , m_buttonImages(numberedIcons(u":/icons/buttons/button%1.svg"_s, buttonImageCount, 1))
 {
     buildHeader();
@@ -105,7 +88,9 @@ CMainListView::CMainListView(QWidget *parent)
     connect(m_list, &CRowStyleListCtrl::cellDoubleClicked, this, &CMainListView::onCellDoubleClicked);
     connect(m_list, &CRowStyleListCtrl::rowSelected, this, &CMainListView::onRowSelected);
     connect(m_list, &CRowStyleListCtrl::headerClicked, this, &CMainListView::onHeaderClicked);
+    setMode(AgendaMode, std::make_unique<CAgendaMode>());
     setMode(TodoMode, std::make_unique<CTodoMode>());
+    setMode(LogMode, std::make_unique<CLogMode>());
     setMode(AllEventsMode, std::make_unique<CAllEventsMode>());
     setMode(PeriodicMode, std::make_unique<CPeriodicMode>());
 
@@ -259,7 +244,13 @@ void CMainListView::SetDatabase(CGenDatabase *db)
         if (mode)
             mode->setDatabase(db);
     }
-    // Occurrences that fell due while the file was closed are made before any list reads it.
+    if (db && db->IsOpen()) {
+        const COptions &options = theApp().options;
+        runOpeningHousekeeping(*db, {options.autoPurge, options.autoDelete, options.autoDeleteDays,
+                                     options.autoDeleteAgenda, options.autoDeleteAgendaDays});
+    }
+    // Occurrences that fell due while the file was closed are made before any
+    // list reads it, and after old events are gone.
     if (db)
         copyPeriodicItems(*db);
     m_mode = NoMode;
@@ -342,7 +333,19 @@ bool CMainListView::ShowMode(int mode, int index)
     emit projectTreeEnabled(mode == TodoMode);
     if (hasIndex && !shown->setModeIndex(m_index))
         return false;
-    return shown->Activate();
+    const bool activated = shown->Activate();
+    applyLineOption();
+    return activated;
+}
+
+void CMainListView::applyLineOption()
+{
+    const CListMode *shown = currentMode();
+    if (!shown)
+        return;
+    const QString name = shown->Name();
+    if (name == u"TODO"_s || name == u"LOG"_s)
+        m_list->setGridLines(theApp().options.line != 0);
 }
 
 CListMode *CMainListView::currentMode() const
@@ -365,6 +368,10 @@ void CMainListView::saveCurrentLayout()
 
 bool CMainListView::UpdateHeader(int kind, const QString &text)
 {
+    // The log has no counts and no project line: empty boxes would only
+    // look like something failed to load.
+    m_progress->setVisible(kind != 2);
+    m_projectLine->setVisible(kind != 2);
     bool done = true;
     switch (kind) {
     case 1:

@@ -55,7 +55,9 @@ public:
     void setProjectTreeLink(const ProjectTreeLink &link);
     CProjectTree *projectTree() const { return m_tree; }
     /// Hands the connection to the pane, the tree, the description client and
-    /// every mode; no mode is shown afterwards.
+    /// every mode, then runs the opening housekeeping that the options switch
+    /// on (done tasks to the log, old log rows and events deleted); no mode
+    /// is shown afterwards.
     void SetDatabase(CGenDatabase *db);
     CGenDatabase *database() const { return m_db; }
     /// Refills the user filter with "All" and the users' nicknames and
@@ -71,6 +73,9 @@ public:
     /// The object of list mode number (0 to 4), null when it has none.
     CListMode *mode(int number) const;
     void saveCurrentLayout();
+    /// Draws lines between the rows of the todo list and the log while the
+    /// option "Line" is set; the other lists keep their own styles.
+    void applyLineOption();
     /// Shows the header of kind (1 todo, 2 log, 3 and 4 agenda, 5 periodic)
     /// for a mode's filter text; fails without a database or when a header
     /// query cannot be run.

@@ -4,6 +4,7 @@
 #include "crowstylelistctrl.h"
 #include "ctaskdialog.h"
 #include "ctaskrow.h"
+#include "print/listreports.h"
 #include "shell/cplenvoapp.h"
 #include "store/cclock.h"
 #include "store/cgendatabase.h"
@@ -480,10 +481,7 @@ bool CTodoMode::CreateTutorialTask(int n)
     return db && saveTutorialTask(*db, n, app.currentProject, app.currentParentProject);
 }
 
-bool CTodoMode::Print(const QString &, CProjectTree *)
+bool CTodoMode::Print(const QString &filter, CProjectTree *tree)
 {
-    // The todo report is made by the report module, which loads the open
-    // tasks through this list (setPrinting, the extra condition, Reload
-    // without showing) into its own work table.
-    return false;
+    return printTodoReport(*this, filter, tree);
 }

@@ -83,11 +83,14 @@ bool CHousekeeping::CopyToLog()
 bool CHousekeeping::PurgeLog(int days)
 {
     QString condition;
-    if (days > 0) {
-        const QDate cutOff = CClock::now().addSecs(-qint64(days) * 86400).date();
-        condition = u"tLogTache.[Quand] < "_s + CGenDatabase::quote(dayText(cutOff));
-    }
+    if (days > 0)
+        condition = u"tLogTache.[Quand] < "_s + CGenDatabase::quote(dayText(purgeLogCutOff(days)));
     return m_db.DeleteWhere(u"tLogTache"_s, condition);
+}
+
+QDate CHousekeeping::purgeLogCutOff(int days)
+{
+    return CClock::now().addSecs(-qint64(days) * 86400).date();
 }
 
 bool CHousekeeping::PurgeAgenda(int days)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
 
@@ -26,6 +27,8 @@ public:
     /// Deletes the log rows done more than days × 24 hours ago (before that
     /// moment's day); days of 0 or less empties the log.
     bool PurgeLog(int days);
+    /// The day before which PurgeLog(days) deletes, for days above 0.
+    static QDate purgeLogCutOff(int days);
 
     /// Deletes the events dated before today moved back by days calendar
     /// days; 0 deletes every event before today.

@@ -16,13 +16,21 @@
 #include "lists/cprojecttree.h"
 #include "lists/examplecontent.h"
 #include "lists/crowstylelistctrl.h"
+#include "print/creportcommands.h"
+#include "log/chousekeeping.h"
+#include "log/cpurgelogdialog.h"
 #include "store/cclock.h"
 #include "store/cdatafile.h"
 #include "store/cprompt.h"
 #include "store/csettings.h"
 #include "store/strftime.h"
+#include "tools/caboutdlg.h"
 #include "tools/cdownloaddialog.h"
+#include "tools/cfinddialog.h"
+#include "tools/coptionsdialog.h"
 #include "tools/ctexteditview.h"
+#include "tools/userguidebrowser.h"
+#include "users/cuserlistdialog.h"
 
 #include <QAction>
 #include <QApplication>
@@ -35,6 +43,7 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -77,6 +86,7 @@ constexpr int narrowestColumn = 50;
 constexpr int lowestTree = 60;
 constexpr int lowestLowerPane = 120;
 constexpr int lowestList = 120;
+constexpr int descriptionMargin = 10;
 
 int readSize(const PaneSize &size, int defaultValue)
 {
@@ -120,6 +130,15 @@ const ShortcutFolder shortcutFolders[] = {
 
 constexpr int folderOpenAtStart = 1;
 
+/// The user guide's page on list mode (numbered as the list pane numbers
+/// them); the contents when no list is shown.
+QString guidePageOfMode(int mode)
+{
+    static const QString pages[] = {u"agenda.html"_s, u"tasks.html"_s, u"lists.html"_s, u"agenda.html"_s,
+                                    u"periodic.html"_s};
+    return mode >= 0 && mode < int(std::size(pages)) ? pages[mode] : u"index.html"_s;
+}
+
 } // namespace
 
 CMainFrame::CMainFrame(QWidget *parent)
@@ -133,6 +152,7 @@ CMainFrame::CMainFrame(QWidget *parent)
     setWindowIcon(QIcon(u":/icons/plenvo.svg"_s));
 
     createPanes();
+    m_reportCommands = std::make_unique<CReportCommands>(this, *m_listPane, m_treePane->tree());
     m_commands = new CFrameCommands(this, [this] {
         return CommandState{theApp().fileOpen, m_listPane->currentModeNumber(), m_listPane->modeIndex(),
                             theApp().currentProject != 0};
@@ -237,7 +257,12 @@ void CMainFrame::createPanes()
     m_listSplitter->setMinimumWidth(narrowestColumn);
     m_listPane = new CMainListView(m_listSplitter);
     m_listPane->setMinimumHeight(lowestList);
-    m_descriptionPane = new CTextEditView(m_listSplitter);
+    // The description keeps the margins that the list above it has in its pane.
+    auto *descriptionArea = new QWidget(m_listSplitter);
+    auto *descriptionLayout = new QVBoxLayout(descriptionArea);
+    descriptionLayout->setContentsMargins(descriptionMargin, 0, descriptionMargin, descriptionMargin);
+    m_descriptionPane = new CTextEditView(descriptionArea);
+    descriptionLayout->addWidget(m_descriptionPane);
 
     // As the window grows, the list column, the today pane and the
     // description pane take the difference; the other panes keep their size.
@@ -250,13 +275,12 @@ void CMainFrame::createPanes()
     m_listSplitter->setStretchFactor(1, 1);
     setCentralWidget(m_mainSplitter);
 
-    m_listPane->Attach(m_treePane->tree(), nullptr);
+    m_listPane->Attach(m_treePane->tree(), &m_descriptionPane->client());
     connect(m_treePane->tree(), &CProjectTree::currentProjectChanged, this, &CMainFrame::updateCommands);
     m_listPane->setCompanion(m_lowerPane);
     m_lowerPane->setCompanion(m_listPane);
     connect(m_listPane, &CMainListView::modeChanged, this, &CMainFrame::updateCommands);
-    connect(m_listPane, &CMainListView::descriptionEditable, m_descriptionPane,
-            [this](bool editable) { m_descriptionPane->setReadOnly(!editable); });
+    connect(m_listPane, &CMainListView::descriptionEditable, m_descriptionPane, &CTextEditView::setEditable);
     connect(m_listPane, &CMainListView::projectTreeEnabled, m_treePane, &QWidget::setEnabled);
     connect(m_listPane, &CMainListView::findRequested, this, [this] { m_commands->run(Id::Find); });
 }
@@ -276,6 +300,9 @@ void CMainFrame::installCommandHandlers()
 {
     m_commands->setHandler(Id::NewFile, [this] { newFileCommand(); });
     m_commands->setHandler(Id::FileOpen, [this] { openFileCommand(); });
+    m_commands->setHandler(Id::FilePrint, [this] { m_reportCommands->Print(); });
+    m_commands->setHandler(Id::FilePrintPreview, [this] { m_reportCommands->Preview(); });
+    m_commands->setHandler(Id::ExportPdf, [this] { m_reportCommands->ExportPdf(); });
     m_commands->setHandler(Id::AppExit, [this] { close(); });
     CProjectTree *tree = m_treePane->tree();
     m_commands->setHandler(Id::NewProject, [tree] { tree->AddProject(true, QString()); });
@@ -296,6 +323,39 @@ void CMainFrame::installCommandHandlers()
                            [this] { m_toolBar->setVisible(m_commands->action(Id::ViewToolbar)->isChecked()); });
     m_commands->setHandler(Id::ViewStatusBar,
                            [this] { statusBar()->setVisible(m_commands->action(Id::ViewStatusBar)->isChecked()); });
+    m_commands->setHandler(Id::UserList, [this] {
+        CUserListDialog(m_db, this).exec();
+        m_listPane->FillUserCombo();
+        m_listPane->RefreshCurrent();
+    });
+    m_commands->setHandler(Id::Find, [this] {
+        CFindDialog dialog(this);
+        if (dialog.exec() == QDialog::Accepted)
+            m_listPane->FindInTodo(dialog.text());
+    });
+    m_commands->setHandler(Id::Options, [this] {
+        COptionsDialog(&m_db, this).exec();
+        m_listPane->FillUserCombo();
+        m_listPane->applyLineOption();
+        m_listPane->RefreshCurrent();
+    });
+    m_commands->setHandler(Id::Download, [this] { CDownloadDialog(this).exec(); });
+    m_commands->setHandler(Id::About, [this] { CAboutDlg(this).exec(); });
+    m_commands->setHandler(Id::HelpTopics, [] { openUserGuide(); });
+    const auto helpOnList = [this] {
+        openUserGuide(guidePageOfMode(theApp().fileOpen ? m_listPane->currentModeNumber() : CMainListView::NoMode));
+    };
+    m_commands->setHandler(Id::Help, helpOnList);
+    m_commands->setHandler(Id::ContextHelp, helpOnList);
+    m_commands->setHandler(Id::CopyToLog, [this] {
+        if (m_listPane->currentModeNumber() == CMainListView::TodoMode && runCopyToLogCommand(m_db, *theApp().prompt))
+            m_listPane->RefreshCurrent();
+    });
+    m_commands->setHandler(Id::RemoveFromLog, [this] {
+        if (runRemoveFromLogCommand(m_db, theApp().options.autoDeleteDays, this)
+            && m_listPane->currentModeNumber() == CMainListView::LogMode)
+            m_listPane->RefreshCurrent();
+    });
     m_commands->setHandler(Id::NewEvent, [this] { newEventCommand(); });
     m_commands->setHandler(Id::NewPeriodic, [this] {
         if (CListMode *periodic = m_listPane->mode(CMainListView::PeriodicMode))
@@ -303,6 +363,9 @@ void CMainFrame::installCommandHandlers()
     });
     m_commands->setHandler(Id::NextPane, [this] { focusPane(1); });
     m_commands->setHandler(Id::PreviousPane, [this] { focusPane(-1); });
+    m_commands->setHandler(Id::NextPeriod, [this] { m_listPane->NextPeriod(); });
+    m_commands->setHandler(Id::PreviousPeriod, [this] { m_listPane->PreviousPeriod(); });
+    m_commands->setHandler(Id::Today, [this] { m_listPane->Today(); });
 }
 
 void CMainFrame::newEventCommand()
@@ -441,6 +504,7 @@ void CMainFrame::handOutDatabase()
     m_listPane->FillUserCombo();
     m_listPane->ShowMode(CMainListView::TodoMode, 0);
     m_lowerPane->setDatabase(&m_db);
+    m_lowerPane->ShowMode(CMainListView::AgendaMode, 0);
     // A project of the previous file means nothing in this one.
     theApp().currentProject = 0;
     theApp().currentParentProject = 0;

@@ -14,6 +14,7 @@ class CFileDialogs;
 class CFrameCommands;
 class CMainListView;
 class CMainTreeView;
+class CReportCommands;
 class CShortcutBar;
 class CTextEditView;
 class QLabel;
@@ -47,6 +48,7 @@ public:
     CDbError &dbError() { return m_error; }
     CAlarmScheduler &alarmScheduler() { return *m_scheduler; }
     CFrameCommands &commands() { return *m_commands; }
+    CReportCommands &reportCommands() { return *m_reportCommands; }
 
     CShortcutBar *shortcutBar() const { return m_bar; }
     CMainTreeView *treePane() const { return m_treePane; }
@@ -115,6 +117,7 @@ private:
     QLabel *m_clock = nullptr;
     QToolBar *m_toolBar = nullptr;
     CFrameCommands *m_commands = nullptr;
+    std::unique_ptr<CReportCommands> m_reportCommands;
 
     QTimer m_startupTimer;
     QTimer m_alarmTimer;

@@ -1,3 +1,4 @@
+#include "cexportcommandline.h"
 #include "cmainframe.h"
 #include "cmessageboxprompt.h"
 #include "cplenvoapp.h"
@@ -9,7 +10,13 @@ using namespace Qt::StringLiterals;
 
 int main(int argc, char *argv[])
 {
+    // Without TZ the C library looks at /etc/localtime again for every local
+    // time it converts, which slows loading long lists several times over.
+    if (qEnvironmentVariableIsEmpty("TZ"))
+        qputenv("TZ", ":/etc/localtime");
     Q_INIT_RESOURCE(plenvo_icons);
+    if (const int exitCode = runExportCommandLine(argc, argv); exitCode >= 0)
+        return exitCode;
     QApplication qapp(argc, argv);
     QApplication::setApplicationName(u"Plenvo"_s);
     QApplication::setWindowIcon(QIcon(u":/icons/plenvo.svg"_s));

@@ -1,6 +1,7 @@
 #include "cgendatabase.h"
 
 #include "cgenrecordset.h"
+#include "crecordshape.h"
 #include "cstatementcache.h"
 #include "jetlike.h"
 
@@ -191,22 +192,15 @@ int CGenDatabase::CloseDatabase()
     return 1;
 }
 
-int CGenDatabase::runStatement(CGenRecordSet &rs, const QString &sql, int errorCode, bool again)
+void CGenDatabase::describe(CStatement &stmt, const QString &sql)
 {
-    auto failWithSql = [&]() {
-        return fail(errorCode, engineMessage() + u": "_s + sql, sqlite3_extended_errcode(m_db));
-    };
-    CStatement stmt(m_statements.get());
-    if (stmt.prepare(m_db, sql) != SQLITE_OK)
-        return failWithSql();
-
+    auto shape = std::make_shared<CRecordShape>();
     const int count = sqlite3_column_count(stmt.get());
     QByteArray table;
     bool singleTable = count > 0 && sqlite3_stmt_readonly(stmt.get());
-    rs.m_columns.assign(std::size_t(count), {});
-    rs.m_rows.setColumnCount(count);
+    shape->columns.resize(std::size_t(count));
     for (int i = 0; i < count; ++i) {
-        CGenRecordSet::Column &column = rs.m_columns[i];
+        CRecordShape::Column &column = shape->columns[std::size_t(i)];
         column.name = QString::fromUtf8(sqlite3_column_name(stmt.get(), i));
         column.originName = sqlite3_column_origin_name(stmt.get(), i);
         column.numeric = isNumericType(sqlite3_column_decltype(stmt.get(), i));
@@ -218,24 +212,40 @@ int CGenDatabase::runStatement(CGenRecordSet &rs, const QString &sql, int errorC
     }
 
     // A statement of one table also reads each row's rowid, so that the row
-    // can be edited later.
-    int first = 0;
-    rs.m_table.clear();
+    // can be edited later; that statement is kept under the caller's text.
     if (singleTable && mayBeSingleTableSelect(sql)) {
-        CStatement editable(m_statements.get());
+        CStatement editable;
         if (editable.prepare(m_db, withRowId(sql, table)) == SQLITE_OK
             && sqlite3_column_count(editable.get()) == count + 1) {
-            stmt.swap(editable);
-            rs.m_table = table;
-            first = 1;
+            stmt.takeStatementOf(editable);
+            shape->table = table;
+            shape->firstColumn = 1;
         }
     }
+    stmt.setShape(std::move(shape));
+}
+
+int CGenDatabase::runStatement(CGenRecordSet &rs, const QString &sql, int errorCode, bool again)
+{
+    auto failWithSql = [&]() {
+        return fail(errorCode, engineMessage() + u": "_s + sql, sqlite3_extended_errcode(m_db));
+    };
+    CStatement stmt(m_statements.get());
+    if (stmt.prepare(m_db, sql) != SQLITE_OK)
+        return failWithSql();
+    if (!stmt.shape())
+        describe(stmt, sql);
+    rs.m_shape = stmt.shape();
+    const int first = rs.m_shape->firstColumn;
+    const int count = rs.columnCount();
+    rs.m_rows.setColumnCount(count);
 
     // A kept statement is prepared again by the engine when the tables
     // changed meanwhile; its columns may then differ from those read above.
     const int reprepared = sqlite3_stmt_status(stmt.get(), SQLITE_STMTSTATUS_REPREPARE, 0);
     int rc = sqlite3_step(stmt.get());
     if (!again && sqlite3_stmt_status(stmt.get(), SQLITE_STMTSTATUS_REPREPARE, 0) != reprepared) {
+        stmt.discard();
         m_statements->clear();
         return runStatement(rs, sql, errorCode, true);
     }
@@ -244,17 +254,20 @@ int CGenDatabase::runStatement(CGenRecordSet &rs, const QString &sql, int errorC
             rs.m_rowIds.push_back(sqlite3_column_int64(stmt.get(), 0));
         rs.m_rows.beginRow();
         for (int i = first; i < count + first; ++i) {
-            switch (sqlite3_column_type(stmt.get(), i)) {
+            // The value itself, read without the engine's mutex: the
+            // connection has none, it belongs to this thread alone.
+            sqlite3_value *value = sqlite3_column_value(stmt.get(), i);
+            switch (sqlite3_value_type(value)) {
             case SQLITE_NULL:
                 rs.m_rows.append(nullptr, 0);
                 break;
             case SQLITE_INTEGER:
                 // The same text as the engine's, without its conversion work.
-                rs.m_rows.appendInteger(sqlite3_column_int64(stmt.get(), i));
+                rs.m_rows.appendInteger(sqlite3_value_int64(value));
                 break;
             default: {
-                const char *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt.get(), i));
-                rs.m_rows.append(text, text ? sqlite3_column_bytes(stmt.get(), i) : 0);
+                const char *text = reinterpret_cast<const char *>(sqlite3_value_text(value));
+                rs.m_rows.append(text, text ? sqlite3_value_bytes(value) : 0);
             }
             }
         }
@@ -324,7 +337,7 @@ int CGenDatabase::AddNewRow(std::unique_ptr<CGenRecordSet> &rs, const QString &t
     // The new row needs the table's columns, not its rows.
     if (!OpenRecordset(rs, u"SELECT * FROM "_s + table + u" LIMIT 0"_s, false))
         return 0;
-    if (rs->m_table.isEmpty())
+    if (rs->m_shape->table.isEmpty())
         return fail(3, u"cannot add a row to "_s + table);
     rs->m_mode = CGenRecordSet::Mode::AddNew;
     rs->m_current = -1;
@@ -336,7 +349,7 @@ int CGenDatabase::Edit(CGenRecordSet *rs)
 {
     if (!rs)
         return 0;
-    if (rs->m_table.isEmpty())
+    if (rs->m_shape->table.isEmpty())
         return fail(5, u"the rows of this statement cannot be edited"_s);
     if (rs->m_current < 0 || rs->m_current >= rs->rowCount())
         return fail(5, u"no current row"_s);
@@ -368,12 +381,12 @@ int CGenDatabase::Update(CGenRecordSet *rs)
     QStringList columns;
     QList<int> positions;
     for (int i = 0; i < rs->columnCount(); ++i) {
-        if (rs->m_valueSet[i] && !rs->m_columns[i].originName.isEmpty()) {
-            columns.append(u'[' + QString::fromUtf8(rs->m_columns[i].originName) + u']');
+        if (rs->m_valueSet[i] && !rs->m_shape->columns[i].originName.isEmpty()) {
+            columns.append(u'[' + QString::fromUtf8(rs->m_shape->columns[i].originName) + u']');
             positions.append(i);
         }
     }
-    const QString table = u'[' + QString::fromUtf8(rs->m_table) + u']';
+    const QString table = u'[' + QString::fromUtf8(rs->m_shape->table) + u']';
     QString sql;
     if (adding && columns.isEmpty()) {
         sql = u"INSERT INTO "_s + table + u" DEFAULT VALUES"_s;
@@ -397,7 +410,7 @@ int CGenDatabase::Update(CGenRecordSet *rs)
             const int i = positions[slot];
             const QString &value = rs->m_values[i];
             // A number column holds no value rather than an empty text.
-            if (value.isEmpty() && rs->m_columns[i].numeric) {
+            if (value.isEmpty() && rs->m_shape->columns[i].numeric) {
                 sqlite3_bind_null(stmt.get(), slot + 1);
                 continue;
             }

@@ -9,6 +9,7 @@
 
 struct sqlite3;
 class CGenRecordSet;
+class CStatement;
 class CStatementCache;
 
 /// The connection to one data file. No operation throws: a failure records a
@@ -85,6 +86,8 @@ private:
     friend class CTransaction;
     int fail(int code, const QString &message, int engineCode = 0);
     QString engineMessage() const;
+    /// Works out the shape of stmt, prepared from sql, and keeps it with it.
+    void describe(CStatement &stmt, const QString &sql);
     /// Reads every row of sql into rs; again when the statement is run a
     /// second time because the tables changed under it.
     int runStatement(CGenRecordSet &rs, const QString &sql, int errorCode, bool again = false);

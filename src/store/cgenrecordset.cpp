@@ -37,7 +37,7 @@ QString CGenRecordSet::columnName(int position) const
 {
     if (position < 0 || position >= columnCount())
         return QString();
-    return m_columns[position].name;
+    return m_shape->columns[std::size_t(position)].name;
 }
 
 void CGenRecordSet::loadCurrentValues()

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "crecordshape.h"
 #include "crowbuffer.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
 
+#include <memory>
 #include <vector>
 
 class CGenDatabase;
@@ -37,10 +39,10 @@ public:
     /// leading decimal digits with an optional sign, 0 when there are none.
     int GetFieldInt(int position) const;
 
-    int columnCount() const { return int(m_columns.size()); }
+    int columnCount() const { return m_shape ? int(m_shape->columns.size()) : 0; }
     QString columnName(int position) const;
     int rowCount() const { return m_rows.rowCount(); }
-    /// Index of the current row, -1 before the first and at the end.
+    /// Index of the current row: -1 before the first, rowCount() after the last.
     int currentRow() const { return m_current; }
 
     /// Leading decimal digits of text (optional sign first); 0 when none.
@@ -49,18 +51,12 @@ public:
 private:
     friend class CGenDatabase;
 
-    struct Column {
-        QString name;
-        QByteArray originName;
-        bool numeric = false;
-    };
     enum class Mode { Browse, Edit, AddNew };
 
     CGenRecordSet() = default;
     void loadCurrentValues();
 
-    std::vector<Column> m_columns;
-    QByteArray m_table;             // the single table of the statement, empty when not updatable
+    std::shared_ptr<const CRecordShape> m_shape;
     CRowBuffer m_rows;
     std::vector<qint64> m_rowIds;
     int m_current = -1;

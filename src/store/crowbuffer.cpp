@@ -7,12 +7,16 @@ namespace {
 
 constexpr qsizetype blockSize = 1 << 20;
 
+thread_local bool poolGone = false;
+
 /// Blocks of results that are gone, kept for the next ones: lists are read
 /// again every few seconds, and fresh memory from the system costs a page
 /// fault for every 4 KiB. Connections, and so row buffers, stay on one thread.
 class BlockPool
 {
 public:
+    ~BlockPool() { poolGone = true; }
+
     std::unique_ptr<char[]> take()
     {
         if (m_free.empty())
@@ -32,10 +36,14 @@ private:
     std::vector<std::unique_ptr<char[]>> m_free;
 };
 
-BlockPool &pool()
+/// The thread's pool; null once the thread is ending and the pool is gone,
+/// for row buffers that outlive it.
+BlockPool *pool()
 {
+    if (poolGone)
+        return nullptr;
     thread_local BlockPool blocks;
-    return blocks;
+    return &blocks;
 }
 
 qsizetype aligned(qsizetype offset)
@@ -47,9 +55,10 @@ qsizetype aligned(qsizetype offset)
 
 CRowBuffer::~CRowBuffer()
 {
-    for (std::size_t i = 0; i < m_blocks.size(); ++i) {
+    BlockPool *blocks = pool();
+    for (std::size_t i = 0; blocks && i < m_blocks.size(); ++i) {
         if (m_blockSizes[i] == blockSize)
-            pool().give(std::move(m_blocks[i]));
+            blocks->give(std::move(m_blocks[i]));
     }
 }
 
@@ -61,9 +70,9 @@ void CRowBuffer::reserve(qsizetype size)
     const qsizetype rowSoFar = m_used - m_rowStart;
     const qsizetype needed = aligned(rowSoFar + size);
     const qsizetype capacity = needed <= blockSize ? blockSize : needed * 2;
-    std::unique_ptr<char[]> block = capacity == blockSize
-        ? pool().take()
-        : std::make_unique_for_overwrite<char[]>(std::size_t(capacity));
+    BlockPool *blocks = capacity == blockSize ? pool() : nullptr;
+    std::unique_ptr<char[]> block = blocks ? blocks->take()
+                                           : std::make_unique_for_overwrite<char[]>(std::size_t(capacity));
     if (rowSoFar > 0)
         std::memcpy(block.get(), m_block + m_rowStart, std::size_t(rowSoFar));
     m_block = block.get();
@@ -117,7 +126,7 @@ QString CRowBuffer::text(int row, int column) const
 {
     const char *start = m_rows[std::size_t(row)];
     const Cell &cell = cellsOf(start)[column];
-    if (cell.length < 0)
+    if (cell.length <= 0)
         return QString();
     return QString::fromUtf8(start + headerSize() + cell.offset, cell.length);
 }

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "crecordshape.h"
+
 #include <QString>
 
+#include <memory>
 #include <vector>
 
 struct sqlite3;
@@ -19,13 +22,13 @@ public:
     CStatementCache(const CStatementCache &) = delete;
     CStatementCache &operator=(const CStatementCache &) = delete;
 
-    /// Takes the statement of sql out of the cache, or prepares it; the
-    /// engine's result code goes to rc. The caller owns the statement until
-    /// it gives it back.
-    sqlite3_stmt *take(sqlite3 *db, const QString &sql, int *rc);
-    /// Resets stmt and keeps it for sql; the oldest statement goes when the
-    /// cache is full.
-    void give(const QString &sql, sqlite3_stmt *stmt);
+    /// Takes the statement kept for sql out of the cache, with the shape
+    /// kept beside it, or prepares sql (without shape); the engine's result
+    /// code goes to rc. The caller owns the statement until it gives it back.
+    sqlite3_stmt *take(sqlite3 *db, const QString &sql, int *rc, std::shared_ptr<const CRecordShape> *shape);
+    /// Resets stmt and keeps it, and its shape, for sql; the oldest
+    /// statement goes when the cache is full.
+    void give(const QString &sql, sqlite3_stmt *stmt, std::shared_ptr<const CRecordShape> shape);
     /// Finalizes every statement (before the connection closes, or after its
     /// tables changed).
     void clear();
@@ -34,6 +37,7 @@ private:
     struct Entry {
         QString sql;
         sqlite3_stmt *stmt;
+        std::shared_ptr<const CRecordShape> shape;
     };
     static constexpr std::size_t capacity = 32;
     std::vector<Entry> m_entries;   // oldest first
@@ -56,7 +60,14 @@ public:
     /// Prepares sql on db; the engine's result code.
     int prepare(sqlite3 *db, const QString &sql);
     sqlite3_stmt *get() const { return m_stmt; }
-    void swap(CStatement &other);
+    /// Finalizes the statement instead of keeping it.
+    void discard();
+    /// Runs other's statement under this one's text from now on.
+    void takeStatementOf(CStatement &other);
+
+    /// The shape kept with a statement from the cache, null when none yet.
+    const std::shared_ptr<const CRecordShape> &shape() const { return m_shape; }
+    void setShape(std::shared_ptr<const CRecordShape> shape) { m_shape = std::move(shape); }
 
 private:
     void release();
@@ -64,4 +75,5 @@ private:
     CStatementCache *m_cache;
     QString m_sql;
     sqlite3_stmt *m_stmt = nullptr;
+    std::shared_ptr<const CRecordShape> m_shape;
 };

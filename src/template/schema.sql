@@ -21,7 +21,8 @@ CREATE TABLE tTache (
 );
 CREATE INDEX ixTacheProjet ON tTache (Projet);
 CREATE INDEX ixTacheUpProjet ON tTache (UpProjet);
-CREATE INDEX ixTacheStatus ON tTache (Status);
+-- Open tasks due on a day, or by a day: the day and week agenda.
+CREATE INDEX ixTacheStatusQuand ON tTache (Status, Quand);
 CREATE INDEX ixTacheQuand ON tTache (Quand);
 CREATE INDEX ixTacheQui ON tTache (Qui);
 CREATE INDEX ixTacheAlarme ON tTache (Alarme);

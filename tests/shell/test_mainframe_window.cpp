@@ -189,7 +189,7 @@ TEST_F(MainFrameTest, CommandsFollowTheShownList)
     ASSERT_EQ(frame->listPane()->currentModeNumber(), CMainListView::TodoMode);
     EXPECT_FALSE(commands.action(Id::ViewTodo)->isEnabled());
     EXPECT_TRUE(commands.action(Id::ViewLog)->isEnabled());
-    EXPECT_FALSE(commands.action(Id::RemoveFromLog)->isEnabled());
+    EXPECT_TRUE(commands.action(Id::RemoveFromLog)->isEnabled());
     EXPECT_FALSE(commands.action(Id::WindowSplit)->isEnabled());
 
     // The shortcut bar's "log" item shows the log.

@@ -1,0 +1,491 @@
+#include "cagendamode.h"
+
+#include "agenda/cagendarow.h"
+#include "agenda/ceventdialog.h"
+#include "agenda/ceventrecord.h"
+#include "lists/clisthost.h"
+#include "lists/ctaskdialog.h"
+#include "lists/ctaskrow.h"
+#include "print/listreports.h"
+#include "shell/cplenvoapp.h"
+#include "store/cclock.h"
+#include "store/cgendatabase.h"
+#include "store/cgenrecordset.h"
+#include "store/strftime.h"
+
+#include <QDialog>
+#include <QHeaderView>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString taskSelect =
+    u"SELECT DISTINCT tTache.[ID], tTache.[Numero], tTache.[Status], tTache.[Importance], tCollaborateur.[Initiales], "
+    "tTache.[Quand], tTache.[Tache], tProjet.[Nom], tTache.[Projet], tTache.[Description], tTache.[UpProjet], "
+    "tTache.[Alarme] FROM tProjet INNER JOIN (tTache INNER JOIN tCollaborateur ON tTache.[Qui] = "
+    "tCollaborateur.[ID]) ON tTache.[Projet] = tProjet.[ID]"_s;
+
+const QString eventSelect =
+    u"SELECT tEvent.[ID], tEvent.[Importance], tCollaborateur.[Initiales], tEvent.[Quand], tEvent.[Event], "
+    "tEvent.[Description], tEvent.[Alarme], tEvent.[Temps] FROM tEvent INNER JOIN tCollaborateur ON "
+    "tEvent.[Qui] = tCollaborateur.[ID]"_s;
+
+const QString taskDescription = u"SELECT tTache.[ID], tTache.[Description] FROM tTache WHERE tTache.[ID] = %s"_s;
+const QString eventDescription = u"SELECT tEvent.[ID], tEvent.[Description] FROM tEvent WHERE tEvent.[ID] = %s"_s;
+
+// Positions in the event select list.
+constexpr int eventQuandColumn = 3;
+constexpr int eventTempsColumn = 7;
+
+constexpr int imageColumnImage = 2;
+constexpr int taskImage = 5;
+constexpr int taskAlarmImage = 11;
+constexpr int eventImage = 12;
+constexpr int eventAlarmImage = 9;
+
+constexpr int timeColumnWidth = 50;
+// The list columns before the first day column: the image and "Time".
+constexpr int dayColumnStart = 2;
+
+// Hour rows always shown: the working hours.
+constexpr int firstWorkingHour = 8;
+constexpr int lastWorkingHour = 18;
+
+const QString dateFormat = u"yyyy-MM-dd"_s;
+
+/// The row at position in rows, appended as a new row of kind when rows ends before it.
+CAgendaRow &rowAt(RowList &rows, std::size_t position, int kind)
+{
+    if (position < rows.size())
+        return static_cast<CAgendaRow &>(*rows[position]);
+    auto row = std::make_unique<CAgendaRow>();
+    row->rowKind = kind;
+    rows.push_back(std::move(row));
+    return static_cast<CAgendaRow &>(*rows.back());
+}
+
+/// Appends a row of event cells addressing column, with time text and shade.
+CAgendaRow &appendEventRow(RowList &rows, int column, const QString &timeText, int shade)
+{
+    CAgendaRow &row = rowAt(rows, rows.size(), shade);
+    row.setCellKindAndColumn(CAgendaRow::EventCells, column);
+    row.timeText = timeText;
+    return row;
+}
+
+QString hourText(int hour)
+{
+    return u"0%1:00"_s.arg(hour).right(5);
+}
+
+int flipped(int shade)
+{
+    return shade == CAgendaRow::HourRowShaded ? CAgendaRow::HourRow : CAgendaRow::HourRowShaded;
+}
+
+/// The day of a Quand text "yyyy-mm-dd...", invalid when it holds none.
+QDate quandDay(const QString &quand)
+{
+    if (quand.size() < 8)
+        return QDate();
+    return QDate(CGenRecordSet::toInt(quand.mid(0, 4)), CGenRecordSet::toInt(quand.mid(5, 2)),
+                 CGenRecordSet::toInt(quand.mid(8, 2)));
+}
+
+} // namespace
+
+CAgendaMode::CAgendaMode() = default;
+
+CAgendaMode::~CAgendaMode() = default;
+
+CAgendaRow *CAgendaMode::agendaRow(int index) const
+{
+    return static_cast<CAgendaRow *>(RowAt(ListHit{index, 0, -1}));
+}
+
+void CAgendaMode::OnCellClick(ListHit &hit)
+{
+    const CAgendaRow *row = agendaRow(hit.row);
+    if (!row || !nextClient())
+        return;
+    const int id = row->itemId(hit.column - dayColumnStart);
+    nextClient()->setQueryFormat(row->cellKind == CAgendaRow::TaskCells ? taskDescription : eventDescription);
+    nextClient()->Notify(QString::number(id));
+}
+
+void CAgendaMode::OnRowSelected(ListHit &)
+{
+}
+
+void CAgendaMode::OnHeaderClick(int)
+{
+}
+
+void CAgendaMode::OnRowDoubleClick(ListHit &hit)
+{
+    CAgendaRow *row = agendaRow(hit.row);
+    if (!row)
+        return;
+    const int day = hit.column - dayColumnStart;
+    if (row->rowKind == CAgendaRow::TaskRow) {
+        if (CTaskRow *task = row->task(day))
+            editTask(*row, *task);
+        return;
+    }
+    if (CEventRecord *event = row->event(day))
+        editEvent(*row, *event);
+    else
+        CreateEvent(hit.column, row->timeText);
+}
+
+void CAgendaMode::OnEmptyDoubleClick(ListHit *hit)
+{
+    CreateEvent(hit ? hit->column : 0, QString());
+}
+
+bool CAgendaMode::Print(const QString &filter, CProjectTree *)
+{
+    return printAgendaReport(*this, filter);
+}
+
+QString CAgendaMode::Name() const
+{
+    switch (shownDays()) {
+    case 1:
+        return u"AGENDA_1"_s;
+    case 5:
+        return u"AGENDA_5"_s;
+    case 7:
+        return u"AGENDA_7"_s;
+    default:
+        return QString();
+    }
+}
+
+bool CAgendaMode::SetUpColumns()
+{
+    CRowStyleListCtrl *list = listControl();
+    if (!list)
+        return false;
+    const int days = shownDays();
+    const int dayWidth = days > 0 ? (list->viewport()->width() - timeColumnWidth) / days : 0;
+    QList<ListColumn> columns{{QString(), 0}, {u"Time"_s, timeColumnWidth}};
+    for (int d = 0; d < days; ++d) {
+        const QDate day = shownDay(d);
+        const QString title = day == m_referenceDay ? u"Today"_s : strftimeText(u"%a, %d.%b.%Y"_s, QDateTime(day, QTime(0, 0)));
+        columns.append({title, dayWidth});
+    }
+    updateHeader(QString());
+    if (!setUpColumnsFrom(columns, CRowStyleListCtrl::GridLines, false))
+        return false;
+    list->setHeaderClickable(false);
+    // The days keep sharing the width as the list is resized; the columns of
+    // the next list set up are back to their own widths.
+    for (int column = dayColumnStart; column < list->columnCount(); ++column)
+        list->header()->setSectionResizeMode(column, QHeaderView::Stretch);
+    // Without a width of its own the image column would take the header's
+    // smallest section size among stretched columns.
+    list->header()->setSectionHidden(0, true);
+    return true;
+}
+
+QString CAgendaMode::BuildQuery(const QString &, int kind)
+{
+    const int user = theApp().userFilter;
+    const QString taskUser = user ? u"(tTache.[Qui] = %1) AND"_s.arg(user) : QString();
+    QString select;
+    QString conditionA;
+    QString conditionB;
+    QString orderBy;
+    switch (kind) {
+    case TasksOfDay:
+    case TasksDueBy:
+        select = taskSelect;
+        conditionA = taskUser + u"(tTache.[Status] = 1)"_s;
+        conditionB = kind == TasksOfDay ? u"(tTache.[Quand] = '%s')"_s
+                                        : u"(tTache.[Quand] <= '%s') AND (tTache.[Quand] like '####-##-##')"_s;
+        if (kind == TasksOfDay)
+            orderBy = u" ORDER BY tTache.[Quand], tTache.[Importance], tProjet.[Nom]"_s;
+        break;
+    case EventsOfDay:
+        select = eventSelect;
+        if (user)
+            conditionA = u"(tEvent.[Qui] = %1)"_s.arg(user);
+        conditionB = u"(tEvent.[Quand] = '%s')"_s;
+        orderBy = u" ORDER BY tEvent.[Quand], tEvent.[Temps], tEvent.[Importance]"_s;
+        break;
+    case TimedEvents:
+        select = eventSelect;
+        conditionA = u"(tEvent.[Temps] like '##:##')"_s;
+        if (user)
+            conditionA += u" AND (tEvent.[Qui] = %1)"_s.arg(user);
+        conditionB = u"(tEvent.[Quand] >= '%s') AND (tEvent.[Quand] <= '%s')"_s;
+        orderBy = u" ORDER BY tEvent.[Temps], tEvent.[Quand], tEvent.[Importance]"_s;
+        break;
+    default:
+        return QString();
+    }
+    const QString where = conditionA.isEmpty() ? u" WHERE"_s + conditionB
+                                               : u" WHERE"_s + conditionA + u" AND"_s + conditionB;
+    return select + where + orderBy;
+}
+
+QString CAgendaMode::queryFor(int kind, const QDate &from, const QDate &to)
+{
+    QString sql = BuildQuery(QString(), kind);
+    for (const QDate &day : {from, to}) {
+        const qsizetype place = sql.indexOf(u"%s"_s);
+        if (place < 0)
+            break;
+        sql.replace(place, 2, day.toString(dateFormat));
+    }
+    return sql;
+}
+
+bool CAgendaMode::Fill(const QString &, RowList &rows, bool show)
+{
+    m_rowCount = 0;
+    if (!listControl() || !database() || shownDays() <= 0)
+        return false;
+    if (show && host())
+        host()->clearRowStyles();
+    const bool filled = fillTasks(rows) && fillAllDayEvents(rows) && fillTimedEvents(rows);
+    m_rs.reset();
+    if (!filled)
+        return false;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        rows[i]->setIndex(int(i));
+        if (show)
+            DrawRow(m_rowCount, rows[i].get(), true);
+    }
+    return true;
+}
+
+bool CAgendaMode::fillTasks(RowList &rows)
+{
+    for (int d = 0; d < shownDays(); ++d) {
+        // The reference day's column also lists every task that is overdue.
+        const int kind = m_firstOffset + d == 0 ? TasksDueBy : TasksOfDay;
+        if (!database()->OpenRecordset(m_rs, queryFor(kind, shownDay(d))))
+            return false;
+        std::size_t position = 0;
+        while (database()->Next(m_rs.get())) {
+            CAgendaRow &row = rowAt(rows, position++, CAgendaRow::TaskRow);
+            row.setCellKindAndColumn(CAgendaRow::TaskCells, d);
+            row.LoadRow(*m_rs);
+        }
+    }
+    return true;
+}
+
+bool CAgendaMode::fillAllDayEvents(RowList &rows)
+{
+    const std::size_t first = rows.size();
+    for (int d = 0; d < shownDays(); ++d) {
+        if (!database()->OpenRecordset(m_rs, queryFor(EventsOfDay, shownDay(d))))
+            return false;
+        std::size_t position = first;
+        while (database()->Next(m_rs.get())) {
+            if (!m_rs->GetField(eventTempsColumn).isEmpty())
+                continue;
+            CAgendaRow &row = rowAt(rows, position++, CAgendaRow::AllDayRow);
+            row.setCellKindAndColumn(CAgendaRow::EventCells, d);
+            row.LoadRow(*m_rs);
+        }
+    }
+    return true;
+}
+
+bool CAgendaMode::fillTimedEvents(RowList &rows)
+{
+    if (!database()->OpenRecordset(m_rs, queryFor(TimedEvents, shownDay(0), shownDay(shownDays() - 1))))
+        return false;
+    int hour = 0;
+    int shade = CAgendaRow::HourRow;
+    std::size_t lastHourRow = rows.size();
+    while (database()->Next(m_rs.get())) {
+        const int eventHour = CGenRecordSet::toInt(m_rs->GetField(eventTempsColumn));
+        const QDate day = quandDay(m_rs->GetField(eventQuandColumn));
+        if (!day.isValid())
+            continue;
+        const int column = ((int(m_referenceDay.daysTo(day)) - m_firstOffset) % 7 + 7) % 7;
+        // Every hour up to the event's flips the shade; rows are made for
+        // the working hours and for the event's own hour.
+        for (; hour <= eventHour; ++hour) {
+            shade = flipped(shade);
+            if (hour >= firstWorkingHour || hour == eventHour) {
+                lastHourRow = rows.size();
+                appendEventRow(rows, column, hourText(hour), shade);
+            }
+        }
+        std::size_t position = lastHourRow;
+        while (position < rows.size() && static_cast<CAgendaRow &>(*rows[position]).item(column))
+            ++position;
+        CAgendaRow &row = position < rows.size() ? static_cast<CAgendaRow &>(*rows[position])
+                                                 : appendEventRow(rows, column, QString(), shade);
+        row.setCellKindAndColumn(CAgendaRow::EventCells, column);
+        row.LoadRow(*m_rs);
+    }
+    for (hour = std::max(hour, firstWorkingHour); hour <= lastWorkingHour; ++hour) {
+        shade = flipped(shade);
+        appendEventRow(rows, 0, hourText(hour), shade);
+    }
+    return true;
+}
+
+void CAgendaMode::DrawRow(int index, CListRow *row, bool insert)
+{
+    CRowStyleListCtrl *list = listControl();
+    if (!list)
+        return;
+    auto *line = static_cast<CAgendaRow *>(row);
+    const int listRow = placeRow(index, insert, QString(), imageColumnImage);
+    list->setCellText(listRow, 1, line->timeText);
+    setRowStyle(listRow, RowStyle{400, 0, line->rowKind, false});
+    for (int d = 0; d < shownDays(); ++d) {
+        const int column = d + dayColumnStart;
+        list->setCellText(listRow, column, line->displayText(d));
+        int image = -1;
+        if (line->task(d))
+            image = line->hasAlarm(d) ? taskAlarmImage : taskImage;
+        else if (line->event(d))
+            image = line->hasAlarm(d) ? eventAlarmImage : eventImage;
+        list->setCellImage(listRow, column, image);
+    }
+}
+
+QString CAgendaMode::DescriptionText(const ListHit &)
+{
+    return QString();
+}
+
+bool CAgendaMode::setModeIndex(int index)
+{
+    static constexpr int dayCounts[] = {1, 5, 7};
+    if (index < 0 || index > 2)
+        return false;
+    SetDays(dayCounts[index]);
+    return true;
+}
+
+bool CAgendaMode::RunCommand(ListCommand command)
+{
+    switch (command) {
+    case ListCommand::PreviousPeriod:
+        return PreviousPeriod();
+    case ListCommand::Today:
+        return Today();
+    case ListCommand::NextPeriod:
+        return NextPeriod();
+    default:
+        return false;
+    }
+}
+
+void CAgendaMode::SetDays(int n)
+{
+    const QDate today = CClock::today();
+    if (m_referenceDay != today) {
+        m_referenceDay = today;
+        m_firstOffset = 0;
+    }
+    if (n == 5 || n == 7) {
+        // Back to the Monday on or before the first shown day.
+        const int weekday = shownDay(0).dayOfWeek();   // 1 Monday ... 7 Sunday
+        m_firstOffset -= weekday - 1;
+    }
+    m_endOffset = m_firstOffset + n;
+}
+
+bool CAgendaMode::NextPeriod()
+{
+    return move(shownDays() == 1 ? 1 : 7);
+}
+
+bool CAgendaMode::PreviousPeriod()
+{
+    return move(shownDays() == 1 ? -1 : -7);
+}
+
+bool CAgendaMode::move(int days)
+{
+    m_firstOffset += days;
+    m_endOffset += days;
+    return SetUpColumns() && Refresh(true);
+}
+
+bool CAgendaMode::Today()
+{
+    StartAtToday(shownDays());
+    return SetUpColumns() && Refresh(true);
+}
+
+void CAgendaMode::StartAtToday(int n)
+{
+    m_referenceDay = QDate();
+    SetDays(n);
+}
+
+void CAgendaMode::editTask(CAgendaRow &row, CTaskRow &task)
+{
+    bool accepted = false;
+    {
+        const CEditingScope editing(*this);
+        accepted = runTaskDialog(task);
+    }
+    if (!accepted || !database())
+        return;
+    DrawRow(row.index(), &row, false);
+    bool changed = false;
+    if (task.SaveRow(*database(), changed, false) && changed)
+        Refresh(true);
+}
+
+void CAgendaMode::editEvent(CAgendaRow &row, CEventRecord &event)
+{
+    bool accepted = false;
+    {
+        const CEditingScope editing(*this);
+        accepted = runEventDialog(event);
+    }
+    if (!database())
+        return;
+    if (!accepted) {
+        // The dialog also ends this way when it deleted the event.
+        Refresh(true);
+        return;
+    }
+    DrawRow(row.index(), &row, false);
+    bool changed = false;
+    if (event.SaveRow(*database(), changed, false) && changed)
+        Refresh(true);
+}
+
+void CAgendaMode::CreateEvent(int column, const QString &timeText)
+{
+    const int day = column - dayColumnStart;
+    CEventRecord event;
+    event.date = QDateTime(shownDay(day >= 0 && day < shownDays() ? day : 0), QTime(0, 0));
+    event.time = timeText;
+    const CEditingScope editing(*this);
+    if (!runEventDialog(event) || !database())
+        return;
+    bool changed = false;
+    if (!event.SaveRow(*database(), changed, true))
+        return;
+    LoadWithFilter(filter());
+    updateHeader(filter());
+}
+
+bool CAgendaMode::runTaskDialog(CTaskRow &task)
+{
+    CTaskDialog dialog(&task, database(), listControl());
+    return dialog.exec() == QDialog::Accepted;
+}
+
+bool CAgendaMode::runEventDialog(CEventRecord &event)
+{
+    CEventDialog dialog(&event, database(), listControl());
+    return dialog.exec() == QDialog::Accepted;
+}

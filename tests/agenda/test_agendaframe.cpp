@@ -1,0 +1,145 @@
+// The agenda in the main window: the today pane after start-up, the
+// navigation and new-event commands, and the two panes refreshing each other.
+#include "agendafixture.h"
+
+#include "agenda/cdownlistview.h"
+#include "lists/cmainlistview.h"
+#include "qstringprinter.h"
+#include "shell/cframecommands.h"
+#include "shell/cmainframe.h"
+#include "shell/commandids.h"
+#include "shell/cplenvoapp.h"
+#include "store/cdatafile.h"
+#include "store/csettings.h"
+
+#include <QAction>
+#include <QDateEdit>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QTest>
+#include <QToolButton>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class AgendaFrameTest : public AgendaTest
+{
+protected:
+    void SetUp() override
+    {
+        AgendaTest::SetUp();
+        QSettings(CSettings::organisation(), CSettings::application()).clear();
+        addTask(1, u"2026-12-16"_s, u"Due today"_s);
+        addTask(2, u"2026-11-02"_s, u"Overdue"_s);
+        addEvent(1, wednesday, QString(), u"Birthday"_s);
+        addEvent(2, wednesday, u"07:30"_s, u"Early train"_s);
+        addEvent(3, wednesday.addDays(7), u"09:00"_s, u"Next week"_s);
+        CDataFile::rememberFile(file.path());
+    }
+    void TearDown() override
+    {
+        frame.reset();
+        theApp().fileOpen = false;
+        theApp().timerWork = false;
+        theApp().dataFilePath.clear();
+        QSettings(CSettings::organisation(), CSettings::application()).clear();
+        AgendaTest::TearDown();
+    }
+
+    /// Shows the main window and waits until its start-up work opened the file.
+    void start()
+    {
+        frame = std::make_unique<CMainFrame>();
+        frame->resize(1200, 800);
+        frame->show();
+        QElapsedTimer waited;
+        waited.start();
+        while (!theApp().fileOpen && waited.elapsed() < 5000)
+            QTest::qWait(10);
+        ASSERT_TRUE(theApp().fileOpen);
+    }
+
+    QStringList columnOf(CRowStyleListCtrl *list, int column) const
+    {
+        QStringList texts;
+        for (int row = 0; row < list->rowCount(); ++row)
+            texts.append(list->cellText(row, column));
+        return texts;
+    }
+
+    void run(int command) { frame->commands().run(command); }
+    bool enabled(int command) { return frame->commands().action(command)->isEnabled(); }
+
+    std::unique_ptr<CMainFrame> frame;
+};
+
+TEST_F(AgendaFrameTest, TodayPaneShowsTheDayAfterStartUp)
+{
+    start();
+    CDownListView *pane = frame->lowerPane();
+    CRowStyleListCtrl *list = pane->listControl();
+    EXPECT_EQ(list->headerText(2), u"Today"_s);
+    QStringList tasks = columnOf(list, 2).mid(0, 2);
+    tasks.sort();
+    EXPECT_EQ(tasks, (QStringList{u"(AS - House) Due today"_s, u"(AS - House) Overdue"_s}));
+    EXPECT_EQ(columnOf(list, 2).mid(2, 2), (QStringList{u"Birthday"_s, u"(AS - 07:30) Early train"_s}));
+    EXPECT_EQ(columnOf(list, 1).mid(3, 2), (QStringList{u"07:00"_s, u"08:00"_s}));
+    EXPECT_EQ(columnOf(list, 1).last(), u"18:00"_s);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !pane->clockLine()->text().isEmpty(); }, 2000));
+    EXPECT_EQ(pane->clockLine()->text(), u"Week 50: Wed, 16.Dec, 10:00"_s);
+}
+
+TEST_F(AgendaFrameTest, CommandsMoveTheAgendaAndANewEventShowsInBothPanes)
+{
+    start();
+    CMainListView *listPane = frame->listPane();
+    EXPECT_FALSE(enabled(CommandId::NextPeriod));
+    run(CommandId::ViewAgendaWeek5);
+    ASSERT_EQ(listPane->currentModeNumber(), CMainListView::AgendaMode);
+    auto *agenda = static_cast<CAgendaMode *>(listPane->currentMode());
+    for (int command : {CommandId::NextPeriod, CommandId::PreviousPeriod, CommandId::Today, CommandId::NewEvent})
+        EXPECT_TRUE(enabled(command)) << command;
+
+    run(CommandId::NextPeriod);
+    EXPECT_EQ(agenda->shownDay(0), wednesday.addDays(5));
+    EXPECT_TRUE(columnOf(listPane->listControl(), 4).contains(u"(AS - 09:00) Next week"_s));
+    run(CommandId::PreviousPeriod);
+    run(CommandId::PreviousPeriod);
+    EXPECT_EQ(agenda->shownDay(0), wednesday.addDays(-9));
+    run(CommandId::Today);
+    EXPECT_EQ(agenda->shownDay(0), wednesday.addDays(-2));
+    EXPECT_EQ(listPane->listControl()->headerText(4), u"Today"_s);
+
+    // The header's buttons: previous period, today, next period.
+    const struct {
+        const char *button;
+        QDate first;
+    } buttons[] = {{"modeButton3", wednesday.addDays(5)}, {"modeButton1", wednesday.addDays(-2)},
+                   {"modeButton1", wednesday.addDays(-9)}, {"modeButton2", wednesday.addDays(-2)}};
+    for (const auto &b : buttons) {
+        auto *button = listPane->findChild<QToolButton *>(QString::fromLatin1(b.button));
+        ASSERT_NE(button, nullptr);
+        EXPECT_TRUE(button->isVisible());
+        button->click();
+        EXPECT_EQ(agenda->shownDay(0), b.first) << b.button;
+    }
+
+    // "&Event" opens the dialog for the first shown day; the new all-day
+    // event shows in the list pane and in the today pane at once.
+    const int dialogs = withDialogs([&] { run(CommandId::NewEvent); }, [&](QDialog &dialog) {
+        EXPECT_FALSE(theApp().timerWork);
+        child<QLineEdit>(dialog, "eventText").setText(u"Market"_s);
+        child<QDateEdit>(dialog, "date").setDate(wednesday);
+        child<QPushButton>(dialog, "ok").click();
+    });
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_TRUE(theApp().timerWork);
+    EXPECT_TRUE(columnOf(listPane->listControl(), 4).contains(u"Market"_s));
+    EXPECT_TRUE(columnOf(frame->lowerPane()->listControl(), 2).contains(u"Market"_s));
+}
+
+} // namespace
