@@ -33,9 +33,6 @@ CDownListView::CDownListView(QWidget *parent)
     m_clock->setObjectName(u"clockLine"_s);
     m_clock->setReadOnly(true);
     m_clock->setFocusPolicy(Qt::ClickFocus);
-    QFont bold = m_clock->font();
-    bold.setBold(true);
-    m_clock->setFont(bold);
 
     m_list->setObjectName(u"todayList"_s);
     m_list->setImages(listImages());

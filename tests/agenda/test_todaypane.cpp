@@ -119,7 +119,10 @@ TEST_F(TodayPaneTest, ClockLineAndTimedRefresh)
     pane.OnTimer();
     EXPECT_EQ(pane.clockLine()->text(), u"Week 50: Wed, 16.Dec, 10:00"_s);
     EXPECT_TRUE(pane.clockLine()->isReadOnly());
-    EXPECT_TRUE(pane.clockLine()->font().bold());
+    // The whole line fits the default width of the tree column.
+    pane.resize(200, 400);
+    EXPECT_LE(pane.clockLine()->fontMetrics().horizontalAdvance(pane.clockLine()->text()),
+              pane.clockLine()->contentsRect().width() - 4);
     ASSERT_TRUE(pane.ShowMode(0, 0));
     ASSERT_EQ(pane.listControl()->rowCount(), 11);
 
