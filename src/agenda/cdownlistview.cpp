@@ -33,6 +33,9 @@ CDownListView::CDownListView(QWidget *parent)
     m_clock->setObjectName(u"clockLine"_s);
     m_clock->setReadOnly(true);
     m_clock->setFocusPolicy(Qt::ClickFocus);
+    QFont bold = m_clock->font();
+    bold.setBold(true);
+    m_clock->setFont(bold);
 
     m_list->setObjectName(u"todayList"_s);
     m_list->setImages(listImages());

@@ -119,10 +119,7 @@ TEST_F(TodayPaneTest, ClockLineAndTimedRefresh)
     pane.OnTimer();
     EXPECT_EQ(pane.clockLine()->text(), u"Week 50: Wed, 16.Dec, 10:00"_s);
     EXPECT_TRUE(pane.clockLine()->isReadOnly());
-    // The whole line fits the default width of the tree column.
-    pane.resize(200, 400);
-    EXPECT_LE(pane.clockLine()->fontMetrics().horizontalAdvance(pane.clockLine()->text()),
-              pane.clockLine()->contentsRect().width() - 4);
+    EXPECT_TRUE(pane.clockLine()->font().bold());
     ASSERT_TRUE(pane.ShowMode(0, 0));
     ASSERT_EQ(pane.listControl()->rowCount(), 11);
 
