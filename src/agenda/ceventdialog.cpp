@@ -332,6 +332,8 @@ void CEventDialog::done(int result)
 
 void CEventDialog::onOk()
 {
+    if (!m_user->checkHasUsers())
+        return;
     int amount = 0;
     const bool alarmOn = m_alarm->isChecked();
     if (alarmOn && m_alarmMode == BeforeEvent && !readAmount(amount))

@@ -95,6 +95,7 @@ void CAlarmScheduler::CheckAlarms()
     const QScopedValueRollback checking(m_checking, true);
 
     const QDateTime now = CClock::now();
+    forgetOldStarts(now);
     int started = 0;
     if (!startDueAlarms(u"SELECT tAlarme.ID, tAlarme.DateAlarme FROM tAlarme INNER JOIN tTache ON "
                         "tAlarme.ID = tTache.Alarme WHERE (tTache.Status = 1)"_s,
@@ -112,24 +113,47 @@ bool CAlarmScheduler::startDueAlarms(const QString &sql, const QDateTime &now, i
     if (!m_db->OpenRecordset(m_rs, sql))
         return false;
     const int editedAlarmId = theApp().editedAlarmId;
-    while (m_db->Next(m_rs.get())) {
+    while (started < mostStartsPerCheck && m_db->Next(m_rs.get())) {
         if (m_rs->GetFieldInt(0) == editedAlarmId)
             continue;
+        const QString alarmIdText = m_rs->GetField(0);
+        const QString alarmTimeText = m_rs->GetField(1);
         QDateTime alarmTime;
-        if (!readAlarmTime(m_rs->GetField(1), alarmTime) || !IsDue(alarmTime, now))
+        if (!readAlarmTime(alarmTimeText, alarmTime) || !IsDue(alarmTime, now))
             continue;
-        startAlarmProgram(m_rs->GetField(0), started++);
+        // An alarm program that has not yet unlinked its alarm (many started
+        // at once, a busy file) must not be joined by a second window for it.
+        const auto recent = m_recentStarts.constFind(startKey(alarmIdText));
+        if (recent != m_recentStarts.cend() && recent->alarmTime == alarmTimeText)
+            continue;
+        if (startAlarmProgram(alarmIdText, started++))
+            m_recentStarts.insert(startKey(alarmIdText), {alarmTimeText, now});
     }
     return true;
 }
 
-void CAlarmScheduler::startAlarmProgram(const QString &alarmIdText, int position)
+bool CAlarmScheduler::startAlarmProgram(const QString &alarmIdText, int position)
 {
     const CPlenvoApp &app = theApp();
     const QPoint topLeft(cascadeStep * position, cascadeStep * position);
     const int error = m_launcher->start(app.alarmProgramPath(), {app.dataFilePath, alarmIdText}, topLeft);
     if (error != 0 && app.prompt)
         app.prompt->showMessage(u"CreateProcess error: %1"_s.arg(error));
+    return error == 0;
+}
+
+QString CAlarmScheduler::startKey(const QString &alarmIdText) const
+{
+    return theApp().dataFilePath + u'\n' + alarmIdText;
+}
+
+void CAlarmScheduler::forgetOldStarts(const QDateTime &now)
+{
+    // An alarm still linked this long after its program was started was not
+    // taken (the program failed or was closed by other means): it is due again.
+    m_recentStarts.removeIf([&](const auto &entry) {
+        return entry.value().startedAt.secsTo(now) >= restartDelaySeconds || entry.value().startedAt > now;
+    });
 }
 
 void CAlarmScheduler::unlinkFinishedTasks()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 
 #include <memory>
@@ -34,8 +35,14 @@ public:
 
     /// Starts the alarm program for every due alarm of an open task or of an
     /// event (except the alarm being edited in a dialog), then unlinks the
-    /// alarms of finished tasks.
+    /// alarms of finished tasks. At most mostStartsPerCheck programs are
+    /// started by one check; the other due alarms wait for the next check.
+    /// An alarm started less than restartDelaySeconds ago is not started
+    /// again while its moment is unchanged: its program has not yet taken it.
     void CheckAlarms();
+
+    static constexpr int mostStartsPerCheck = 10;
+    static constexpr int restartDelaySeconds = 60;
 
     /// Replaces the launcher that starts the alarm program (not owned; null
     /// returns to the real one).
@@ -45,7 +52,10 @@ private:
     /// Starts the program for the due alarms of one pass; false when the
     /// pass's statement could not be run.
     bool startDueAlarms(const QString &sql, const QDateTime &now, int &started);
-    void startAlarmProgram(const QString &alarmIdText, int position);
+    /// Starts the program for one alarm; false when the start failed.
+    bool startAlarmProgram(const QString &alarmIdText, int position);
+    QString startKey(const QString &alarmIdText) const;
+    void forgetOldStarts(const QDateTime &now);
     void unlinkFinishedTasks();
 
     CGenDatabase *m_db;
@@ -53,4 +63,12 @@ private:
     std::unique_ptr<CAlarmLauncher> m_processLauncher;
     CAlarmLauncher *m_launcher;
     bool m_checking = false;
+
+    /// The alarms started lately, by file and alarm id: the alarm's moment
+    /// text and when its program was started.
+    struct Start {
+        QString alarmTime;
+        QDateTime startedAt;
+    };
+    QHash<QString, Start> m_recentStarts;
 };

@@ -295,12 +295,17 @@ void CTaskDialog::limitDescription(int position, int, int added)
 
 void CTaskDialog::OnCheckTask()
 {
+    // A refused OK leaves the task as it was.
+    if (!m_user->checkHasUsers())
+        return;
     m_row->status = 2;
     accept();
 }
 
 void CTaskDialog::accept()
 {
+    if (!m_user->checkHasUsers())
+        return;
     m_row->projectId = m_tree->currentProject();
     m_row->topProjectId = m_tree->currentTopProject();
     m_row->projectName = m_tree->ProjectName(m_row->projectId);

@@ -1,7 +1,14 @@
 #include "cusercombo.h"
 
+#include "shell/cplenvoapp.h"
 #include "store/cgendatabase.h"
 #include "store/cgenrecordset.h"
+#include "store/cprompt.h"
+
+using namespace Qt::StringLiterals;
+
+const QString CUserCombo::noUserMessage =
+    u"There is no user yet. Please create one with the menu Edit, User list."_s;
 
 CUserCombo::CUserCombo(QWidget *parent)
     : QComboBox(parent)
@@ -32,4 +39,13 @@ void CUserCombo::selectNickname(const QString &nickname)
 void CUserCombo::selectIndexOrFirst(int index)
 {
     setCurrentIndex(index >= 0 && index < count() ? index : (count() > 0 ? 0 : -1));
+}
+
+bool CUserCombo::checkHasUsers()
+{
+    if (count() > 0)
+        return true;
+    theApp().prompt->showMessage(noUserMessage);
+    setFocus();
+    return false;
 }

@@ -27,6 +27,11 @@ public:
     /// Selects the entry at index, or the first entry when there is none there.
     void selectIndexOrFirst(int index);
 
+    /// An item without a user cannot be stored: when the box holds no user,
+    /// tells how to create one, takes the focus and returns false.
+    bool checkHasUsers();
+    static const QString noUserMessage;
+
 private:
     class Client : public CDataClient
     {

@@ -444,6 +444,8 @@ void CPeriodicDialog::onOk()
         refuse(noProjectMessage, m_tree);
         return;
     }
+    if (!m_user->checkHasUsers())
+        return;
     const int listIndex = m_list->currentIndex();
     if (periodicity == CPeriodicRecord::Yearly && listIndex >= 0 && dayNumber > daysInMonth(listIndex)) {
         refuse(invalidDateMessage, m_dayNumber);

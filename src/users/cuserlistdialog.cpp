@@ -214,11 +214,16 @@ void CUserListDialog::removeUser()
         return;
 
     // The user goes together with handing its items over, or not at all:
-    // tasks left pointing to a removed user would vanish from every list.
+    // items left pointing to a removed user would vanish from every list
+    // (the lists join their user), while an event's alarm would still ring.
     const bool removed = runInTransaction(m_db, [&] {
-        return m_db.DeleteWhere(u"tCollaborateur"_s, u"tCollaborateur.[ID] = %1"_s.arg(id))
-            && m_db.Execute(u"UPDATE tTache SET Qui = %1 WHERE tTache.[Qui] = %2"_s.arg(defaultUserId).arg(id))
-            && m_db.Execute(u"UPDATE tPeriodique SET Qui = %1 WHERE tPeriodique.[Qui] = %2"_s.arg(defaultUserId).arg(id));
+        if (!m_db.DeleteWhere(u"tCollaborateur"_s, u"tCollaborateur.[ID] = %1"_s.arg(id)))
+            return false;
+        for (const QString &table : {u"tTache"_s, u"tPeriodique"_s, u"tEvent"_s, u"tLogTache"_s}) {
+            if (!m_db.Execute(u"UPDATE %1 SET Qui = %2 WHERE %1.[Qui] = %3"_s.arg(table).arg(defaultUserId).arg(id)))
+                return false;
+        }
+        return true;
     });
     if (removed)
         delete row;

@@ -11,6 +11,7 @@
 #include "store/csettings.h"
 #include "eventdialogdriver.h"
 #include "qstringprinter.h"
+#include "lists/cusercombo.h"
 #include "scriptedprompt.h"
 #include "testdatafile.h"
 
@@ -560,21 +561,22 @@ TEST_F(EventDialogTest, TheUserComboSelectsTheEventsUser)
     }
 }
 
-TEST_F(EventDialogTest, WithNoUsersTheNicknameBecomesAQuestionMarkAndTheSaveFails)
+TEST_F(EventDialogTest, WithNoUsersOkTellsHowToCreateOneAndStaysOpen)
 {
+    // An event without a user could not be stored: it would be lost at OK.
     file.exec(u"DELETE FROM tCollaborateur"_s);
     const auto record = newEvent(u"14:00"_s);
     open(*record);
     EXPECT_EQ(controls->user->count(), 0);
     controls->eventText->setText(u"Nobody's event"_s);
+    click(controls->alarm);
     click(controls->ok);
-    ASSERT_TRUE(accepted());
-    EXPECT_EQ(record->nickname, u"?"_s);
-    EXPECT_EQ(last(u"WHO"_s), -1);
-
-    bool changed = false;
-    EXPECT_FALSE(record->SaveRow(file.db, changed, true));
-    EXPECT_EQ(file.intValue(u"SELECT COUNT(*) FROM tEvent"_s), 0);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(prompt.messages, QStringList{CUserCombo::noUserMessage});
+    EXPECT_TRUE(record->eventText.isEmpty()) << "the record is untouched";
+    EXPECT_EQ(record->alarmId, 0);
+    EXPECT_EQ(file.intValue(u"SELECT COUNT(*) FROM tAlarme"_s), 0);
+    dialog->reject();
 }
 
 TEST_F(EventDialogTest, ThePriorityAndTheAlarmIconFollowTheControls)

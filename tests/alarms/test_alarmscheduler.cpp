@@ -162,8 +162,10 @@ TEST_F(AlarmSchedulerTest, StartsEachDueAlarmWithACascadeOfPositions)
     EXPECT_EQ(launcher.starts[1].position, QPoint(20, 20));
     EXPECT_TRUE(prompt().messages.isEmpty());
 
-    // The positions start again from the corner at the next check.
+    // Alarms whose programs never took them are started again, from the
+    // corner, once the programs had their time.
     launcher.starts.clear();
+    CClock::advance(CAlarmScheduler::restartDelaySeconds);
     scheduler.CheckAlarms();
     ASSERT_EQ(launcher.starts.size(), 2);
     EXPECT_EQ(launcher.starts[0].position, QPoint(0, 0));
@@ -201,7 +203,7 @@ TEST_F(AlarmSchedulerTest, StartsDueAlarmsOfOpenTasksAndOfEventsOnly)
     launcher.starts.clear();
     CClock::advance(1);
     scheduler.CheckAlarms();
-    EXPECT_EQ(launcher.startedIds(), (QStringList{u"1"_s, u"2"_s, u"5"_s, u"6"_s}));
+    EXPECT_EQ(launcher.startedIds(), QStringList{u"2"_s}) << "the alarms started a second ago wait for their programs";
 }
 
 TEST_F(AlarmSchedulerTest, SkipsTheAlarmBeingEditedUntilItsDialogCloses)
@@ -220,6 +222,7 @@ TEST_F(AlarmSchedulerTest, SkipsTheAlarmBeingEditedUntilItsDialogCloses)
 
     theApp().editedAlarmId = 0;
     launcher.starts.clear();
+    CClock::advance(CAlarmScheduler::restartDelaySeconds);
     scheduler.CheckAlarms();
     EXPECT_EQ(launcher.startedIds(), (QStringList{u"4"_s, u"5"_s}));
 }
@@ -242,11 +245,76 @@ TEST_F(AlarmSchedulerTest, FailedStartIsShownAndTheCheckGoesOn)
     EXPECT_EQ(launcher.starts[1].position, QPoint(20, 20)) << "a failed start counts in the cascade";
     EXPECT_EQ(file.intValue(u"SELECT Alarme FROM tTache WHERE ID = 3"_s), 0) << "the check went on to its end";
 
-    // The alarm that could not be started stays due for the next check.
+    // The alarm that could not be started stays due for the next check; the
+    // one that was started waits for its program.
     launcher.starts.clear();
     launcher.failures.clear();
     scheduler.CheckAlarms();
-    EXPECT_EQ(launcher.startedIds(), (QStringList{u"1"_s, u"2"_s}));
+    EXPECT_EQ(launcher.startedIds(), QStringList{u"1"_s});
+}
+
+TEST_F(AlarmSchedulerTest, AStartedAlarmIsNotStartedAgainWhileItsProgramHasNotTakenIt)
+{
+    addAlarm(1, u"2024-05-01 09:00:00"_s);
+    addTask(1, 1, 1);
+    scheduler.CheckAlarms();
+    ASSERT_EQ(launcher.startedIds(), QStringList{u"1"_s});
+
+    const struct {
+        const char *what;
+        qint64 secondsLater;
+        const char16_t *newAlarmTime;
+        bool startedAgain;
+    } cases[] = {
+        {"next check, the program is slow", 5, nullptr, false},
+        {"just before the delay ends", CAlarmScheduler::restartDelaySeconds - 6, nullptr, false},
+        {"the program never took it", 1, nullptr, true},
+        {"the alarm was set later and is due again", 5, u"2024-05-01 10:01:00", true},
+        {"the moved alarm is not started twice", 5, nullptr, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        launcher.starts.clear();
+        CClock::advance(c.secondsLater);
+        if (c.newAlarmTime)
+            file.exec(u"UPDATE tAlarme SET DateAlarme = '%1' WHERE ID = 1"_s.arg(QString::fromUtf16(c.newAlarmTime)));
+        scheduler.CheckAlarms();
+        EXPECT_EQ(launcher.startedIds(), c.startedAgain ? QStringList{u"1"_s} : QStringList());
+    }
+
+    // Once another file is open, the same alarm id is an alarm of that file.
+    launcher.starts.clear();
+    theApp().dataFilePath = file.path() + u".other"_s;
+    scheduler.CheckAlarms();
+    EXPECT_EQ(launcher.startedIds(), QStringList{u"1"_s});
+}
+
+TEST_F(AlarmSchedulerTest, StartsAFewProgramsPerCheckAndTheRestAtTheNextChecks)
+{
+    const int due = 2 * CAlarmScheduler::mostStartsPerCheck + 3;
+    for (int id = 1; id <= due; ++id) {
+        addAlarm(id, u"2024-05-01 09:00:00"_s);
+        if (id % 2)
+            addTask(id, 1, id);
+        else
+            addEvent(id, u"2024-05-01"_s, id);
+    }
+
+    QStringList all;
+    for (int check = 0; check < 4; ++check) {
+        launcher.starts.clear();
+        scheduler.CheckAlarms();
+        const int expected = std::min(CAlarmScheduler::mostStartsPerCheck, due - int(all.size()));
+        ASSERT_EQ(launcher.starts.size(), expected) << "check " << check;
+        if (expected > 0) {
+            EXPECT_EQ(launcher.starts.last().position, QPoint(20 * (expected - 1), 20 * (expected - 1)));
+        }
+        all += launcher.startedIds();
+        CClock::advance(5);
+    }
+    all.sort();
+    all.removeDuplicates();
+    EXPECT_EQ(all.size(), due) << "every alarm was started once";
 }
 
 TEST_F(AlarmSchedulerTest, EndsWhenTheAlarmsCannotBeRead)

@@ -1,11 +1,13 @@
 #include "lists/cprojecttree.h"
 #include "lists/ctaskdialog.h"
 #include "lists/ctaskrow.h"
+#include "lists/cusercombo.h"
 #include "shell/cplenvoapp.h"
 #include "store/cclock.h"
 #include "store/cgenrecordset.h"
 #include "store/csettings.h"
 #include "qstringprinter.h"
+#include "scriptedprompt.h"
 #include "testdatafile.h"
 
 #include <QApplication>
@@ -362,25 +364,47 @@ TEST_F(TaskDialogTest, OkCopiesTheValuesIntoTheTask)
     }
 }
 
-TEST_F(TaskDialogTest, OkWithoutDueDateOrUserOrFoundProject)
+TEST_F(TaskDialogTest, OkWithoutDueDateOrFoundProject)
 {
-    file.exec(u"DELETE FROM tCollaborateur"_s);
     CTaskRow task = storedTask(true);
     task.projectId = 99;    // deleted meanwhile
     task.topProjectId = 99;
-    task.nickname.clear();
     CTaskDialog dialog(&task, &file.db);
     run(dialog, [&](CTaskDialog &d) {
         click(d, u"dueDateCheck"_s);
         click(d, u"okButton"_s);
     });
     EXPECT_TRUE(task.dueDateText.isEmpty());
-    EXPECT_EQ(task.nickname, u"?"_s);
+    EXPECT_EQ(task.nickname, u"bob"_s);
     // The project the tree cannot show: the task moves to the first top project.
     EXPECT_EQ(task.projectId, 1);
     EXPECT_EQ(task.topProjectId, 1);
     EXPECT_EQ(task.projectName, u"A"_s);
-    EXPECT_EQ(CSettings::readInt(u"LAST"_s, u"WHO"_s, -5), -1);
+}
+
+TEST_F(TaskDialogTest, WithNoUsersOkAndCheckTaskTellHowToCreateOneAndKeepTheTask)
+{
+    // A task without a user could not be stored: it would be lost at OK.
+    file.exec(u"DELETE FROM tCollaborateur"_s);
+    auto &prompt = *static_cast<ScriptedPrompt *>(theApp().prompt);
+    for (const QString &button : {u"okButton"_s, u"checkTaskButton"_s}) {
+        SCOPED_TRACE(button.toStdString());
+        prompt.messages.clear();
+        CTaskRow task = storedTask(true);
+        CTaskDialog dialog(&task, &file.db);
+        const int result = run(dialog, [&](CTaskDialog &d) {
+            click(d, u"alarmCheck"_s);
+            click(d, button);
+            EXPECT_TRUE(d.isVisible()) << "the dialog stays open";
+            EXPECT_EQ(d.focusWidget(), control<QWidget>(d, u"userCombo"_s));
+            d.reject();
+        });
+        EXPECT_EQ(result, QDialog::Rejected);
+        EXPECT_EQ(prompt.messages, QStringList{CUserCombo::noUserMessage});
+        EXPECT_EQ(task.status, 1);
+        EXPECT_EQ(task.alarmId, 0);
+        EXPECT_TRUE(alarmRows().isEmpty());
+    }
 }
 
 TEST_F(TaskDialogTest, CheckTaskClosesWithTheTaskDone)

@@ -410,13 +410,17 @@ TEST_F(PeriodicDialogTest, UnchangedRuleKeepsItsUserAtOk)
     EXPECT_EQ(record.nickname, u"AB"_s);
 }
 
-TEST_F(PeriodicDialogTest, NoUserSavesAQuestionMark)
+TEST_F(PeriodicDialogTest, WithNoUsersOkTellsHowToCreateOneAndStaysOpen)
 {
+    // A rule without a user is never copied into the lists.
     file.exec(u"DELETE FROM tCollaborateur"_s);
     CPeriodicRecord record(CPeriodicRecord::Event);
     auto dialog = open(record);
+    setText(*dialog, u"text"_s, u"Nobody's rule"_s);
     click(*dialog, u"ok"_s);
-    EXPECT_EQ(record.nickname, u"?"_s);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(messages().messages, QStringList{CUserCombo::noUserMessage});
+    EXPECT_TRUE(record.text.isEmpty()) << "the record is untouched";
 }
 
 TEST_F(PeriodicDialogTest, DeleteRemovesTheRuleAndKeepsItsItems)

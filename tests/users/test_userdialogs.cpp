@@ -309,7 +309,7 @@ protected:
     QString owners(const QString &table) { return file.value(u"SELECT group_concat(Qui, ',') FROM (SELECT Qui FROM "_s + table + u" ORDER BY ID)"_s); }
 };
 
-TEST_F(UserRemoval, HandsTasksAndPeriodicItemsToTheDefaultUser)
+TEST_F(UserRemoval, HandsAllItsItemsToTheDefaultUser)
 {
     prompt.answers = {true};
     select(u"anne"_s);
@@ -320,9 +320,8 @@ TEST_F(UserRemoval, HandsTasksAndPeriodicItemsToTheDefaultUser)
     EXPECT_EQ(shownNicknames(), (QStringList{u"a1"_s, u"bob"_s, u"ME"_s}));
     EXPECT_EQ(owners(u"tTache"_s), u"1,3,1"_s);
     EXPECT_EQ(owners(u"tPeriodique"_s), u"1,3"_s);
-    // Events and log rows keep the removed user and so leave the lists.
-    EXPECT_EQ(owners(u"tEvent"_s), u"2"_s);
-    EXPECT_EQ(owners(u"tLogTache"_s), u"2"_s);
+    EXPECT_EQ(owners(u"tEvent"_s), u"1"_s);
+    EXPECT_EQ(owners(u"tLogTache"_s), u"1"_s);
 }
 
 TEST_F(UserRemoval, RefusedOrUnansweredChangesNothing)
@@ -354,7 +353,7 @@ TEST_F(UserRemoval, RefusedOrUnansweredChangesNothing)
 
 TEST_F(UserRemoval, FailureWhileHandingOverKeepsTheUser)
 {
-    file.exec(u"CREATE TRIGGER refuse BEFORE UPDATE ON tPeriodique BEGIN SELECT RAISE(ABORT, 'refused'); END"_s);
+    file.exec(u"CREATE TRIGGER refuse BEFORE UPDATE ON tLogTache BEGIN SELECT RAISE(ABORT, 'refused'); END"_s);
     prompt.answers = {true};
     const QStringList users = storedUsers();
     select(u"anne"_s);
@@ -364,6 +363,7 @@ TEST_F(UserRemoval, FailureWhileHandingOverKeepsTheUser)
     EXPECT_EQ(shownNicknames().size(), users.size());
     EXPECT_EQ(owners(u"tTache"_s), u"2,3,2"_s);
     EXPECT_EQ(owners(u"tPeriodique"_s), u"2,3"_s);
+    EXPECT_EQ(owners(u"tEvent"_s), u"2"_s);
     EXPECT_TRUE(file.error.message().contains(u"refused"_s));
 }
 
