@@ -68,6 +68,9 @@ void CListMode::setDatabase(CGenDatabase *db)
 {
     CDataClient::setDatabase(db);
     m_readValid = false;
+    // A filter names rows of the file it was made for (a project of the todo
+    // list, say): in the newly opened file it would show other rows.
+    m_filter.clear();
 }
 
 bool CListMode::Reload(const QString &filter, bool show)

@@ -86,8 +86,8 @@ public:
     /// false when the mode has no such command.
     virtual bool RunCommand(ListCommand command);
 
-    /// A new connection: the next timed refresh reads again. A mode that
-    /// overrides it calls this one.
+    /// A new connection: the next timed refresh reads again, and the filter
+    /// of the previous file is dropped. A mode that overrides it calls this one.
     void setDatabase(CGenDatabase *db) override;
 
     /// Reloads the rows for filter; with show the list control is redrawn.

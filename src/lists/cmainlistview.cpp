@@ -570,6 +570,8 @@ bool CMainListView::FindInTodo(const QString &text)
         return false;
     if (m_treeLink.reload)
         m_treeLink.reload();
+    // The tasks found come from every project.
+    UpdateHeader(todo->kind(), QString());
     return todo->Search(text);
 }
 

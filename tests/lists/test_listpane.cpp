@@ -418,9 +418,13 @@ TEST_F(ListPaneTest, ModeButtonsRunTheCommandsOfTheShownList)
     EXPECT_EQ(finds.count(), 1);
     EXPECT_TRUE(theApp().timerWork);
 
+    // The tasks found come from every project, whichever was shown before.
+    ASSERT_TRUE(pane.UpdateHeader(1, u"tTache.Projet = 3"_s));
+    ASSERT_NE(text(u"projectLine"_s), u"All"_s);
     ASSERT_TRUE(pane.FindInTodo(u"Gutter"_s));
     EXPECT_EQ(modes[1]->findText(), u"gutter"_s);
     EXPECT_EQ(treeReloads.size(), 2);
+    EXPECT_EQ(text(u"projectLine"_s), u"All"_s);
 
     ASSERT_TRUE(pane.ShowMode(0, 0));
     ASSERT_TRUE(pane.UpdateHeader(3, QString()));
