@@ -14,8 +14,6 @@
 #include <QMenu>
 #include <QStyledItemDelegate>
 
-#include <algorithm>
-
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -57,6 +55,7 @@ public:
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
                           const QModelIndex &index) const override
     {
+        m_tree->m_editedIndex = index;
         QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
         if (auto *line = qobject_cast<QLineEdit *>(editor)) {
             line->setMaxLength(nameLength);
@@ -96,6 +95,9 @@ CProjectTree::CProjectTree(QWidget *parent)
     setItemDelegate(new LabelDelegate(this));
     setIconSize(QSize(16, 16));
     setUniformRowHeights(true);
+    // Long names scroll sideways rather than being cut short.
+    header()->setStretchLastSection(false);
+    header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     connect(this, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem *current) { onCurrentItemChanged(current); });
 }
@@ -129,13 +131,12 @@ bool CProjectTree::EnsureBuilt()
 
 QString CProjectTree::projectQuery(const QString &parentTest, const QString &condition) const
 {
-    const QString &t = m_table;
-    QString sql = u"SELECT %1.[ID], %1.[%2], %1.[%3] FROM %1 WHERE %1.[%3] %4"_s.arg(t, m_nameField, m_parentField,
-                                                                                     parentTest);
+    QString sql = u"SELECT %1.[ID], %1.[%2], %1.[%3] FROM %1 WHERE %1.[%3] %4"_s.arg(m_table, m_nameField,
+                                                                                     m_parentField, parentTest);
     if (!condition.isEmpty())
         sql += u" AND "_s + condition;
     if (!m_orderField.isEmpty())
-        sql += u" ORDER BY %1.[%2]"_s.arg(t, m_orderField);
+        sql += u" ORDER BY %1.[%2]"_s.arg(m_table, m_orderField);
     return sql;
 }
 
@@ -144,6 +145,7 @@ bool CProjectTree::build(const QString &condition)
     CGenDatabase *db = database();
     if (!db)
         return false;
+    finishLabelEditing();
     std::unique_ptr<CGenRecordSet> &rs = m_client.recordset();
     if (!db->OpenRecordset(rs, projectQuery(u"= 0"_s, condition)))
         return false;
@@ -188,8 +190,19 @@ bool CProjectTree::build(const QString &condition)
     if (!findNode(m_currentProject))
         m_currentProject = firstTop;
     m_currentTopProject = TopProjectOf(m_currentProject);
+    rs.reset();
     setUpdatesEnabled(true);
     return built;
+}
+
+void CProjectTree::finishLabelEditing()
+{
+    // What was typed is stored before the items go.
+    if (QWidget *editor = m_editedIndex.isValid() ? indexWidget(m_editedIndex) : nullptr) {
+        commitData(editor);
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+    m_editedIndex = QPersistentModelIndex();
 }
 
 CProjectTree::Node *CProjectTree::addNode(int id, Node *parent, const QString &name)
@@ -213,6 +226,7 @@ CProjectTree::Node *CProjectTree::addNode(int id, Node *parent, const QString &n
         node->item = new QTreeWidgetItem(this, {name});
         node->item->setIcon(0, m_topIcon);
     }
+    node->item->setToolTip(0, node->path);
     node->item->setFlags(node->item->flags() | Qt::ItemIsEditable);
     node->item->setData(0, Qt::UserRole, id);
     Node *added = node.get();
@@ -368,7 +382,9 @@ bool CProjectTree::rename(Node *node, const QString &name)
     if (!db)
         return false;
     const QString stored = cutName(name);
-    std::unique_ptr<CGenRecordSet> &rs = m_client.recordset();
+    // A label may be committed while the tree is being built, which reads
+    // through the client's recordset.
+    std::unique_ptr<CGenRecordSet> rs;
     if (!db->OpenFirst(rs, u"SELECT * FROM %1 WHERE %1.[ID] = %2"_s.arg(m_table).arg(node->id)) || !db->Edit(rs.get()))
         return false;
     rs->SetField(1, stored);
@@ -384,6 +400,7 @@ bool CProjectTree::rename(Node *node, const QString &name)
 void CProjectTree::rebuildPaths(Node *node)
 {
     node->path = node->parentId ? PathText(node->parentId) + pathSeparator + node->name : node->name;
+    node->item->setToolTip(0, node->path);
     for (Node *child : node->children)
         rebuildPaths(child);
 }

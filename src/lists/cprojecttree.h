@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QIcon>
+#include <QPersistentModelIndex>
 #include <QTreeWidget>
 
 #include <memory>
@@ -132,6 +133,7 @@ private:
     friend class Client;
 
     bool build(const QString &condition);
+    void finishLabelEditing();
     QString projectQuery(const QString &parentTest, const QString &condition) const;
     Node *addNode(int id, Node *parent, const QString &name);
     Node *findNode(int id) const;
@@ -159,6 +161,8 @@ private:
     std::vector<std::unique_ptr<Node>> m_nodes;
     QHash<int, Node *> m_index;
     QHash<const QTreeWidgetItem *, Node *> m_itemNodes;
+    // The item whose label is edited.
+    QPersistentModelIndex m_editedIndex;
 
     class LabelDelegate;
 };

@@ -12,6 +12,8 @@
 #include "store/cprompt.h"
 #include "tutorialtasks.h"
 
+#include <QFontMetrics>
+
 #include <algorithm>
 #include <array>
 
@@ -206,23 +208,32 @@ void CTodoMode::DrawRow(int index, CListRow *row, bool insert)
 
 bool CTodoMode::SetUpColumns()
 {
-    if (!listControl())
+    CRowStyleListCtrl *list = listControl();
+    if (!list)
         return false;
+    // The text columns' widths suit a font of 6 pixels a character; a wider
+    // font widens them alike.
+    const double scale = std::max(1.0, list->fontMetrics().averageCharWidth() / 6.0);
+    const auto textWidth = [scale](int width) { return int(width * scale); };
+    // Overdue tasks show their day counts in bold.
+    QFont bold = list->font();
+    bold.setWeight(QFont::Bold);
+    const int dueWidth = std::max(textWidth(80), QFontMetrics(bold).horizontalAdvance(u"ov. 9999 days"_s) + 12);
     const QList<ListColumn> columns = {
         {u"Checked"_s, 30, Qt::AlignLeft, checkedHeaderImage},
         {u"Alarm"_s, 30, Qt::AlignLeft, alarmHeaderImage},
-        {u"Who?"_s, 50},
-        {u"Due Date"_s, 80},
-        {u"Nr"_s, 60, Qt::AlignRight},
-        {u"Task"_s, 200},
-        {u"Project"_s, 100},
+        {u"Who?"_s, textWidth(50)},
+        {u"Due Date"_s, dueWidth},
+        {u"Nr"_s, textWidth(60), Qt::AlignRight},
+        {u"Task"_s, textWidth(200)},
+        {u"Project"_s, textWidth(100)},
     };
     CRowStyleListCtrl::ListStyles styles = CRowStyleListCtrl::HeaderDragDrop;
     if (theApp().options.line)
         styles |= CRowStyleListCtrl::GridLines;
     if (!setUpColumnsFrom(columns, styles))
         return false;
-    listControl()->setHeaderClickable(true);
+    list->setHeaderClickable(true);
     return true;
 }
 

@@ -85,8 +85,8 @@ bool printEventReport(CAllEventsMode &events, const QString &filter)
         // An event without a readable date is printed without one, not
         // under the date a new record starts with.
         const QString day = event.dateText.isEmpty() ? QString() : dayText(event.date.date());
-        return QStringList{QString::number(number), day,          QString(),        event.time,
-                           event.nickname,          event.eventText, event.description};
+        return QStringList{QString::number(number), day, QString(), event.time, event.nickname, event.eventText,
+                           event.description};
     };
     if (!preparation.fill(filter, values))
         return false;

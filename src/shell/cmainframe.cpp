@@ -130,7 +130,8 @@ const ShortcutFolder shortcutFolders[] = {
 
 constexpr int folderOpenAtStart = 1;
 
-/// The page of the user guide about list mode (the list pane's numbers).
+/// The user guide's page on list mode (numbered as the list pane numbers
+/// them); the contents when no list is shown.
 QString guidePageOfMode(int mode)
 {
     static const QString pages[] = {u"agenda.html"_s, u"tasks.html"_s, u"lists.html"_s, u"agenda.html"_s,
@@ -322,20 +323,6 @@ void CMainFrame::installCommandHandlers()
                            [this] { m_toolBar->setVisible(m_commands->action(Id::ViewToolbar)->isChecked()); });
     m_commands->setHandler(Id::ViewStatusBar,
                            [this] { statusBar()->setVisible(m_commands->action(Id::ViewStatusBar)->isChecked()); });
-    m_commands->setHandler(Id::CopyToLog, [this] {
-        if (m_listPane->currentModeNumber() == CMainListView::TodoMode && runCopyToLogCommand(m_db, *theApp().prompt))
-            m_listPane->RefreshCurrent();
-    });
-    m_commands->setHandler(Id::RemoveFromLog, [this] {
-        if (runRemoveFromLogCommand(m_db, theApp().options.autoDeleteDays, this)
-            && m_listPane->currentModeNumber() == CMainListView::LogMode)
-            m_listPane->RefreshCurrent();
-    });
-    m_commands->setHandler(Id::NewEvent, [this] { newEventCommand(); });
-    m_commands->setHandler(Id::NewPeriodic, [this] {
-        if (CListMode *periodic = m_listPane->mode(CMainListView::PeriodicMode))
-            periodic->OnEmptyDoubleClick(nullptr);
-    });
     m_commands->setHandler(Id::UserList, [this] {
         CUserListDialog(m_db, this).exec();
         m_listPane->FillUserCombo();
@@ -360,6 +347,20 @@ void CMainFrame::installCommandHandlers()
     };
     m_commands->setHandler(Id::Help, helpOnList);
     m_commands->setHandler(Id::ContextHelp, helpOnList);
+    m_commands->setHandler(Id::CopyToLog, [this] {
+        if (m_listPane->currentModeNumber() == CMainListView::TodoMode && runCopyToLogCommand(m_db, *theApp().prompt))
+            m_listPane->RefreshCurrent();
+    });
+    m_commands->setHandler(Id::RemoveFromLog, [this] {
+        if (runRemoveFromLogCommand(m_db, theApp().options.autoDeleteDays, this)
+            && m_listPane->currentModeNumber() == CMainListView::LogMode)
+            m_listPane->RefreshCurrent();
+    });
+    m_commands->setHandler(Id::NewEvent, [this] { newEventCommand(); });
+    m_commands->setHandler(Id::NewPeriodic, [this] {
+        if (CListMode *periodic = m_listPane->mode(CMainListView::PeriodicMode))
+            periodic->OnEmptyDoubleClick(nullptr);
+    });
     m_commands->setHandler(Id::NextPane, [this] { focusPane(1); });
     m_commands->setHandler(Id::PreviousPane, [this] { focusPane(-1); });
     m_commands->setHandler(Id::NextPeriod, [this] { m_listPane->NextPeriod(); });

@@ -7,6 +7,7 @@
 #include "../lists/testlistmode.h"
 
 #include <QDate>
+#include <QDialog>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>

@@ -241,6 +241,7 @@ TEST_F(ProjectTreeTest, NewProjectsAreNamedByLabelEditing)
         QString stored;
     } edits[] = {{u"Flights"_s, u"Flights"_s}, {QString(), u"Flights"_s}};
     for (const auto &edit : edits) {
+        ASSERT_TRUE(tree.SelectProject(sub));
         tree.editItem(itemOf(sub));
         QLineEdit *subEditor = labelEditor();
         ASSERT_NE(subEditor, nullptr);
@@ -251,9 +252,14 @@ TEST_F(ProjectTreeTest, NewProjectsAreNamedByLabelEditing)
         EXPECT_EQ(itemOf(sub)->text(0), edit.stored);
     }
 
-    // What was added is read back by the next build.
+    // A build while a label is edited keeps what was typed; what was added
+    // is read back.
+    tree.editItem(itemOf(id));
+    ASSERT_NE(labelEditor(), nullptr);
+    labelEditor()->setText(u"Summer"_s);
     ASSERT_TRUE(tree.LoadWithFilter(QString()));
-    EXPECT_EQ(shownTree(), u"Holidays(Flights)"_s);
+    EXPECT_EQ(shownTree(), u"Summer(Flights)"_s);
+    EXPECT_EQ(file.value(u"SELECT Nom FROM tProjet WHERE ID = %1"_s.arg(id)), u"Summer"_s);
 }
 
 TEST_F(ProjectTreeTest, RenamingCutsTheNameAndRebuildsThePathsBelow)

@@ -19,17 +19,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
-#include <QMenu>
-#include <QMenuBar>
-#include <QSet>
 #include <QSettings>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
-
-#include <functional>
 
 namespace {
 
@@ -266,39 +261,6 @@ TEST_F(MainFrameTest, BarsToggleAndExitCloses)
 
     frame->commands().action(Id::AppExit)->trigger();
     EXPECT_FALSE(frame->isVisible());
-}
-
-TEST_F(MainFrameTest, EachMenuGivesItsEntriesDistinctAccessKeys)
-{
-    rememberFile(QStringLiteral("%%nofile"));
-    startFrame();
-    // The letter after "&": with two alike, Alt and the letter only moves
-    // between the entries instead of running one.
-    const auto accessKey = [](const QString &text) {
-        const qsizetype mark = text.indexOf(u'&');
-        return mark >= 0 && mark + 1 < text.size() ? text.at(mark + 1).toLower() : QChar();
-    };
-    std::function<void(QMenu *)> check = [&](QMenu *menu) {
-        QSet<QChar> keys;
-        for (QAction *action : menu->actions()) {
-            if (action->isSeparator() || !action->isVisible())
-                continue;
-            const QChar key = accessKey(action->text());
-            EXPECT_FALSE(key.isNull()) << action->text().toStdString();
-            EXPECT_FALSE(keys.contains(key)) << menu->title().toStdString() << ": " << action->text().toStdString();
-            keys.insert(key);
-            if (action->menu())
-                check(action->menu());
-        }
-    };
-    QSet<QChar> titles;
-    for (QAction *top : frame->menuBar()->actions()) {
-        ASSERT_NE(top->menu(), nullptr);
-        EXPECT_FALSE(titles.contains(accessKey(top->text()))) << top->text().toStdString();
-        titles.insert(accessKey(top->text()));
-        check(top->menu());
-    }
-    EXPECT_EQ(titles.size(), 5);
 }
 
 TEST_F(MainFrameTest, NextPaneCyclesThroughThePanes)

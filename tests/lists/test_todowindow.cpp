@@ -1,6 +1,7 @@
-// The main window started as a new user starts it, with no settings and no
-// files: the example file with its user, project and tutorial tasks; and
-// started again on that file, and a new file with or without the example.
+// The main window with its project tree and todo list: started as a new
+// user starts it, with no settings and no files (the example file with its
+// user, project and tutorial tasks), started again on that file, a new file
+// with or without the example, and the commands of the tree and the list.
 #include "lists/cmainlistview.h"
 #include "lists/cmaintreeview.h"
 #include "lists/cprojecttree.h"
@@ -8,13 +9,16 @@
 #include "lists/ctodomode.h"
 #include "qstringprinter.h"
 #include "scriptedprompt.h"
+#include "shell/cframecommands.h"
 #include "shell/cmainframe.h"
+#include "shell/commandids.h"
 #include "shell/cplenvoapp.h"
 #include "store/cclock.h"
 #include "store/cgenrecordset.h"
 #include "store/csettings.h"
 #include "testdatafile.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QFile>
 #include <QLineEdit>
@@ -37,7 +41,7 @@ const QStringList tutorialTitles = {
     u"Edit a task"_s,        u"Add a new project"_s, u"Add a sub-project"_s,
 };
 
-class FirstStartTest : public ::testing::Test
+class TodoWindowTest : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -109,7 +113,7 @@ private:
     CPrompt *m_savedPrompt = nullptr;
 };
 
-TEST_F(FirstStartTest, CreatesTheExampleFileAndShowsItsTutorial)
+TEST_F(TodoWindowTest, CreatesTheExampleFileAndShowsItsTutorial)
 {
     start();
     const QString example = CPlenvoApp::exampleFilePath();
@@ -147,7 +151,7 @@ TEST_F(FirstStartTest, CreatesTheExampleFileAndShowsItsTutorial)
     EXPECT_EQ(rows(u"SELECT COUNT(*) FROM tTache"_s), QStringList{u"7"_s});
 }
 
-TEST_F(FirstStartTest, NewFileAsksForTheExampleContent)
+TEST_F(TodoWindowTest, NewFileAsksForTheExampleContent)
 {
     start();
     QTemporaryDir dir;
@@ -166,6 +170,50 @@ TEST_F(FirstStartTest, NewFileAsksForTheExampleContent)
         EXPECT_EQ(rows(u"SELECT Tache FROM tTache ORDER BY Numero"_s), c.tasks);
         EXPECT_EQ(shownTasks(), c.tasks);
     }
+}
+
+TEST_F(TodoWindowTest, CommandsOfTheTreeAndTheList)
+{
+    namespace Id = CommandId;
+    start();
+    CFrameCommands &commands = frame->commands();
+    const auto run = [&](int id) {
+        EXPECT_TRUE(commands.action(id)->isEnabled()) << id;
+        commands.run(id);
+    };
+
+    run(Id::NewProject);
+    const int project = tree().currentProject();
+    EXPECT_NE(project, 1);
+    EXPECT_EQ(tree().ProjectName(project), u"New project"_s);
+    run(Id::NewSubProject);
+    const int sub = tree().currentProject();
+    EXPECT_EQ(tree().PathText(sub), u"New project\\New project"_s);
+    EXPECT_EQ(theApp().currentParentProject, project);
+
+    prompt.answers = {true};
+    run(Id::RemoveProject);
+    EXPECT_EQ(prompt.questions, QStringList{u"You are going to delete some project. Do you want to continue?"_s});
+    EXPECT_EQ(tree().ProjectName(sub), QString());
+    EXPECT_EQ(theApp().currentProject, project);
+
+    // The marked tasks of the shown project go.
+    ASSERT_TRUE(tree().SelectProject(1));
+    frame->database().Execute(u"UPDATE tTache SET Status = 3 WHERE Numero = '2'"_s);
+    prompt.answers = {true};
+    run(Id::RemoveTask);
+    EXPECT_EQ(rows(u"SELECT COUNT(*) FROM tTache"_s), QStringList{u"6"_s});
+    EXPECT_EQ(shownTasks().size(), 6);
+
+    // Todo++ leaves no project selected: no new task then.
+    run(Id::TodoImportant);
+    EXPECT_EQ(shownTasks(), QStringList{u"Click on this task"_s});
+    EXPECT_EQ(theApp().currentProject, 0);
+    EXPECT_FALSE(commands.action(Id::NewTask)->isEnabled());
+    EXPECT_FALSE(commands.action(Id::NewSubProject)->isEnabled());
+    run(Id::TodoAll);
+    EXPECT_EQ(shownTasks().size(), 6);
+    EXPECT_EQ(projectLine(), u"All"_s);
 }
 
 } // namespace
