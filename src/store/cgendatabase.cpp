@@ -527,6 +527,59 @@ int CGenDatabase::CopyTableDef(const QString &otherFile, const QString &table, b
     return 1;
 }
 
+int CGenDatabase::CopyMissingDefs(const QString &otherFile)
+{
+    if (!m_db)
+        return fail(7, QString());
+    const char *listDefs = "SELECT name, sql FROM sqlite_master WHERE type IN ('table', 'index') "
+                           "AND sql IS NOT NULL AND name NOT LIKE 'sqlite_%' ORDER BY type = 'index', rowid";
+
+    QList<std::pair<QByteArray, QByteArray>> definitions;
+    {
+        sqlite3 *other = nullptr;
+        QString message;
+        const int rc = openConnection(otherFile, SQLITE_OPEN_READONLY, &other, &message);
+        if (rc != SQLITE_OK)
+            return fail(11, message, rc);
+        const std::unique_ptr<sqlite3, int (*)(sqlite3 *)> otherGuard(other, sqlite3_close_v2);
+        CStatement source;
+        int step = source.prepare(other, QString::fromLatin1(listDefs));
+        while (step == SQLITE_OK || step == SQLITE_ROW) {
+            step = sqlite3_step(source.get());
+            if (step == SQLITE_ROW)
+                definitions.append(std::make_pair(QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(source.get(), 0))),
+                                                  QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(source.get(), 1)))));
+        }
+        if (step != SQLITE_DONE)
+            return fail(11, QString::fromUtf8(sqlite3_errmsg(other)), sqlite3_extended_errcode(other));
+    }
+
+    QByteArray script = "SAVEPOINT copyMissingDefs;";
+    for (const auto &[name, definition] : definitions) {
+        CStatement own(m_statements.get());
+        int rc = own.prepare(m_db, u"SELECT 1 FROM sqlite_master WHERE name = "_s + quote(QString::fromUtf8(name))
+                                       + u" COLLATE NOCASE"_s);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_step(own.get());
+        if (rc == SQLITE_DONE)
+            script += definition + ';';
+        else if (rc != SQLITE_ROW)
+            return fail(11, QString::fromUtf8(sqlite3_errmsg(m_db)), sqlite3_extended_errcode(m_db));
+    }
+    script += "RELEASE copyMissingDefs;";
+    char *message = nullptr;
+    if (sqlite3_exec(m_db, script.constData(), nullptr, nullptr, &message) != SQLITE_OK) {
+        const QString text = QString::fromUtf8(message);
+        sqlite3_free(message);
+        const int engineCode = sqlite3_extended_errcode(m_db);
+        sqlite3_exec(m_db, "ROLLBACK TO copyMissingDefs; RELEASE copyMissingDefs;", nullptr, nullptr, nullptr);
+        m_statements->clear();
+        return fail(11, text, engineCode);
+    }
+    m_statements->clear();
+    return 1;
+}
+
 int CGenDatabase::MoveFirst(CGenRecordSet *rs)
 {
     if (!rs || rs->rowCount() == 0)

@@ -16,11 +16,12 @@ struct UpgradeStep {
     int number;
 };
 
-constexpr std::array<UpgradeStep, 4> upgradeSteps = {{
+constexpr std::array<UpgradeStep, 5> upgradeSteps = {{
     {u"01.01.00", 1},
     {u"01.01.01", 2},
     {u"01.01.02", 3},
     {u"01.02.00", 4},
+    {u"01.04.00", 5},
 }};
 
 const QString versionQuery = u"SELECT tVersion.[strVersion] FROM tVersion"_s;
@@ -38,7 +39,7 @@ CVersionCheck::~CVersionCheck() = default;
 
 QString CVersionCheck::currentVersion()
 {
-    return u"01.03.00"_s;
+    return u"01.04.00"_s;
 }
 
 bool CVersionCheck::CheckVersion()
@@ -125,6 +126,10 @@ bool CVersionCheck::runStep(int step)
         case 4:
             return m_db.CopyTableDef(m_templatePath, u"tPrintTodo"_s, true)
                 && m_db.CopyTableDef(m_templatePath, u"tPeriodique"_s, true);
+        case 5:
+            // 01.04.00 adds tables and indexes only; whatever of the
+            // template's schema the file lacks is created.
+            return m_db.CopyMissingDefs(m_templatePath) != 0;
         }
         return false;
     });

@@ -1,4 +1,4 @@
--- Template data file of version 01.03.00. A new data file is a byte copy of
+-- Template data file of version 01.04.00. A new data file is a byte copy of
 -- the database built from this script; the upgrade of older files copies the
 -- definitions of missing tables from it.
 --
@@ -102,7 +102,7 @@ CREATE TABLE tAlarme (
 CREATE TABLE tVersion (
     strVersion  TEXT COLLATE NOCASE
 );
-INSERT INTO tVersion (strVersion) VALUES ('01.03.00');
+INSERT INTO tVersion (strVersion) VALUES ('01.04.00');
 
 CREATE TABLE tPrintCst (
     ID          INTEGER PRIMARY KEY,
@@ -162,3 +162,11 @@ FROM ((tPrint INNER JOIN tLogTache ON tPrint.LogID = tLogTache.ID)
       INNER JOIN tPrintCst ON tLogTache.Importance = tPrintCst.ID)
       INNER JOIN tCollaborateur ON tLogTache.Qui = tCollaborateur.ID
       INNER JOIN tProjet ON tLogTache.Projet = tProjet.ID;
+
+-- Added in 01.04.00. Upgrading an older file creates whatever tables and
+-- indexes below it lacks; new ones of this version go at the end.
+
+-- The todo list of a project (and user), and the alarm check, read open
+-- tasks only.
+CREATE INDEX ixTacheStatusProjetQui ON tTache (Status, Projet, Qui);
+CREATE INDEX ixTacheStatusAlarme ON tTache (Status, Alarme);

@@ -71,7 +71,7 @@ TEST_F(MainFrameTest, FirstStartCreatesAndOpensTheExampleFile)
     startFrame();
     const QString example = CPlenvoApp::exampleFilePath();
     expectFileOpen(*frame, example);
-    EXPECT_EQ(dataFileVersion(example), QStringLiteral("01.03.00"));
+    EXPECT_EQ(dataFileVersion(example), QStringLiteral("01.04.00"));
     EXPECT_TRUE(prompt.questions.isEmpty()) << "the example file is made without asking";
     EXPECT_TRUE(prompt.messages.isEmpty()) << prompt.messages.join(u'|').toStdString();
     EXPECT_EQ(theApp().userFilter, 0);

@@ -45,7 +45,7 @@ TEST(PlenvoProcess, FirstStartCreatesTheExampleFileAndKeepsRunning)
     while (rememberedFile(configHome) != example && elapsed.elapsed() < 15000 && plenvo.state() == QProcess::Running)
         QTest::qWait(50);
     EXPECT_EQ(rememberedFile(configHome), example);
-    EXPECT_EQ(dataFileVersion(example), QStringLiteral("01.03.00"));
+    EXPECT_EQ(dataFileVersion(example), QStringLiteral("01.04.00"));
 
     // Past the first alarm check and error report, the program is still there.
     plenvo.waitForFinished(2500);

@@ -96,7 +96,7 @@ TEST(Template, TextColumnsCompareWithoutRegardToCase)
 TEST(Template, HoldsTheCurrentVersionAndThePriorityTexts)
 {
     TestDataFile file;
-    EXPECT_EQ(rowsOf(file.db, u"SELECT tVersion.[strVersion] FROM tVersion"_s), QStringList{u"01.03.00"_s});
+    EXPECT_EQ(rowsOf(file.db, u"SELECT tVersion.[strVersion] FROM tVersion"_s), QStringList{u"01.04.00"_s});
     EXPECT_EQ(rowsOf(file.db, u"SELECT ID || '=' || strText FROM tPrintCst ORDER BY ID"_s),
               QStringList({u"1=++"_s, u"2="_s, u"3=-"_s}));
     for (const QString &table : {u"tTache"_s, u"tLogTache"_s, u"tProjet"_s, u"tCollaborateur"_s, u"tEvent"_s,
@@ -106,7 +106,7 @@ TEST(Template, HoldsTheCurrentVersionAndThePriorityTexts)
     EXPECT_EQ(file.value(u"PRAGMA journal_mode"_s), u"delete"_s) << "one self-contained file";
 }
 
-TEST(Template, EveryColumnListsFilterAndJoinOnLeadsOneIndex)
+TEST(Template, EveryColumnListsFilterAndJoinOnLeadsAnIndex)
 {
     TestDataFile file;
     const std::vector<std::pair<QString, QString>> indexed = {
@@ -116,7 +116,7 @@ TEST(Template, EveryColumnListsFilterAndJoinOnLeadsOneIndex)
         {u"tCollaborateur"_s, u"Initiales"_s}, {u"tLogTache"_s, u"Quand"_s}, {u"tPeriodique"_s, u"Type"_s},
     };
     for (const auto &[table, name] : indexed) {
-        EXPECT_EQ(file.db.CountRows(u"SELECT 1 FROM pragma_index_list('%1') AS l, pragma_index_info(l.name) AS i "
+        EXPECT_GE(file.db.CountRows(u"SELECT 1 FROM pragma_index_list('%1') AS l, pragma_index_info(l.name) AS i "
                                     "WHERE i.name = '%2' AND i.seqno = 0"_s.arg(table, name)),
                   1)
             << table.toStdString() << '.' << name.toStdString();

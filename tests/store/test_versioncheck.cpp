@@ -35,11 +35,18 @@ QString columnsOf(TestDataFile &file, const QString &table)
     return file.value(u"SELECT group_concat(name, ',') FROM pragma_table_info('%1')"_s.arg(table));
 }
 
+/// The indexes that step 5 adds to older files.
+const QStringList addedIndexes = {u"ixTacheStatusProjetQui"_s, u"ixTacheStatusAlarme"_s};
+
 /// Turns a fresh copy of the template into a file of an older version: the
 /// tables that later versions replaced get an old definition, the others a
 /// marker row that an upgrade step must not remove.
 void makeVersion(TestDataFile &file, const QString &version, const std::set<int> &steps)
 {
+    if (steps.count(5)) {
+        for (const QString &index : addedIndexes)
+            file.exec(u"DROP INDEX "_s + index);
+    }
     if (version == u"01.00.00"_s) {
         file.exec(u"DROP TABLE tVersion"_s);
         file.exec(u"DROP TABLE tEvent"_s);
@@ -66,13 +73,14 @@ struct VersionCase {
 const std::vector<VersionCase> &versionCases()
 {
     static const std::vector<VersionCase> cases = {
-        {u"01.00.00"_s, {1, 2, 3, 4}, u"01.03.00"_s},
-        {u"01.01.00"_s, {2, 3, 4}, u"01.03.00"_s},
-        {u"01.01.01"_s, {3, 4}, u"01.03.00"_s},
-        {u"01.01.02"_s, {4}, u"01.03.00"_s},
-        {u"01.02.00"_s, {}, u"01.03.00"_s},
-        {u"01.03.00"_s, {}, u"01.03.00"_s},
+        {u"01.00.00"_s, {1, 2, 3, 4, 5}, u"01.04.00"_s},
+        {u"01.01.00"_s, {2, 3, 4, 5}, u"01.04.00"_s},
+        {u"01.01.01"_s, {3, 4, 5}, u"01.04.00"_s},
+        {u"01.01.02"_s, {4, 5}, u"01.04.00"_s},
+        {u"01.02.00"_s, {5}, u"01.04.00"_s},
+        {u"01.03.00"_s, {5}, u"01.04.00"_s},
         {u"01.04.00"_s, {}, u"01.04.00"_s},
+        {u"01.05.00"_s, {}, u"01.05.00"_s},
     };
     return cases;
 }
@@ -117,6 +125,10 @@ TEST(VersionCheck, UpgradesEveryKnownVersionAfterOneQuestion)
             EXPECT_EQ(file.db.CountRows(u"SELECT * FROM "_s + table), c.steps.count(step) ? 0 : 1)
                 << "a table is replaced exactly when its step applies";
         }
+        const QString schemaNames = u"SELECT group_concat(name, ',') FROM (SELECT name FROM sqlite_master "
+                                    "WHERE type IN ('table', 'index') AND name NOT LIKE 'sqlite_%' ORDER BY name)"_s;
+        TestDataFile fresh;
+        EXPECT_EQ(file.value(schemaNames), fresh.value(schemaNames)) << "every table and index of the template is there";
     }
 }
 
