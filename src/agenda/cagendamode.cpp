@@ -4,6 +4,7 @@
 #include "agenda/ceventdialog.h"
 #include "agenda/ceventrecord.h"
 #include "lists/clisthost.h"
+#include "lists/crowsnapshot.h"
 #include "lists/ctaskdialog.h"
 #include "lists/ctaskrow.h"
 #include "print/listreports.h"
@@ -430,6 +431,7 @@ void CAgendaMode::StartAtToday(int n)
 void CAgendaMode::editTask(CAgendaRow &row, CTaskRow &task)
 {
     bool accepted = false;
+    const CRowSnapshot stored(task);
     {
         const CEditingScope editing(*this);
         accepted = runTaskDialog(task);
@@ -438,13 +440,18 @@ void CAgendaMode::editTask(CAgendaRow &row, CTaskRow &task)
         return;
     DrawRow(row.index(), &row, false);
     bool changed = false;
-    if (task.SaveRow(*database(), changed, false) && changed)
+    if (!task.SaveRow(*database(), changed, false)) {
+        stored.restore(task);
+        DrawRow(row.index(), &row, false);
+    } else if (changed) {
         Refresh(true);
+    }
 }
 
 void CAgendaMode::editEvent(CAgendaRow &row, CEventRecord &event)
 {
     bool accepted = false;
+    const CRowSnapshot stored(event);
     {
         const CEditingScope editing(*this);
         accepted = runEventDialog(event);
@@ -458,8 +465,12 @@ void CAgendaMode::editEvent(CAgendaRow &row, CEventRecord &event)
     }
     DrawRow(row.index(), &row, false);
     bool changed = false;
-    if (event.SaveRow(*database(), changed, false) && changed)
+    if (!event.SaveRow(*database(), changed, false)) {
+        stored.restore(event);
+        DrawRow(row.index(), &row, false);
+    } else if (changed) {
         Refresh(true);
+    }
 }
 
 void CAgendaMode::CreateEvent(int column, const QString &timeText)

@@ -2,6 +2,7 @@
 
 #include "ceventdialog.h"
 #include "ceventrecord.h"
+#include "lists/crowsnapshot.h"
 #include "print/listreports.h"
 #include "shell/cplenvoapp.h"
 #include "store/cclock.h"
@@ -57,6 +58,7 @@ void CAllEventsMode::OnRowDoubleClick(ListHit &hit)
     auto *record = static_cast<CEventRecord *>(RowAt(hit));
     if (!record)
         return;
+    const CRowSnapshot stored(*record);
     if (!editInDialog(*record)) {
         // Cancel, and "&Delete" which ends the dialog the same way.
         Refresh(true);
@@ -64,8 +66,11 @@ void CAllEventsMode::OnRowDoubleClick(ListHit &hit)
     }
     DrawRow(record->index(), record, false);
     bool changed = false;
-    if (!database() || !record->SaveRow(*database(), changed, false))
+    if (!database() || !record->SaveRow(*database(), changed, false)) {
+        stored.restore(*record);
+        DrawRow(record->index(), record, false);
         return;
+    }
     if (changed)
         Refresh(true);
 }

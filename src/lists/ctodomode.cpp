@@ -1,6 +1,7 @@
 #include "ctodomode.h"
 
 #include "clisthost.h"
+#include "crowsnapshot.h"
 #include "crowstylelistctrl.h"
 #include "ctaskdialog.h"
 #include "ctaskrow.h"
@@ -288,10 +289,13 @@ void CTodoMode::OnCellClick(ListHit &hit)
         return;
     // The timed refresh waits its full period after a click.
     setLastLoadTime(CClock::now());
-    task->status = task->status >= 3 ? 1 : task->status + 1;
-    hit.image = statusImage(task->status);
-    if (!storeStatus(task->id, task->status))
+    // The row changes only once the file holds the new status: after a
+    // failed write the next click tries the same step again.
+    const int status = task->status >= 3 ? 1 : task->status + 1;
+    if (!storeStatus(task->id, status))
         return;
+    task->status = status;
+    hit.image = statusImage(task->status);
     DrawRow(task->index(), task, false);
     updateHeader(filter());
 }
@@ -332,12 +336,16 @@ void CTodoMode::OnRowDoubleClick(ListHit &hit)
     if (!task || !db)
         return;
     const int taskId = task->id;
+    const CRowSnapshot stored(*task);
     if (!editTask(*task))
         return;
     DrawRow(task->index(), task, false);
     bool changed = false;
-    if (!task->SaveRow(*db, changed, false))
+    if (!task->SaveRow(*db, changed, false)) {
+        stored.restore(*task);
+        DrawRow(task->index(), task, false);
         return;
+    }
     if (changed) {
         Refresh(true);
         // The reload may have moved the task: it stays the selected one.

@@ -1,5 +1,6 @@
 #include "cperiodicmode.h"
 
+#include "lists/crowsnapshot.h"
 #include "periodic/cperiodicdialog.h"
 #include "periodic/cperiodicrecord.h"
 #include "periodic/periodiccopy.h"
@@ -104,6 +105,7 @@ void CPeriodicMode::OnRowDoubleClick(ListHit &hit)
     auto *record = static_cast<CPeriodicRecord *>(RowAt(hit));
     if (!record || !database())
         return;
+    const CRowSnapshot stored(*record);
     if (!runDialog(record)) {
         // Cancel, or the rule was deleted.
         LoadWithFilter(filter());
@@ -111,8 +113,11 @@ void CPeriodicMode::OnRowDoubleClick(ListHit &hit)
     }
     DrawRow(record->index(), record, false);
     bool changed = false;
-    if (!record->SaveRow(*database(), changed, false))
+    if (!record->SaveRow(*database(), changed, false)) {
+        stored.restore(*record);
+        DrawRow(record->index(), record, false);
         return;
+    }
     copyPeriodicItems(*database());
 }
 
