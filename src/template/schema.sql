@@ -171,6 +171,17 @@ FROM ((tPrint INNER JOIN tLogTache ON tPrint.LogID = tLogTache.ID)
 CREATE INDEX ixTacheStatusProjetQui ON tTache (Status, Projet, Qui);
 CREATE INDEX ixTacheStatusAlarme ON tTache (Status, Alarme);
 
+-- Which running program started the alarm program for an alarm, so that
+-- every program that has the file open (on this machine or another) starts
+-- each due alarm once. A claim names the alarm's moment: a moved alarm is
+-- claimed anew.
+CREATE TABLE tAlarmClaim (
+    Alarme      INTEGER PRIMARY KEY,
+    DateAlarme  TEXT COLLATE NOCASE,
+    ClaimedAt   INTEGER,
+    Claimant    TEXT COLLATE NOCASE
+);
+
 -- Calendar server sync (CalDAV). Addresses, ETags, tokens and UIDs compare
 -- exactly, so these columns keep the binary collation.
 -- The account of this data file; the password is kept in the desktop's

@@ -51,6 +51,7 @@ const std::vector<TableDefinition> &tables()
          {u"ID"_s, u"Heure"_s, u"Jour1"_s, u"Jour2"_s, u"Jour3"_s, u"Jour4"_s, u"Jour5"_s, u"Jour6"_s, u"Jour7"_s,
           u"Groupe"_s},
          false},
+        {u"tAlarmClaim"_s, {u"Alarme"_s, u"DateAlarme"_s, u"ClaimedAt"_s, u"Claimant"_s}, false},
         {u"tSyncAccount"_s, {u"ID"_s, u"Server"_s, u"UserName"_s, u"Certificate"_s}, true, false},
         {u"tSyncCollection"_s,
          {u"ID"_s, u"Component"_s, u"Url"_s, u"DisplayName"_s, u"Color"_s, u"SyncToken"_s, u"LastSync"_s}, true, false},
