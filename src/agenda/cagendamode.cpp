@@ -4,9 +4,9 @@
 #include "agenda/ceventdialog.h"
 #include "agenda/ceventrecord.h"
 #include "lists/clisthost.h"
-#include "lists/crowsnapshot.h"
 #include "lists/ctaskdialog.h"
 #include "lists/ctaskrow.h"
+#include "lists/rowsaving.h"
 #include "print/listreports.h"
 #include "shell/cplenvoapp.h"
 #include "store/cclock.h"
@@ -430,28 +430,45 @@ void CAgendaMode::StartAtToday(int n)
 
 void CAgendaMode::editTask(CAgendaRow &row, CTaskRow &task)
 {
+    // The dialog shows the task as stored now, and its OK writes only what
+    // was changed in it.
+    if (!database() || !task.reload(*database())) {
+        Refresh(true);
+        return;
+    }
+    CTaskRow before;
+    before.CopyFrom(task);
     bool accepted = false;
-    const CRowSnapshot stored(task);
     {
         const CEditingScope editing(*this);
         accepted = runTaskDialog(task);
     }
     if (!accepted || !database())
         return;
-    DrawRow(row.index(), &row, false);
     bool changed = false;
-    if (!task.SaveRow(*database(), changed, false)) {
-        stored.restore(task);
-        DrawRow(row.index(), &row, false);
-    } else if (changed) {
-        Refresh(true);
+    if (!saveEdits(*database(), task, before, changed)) {
+        // A file another program holds keeps the rows shown, which are what
+        // it holds; a row deleted meanwhile goes with a reload.
+        if (!database()->lastFailureWasBusy())
+            Refresh(true);
+        return;
     }
+    if (changed) {
+        Refresh(true);
+        return;
+    }
+    DrawRow(row.index(), &row, false);
 }
 
 void CAgendaMode::editEvent(CAgendaRow &row, CEventRecord &event)
 {
+    if (!database() || !event.reload(*database())) {
+        Refresh(true);
+        return;
+    }
+    CEventRecord before;
+    before.CopyFrom(event);
     bool accepted = false;
-    const CRowSnapshot stored(event);
     {
         const CEditingScope editing(*this);
         accepted = runEventDialog(event);
@@ -463,14 +480,19 @@ void CAgendaMode::editEvent(CAgendaRow &row, CEventRecord &event)
         Refresh(true);
         return;
     }
-    DrawRow(row.index(), &row, false);
     bool changed = false;
-    if (!event.SaveRow(*database(), changed, false)) {
-        stored.restore(event);
-        DrawRow(row.index(), &row, false);
-    } else if (changed) {
-        Refresh(true);
+    if (!saveEdits(*database(), event, before, changed)) {
+        // A file another program holds keeps the rows shown, which are what
+        // it holds; a row deleted meanwhile goes with a reload.
+        if (!database()->lastFailureWasBusy())
+            Refresh(true);
+        return;
     }
+    if (changed) {
+        Refresh(true);
+        return;
+    }
+    DrawRow(row.index(), &row, false);
 }
 
 void CAgendaMode::CreateEvent(int column, const QString &timeText)

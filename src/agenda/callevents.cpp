@@ -2,7 +2,7 @@
 
 #include "ceventdialog.h"
 #include "ceventrecord.h"
-#include "lists/crowsnapshot.h"
+#include "lists/rowsaving.h"
 #include "print/listreports.h"
 #include "shell/cplenvoapp.h"
 #include "store/cclock.h"
@@ -56,23 +56,34 @@ void CAllEventsMode::OnHeaderClick(int)
 void CAllEventsMode::OnRowDoubleClick(ListHit &hit)
 {
     auto *record = static_cast<CEventRecord *>(RowAt(hit));
-    if (!record)
+    if (!record || !database())
         return;
-    const CRowSnapshot stored(*record);
+    // The dialog shows the event as stored now, and its OK writes only what
+    // was changed in it.
+    if (!record->reload(*database())) {
+        Refresh(true);
+        return;
+    }
+    CEventRecord before;
+    before.CopyFrom(*record);
     if (!editInDialog(*record)) {
         // Cancel, and "&Delete" which ends the dialog the same way.
         Refresh(true);
         return;
     }
-    DrawRow(record->index(), record, false);
     bool changed = false;
-    if (!database() || !record->SaveRow(*database(), changed, false)) {
-        stored.restore(*record);
-        DrawRow(record->index(), record, false);
+    if (!saveEdits(*database(), *record, before, changed)) {
+        // A file another program holds keeps the rows shown, which are what
+        // it holds; a row deleted meanwhile goes with a reload.
+        if (!database()->lastFailureWasBusy())
+            Refresh(true);
         return;
     }
-    if (changed)
+    if (changed) {
         Refresh(true);
+        return;
+    }
+    DrawRow(record->index(), record, false);
 }
 
 void CAllEventsMode::OnEmptyDoubleClick(ListHit *)

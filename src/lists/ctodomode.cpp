@@ -1,11 +1,11 @@
 #include "ctodomode.h"
 
 #include "clisthost.h"
-#include "crowsnapshot.h"
 #include "crowstylelistctrl.h"
 #include "ctaskdialog.h"
 #include "ctaskrow.h"
 #include "print/listreports.h"
+#include "rowsaving.h"
 #include "shell/cplenvoapp.h"
 #include "store/cclock.h"
 #include "store/cgendatabase.h"
@@ -336,16 +336,27 @@ void CTodoMode::OnRowDoubleClick(ListHit &hit)
     if (!task || !db)
         return;
     const int taskId = task->id;
-    const CRowSnapshot stored(*task);
-    if (!editTask(*task))
-        return;
-    DrawRow(task->index(), task, false);
-    bool changed = false;
-    if (!task->SaveRow(*db, changed, false)) {
-        stored.restore(*task);
-        DrawRow(task->index(), task, false);
+    // The dialog shows the task as stored now: the description pane or
+    // another program may have changed it since the list read it.
+    if (!task->reload(*db)) {
+        Refresh(true);
         return;
     }
+    DrawRow(task->index(), task, false);
+    CTaskRow before;
+    before.CopyFrom(*task);
+    if (!editTask(*task))
+        return;
+    bool changed = false;
+    const bool saved = saveEdits(*db, *task, before, changed);
+    if (!saved) {
+        // A file another program holds keeps the rows shown, which are what
+        // it holds; a row deleted meanwhile goes with a reload.
+        if (!db->lastFailureWasBusy())
+            Refresh(true);
+        return;
+    }
+    DrawRow(task->index(), task, false);
     if (changed) {
         Refresh(true);
         // The reload may have moved the task: it stays the selected one.
