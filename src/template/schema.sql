@@ -170,3 +170,18 @@ FROM ((tPrint INNER JOIN tLogTache ON tPrint.LogID = tLogTache.ID)
 -- tasks only.
 CREATE INDEX ixTacheStatusProjetQui ON tTache (Status, Projet, Qui);
 CREATE INDEX ixTacheStatusAlarme ON tTache (Status, Alarme);
+
+-- iCalendar identities: the UID under which a task (Kind 0), event (1),
+-- periodic rule (2) or log row (3) is exported, kept from one export to the
+-- next so that other programs and calendar servers recognise the item.
+-- Recurrence is empty, or the RECURRENCE-ID of the occurrence an item was
+-- made from when a recurring component was imported as its occurrences.
+CREATE TABLE tIcalUid (
+    ID          INTEGER PRIMARY KEY AUTOINCREMENT,
+    Kind        INTEGER,
+    ItemID      INTEGER,
+    UID         TEXT,
+    Recurrence  TEXT
+);
+CREATE UNIQUE INDEX ixIcalUidItem ON tIcalUid (Kind, ItemID);
+CREATE UNIQUE INDEX ixIcalUidUid ON tIcalUid (UID, Recurrence);
