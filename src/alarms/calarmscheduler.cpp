@@ -1,5 +1,6 @@
 #include "calarmscheduler.h"
 
+#include "calarmclaims.h"
 #include "cprocesslauncher.h"
 #include "shell/cplenvoapp.h"
 #include "store/alarmlistmarker.h"
@@ -30,6 +31,7 @@ bool readAlarmTime(const QString &text, QDateTime &out)
 
 CAlarmScheduler::CAlarmScheduler(CGenDatabase *db)
     : m_db(db)
+    , m_claims(std::make_unique<CAlarmClaims>(*db, CAlarmClaims::defaultClaimant()))
     , m_processLauncher(std::make_unique<CProcessLauncher>())
     , m_launcher(m_processLauncher.get())
 {
@@ -158,6 +160,13 @@ bool CAlarmScheduler::collectDueAlarms(const QString &sql, const QDateTime &now,
         const auto recent = m_recentStarts.constFind(startKey(alarmIdText));
         if (recent != m_recentStarts.cend() && recent->alarmTime == alarmTimeText)
             continue;
+        if (!m_claims->claim(m_rs->GetFieldInt(0), alarmTimeText, now)) {
+            // Another program's claim passes on once it is stale.
+            const QDateTime claimEnds = now.addSecs(CAlarmClaims::staleSeconds);
+            if (!m_nextMoment.isValid() || claimEnds < m_nextMoment)
+                m_nextMoment = claimEnds;
+            continue;
+        }
         due.append({alarmIdText, alarmTimeText});
     }
     m_rs.reset();
@@ -168,12 +177,14 @@ void CAlarmScheduler::startWindows(const QList<DueAlarm> &due, const QDateTime &
 {
     if (due.isEmpty())
         return;
-    // A start that failed is tried again at the next check.
+    // A start that failed gives up its claim and is tried again at the next check.
     const auto remember = [&](bool started, const DueAlarm &alarm) {
-        if (started)
+        if (started) {
             m_recentStarts.insert(startKey(alarm.idText), {alarm.timeText, now});
-        else
-            m_nextMoment = now;
+            return;
+        }
+        m_claims->release(CGenRecordSet::toInt(alarm.idText));
+        m_nextMoment = now;
     };
     if (m_recentStarts.size() + due.size() > mostSingleWindows) {
         // The window of many alarms reads the due alarms itself; a second

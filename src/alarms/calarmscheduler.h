@@ -6,6 +6,7 @@
 
 #include <memory>
 
+class CAlarmClaims;
 class CAlarmLauncher;
 class CGenDatabase;
 class CGenRecordSet;
@@ -35,11 +36,13 @@ public:
 
     /// Starts the alarm program for every due alarm of an open task or of an
     /// event (except the alarm being edited in a dialog), then unlinks the
-    /// alarms of finished tasks. Each due alarm gets a window of its own,
-    /// unless that would make more than mostSingleWindows windows started
-    /// within restartDelaySeconds: then one program is started with the list
-    /// marker (alarmListMarker) instead of an alarm id, and its window lists
-    /// every due alarm of the file.
+    /// alarms of finished tasks. Each alarm is claimed in the file before its
+    /// program is started (CAlarmClaims), so that of several programs with
+    /// the file open one only starts it. Each claimed alarm gets a window of
+    /// its own, unless that would make more than mostSingleWindows windows
+    /// started within restartDelaySeconds: then one program is started with
+    /// the list marker (alarmListMarker) instead of an alarm id, and its
+    /// window lists every due alarm of the file.
     /// An alarm started less than restartDelaySeconds ago is not started
     /// again while its moment is unchanged: its program has not yet taken it.
     ///
@@ -63,8 +66,9 @@ private:
     /// Whether the alarms must be read again: the file was written, the
     /// edited alarm changed, or a known moment has come.
     bool mustRead(const QDateTime &now);
-    /// Adds the due alarms of one statement to due and moves m_nextMoment to
-    /// the earliest alarm after now; false when the statement could not be run.
+    /// Adds the due alarms of one statement that this program could claim to
+    /// due, and moves m_nextMoment to the earliest alarm after now; false
+    /// when the statement could not be run.
     bool collectDueAlarms(const QString &sql, const QDateTime &now, QList<DueAlarm> &due);
     void startWindows(const QList<DueAlarm> &due, const QDateTime &now);
     /// Starts the program for one alarm; false when the start failed.
@@ -75,6 +79,7 @@ private:
     void unlinkFinishedTasks();
 
     CGenDatabase *m_db;
+    std::unique_ptr<CAlarmClaims> m_claims;
     std::unique_ptr<CGenRecordSet> m_rs;
     std::unique_ptr<CAlarmLauncher> m_processLauncher;
     CAlarmLauncher *m_launcher;

@@ -170,3 +170,14 @@ FROM ((tPrint INNER JOIN tLogTache ON tPrint.LogID = tLogTache.ID)
 -- tasks only.
 CREATE INDEX ixTacheStatusProjetQui ON tTache (Status, Projet, Qui);
 CREATE INDEX ixTacheStatusAlarme ON tTache (Status, Alarme);
+
+-- Which running program started the alarm program for an alarm, so that
+-- every program that has the file open (on this machine or another) starts
+-- each due alarm once. A claim names the alarm's moment: a moved alarm is
+-- claimed anew.
+CREATE TABLE tAlarmClaim (
+    Alarme      INTEGER PRIMARY KEY,
+    DateAlarme  TEXT COLLATE NOCASE,
+    ClaimedAt   INTEGER,
+    Claimant    TEXT COLLATE NOCASE
+);

@@ -8,6 +8,7 @@
 #include "testdatafile.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -290,7 +291,12 @@ TEST_F(AlarmSchedulerTest, AStartedAlarmIsNotStartedAgainWhileItsProgramHasNotTa
 
     // Once another file is open, the same alarm id is an alarm of that file.
     launcher.starts.clear();
-    theApp().dataFilePath = file.path() + u".other"_s;
+    const QString other = file.path() + u".other"_s;
+    file.db.CloseDatabase();
+    ASSERT_TRUE(QFile::copy(file.path(), other));
+    ASSERT_TRUE(file.db.OpenDatabase(other));
+    file.db.Execute(u"DELETE FROM tAlarmClaim"_s);
+    theApp().dataFilePath = other;
     scheduler.CheckAlarms();
     EXPECT_EQ(launcher.startedIds(), QStringList{u"1"_s});
 }
@@ -433,7 +439,8 @@ TEST_F(AlarmSchedulerTest, ReadsNothingWhileTheFileIsUnwrittenAndNoAlarmFallsDue
         {"another program wrote the file", [&] { other.Execute(u"UPDATE tTache SET Tache = 'x' WHERE ID = 1"_s); }, 0, true, {}},
         {"nothing changed since", {}, 5, false, {}},
         {"the alarm's moment came", {}, 5, true, {u"1"_s}},
-        {"its program has a minute to take it", {}, 30, false, {}},
+        {"the claim of the alarm was written", {}, 5, true, {}},
+        {"its program has a minute to take it", {}, 25, false, {}},
         {"this connection added an alarm", [&] { addAlarm(3, u"2024-05-01 10:00:00"_s); addTask(3, 1, 3); }, 0, true, {u"3"_s}},
         {"a dialog edits an alarm", [&] { theApp().editedAlarmId = 3; }, 0, true, {}},
         {"the dialog closed", [&] { theApp().editedAlarmId = 0; }, 0, true, {}},

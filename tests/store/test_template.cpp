@@ -48,6 +48,7 @@ const std::vector<TableDefinition> &tables()
          {u"ID"_s, u"Heure"_s, u"Jour1"_s, u"Jour2"_s, u"Jour3"_s, u"Jour4"_s, u"Jour5"_s, u"Jour6"_s, u"Jour7"_s,
           u"Groupe"_s},
          false},
+        {u"tAlarmClaim"_s, {u"Alarme"_s, u"DateAlarme"_s, u"ClaimedAt"_s, u"Claimant"_s}, false},
     };
     return definitions;
 }
