@@ -6,6 +6,7 @@
 #include "lists/clisthost.h"
 #include "lists/ctaskdialog.h"
 #include "lists/ctaskrow.h"
+#include "lists/rowsaving.h"
 #include "print/listreports.h"
 #include "shell/cplenvoapp.h"
 #include "store/cclock.h"
@@ -429,6 +430,14 @@ void CAgendaMode::StartAtToday(int n)
 
 void CAgendaMode::editTask(CAgendaRow &row, CTaskRow &task)
 {
+    // The dialog shows the task as stored now, and its OK writes only what
+    // was changed in it.
+    if (!database() || !task.reload(*database())) {
+        Refresh(true);
+        return;
+    }
+    CTaskRow before;
+    before.CopyFrom(task);
     bool accepted = false;
     {
         const CEditingScope editing(*this);
@@ -436,14 +445,22 @@ void CAgendaMode::editTask(CAgendaRow &row, CTaskRow &task)
     }
     if (!accepted || !database())
         return;
-    DrawRow(row.index(), &row, false);
     bool changed = false;
-    if (task.SaveRow(*database(), changed, false) && changed)
+    if (!saveEdits(*database(), task, before, changed) || changed) {
         Refresh(true);
+        return;
+    }
+    DrawRow(row.index(), &row, false);
 }
 
 void CAgendaMode::editEvent(CAgendaRow &row, CEventRecord &event)
 {
+    if (!database() || !event.reload(*database())) {
+        Refresh(true);
+        return;
+    }
+    CEventRecord before;
+    before.CopyFrom(event);
     bool accepted = false;
     {
         const CEditingScope editing(*this);
@@ -456,10 +473,12 @@ void CAgendaMode::editEvent(CAgendaRow &row, CEventRecord &event)
         Refresh(true);
         return;
     }
-    DrawRow(row.index(), &row, false);
     bool changed = false;
-    if (event.SaveRow(*database(), changed, false) && changed)
+    if (!saveEdits(*database(), event, before, changed) || changed) {
         Refresh(true);
+        return;
+    }
+    DrawRow(row.index(), &row, false);
 }
 
 void CAgendaMode::CreateEvent(int column, const QString &timeText)

@@ -5,6 +5,7 @@
 #include "ctaskdialog.h"
 #include "ctaskrow.h"
 #include "print/listreports.h"
+#include "rowsaving.h"
 #include "shell/cplenvoapp.h"
 #include "store/cclock.h"
 #include "store/cgendatabase.h"
@@ -332,12 +333,24 @@ void CTodoMode::OnRowDoubleClick(ListHit &hit)
     if (!task || !db)
         return;
     const int taskId = task->id;
+    // The dialog shows the task as stored now: the description pane or
+    // another program may have changed it since the list read it.
+    if (!task->reload(*db)) {
+        Refresh(true);
+        return;
+    }
+    DrawRow(task->index(), task, false);
+    CTaskRow before;
+    before.CopyFrom(*task);
     if (!editTask(*task))
         return;
-    DrawRow(task->index(), task, false);
     bool changed = false;
-    if (!task->SaveRow(*db, changed, false))
+    const bool saved = saveEdits(*db, *task, before, changed);
+    if (!saved) {
+        Refresh(true);
         return;
+    }
+    DrawRow(task->index(), task, false);
     if (changed) {
         Refresh(true);
         // The reload may have moved the task: it stays the selected one.
