@@ -34,7 +34,7 @@ const CommandInfo commands[] = {
     {Id::FilePrint, u"&Print...\tCtrl+P", u"Print the current list\nPrint", u"Ctrl+P", R::PrintableMode, modal},
     {Id::FilePrintPreview, u"Print Pre&view...", u"Show the current list as it will be printed\nPrint Preview", u"",
      R::PrintableMode, modal},
-    {Id::ExportPdf, u"E&xport to PDF...", u"Write the report of the current list into a PDF file\nExport to PDF", u"",
+    {Id::ExportPdf, u"Export to P&DF...", u"Write the report of the current list into a PDF file\nExport to PDF", u"",
      R::PrintableMode, modal},
     {Id::AppExit, u"E&xit", u"Quit the application\nExit", u"", R::Always, false},
 

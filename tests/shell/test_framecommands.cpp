@@ -108,7 +108,7 @@ TEST_F(FrameCommandsTest, MenusAndToolBarInOrder)
     const QMenu *file = bar.actions().at(0)->menu();
     EXPECT_EQ(entryTexts(file), (QStringList{QStringLiteral("&New"), QStringLiteral("&Open...\tCtrl+O"),
                                              QStringLiteral("-"), QStringLiteral("&Print...\tCtrl+P"),
-                                             QStringLiteral("Print Pre&view..."), QStringLiteral("E&xport to PDF..."),
+                                             QStringLiteral("Print Pre&view..."), QStringLiteral("Export to P&DF..."),
                                              QStringLiteral("-"), QStringLiteral("E&xit")}));
     EXPECT_EQ(entryTexts(file->actions().at(0)->menu()),
               (QStringList{QStringLiteral("&File...\tCtrl+N"), QStringLiteral("-"),
