@@ -1,7 +1,7 @@
 #include "calarmscheduler.h"
 
+#include "appstate/cappstate.h"
 #include "cprocesslauncher.h"
-#include "shell/cplenvoapp.h"
 #include "store/cclock.h"
 #include "store/cdatecalc.h"
 #include "store/cgendatabase.h"
@@ -112,7 +112,7 @@ bool CAlarmScheduler::startDueAlarms(const QString &sql, const QDateTime &now, i
 {
     if (!m_db->OpenRecordset(m_rs, sql))
         return false;
-    const int editedAlarmId = theApp().editedAlarmId;
+    const int editedAlarmId = appState().editedAlarmId;
     while (started < mostStartsPerCheck && m_db->Next(m_rs.get())) {
         if (m_rs->GetFieldInt(0) == editedAlarmId)
             continue;
@@ -134,7 +134,7 @@ bool CAlarmScheduler::startDueAlarms(const QString &sql, const QDateTime &now, i
 
 bool CAlarmScheduler::startAlarmProgram(const QString &alarmIdText, int position)
 {
-    const CPlenvoApp &app = theApp();
+    const CAppState &app = appState();
     const QPoint topLeft(cascadeStep * position, cascadeStep * position);
     const int error = m_launcher->start(app.alarmProgramPath(), {app.dataFilePath, alarmIdText}, topLeft);
     if (error != 0 && app.prompt)
@@ -144,7 +144,7 @@ bool CAlarmScheduler::startAlarmProgram(const QString &alarmIdText, int position
 
 QString CAlarmScheduler::startKey(const QString &alarmIdText) const
 {
-    return theApp().dataFilePath + u'\n' + alarmIdText;
+    return appState().dataFilePath + u'\n' + alarmIdText;
 }
 
 void CAlarmScheduler::forgetOldStarts(const QDateTime &now)

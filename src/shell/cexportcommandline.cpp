@@ -1,8 +1,8 @@
 #include "cexportcommandline.h"
 
-#include "cplenvoapp.h"
+#include "appstate/cappstate.h"
 
-#include "print/cpdfexport.h"
+#include "shell/cpdfexport.h"
 #include "store/cprompt.h"
 
 #include <QApplication>
@@ -58,7 +58,7 @@ int runExportCommandLine(int argc, char *argv[])
         printError(usage());
         return Failed;
     }
-    CPlenvoApp app;
+    CAppState app;
     app.readOptions();
     CErrorStreamPrompt prompt;
     app.prompt = &prompt;

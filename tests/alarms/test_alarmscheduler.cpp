@@ -1,7 +1,7 @@
 #include "alarms/calarmlauncher.h"
 #include "alarms/calarmscheduler.h"
 #include "scriptedprompt.h"
-#include "shell/cplenvoapp.h"
+#include "appstate/cappstate.h"
 #include "store/cclock.h"
 #include "testdatafile.h"
 
@@ -51,18 +51,18 @@ protected:
     void SetUp() override
     {
         CClock::setNow(fixedNow);
-        theApp().dataFilePath = file.path();
-        theApp().editedAlarmId = 0;
+        appState().dataFilePath = file.path();
+        appState().editedAlarmId = 0;
         prompt().messages.clear();
         scheduler.setLauncher(&launcher);
     }
     void TearDown() override
     {
         CClock::setNow(QDateTime());
-        theApp().editedAlarmId = 0;
+        appState().editedAlarmId = 0;
     }
 
-    static ScriptedPrompt &prompt() { return *static_cast<ScriptedPrompt *>(theApp().prompt); }
+    static ScriptedPrompt &prompt() { return *static_cast<ScriptedPrompt *>(appState().prompt); }
 
     void addAlarm(int id, const QString &when)
     {
@@ -215,12 +215,12 @@ TEST_F(AlarmSchedulerTest, SkipsTheAlarmBeingEditedUntilItsDialogCloses)
 
     for (int edited : {4, 5}) {
         launcher.starts.clear();
-        theApp().editedAlarmId = edited;
+        appState().editedAlarmId = edited;
         scheduler.CheckAlarms();
         EXPECT_EQ(launcher.startedIds(), QStringList{QString::number(9 - edited)}) << "editing " << edited;
     }
 
-    theApp().editedAlarmId = 0;
+    appState().editedAlarmId = 0;
     launcher.starts.clear();
     CClock::advance(CAlarmScheduler::restartDelaySeconds);
     scheduler.CheckAlarms();
@@ -284,7 +284,7 @@ TEST_F(AlarmSchedulerTest, AStartedAlarmIsNotStartedAgainWhileItsProgramHasNotTa
 
     // Once another file is open, the same alarm id is an alarm of that file.
     launcher.starts.clear();
-    theApp().dataFilePath = file.path() + u".other"_s;
+    appState().dataFilePath = file.path() + u".other"_s;
     scheduler.CheckAlarms();
     EXPECT_EQ(launcher.startedIds(), QStringList{u"1"_s});
 }
@@ -336,7 +336,7 @@ TEST(AlarmSchedulerProcess, StartsTheRealAlarmProgramWhichTakesTheAlarm)
     file.exec(u"INSERT INTO tAlarme (ID, DateAlarme) VALUES (17, '2024-05-01 09:00:00')"_s);
     file.exec(u"INSERT INTO tTache (ID, Tache, Status, Alarme) VALUES (1, 'Call', 1, 17)"_s);
     CClock::setNow(fixedNow);
-    theApp().dataFilePath = file.path();
+    appState().dataFilePath = file.path();
     qputenv("BELLWICK_SCRIPT", "click alarmOk");
 
     CAlarmScheduler scheduler(&file.db);
@@ -351,7 +351,7 @@ TEST(AlarmSchedulerProcess, StartsTheRealAlarmProgramWhichTakesTheAlarm)
 
     EXPECT_EQ(file.value(u"SELECT count(*) FROM tAlarme"_s), u"0"_s) << "the alarm program acknowledged the alarm";
     EXPECT_EQ(file.value(u"SELECT Alarme || '/' || Status FROM tTache WHERE ID = 1"_s), u"0/1"_s);
-    EXPECT_TRUE(static_cast<ScriptedPrompt *>(theApp().prompt)->messages.isEmpty());
+    EXPECT_TRUE(static_cast<ScriptedPrompt *>(appState().prompt)->messages.isEmpty());
 }
 
 } // namespace
