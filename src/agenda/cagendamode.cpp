@@ -9,6 +9,7 @@
 #include "store/cgendatabase.h"
 #include "store/cgenrecordset.h"
 #include "store/ctaskrow.h"
+#include "store/rowsaving.h"
 #include "store/strftime.h"
 #include "todo/ctaskdialog.h"
 
@@ -423,6 +424,14 @@ void CAgendaMode::StartAtToday(int n)
 
 void CAgendaMode::editTask(CAgendaRow &row, CTaskRow &task)
 {
+    // The dialog shows the task as stored now, and its OK writes only what
+    // was changed in it.
+    if (!database() || !task.reload(*database())) {
+        Refresh(true);
+        return;
+    }
+    CTaskRow before;
+    before.CopyFrom(task);
     bool accepted = false;
     {
         const CEditingScope editing(*this);
@@ -430,14 +439,22 @@ void CAgendaMode::editTask(CAgendaRow &row, CTaskRow &task)
     }
     if (!accepted || !database())
         return;
-    DrawRow(row.index(), &row, false);
     bool changed = false;
-    if (task.SaveRow(*database(), changed, false) && changed)
+    if (!saveEdits(*database(), task, before, changed) || changed) {
         Refresh(true);
+        return;
+    }
+    DrawRow(row.index(), &row, false);
 }
 
 void CAgendaMode::editEvent(CAgendaRow &row, CEventRecord &event)
 {
+    if (!database() || !event.reload(*database())) {
+        Refresh(true);
+        return;
+    }
+    CEventRecord before;
+    before.CopyFrom(event);
     bool accepted = false;
     {
         const CEditingScope editing(*this);
@@ -450,10 +467,12 @@ void CAgendaMode::editEvent(CAgendaRow &row, CEventRecord &event)
         Refresh(true);
         return;
     }
-    DrawRow(row.index(), &row, false);
     bool changed = false;
-    if (event.SaveRow(*database(), changed, false) && changed)
+    if (!saveEdits(*database(), event, before, changed) || changed) {
         Refresh(true);
+        return;
+    }
+    DrawRow(row.index(), &row, false);
 }
 
 void CAgendaMode::CreateEvent(int column, const QString &timeText)

@@ -5,6 +5,7 @@
 #include "store/cclock.h"
 #include "store/ceventrecord.h"
 #include "store/cgendatabase.h"
+#include "store/rowsaving.h"
 
 using namespace Qt::StringLiterals;
 
@@ -54,19 +55,27 @@ void CAllEventsMode::OnHeaderClick(int)
 void CAllEventsMode::OnRowDoubleClick(ListHit &hit)
 {
     auto *record = static_cast<CEventRecord *>(RowAt(hit));
-    if (!record)
+    if (!record || !database())
         return;
+    // The dialog shows the event as stored now, and its OK writes only what
+    // was changed in it.
+    if (!record->reload(*database())) {
+        Refresh(true);
+        return;
+    }
+    CEventRecord before;
+    before.CopyFrom(*record);
     if (!editInDialog(*record)) {
         // Cancel, and "&Delete" which ends the dialog the same way.
         Refresh(true);
         return;
     }
-    DrawRow(record->index(), record, false);
     bool changed = false;
-    if (!database() || !record->SaveRow(*database(), changed, false))
-        return;
-    if (changed)
+    if (!database() || !saveEdits(*database(), *record, before, changed) || changed) {
         Refresh(true);
+        return;
+    }
+    DrawRow(record->index(), record, false);
 }
 
 void CAllEventsMode::OnEmptyDoubleClick(ListHit *)

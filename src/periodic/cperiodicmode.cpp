@@ -5,6 +5,7 @@
 #include "store/cgendatabase.h"
 #include "store/cperiodicrecord.h"
 #include "store/periodiccopy.h"
+#include "store/rowsaving.h"
 
 #include <QStringList>
 
@@ -104,16 +105,27 @@ void CPeriodicMode::OnRowDoubleClick(ListHit &hit)
     auto *record = static_cast<CPeriodicRecord *>(RowAt(hit));
     if (!record || !database())
         return;
+    // The dialog shows the rule as stored now, and its OK writes only what
+    // was changed in it: the last copy date above all, which the copy moves.
+    if (!record->reload(*database())) {
+        LoadWithFilter(filter());
+        return;
+    }
+    CPeriodicRecord before;
+    before.CopyFrom(*record);
     if (!runDialog(record)) {
         // Cancel, or the rule was deleted.
         LoadWithFilter(filter());
         return;
     }
-    DrawRow(record->index(), record, false);
     bool changed = false;
-    if (!record->SaveRow(*database(), changed, false))
+    if (!saveEdits(*database(), *record, before, changed)) {
+        LoadWithFilter(filter());
         return;
+    }
     copyPeriodicItems(*database());
+    record->reload(*database());
+    DrawRow(record->index(), record, false);
 }
 
 void CPeriodicMode::OnEmptyDoubleClick(ListHit *)
@@ -126,9 +138,11 @@ void CPeriodicMode::OnEmptyDoubleClick(ListHit *)
     bool changed = false;
     if (!record.SaveRow(*database(), changed, true))
         return;
+    // Copied before the list reads the rules, so that the new rule's row
+    // object holds the last copy date the copy moved.
+    copyPeriodicItems(*database());
     updateHeader(QString());
     LoadWithFilter(filter());
-    copyPeriodicItems(*database());
 }
 
 QString CPeriodicMode::Name() const

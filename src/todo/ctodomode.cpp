@@ -9,6 +9,7 @@
 #include "store/cgenrecordset.h"
 #include "store/cprompt.h"
 #include "store/ctaskrow.h"
+#include "store/rowsaving.h"
 #include "store/tutorialtasks.h"
 
 #include <QFontMetrics>
@@ -331,12 +332,24 @@ void CTodoMode::OnRowDoubleClick(ListHit &hit)
     if (!task || !db)
         return;
     const int taskId = task->id;
+    // The dialog shows the task as stored now: the description pane or
+    // another program may have changed it since the list read it.
+    if (!task->reload(*db)) {
+        Refresh(true);
+        return;
+    }
+    DrawRow(task->index(), task, false);
+    CTaskRow before;
+    before.CopyFrom(*task);
     if (!editTask(*task))
         return;
-    DrawRow(task->index(), task, false);
     bool changed = false;
-    if (!task->SaveRow(*db, changed, false))
+    const bool saved = saveEdits(*db, *task, before, changed);
+    if (!saved) {
+        Refresh(true);
         return;
+    }
+    DrawRow(task->index(), task, false);
     if (changed) {
         Refresh(true);
         // The reload may have moved the task: it stays the selected one.
