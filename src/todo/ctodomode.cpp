@@ -157,6 +157,8 @@ bool CTodoMode::Fill(const QString &filter, RowList &rows, bool show)
         return false;
     if (show && host())
         host()->clearRowStyles();
+    if (show)
+        listControl()->setEmptyText(m_findText.isEmpty() ? u"No task"_s : u"No task found"_s);
 
     // A split list shows the open tasks with a due date first, in due-date
     // order, then every other task: a pass for each part.
