@@ -255,7 +255,7 @@ TEST_F(TodoModeTest, FindStartedFromTheTreeShowsTheTasksFound)
     QStringList found = column(CTodoMode::TaskColumn);
     found.sort();
     EXPECT_EQ(found, (QStringList{u"Call Ann"_s, u"Paint the fence"_s}));
-    EXPECT_EQ(theApp().currentProject, 0);
+    EXPECT_EQ(appState().currentProject, 0);
     EXPECT_TRUE(tree.selectedItems().isEmpty());
     EXPECT_EQ(projectLine(), u"Found: 2"_s);
 }
@@ -284,7 +284,7 @@ TEST_F(TodoModeTest, HeaderAndAnEmptyListSayWhatTheListShows)
         {"a refresh keeps the find", [&] { return todo().Refresh(true); }, 0, u"Found: 0"_s, u"No task found"_s},
         {"user filter hiding every task",
          [&] {
-             theApp().userFilter = other;
+             appState().userFilter = other;
              return pane.TodoAll();
          },
          0, u"All"_s, u"No task"_s},
