@@ -290,10 +290,13 @@ void CTodoMode::OnCellClick(ListHit &hit)
         return;
     // The timed refresh waits its full period after a click.
     setLastLoadTime(CClock::now());
-    task->status = task->status >= 3 ? 1 : task->status + 1;
-    hit.image = statusImage(task->status);
-    if (!storeStatus(task->id, task->status))
+    // The row changes only once the file holds the new status: after a
+    // failed write the next click tries the same step again.
+    const int status = task->status >= 3 ? 1 : task->status + 1;
+    if (!storeStatus(task->id, status))
         return;
+    task->status = status;
+    hit.image = statusImage(task->status);
     DrawRow(task->index(), task, false);
     updateHeader(filter());
 }
@@ -348,7 +351,10 @@ void CTodoMode::OnRowDoubleClick(ListHit &hit)
     bool changed = false;
     const bool saved = saveEdits(*db, *task, before, changed);
     if (!saved) {
-        Refresh(true);
+        // A file another program holds keeps the rows shown, which are what
+        // it holds; a row deleted meanwhile goes with a reload.
+        if (!db->lastFailureWasBusy())
+            Refresh(true);
         return;
     }
     DrawRow(task->index(), task, false);

@@ -3,6 +3,7 @@
 // editing tasks through the task dialog, removing marked tasks and the user
 // filter.
 #include "appstate/cappstate.h"
+#include "filelock.h"
 #include "lists/crowstylelistctrl.h"
 #include "qstringprinter.h"
 #include "store/cclock.h"
@@ -183,6 +184,45 @@ TEST_F(TodoModeTest, ThreeClicksReturnATaskToOpen)
     CClock::advance(6);
     todo().Refresh(false);
     EXPECT_EQ(column(CTodoMode::TaskColumn), QStringList{u"Other"_s});
+}
+
+TEST_F(TodoModeTest, ChangesThatCannotBeStoredLeaveTheRowAsStored)
+{
+    const int task = addTask({.text = u"Tick me"_s, .project = home});
+    addTask({.text = u"Other"_s, .project = home});
+    showAll();
+    const int row = rowOf(u"Tick me"_s);
+    ASSERT_GE(row, 0);
+    const QString count = countText();
+
+    // Another program holds the file while the task's dialog is open and
+    // while the box is clicked: neither write reaches it.
+    FileLock lock;
+    EXPECT_TRUE(withTaskDialog([&] { doubleClickCell(row, CTodoMode::TaskColumn); },
+                               [&](CTaskDialog &dialog) {
+                                   dialog.findChild<QLineEdit *>(u"taskText"_s)->setText(u"Renamed"_s);
+                                   EXPECT_TRUE(lock.lock(file.path()));
+                                   return true;
+                               }));
+    EXPECT_EQ(list().cellText(row, CTodoMode::TaskColumn), u"Tick me"_s);
+    clickCell(row, CTodoMode::CheckedColumn);
+    EXPECT_EQ(list().cellImage(row, CTodoMode::CheckedColumn), CTodoMode::statusImage(1));
+    EXPECT_EQ(countText(), count);
+    lock.release();
+
+    // The next click does what the first one should have done: done, not
+    // marked for removal.
+    clickCell(row, CTodoMode::CheckedColumn);
+    EXPECT_EQ(status(task), 2);
+    EXPECT_EQ(list().cellImage(row, CTodoMode::CheckedColumn), CTodoMode::statusImage(2));
+    EXPECT_EQ(file.value(u"SELECT Tache FROM tTache WHERE ID = %1"_s.arg(task)), u"Tick me"_s);
+    QString shownInDialog;
+    EXPECT_TRUE(withTaskDialog([&] { doubleClickCell(row, CTodoMode::TaskColumn); },
+                               [&](CTaskDialog &dialog) {
+                                   shownInDialog = dialog.findChild<QLineEdit *>(u"taskText"_s)->text();
+                                   return false;
+                               }));
+    EXPECT_EQ(shownInDialog, u"Tick me"_s);
 }
 
 TEST_F(TodoModeTest, FirstShownWithTodoPlusPlusThenWithTheLastFilter)
