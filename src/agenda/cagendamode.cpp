@@ -11,6 +11,7 @@
 #include "store/cclock.h"
 #include "store/cgendatabase.h"
 #include "store/cgenrecordset.h"
+#include "store/crecordedchange.h"
 #include "store/strftime.h"
 
 #include <QDialog>
@@ -438,6 +439,7 @@ void CAgendaMode::editTask(CAgendaRow &row, CTaskRow &task)
         return;
     DrawRow(row.index(), &row, false);
     bool changed = false;
+    const CRecordedChange step(*database(), u"Edit task"_s);
     if (task.SaveRow(*database(), changed, false) && changed)
         Refresh(true);
 }
@@ -458,6 +460,7 @@ void CAgendaMode::editEvent(CAgendaRow &row, CEventRecord &event)
     }
     DrawRow(row.index(), &row, false);
     bool changed = false;
+    const CRecordedChange step(*database(), u"Edit event"_s);
     if (event.SaveRow(*database(), changed, false) && changed)
         Refresh(true);
 }
@@ -472,7 +475,7 @@ void CAgendaMode::CreateEvent(int column, const QString &timeText)
     if (!runEventDialog(event) || !database())
         return;
     bool changed = false;
-    if (!event.SaveRow(*database(), changed, true))
+    if (const CRecordedChange step(*database(), u"New event"_s); !event.SaveRow(*database(), changed, true))
         return;
     LoadWithFilter(filter());
     updateHeader(filter());

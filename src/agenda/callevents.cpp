@@ -6,6 +6,7 @@
 #include "shell/cplenvoapp.h"
 #include "store/cclock.h"
 #include "store/cgendatabase.h"
+#include "store/crecordedchange.h"
 
 using namespace Qt::StringLiterals;
 
@@ -64,7 +65,9 @@ void CAllEventsMode::OnRowDoubleClick(ListHit &hit)
     }
     DrawRow(record->index(), record, false);
     bool changed = false;
-    if (!database() || !record->SaveRow(*database(), changed, false))
+    if (!database())
+        return;
+    if (const CRecordedChange step(*database(), u"Edit event"_s); !record->SaveRow(*database(), changed, false))
         return;
     if (changed)
         Refresh(true);
@@ -76,7 +79,9 @@ void CAllEventsMode::OnEmptyDoubleClick(ListHit *)
     if (!editInDialog(record))
         return;
     bool changed = false;
-    if (!database() || !record.SaveRow(*database(), changed, true))
+    if (!database())
+        return;
+    if (const CRecordedChange step(*database(), u"New event"_s); !record.SaveRow(*database(), changed, true))
         return;
     LoadWithFilter(filter());
     updateHeader(filter());

@@ -10,6 +10,7 @@
 #include "store/cgendatabase.h"
 #include "store/cgenrecordset.h"
 #include "store/cprompt.h"
+#include "store/crecordedchange.h"
 #include "tutorialtasks.h"
 
 #include <QFontMetrics>
@@ -305,6 +306,7 @@ bool CTodoMode::storeStatus(int taskId, int status)
         || !db->Edit(m_rs.get()))
         return false;
     m_rs->SetFieldInt(1, status);
+    const CRecordedChange step(*db, u"Check task"_s);
     const bool stored = db->Update(m_rs.get()) != 0;
     m_rs.reset();
     return stored;
@@ -336,7 +338,7 @@ void CTodoMode::OnRowDoubleClick(ListHit &hit)
         return;
     DrawRow(task->index(), task, false);
     bool changed = false;
-    if (!task->SaveRow(*db, changed, false))
+    if (const CRecordedChange step(*db, u"Edit task"_s); !task->SaveRow(*db, changed, false))
         return;
     if (changed) {
         Refresh(true);
@@ -371,7 +373,7 @@ void CTodoMode::OnEmptyDoubleClick(ListHit *)
     if (!editTask(task))
         return;
     bool changed = false;
-    if (!task.SaveRow(*db, changed, true))
+    if (const CRecordedChange step(*db, u"New task"_s); !task.SaveRow(*db, changed, true))
         return;
     updateHeader(filter());
     LoadWithFilter(filter());
@@ -423,6 +425,7 @@ CTodoMode::Removal CTodoMode::removeMarkedShown()
         return Removal::Failed;
     if (!theApp().prompt->askYesNo(askRemoveMarked))
         return Removal::Declined;
+    const CRecordedChange step(*db, u"Remove tasks"_s);
     const bool removed = runInTransaction(*db, [&] {
         for (const auto &row : rows()) {
             const auto &task = static_cast<const CTaskRow &>(*row);

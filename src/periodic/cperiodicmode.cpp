@@ -5,6 +5,7 @@
 #include "periodic/periodiccopy.h"
 #include "shell/cplenvoapp.h"
 #include "store/cgendatabase.h"
+#include "store/crecordedchange.h"
 
 #include <QStringList>
 
@@ -110,6 +111,8 @@ void CPeriodicMode::OnRowDoubleClick(ListHit &hit)
         return;
     }
     DrawRow(record->index(), record, false);
+    // The occurrences copied for the changed rule belong to the same step.
+    const CRecordedChange step(*database(), u"Edit periodic item"_s);
     bool changed = false;
     if (!record->SaveRow(*database(), changed, false))
         return;
@@ -123,6 +126,7 @@ void CPeriodicMode::OnEmptyDoubleClick(ListHit *)
     CPeriodicRecord record(m_shownKind, theApp().currentProject);
     if (!runDialog(&record))
         return;
+    const CRecordedChange step(*database(), u"New periodic item"_s);
     bool changed = false;
     if (!record.SaveRow(*database(), changed, true))
         return;
