@@ -1,5 +1,6 @@
 #include "calarmscheduler.h"
 
+#include "calarmclaims.h"
 #include "cprocesslauncher.h"
 #include "shell/cplenvoapp.h"
 #include "store/cclock.h"
@@ -29,6 +30,7 @@ bool readAlarmTime(const QString &text, QDateTime &out)
 
 CAlarmScheduler::CAlarmScheduler(CGenDatabase *db)
     : m_db(db)
+    , m_claims(std::make_unique<CAlarmClaims>(*db, CAlarmClaims::defaultClaimant()))
     , m_processLauncher(std::make_unique<CProcessLauncher>())
     , m_launcher(m_processLauncher.get())
 {
@@ -126,8 +128,12 @@ bool CAlarmScheduler::startDueAlarms(const QString &sql, const QDateTime &now, i
         const auto recent = m_recentStarts.constFind(startKey(alarmIdText));
         if (recent != m_recentStarts.cend() && recent->alarmTime == alarmTimeText)
             continue;
+        if (!m_claims->claim(m_rs->GetFieldInt(0), alarmTimeText, now))
+            continue;
         if (startAlarmProgram(alarmIdText, started++))
             m_recentStarts.insert(startKey(alarmIdText), {alarmTimeText, now});
+        else
+            m_claims->release(m_rs->GetFieldInt(0));
     }
     return true;
 }

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+class CAlarmClaims;
 class CAlarmLauncher;
 class CGenDatabase;
 class CGenRecordSet;
@@ -35,7 +36,9 @@ public:
 
     /// Starts the alarm program for every due alarm of an open task or of an
     /// event (except the alarm being edited in a dialog), then unlinks the
-    /// alarms of finished tasks. At most mostStartsPerCheck programs are
+    /// alarms of finished tasks. Each alarm is claimed in the file before its
+    /// program is started (CAlarmClaims), so that of several programs with
+    /// the file open one only starts it. At most mostStartsPerCheck programs are
     /// started by one check; the other due alarms wait for the next check.
     /// An alarm started less than restartDelaySeconds ago is not started
     /// again while its moment is unchanged: its program has not yet taken it.
@@ -59,6 +62,7 @@ private:
     void unlinkFinishedTasks();
 
     CGenDatabase *m_db;
+    std::unique_ptr<CAlarmClaims> m_claims;
     std::unique_ptr<CGenRecordSet> m_rs;
     std::unique_ptr<CAlarmLauncher> m_processLauncher;
     CAlarmLauncher *m_launcher;

@@ -1,14 +1,9 @@
 #include "print/cpdfdestination.h"
 
-#include <QFile>
-#include <QFileInfo>
-#include <QPrinter>
-#include <QTemporaryFile>
+#include "store/coutputfile.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <sys/stat.h>
+#include <QFile>
+#include <QPrinter>
 
 using namespace Qt::StringLiterals;
 
@@ -24,22 +19,6 @@ bool endsLikePdf(const QString &path)
         return false;
     file.seek(file.size() - 32);
     return file.read(32).contains("%%EOF");
-}
-
-// The permissions a file made by the user normally gets, or those of the
-// file being replaced.
-void givePermissions(const QString &part, const QString &target)
-{
-    struct stat existing;
-    mode_t mode;
-    if (::stat(QFile::encodeName(target).constData(), &existing) == 0) {
-        mode = existing.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    ::chmod(QFile::encodeName(part).constData(), mode);
 }
 
 } // namespace
@@ -59,20 +38,16 @@ bool CPdfDestination::print(const QString &title, const CReportPainter &paint)
 {
     m_wrote = false;
     m_error.clear();
-    const QFileInfo target(m_path);
-    if (target.isDir())
-        return fail(u"it is a folder"_s);
-    QTemporaryFile part(target.absolutePath() + u"/."_s + target.fileName() + u".XXXXXX"_s);
+    COutputFile part(m_path);
     if (!part.open())
-        return fail(part.errorString());
-    part.close();
+        return fail(part.errorText());
 
     CPaintResult result;
     {
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setResolution(600);
-        printer.setOutputFileName(part.fileName());
+        printer.setOutputFileName(part.temporaryPath());
         printer.setDocName(title);
         result = paint(printer);
         if (result == CPaintResult::Printed && printer.printerState() == QPrinter::Error)
@@ -82,13 +57,10 @@ bool CPdfDestination::print(const QString &title, const CReportPainter &paint)
         return true;
     if (result == CPaintResult::Failed)
         return fail(u"the report could not be printed"_s);
-    if (!endsLikePdf(part.fileName()))
+    if (!endsLikePdf(part.temporaryPath()))
         return fail(u"the document is incomplete (is the disk full?)"_s);
-
-    givePermissions(part.fileName(), m_path);
-    if (std::rename(QFile::encodeName(part.fileName()).constData(), QFile::encodeName(m_path).constData()) != 0)
-        return fail(QString::fromLocal8Bit(std::strerror(errno)));
-    part.setAutoRemove(false);
+    if (!part.commit())
+        return fail(part.errorText());
     m_wrote = true;
     return true;
 }

@@ -170,3 +170,57 @@ FROM ((tPrint INNER JOIN tLogTache ON tPrint.LogID = tLogTache.ID)
 -- tasks only.
 CREATE INDEX ixTacheStatusProjetQui ON tTache (Status, Projet, Qui);
 CREATE INDEX ixTacheStatusAlarme ON tTache (Status, Alarme);
+
+-- Which running program started the alarm program for an alarm, so that
+-- every program that has the file open (on this machine or another) starts
+-- each due alarm once. A claim names the alarm's moment: a moved alarm is
+-- claimed anew.
+CREATE TABLE tAlarmClaim (
+    Alarme      INTEGER PRIMARY KEY,
+    DateAlarme  TEXT COLLATE NOCASE,
+    ClaimedAt   INTEGER,
+    Claimant    TEXT COLLATE NOCASE
+);
+
+-- Calendar server sync (CalDAV). Addresses, ETags, tokens and UIDs compare
+-- exactly, so these columns keep the binary collation.
+-- The account of this data file; the password is kept in the desktop's
+-- secret store, never here. Certificate: SHA-256 (hex) of a self-signed
+-- server certificate the user accepted, empty when none.
+CREATE TABLE tSyncAccount (
+    ID          INTEGER PRIMARY KEY AUTOINCREMENT,
+    Server      TEXT,
+    UserName    TEXT,
+    Certificate TEXT
+);
+
+-- The collections kept in step: Component VTODO for the tasks, VEVENT for
+-- the events; SyncToken as the server last gave it.
+CREATE TABLE tSyncCollection (
+    ID          INTEGER PRIMARY KEY AUTOINCREMENT,
+    Component   TEXT,
+    Url         TEXT,
+    DisplayName TEXT,
+    Color       TEXT,
+    SyncToken   TEXT,
+    LastSync    TEXT
+);
+
+-- Every item as it stood at the last sync: its address and version on the
+-- server, its UID, the local row (LocalTable tTache, tLogTache or tEvent)
+-- and a fingerprint of that row's content, which tells a local change.
+-- LocalSeen: when the sync first saw the local row changed, else empty.
+CREATE TABLE tSyncItem (
+    ID           INTEGER PRIMARY KEY AUTOINCREMENT,
+    CollectionID INTEGER,
+    Href         TEXT,
+    ETag         TEXT,
+    Uid          TEXT,
+    LocalTable   TEXT,
+    LocalID      INTEGER,
+    Fingerprint  TEXT,
+    LocalSeen    TEXT
+);
+CREATE UNIQUE INDEX ixSyncItemHref ON tSyncItem (CollectionID, Href);
+CREATE INDEX ixSyncItemLocal ON tSyncItem (LocalTable, LocalID);
+CREATE INDEX ixSyncItemUid ON tSyncItem (Uid);

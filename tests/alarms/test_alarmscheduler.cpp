@@ -6,6 +6,7 @@
 #include "testdatafile.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -284,7 +285,12 @@ TEST_F(AlarmSchedulerTest, AStartedAlarmIsNotStartedAgainWhileItsProgramHasNotTa
 
     // Once another file is open, the same alarm id is an alarm of that file.
     launcher.starts.clear();
-    theApp().dataFilePath = file.path() + u".other"_s;
+    const QString other = file.path() + u".other"_s;
+    file.db.CloseDatabase();
+    ASSERT_TRUE(QFile::copy(file.path(), other));
+    ASSERT_TRUE(file.db.OpenDatabase(other));
+    file.db.Execute(u"DELETE FROM tAlarmClaim"_s);
+    theApp().dataFilePath = other;
     scheduler.CheckAlarms();
     EXPECT_EQ(launcher.startedIds(), QStringList{u"1"_s});
 }

@@ -3,11 +3,22 @@
 #include "reporttestdata.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -22,6 +33,27 @@ QByteArray contentOf(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+/// The type bits of what sits at path itself (a link is not followed), 0 when nothing.
+mode_t kindAt(const QString &path)
+{
+    struct stat status;
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 ? (status.st_mode & S_IFMT) : 0;
+}
+
+bool makeSocket(const QString &path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(path);
+    if (fd < 0 || name.size() >= qsizetype(sizeof(address.sun_path)))
+        return false;
+    std::memcpy(address.sun_path, name.constData(), std::size_t(name.size()));
+    const bool bound = ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)) == 0;
+    ::close(fd);
+    return bound;
 }
 
 class PdfExport : public ::testing::Test
@@ -63,16 +95,8 @@ protected:
 
     ExportRun run(const QStringList &arguments)
     {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const QString &name : {u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s, u"QT_QPA_PLATFORM"_s})
-            environment.remove(name);
-        environment.insert(u"XDG_CONFIG_HOME"_s, configDir());
-        environment.insert(u"XDG_DATA_HOME"_s, home.filePath(u"data"_s));
-        environment.insert(u"XDG_RUNTIME_DIR"_s, runtime());
-        environment.insert(u"PLENVO_NOW"_s, u"2024-06-12T09:00:00"_s);
         QProcess process;
-        process.setProcessEnvironment(environment);
-        process.start(binDir() + u"/plenvo"_s, QStringList{u"--export-pdf"_s} + arguments);
+        start(process, arguments);
         if (!process.waitForFinished(60000)) {
             process.kill();
             process.waitForFinished();
@@ -81,6 +105,19 @@ protected:
         }
         return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
                 QString::fromUtf8(process.readAllStandardError())};
+    }
+
+    void start(QProcess &process, const QStringList &arguments)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const QString &name : {u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s, u"QT_QPA_PLATFORM"_s})
+            environment.remove(name);
+        environment.insert(u"XDG_CONFIG_HOME"_s, configDir());
+        environment.insert(u"XDG_DATA_HOME"_s, home.filePath(u"data"_s));
+        environment.insert(u"XDG_RUNTIME_DIR"_s, runtime());
+        environment.insert(u"PLENVO_NOW"_s, u"2024-06-12T09:00:00"_s);
+        process.setProcessEnvironment(environment);
+        process.start(binDir() + u"/plenvo"_s, QStringList{u"--export-pdf"_s} + arguments);
     }
 
     ReportTestData data;
@@ -193,6 +230,133 @@ TEST_F(PdfExport, EventsWithoutEventsWriteNoPdf)
     EXPECT_EQ(result.errors, u"plenvo: The list of all events of %1 holds nothing to print: no PDF file was "
                              "written.\n"_s.arg(data.path()));
     EXPECT_EQ(outputFiles(), QStringList());
+}
+
+TEST_F(PdfExport, OutputsThatAreNotRegularFilesAreRefusedAndLeftAsTheyAre)
+{
+    const QString fifo = outDir.filePath(u"fifo.pdf"_s);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    // A socket path must be short.
+    QTemporaryDir socketDir(u"/tmp/plv"_s);
+    const QString socket = socketDir.filePath(u"s.pdf"_s);
+    ASSERT_TRUE(makeSocket(socket));
+    const QString folder = outDir.filePath(u"folder.pdf"_s);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString linkToFifo = outDir.filePath(u"link.pdf"_s);
+    ASSERT_TRUE(QFile::link(fifo, linkToFifo));
+    const QString loop = outDir.filePath(u"loop.pdf"_s);
+    ASSERT_TRUE(QFile::link(loop, loop));
+    const struct {
+        QString path;
+        QString reason;
+        QString kept;      // what must still be there as it was
+        mode_t kind;
+    } cases[] = {
+        {fifo, u"it is a named pipe (FIFO), not a regular file"_s, fifo, S_IFIFO},
+        {socket, u"it is a socket, not a regular file"_s, socket, S_IFSOCK},
+        {folder, u"it is a folder"_s, folder, S_IFDIR},
+        {linkToFifo, u"it is a named pipe (FIFO), not a regular file"_s, fifo, S_IFIFO},
+        {loop, u"its symbolic links lead nowhere"_s, loop, S_IFLNK},
+    };
+    const QStringList before = QDir(outDir.path()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        const ExportRun result = run({u"todo"_s, c.path, data.path()});
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_TRUE(result.errors.startsWith(u"plenvo: Cannot write the PDF file %1: %2"_s.arg(c.path, c.reason)))
+            << result.errors.toStdString();
+        EXPECT_EQ(kindAt(c.kept), c.kind);
+        EXPECT_EQ(QDir(outDir.path()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden), before);
+        EXPECT_EQ(QDir(socketDir.path()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden),
+                  QStringList({u"."_s, u".."_s, u"s.pdf"_s}));
+    }
+    EXPECT_EQ(kindAt(linkToFifo), S_IFLNK);
+}
+
+TEST_F(PdfExport, SymbolicLinksAreFollowedToTheFileTheyName)
+{
+    QTemporaryDir elsewhere;
+    const QString existing = elsewhere.filePath(u"existing.pdf"_s);
+    {
+        QFile file(existing);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("old content");
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+    }
+    const QString linkToExisting = outDir.filePath(u"existing.pdf"_s);
+    ASSERT_TRUE(QFile::link(existing, linkToExisting));
+    const QString fresh = elsewhere.filePath(u"fresh.pdf"_s);
+    const QString linkToFresh = outDir.filePath(u"fresh.pdf"_s);
+    ASSERT_TRUE(QFile::link(fresh, linkToFresh));
+    // A link to a link, by a relative name.
+    const QString chained = outDir.filePath(u"chained.pdf"_s);
+    ASSERT_TRUE(QFile::link(u"existing.pdf"_s, chained));
+
+    for (const QString &link : {linkToExisting, linkToFresh, chained}) {
+        SCOPED_TRACE(link.toStdString());
+        const ExportRun result = run({u"todo"_s, link, data.path()});
+        EXPECT_EQ(result.exitCode, 0) << result.errors.toStdString();
+        EXPECT_EQ(kindAt(link), S_IFLNK);
+    }
+    EXPECT_EQ(pdfTitle(existing), u"ToDo: "_s + data.path());
+    EXPECT_EQ(pdfTitle(fresh), u"ToDo: "_s + data.path());
+    struct stat status;
+    ASSERT_EQ(::stat(QFile::encodeName(existing).constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
+    EXPECT_EQ(QDir(elsewhere.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList({u"existing.pdf"_s, u"fresh.pdf"_s}));
+    EXPECT_EQ(outputFiles(), QStringList({u"chained.pdf"_s, u"existing.pdf"_s, u"fresh.pdf"_s}));
+}
+
+TEST_F(PdfExport, ExportStoppedBySignalLeavesNoTemporaryFile)
+{
+    // Enough tasks that the report takes a while to write.
+    data.db.OpenDatabase(data.path());
+    data.exec(u"WITH RECURSIVE n(i) AS (SELECT 2 UNION ALL SELECT i + 1 FROM n WHERE i < 6000) "
+              "INSERT INTO tTache (Numero, Tache, Description, Projet, Importance, Qui, DateCreate, Quand, Status, "
+              "UpProjet, Alarme) SELECT i, 'Task number ' || i, 'A description long enough to wrap onto a line', "
+              "Projet, 2, Qui, DateCreate, Quand, 1, UpProjet, 0 FROM n, tTache WHERE tTache.Numero = 1"_s);
+    data.db.CloseDatabase();
+    for (const int signalNumber : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signalNumber);
+        QProcess process;
+        start(process, {u"todo"_s, out(), data.path()});
+        ASSERT_TRUE(process.waitForStarted());
+        QElapsedTimer waited;
+        waited.start();
+        while (outputFiles().isEmpty() && waited.elapsed() < 30000 && process.state() == QProcess::Running)
+            QThread::msleep(2);
+        ASSERT_EQ(outputFiles().size(), 1);
+        ASSERT_TRUE(outputFiles().constFirst().startsWith(u".report.pdf."_s)) << outputFiles().join(u' ').toStdString();
+        ::kill(pid_t(process.processId()), signalNumber);
+        ASSERT_TRUE(process.waitForFinished(30000));
+        EXPECT_EQ(process.exitStatus(), QProcess::CrashExit);
+        EXPECT_EQ(outputFiles(), QStringList());
+    }
+}
+
+TEST_F(PdfExport, TemporaryFilesOfEndedExportsAreRemovedByTheNext)
+{
+    auto makeFile = [this](const QString &name) {
+        QFile file(outDir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("%PDF-1.4 half");
+    };
+    makeFile(u".report.pdf.Ab12Cd"_s);      // left by an export that was killed
+    makeFile(u".report.pdf.Xy34Zw"_s);      // being written by another export
+    makeFile(u".other.pdf.Ab12Cd"_s);       // another target's
+    makeFile(u".report.pdf.tooLongName"_s); // not of our pattern
+    const int held = ::open(QFile::encodeName(outDir.filePath(u".report.pdf.Xy34Zw"_s)).constData(), O_RDONLY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    const ExportRun result = run({u"todo"_s, out(), data.path()});
+    ::close(held);
+    EXPECT_EQ(result.exitCode, 0) << result.errors.toStdString();
+    QStringList left = outputFiles();
+    left.sort();
+    EXPECT_EQ(left, QStringList({u".other.pdf.Ab12Cd"_s, u".report.pdf.Xy34Zw"_s, u".report.pdf.tooLongName"_s,
+                                 u"report.pdf"_s}));
 }
 
 } // namespace

@@ -15,6 +15,9 @@ struct TableDefinition {
     QString name;
     QStringList columns;
     bool autoNumber;
+    /// Text compares without regard to case, as in the tables of the
+    /// lists; the sync's own tables compare exactly.
+    bool caseFreeText = true;
 };
 
 const std::vector<TableDefinition> &tables()
@@ -48,6 +51,14 @@ const std::vector<TableDefinition> &tables()
          {u"ID"_s, u"Heure"_s, u"Jour1"_s, u"Jour2"_s, u"Jour3"_s, u"Jour4"_s, u"Jour5"_s, u"Jour6"_s, u"Jour7"_s,
           u"Groupe"_s},
          false},
+        {u"tAlarmClaim"_s, {u"Alarme"_s, u"DateAlarme"_s, u"ClaimedAt"_s, u"Claimant"_s}, false},
+        {u"tSyncAccount"_s, {u"ID"_s, u"Server"_s, u"UserName"_s, u"Certificate"_s}, true, false},
+        {u"tSyncCollection"_s,
+         {u"ID"_s, u"Component"_s, u"Url"_s, u"DisplayName"_s, u"Color"_s, u"SyncToken"_s, u"LastSync"_s}, true, false},
+        {u"tSyncItem"_s,
+         {u"ID"_s, u"CollectionID"_s, u"Href"_s, u"ETag"_s, u"Uid"_s, u"LocalTable"_s, u"LocalID"_s, u"Fingerprint"_s,
+          u"LocalSeen"_s},
+         true, false},
     };
     return definitions;
 }
@@ -77,6 +88,8 @@ TEST(Template, TextColumnsCompareWithoutRegardToCase)
     TestDataFile file;
     int textColumns = 0;
     for (const TableDefinition &table : tables()) {
+        if (!table.caseFreeText)
+            continue;
         for (const QString &name : table.columns) {
             const char *type = nullptr;
             const char *collation = nullptr;

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "cdavclient.h"
+#include "cdavmultistatus.h"
+
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <vector>
+
+/// A calendar collection found on the server.
+struct CCalendarCollection {
+    QUrl url;
+    QString displayName;
+    QString color;
+    /// VTODO, VEVENT or both; empty when the server accepts every kind.
+    QStringList components;
+
+    bool accepts(const QString &component) const
+    {
+        return components.isEmpty() || components.contains(component);
+    }
+};
+
+/// An item's address and version on the server.
+struct CRemoteItem {
+    QString href;
+    QString etag;
+    QByteArray data;
+};
+
+/// What changed in a collection since a sync token.
+struct CCollectionChanges {
+    /// False when the server lost or refused the token: the caller lists
+    /// the whole collection again.
+    bool tokenValid = true;
+    QString newToken;
+    std::vector<CRemoteItem> changed;
+    QStringList removed;
+};
+
+/// The calendar requests of a sync, one method each, on CDavClient. Each
+/// returns false and leaves a message for the user in error() on failure.
+class CCalDavSession
+{
+public:
+    explicit CCalDavSession(CDavClient &client);
+
+    const QString &error() const { return m_error; }
+    /// The last failure was the server refusing the user name or password.
+    bool authenticationFailed() const { return m_authFailed; }
+    /// The certificate the last failure did not trust, if any.
+    const CDavReply &lastReply() const { return m_last; }
+
+    /// current-user-principal, then calendar-home-set, then the calendars
+    /// in the home, from the account's address.
+    bool discover(std::vector<CCalendarCollection> *collections, QUrl *home);
+    /// Creates a calendar for one component kind (VTODO or VEVENT) in home,
+    /// with a colour (#rrggbb) when one is given.
+    bool makeCalendar(const QUrl &home, const QString &displayName, const QString &component, CCalendarCollection *made,
+                      const QString &color = QString());
+    /// The changes since token (all items when token is empty), by
+    /// sync-collection. When the server does not support it, supported is
+    /// set false and nothing else happens.
+    bool syncCollection(const QUrl &collection, const QString &token, CCollectionChanges *changes, bool *supported);
+    /// Every item of one component in the collection with its ETag
+    /// (calendar-query), for servers without sync-collection.
+    bool listETags(const QUrl &collection, const QString &component, std::vector<CRemoteItem> *items);
+    /// The data and ETags of the items at hrefs (calendar-multiget), in
+    /// batches; an item gone meanwhile is left out.
+    bool fetch(const QUrl &collection, const QStringList &hrefs, std::vector<CRemoteItem> *items);
+
+    /// PUT of one item: with If-Match on etag, or If-None-Match: * when
+    /// etag is empty (a new item).
+    struct Upload {
+        QString href;
+        QString etag;
+        QByteArray data;
+    };
+    struct UploadResult {
+        int status = 0;
+        /// The item's new ETag; empty when the server gave none.
+        QString etag;
+        /// The precondition failed: the server's item is not the one expected.
+        bool conflict() const { return status == 412; }
+        bool ok() const { return status >= 200 && status < 300; }
+    };
+    /// Sends every upload, a few at a time. False only when the server
+    /// could not be reached or refused the login; each result says how its
+    /// upload went.
+    bool upload(const QUrl &collection, const std::vector<Upload> &uploads, std::vector<UploadResult> *results);
+    /// DELETE with If-Match; gone already counts as done.
+    bool remove(const QUrl &collection, const std::vector<Upload> &removals, std::vector<UploadResult> *results);
+
+    /// The absolute address of href on the server of base.
+    static QUrl resolve(const QUrl &base, const QString &href);
+    /// href reduced to its decoded path, so that two spellings compare equal.
+    static QString normalHref(const QUrl &base, const QString &href);
+
+private:
+    bool multistatus(const CDavRequest &request, CDavMultistatus *answer, int expected = 207);
+    bool failed(const CDavReply &reply, const QString &what);
+
+    CDavClient &m_client;
+    QString m_error;
+    bool m_authFailed = false;
+    CDavReply m_last;
+};

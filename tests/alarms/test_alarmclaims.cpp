@@ -1,0 +1,214 @@
+// Two programs with one data file open start each due alarm once: the alarm
+// is claimed in the file, and a claim its program never took passes on.
+#include "alarms/calarmclaims.h"
+#include "alarms/calarmlauncher.h"
+#include "alarms/calarmscheduler.h"
+#include "qstringprinter.h"
+#include "scriptedprompt.h"
+#include "shell/cplenvoapp.h"
+#include "store/cclock.h"
+#include "testdatafile.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class CountingLauncher : public CAlarmLauncher
+{
+public:
+    int start(const QString &, const QStringList &arguments, const QPoint &) override
+    {
+        ids.append(arguments.value(1));
+        return failing ? 2 : 0;
+    }
+    QStringList takeIds() { return std::exchange(ids, {}); }
+
+    QStringList ids;
+    bool failing = false;
+};
+
+const QDateTime fixedNow(QDate(2024, 5, 1), QTime(10, 0, 0));
+
+/// Two programs: each its own connection to the file and its own scheduler.
+class AlarmClaimsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        CClock::setNow(fixedNow);
+        theApp().dataFilePath = file.path();
+        theApp().editedAlarmId = 0;
+        ASSERT_TRUE(otherDb.OpenDatabase(file.path()));
+        first.setLauncher(&firstLauncher);
+        second.setLauncher(&secondLauncher);
+    }
+    void TearDown() override { CClock::setNow(QDateTime()); }
+
+    void addTaskAlarm(int id, const QString &when)
+    {
+        file.exec(u"INSERT INTO tAlarme (ID, DateAlarme, Periode, Parametre) VALUES (%1, '%2', 0, 0)"_s.arg(id).arg(when));
+        file.exec(u"INSERT INTO tTache (ID, Tache, Status, Alarme) VALUES (%1, 'Task %1', 1, %1)"_s.arg(id));
+    }
+
+    TestDataFile file;
+    CDbError otherError;
+    CGenDatabase otherDb{&otherError};
+    CAlarmScheduler first{&file.db};
+    CAlarmScheduler second{&otherDb};
+    CountingLauncher firstLauncher;
+    CountingLauncher secondLauncher;
+};
+
+TEST_F(AlarmClaimsTest, EachDueAlarmIsStartedByOneProgram)
+{
+    addTaskAlarm(1, u"2024-05-01 09:00:00"_s);
+    addTaskAlarm(2, u"2024-05-01 09:30:00"_s);
+    first.CheckAlarms();
+    second.CheckAlarms();
+    EXPECT_EQ(firstLauncher.takeIds(), QStringList({u"1"_s, u"2"_s}));
+    EXPECT_EQ(secondLauncher.takeIds(), QStringList());
+    EXPECT_EQ(file.value(u"SELECT group_concat(Alarme || ' ' || DateAlarme, ', ') FROM tAlarmClaim"_s),
+              u"1 2024-05-01 09:00:00, 2 2024-05-01 09:30:00"_s);
+
+    const struct {
+        const char *what;
+        qint64 secondsLater;
+        QString sql;            // what happened to the alarms meanwhile
+        QStringList second;     // what the second program starts at its check
+    } steps[] = {
+        {"the first program's alarm windows are open", 30, {}, {}},
+        {"just before the claims go stale", CAlarmClaims::staleSeconds - 31, {}, {}},
+        {"the first program's windows never took them", 1, {}, {u"1"_s, u"2"_s}},
+        {"the second program's claims are fresh", 5, {}, {}},
+        {"alarm 2 was moved later and is due again", 5, u"UPDATE tAlarme SET DateAlarme = '2024-05-01 10:01:00' WHERE ID = 2"_s, {u"2"_s}},
+        {"alarm 1 was taken, alarm 2's claim is stale", CAlarmClaims::staleSeconds, u"UPDATE tTache SET Alarme = 0 WHERE ID = 1"_s, {u"2"_s}},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.what);
+        CClock::advance(step.secondsLater);
+        if (!step.sql.isEmpty())
+            file.exec(step.sql);
+        second.CheckAlarms();
+        EXPECT_EQ(secondLauncher.takeIds(), step.second);
+        // The first program started them before: its own memory keeps it
+        // from starting them again, the claims keep it from taking them back.
+        first.CheckAlarms();
+        EXPECT_EQ(firstLauncher.takeIds(), QStringList());
+    }
+    EXPECT_TRUE(static_cast<ScriptedPrompt *>(theApp().prompt)->messages.isEmpty());
+}
+
+TEST_F(AlarmClaimsTest, AFailedStartGivesTheClaimUp)
+{
+    addTaskAlarm(1, u"2024-05-01 09:00:00"_s);
+    firstLauncher.failing = true;
+    first.CheckAlarms();
+    EXPECT_EQ(firstLauncher.takeIds(), QStringList{u"1"_s});
+    static_cast<ScriptedPrompt *>(theApp().prompt)->messages.clear();
+    second.CheckAlarms();
+    EXPECT_EQ(secondLauncher.takeIds(), QStringList{u"1"_s}) << "at once, not a minute later";
+}
+
+TEST_F(AlarmClaimsTest, AlarmTakenMeanwhileIsNotClaimed)
+{
+    addTaskAlarm(1, u"2024-05-01 09:00:00"_s);
+    // The second program read the alarm as due; before it claims it, the
+    // first one's alarm program took it.
+    CAlarmClaims claims(otherDb, u"second"_s);
+    file.exec(u"UPDATE tTache SET Status = 2 WHERE ID = 1"_s);
+    EXPECT_FALSE(claims.claim(1, u"2024-05-01 09:00:00"_s, fixedNow));
+    file.exec(u"UPDATE tTache SET Status = 1 WHERE ID = 1"_s);
+    EXPECT_FALSE(claims.claim(1, u"2024-05-01 08:00:00"_s, fixedNow)) << "the alarm was moved meanwhile";
+    EXPECT_TRUE(claims.claim(1, u"2024-05-01 09:00:00"_s, fixedNow));
+    EXPECT_EQ(file.value(u"SELECT Claimant FROM tAlarmClaim WHERE Alarme = 1"_s), u"second"_s);
+    EXPECT_FALSE(CAlarmClaims(file.db, u"first"_s).claim(1, u"2024-05-01 09:00:00"_s, fixedNow.addSecs(59)));
+}
+
+/// plenvo with its own settings and runtime folders, as a second user
+/// sharing the file would run it.
+void startPlenvo(QProcess &process, const QString &home, const QString &dataFile)
+{
+    const QString config = home + u"/config/Local AppWizard-Generated Applications"_s;
+    QDir().mkpath(config);
+    QDir().mkpath(home + u"/runtime"_s);
+    QFile::setPermissions(home + u"/runtime"_s, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile settings(config + u"/Plenvo.conf"_s);
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+    settings.write("[Dossiel]\nFilename=" + dataFile.toUtf8() + "\n");
+    settings.close();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(u"DBUS_SESSION_BUS_ADDRESS"_s);
+    environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    environment.insert(u"HOME"_s, home);
+    environment.insert(u"XDG_CONFIG_HOME"_s, home + u"/config"_s);
+    environment.insert(u"XDG_DATA_HOME"_s, home + u"/data"_s);
+    environment.insert(u"XDG_RUNTIME_DIR"_s, home + u"/runtime"_s);
+    environment.insert(u"PLENVO_NOW"_s, u"2024-05-01T10:00:00"_s);
+    // Each alarm window shows itself, stays open a while, then is acknowledged.
+    environment.insert(u"BELLWICK_SCRIPT"_s, u"dump; wait 3000; click alarmOk"_s);
+    process.setProcessEnvironment(environment);
+    process.start(binDir() + u"/plenvo"_s, {});
+}
+
+TEST(AlarmClaimsProcess, TwoProgramsOnOneFileStartEachAlarmOnce)
+{
+    TestDataFile file(u"shared.plv"_s);
+    const int due = 6;
+    file.exec(u"INSERT INTO tCollaborateur (ID, Nom, Initiales) VALUES (1, 'Jo', 'JO')"_s);
+    file.exec(u"INSERT INTO tProjet (ID, Nom, UpProjet) VALUES (1, 'Home', 0)"_s);
+    for (int id = 1; id <= due; ++id) {
+        file.exec(u"INSERT INTO tAlarme (ID, DateAlarme, Periode, Parametre) VALUES (%1, '2024-05-01 09:0%1:00', 0, 0)"_s.arg(id));
+        file.exec(u"INSERT INTO tTache (ID, Numero, Tache, Description, Projet, UpProjet, Importance, Qui, Status, "
+                  "Alarme, DateCreate, Quand) VALUES (%1, %1, 'Task %1', 'Alarm number %1', 1, 1, 2, 1, 1, %1, "
+                  "'2024-04-01', '2024-05-01')"_s.arg(id));
+    }
+    file.db.CloseDatabase();
+
+    QTemporaryDir homes;
+    QProcess one;
+    QProcess two;
+    startPlenvo(one, homes.filePath(u"one"_s), file.path());
+    startPlenvo(two, homes.filePath(u"two"_s), file.path());
+    ASSERT_TRUE(one.waitForStarted(10000));
+    ASSERT_TRUE(two.waitForStarted(10000));
+
+    CDbError error;
+    CGenDatabase db(&error);
+    ASSERT_TRUE(db.OpenDatabase(file.path()));
+    const QDeadlineTimer deadline(60000);
+    while (db.CountRows(u"SELECT ID FROM tAlarme"_s) != 0 && !deadline.hasExpired())
+        QTest::qWait(100);
+    EXPECT_EQ(db.CountRows(u"SELECT ID FROM tAlarme"_s), 0) << "every alarm was acknowledged";
+    // Past a few more checks of both programs.
+    QTest::qWait(6000);
+    for (QProcess *process : {&one, &two}) {
+        EXPECT_EQ(process->state(), QProcess::Running);
+        process->terminate();
+        if (!process->waitForFinished(10000)) {
+            process->kill();
+            process->waitForFinished();
+        }
+    }
+    const QString output = QString::fromUtf8(one.readAllStandardError() + two.readAllStandardError());
+    QStringList shown;
+    for (const QString &line : output.split(u'\n')) {
+        if (line.startsWith(u"description: "_s))
+            shown.append(line);
+    }
+    shown.sort();
+    QStringList expected;
+    for (int id = 1; id <= due; ++id)
+        expected.append(u"description: Alarm number %1"_s.arg(id));
+    EXPECT_EQ(shown, expected) << output.toStdString();
+}
+
+} // namespace

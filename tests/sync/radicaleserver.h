@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+#include <QUrl>
+
+/// A Radicale calendar server of its own for one test: a free port on
+/// 127.0.0.1, its own storage folder and one user from an htpasswd file.
+/// Stopped when the object goes.
+class RadicaleServer
+{
+public:
+    struct Options {
+        QString user = QStringLiteral("anna");
+        QString password = QStringLiteral("s3cret pass");
+        /// Serve https with a certificate made for the test.
+        bool tls = false;
+    };
+
+    RadicaleServer();
+    explicit RadicaleServer(const Options &options);
+    ~RadicaleServer();
+
+    /// Starts the server and waits until it accepts connections; false (and
+    /// a message in error()) when it did not come up.
+    bool start();
+    /// Ends the server at once, as a crash or a pulled cable would.
+    void kill();
+    /// Starts it again on the same port and storage.
+    bool restart();
+    bool isRunning() const { return m_process.state() == QProcess::Running; }
+
+    QUrl url() const;
+    QString user() const { return m_options.user; }
+    QString password() const { return m_options.password; }
+    QString storageDir() const { return m_dir.filePath(QStringLiteral("collections")); }
+    /// The SHA-256 of the server's certificate (tls only).
+    QByteArray certificateDigest() const { return m_certificateDigest; }
+    QString error() const { return m_error; }
+
+private:
+    bool writeFiles();
+    bool waitUntilListening();
+
+    Options m_options;
+    QTemporaryDir m_dir;
+    QProcess m_process;
+    quint16 m_port = 0;
+    QByteArray m_certificateDigest;
+    QString m_error;
+};
