@@ -257,6 +257,7 @@ bool CUndoJournal::undo(QString *message)
     Step step = std::move(m_undo.back());
     m_undo.pop_back();
     QString why;
+    m_changedTables.clear();
     const bool applied = apply(step, true, &why);
     if (applied)
         m_redo.push_back(std::move(step));
@@ -276,6 +277,7 @@ bool CUndoJournal::redo(QString *message)
     Step step = std::move(m_redo.back());
     m_redo.pop_back();
     QString why;
+    m_changedTables.clear();
     const bool applied = apply(step, false, &why);
     if (applied)
         m_undo.push_back(std::move(step));
@@ -363,10 +365,11 @@ QString CUndoJournal::itemText(const QString &table, qint64 rowId, const QString
     return u"the %1 \"%2\""_s.arg(kind, name);
 }
 
-void CUndoJournal::takeImages(Step &step) const
+void CUndoJournal::takeImages(Step &step)
 {
     const CSessionApi &api = CSessionApi::get();
     std::set<std::pair<QString, qint64>> rows;
+    QStringList tables;
     sqlite3_changeset_iter *iter = nullptr;
     if (api.start(&iter, static_cast<int>(step.changeset.size()), step.changeset.data()) != SQLITE_OK)
         return;
@@ -375,7 +378,11 @@ void CUndoJournal::takeImages(Step &step) const
         int columns = 0;
         int op = 0;
         int indirect = 0;
-        if (api.op(iter, &table, &columns, &op, &indirect) != SQLITE_OK || op != SQLITE_UPDATE)
+        if (api.op(iter, &table, &columns, &op, &indirect) != SQLITE_OK)
+            continue;
+        if (tables.isEmpty() || tables.back() != QLatin1StringView(table))
+            tables.append(QString::fromUtf8(table));
+        if (op != SQLITE_UPDATE)
             continue;
         unsigned char *primaryKey = nullptr;
         api.pk(iter, &primaryKey, &columns);
@@ -389,6 +396,8 @@ void CUndoJournal::takeImages(Step &step) const
         }
     }
     api.finalize(iter);
+    tables.removeDuplicates();
+    m_changedTables = tables;
     step.images.clear();
     step.images.reserve(rows.size());
     for (const auto &[table, rowId] : rows)

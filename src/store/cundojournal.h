@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <deque>
 #include <functional>
@@ -44,6 +45,8 @@ public:
     QString undoName() const;
     QString redoName() const;
     int undoCount() const { return static_cast<int>(m_undo.size()); }
+    /// The tables whose rows the step recorded, undone or redone last changed.
+    QStringList changedTables() const { return m_changedTables; }
     int redoCount() const { return static_cast<int>(m_redo.size()); }
 
     /// Undoes the latest step. false when there is none or it was refused;
@@ -86,7 +89,7 @@ private:
     bool apply(Step &step, bool inverse, QString *message);
     QString refusal(const Step &step, bool inverse, const QString &why) const;
     QString itemText(const QString &table, qint64 rowId, const QString &knownName) const;
-    void takeImages(Step &step) const;
+    void takeImages(Step &step);
     QByteArray rowValues(const QString &table, qint64 rowId) const;
     /// Forgets the steps when the connection is no longer the one they were recorded on.
     void checkConnection();
@@ -102,4 +105,5 @@ private:
     std::deque<Step> m_undo;
     std::deque<Step> m_redo;
     std::function<void()> m_listener;
+    QStringList m_changedTables;
 };
