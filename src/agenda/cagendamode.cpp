@@ -6,6 +6,7 @@
 #include "lists/clisthost.h"
 #include "lists/ctaskdialog.h"
 #include "lists/ctaskrow.h"
+#include "lists/rowsaving.h"
 #include "print/listreports.h"
 #include "shell/cplenvoapp.h"
 #include "store/cclock.h"
@@ -430,6 +431,14 @@ void CAgendaMode::StartAtToday(int n)
 
 void CAgendaMode::editTask(CAgendaRow &row, CTaskRow &task)
 {
+    // The dialog shows the task as stored now, and its OK writes only what
+    // was changed in it.
+    if (!database() || !task.reload(*database())) {
+        Refresh(true);
+        return;
+    }
+    CTaskRow before;
+    before.CopyFrom(task);
     bool accepted = false;
     {
         const CEditingScope editing(*this);
@@ -437,15 +446,23 @@ void CAgendaMode::editTask(CAgendaRow &row, CTaskRow &task)
     }
     if (!accepted || !database())
         return;
-    DrawRow(row.index(), &row, false);
     bool changed = false;
     const CRecordedChange step(*database(), u"Edit task"_s);
-    if (task.SaveRow(*database(), changed, false) && changed)
+    if (!saveEdits(*database(), task, before, changed) || changed) {
         Refresh(true);
+        return;
+    }
+    DrawRow(row.index(), &row, false);
 }
 
 void CAgendaMode::editEvent(CAgendaRow &row, CEventRecord &event)
 {
+    if (!database() || !event.reload(*database())) {
+        Refresh(true);
+        return;
+    }
+    CEventRecord before;
+    before.CopyFrom(event);
     bool accepted = false;
     {
         const CEditingScope editing(*this);
@@ -458,11 +475,13 @@ void CAgendaMode::editEvent(CAgendaRow &row, CEventRecord &event)
         Refresh(true);
         return;
     }
-    DrawRow(row.index(), &row, false);
     bool changed = false;
     const CRecordedChange step(*database(), u"Edit event"_s);
-    if (event.SaveRow(*database(), changed, false) && changed)
+    if (!saveEdits(*database(), event, before, changed) || changed) {
         Refresh(true);
+        return;
+    }
+    DrawRow(row.index(), &row, false);
 }
 
 void CAgendaMode::CreateEvent(int column, const QString &timeText)

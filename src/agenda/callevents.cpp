@@ -2,6 +2,7 @@
 
 #include "ceventdialog.h"
 #include "ceventrecord.h"
+#include "lists/rowsaving.h"
 #include "print/listreports.h"
 #include "shell/cplenvoapp.h"
 #include "store/cclock.h"
@@ -56,21 +57,32 @@ void CAllEventsMode::OnHeaderClick(int)
 void CAllEventsMode::OnRowDoubleClick(ListHit &hit)
 {
     auto *record = static_cast<CEventRecord *>(RowAt(hit));
-    if (!record)
+    if (!record || !database())
         return;
+    // The dialog shows the event as stored now, and its OK writes only what
+    // was changed in it.
+    if (!record->reload(*database())) {
+        Refresh(true);
+        return;
+    }
+    CEventRecord before;
+    before.CopyFrom(*record);
     if (!editInDialog(*record)) {
         // Cancel, and "&Delete" which ends the dialog the same way.
         Refresh(true);
         return;
     }
-    DrawRow(record->index(), record, false);
-    bool changed = false;
-    if (!database())
-        return;
-    if (const CRecordedChange step(*database(), u"Edit event"_s); !record->SaveRow(*database(), changed, false))
-        return;
-    if (changed)
+    if (!database()) {
         Refresh(true);
+        return;
+    }
+    bool changed = false;
+    const CRecordedChange step(*database(), u"Edit event"_s);
+    if (!saveEdits(*database(), *record, before, changed) || changed) {
+        Refresh(true);
+        return;
+    }
+    DrawRow(record->index(), record, false);
 }
 
 void CAllEventsMode::OnEmptyDoubleClick(ListHit *)

@@ -316,6 +316,11 @@ void CEventDialog::loadRecord()
     (m_alarmMode == BeforeEvent ? m_beforeEvent : m_atDateTime)->setChecked(true);
 
     m_time->setEnabled(!m_allDay->isChecked());
+    if (m_alarmShown) {
+        m_shownMoment = shownAlarmMoment();
+        m_shownUnit = m_unit->currentIndex();
+        m_shownAmount = CGenRecordSet::toInt(m_amount->text());
+    }
 
     if (m_record->nickname.isEmpty())
         m_user->selectIndexOrFirst(CSettings::readInt(lastSection, whoKey, 0));
@@ -355,15 +360,20 @@ void CEventDialog::onOk()
         m_record->nickname = u"?"_s;
 
     const int unit = m_unit->currentIndex();
-    if (alarmOn) {
-        if (m_alarmMode == BeforeEvent)
-            beforeToAlarmMoment(amount);
-        const QDateTime moment = shownAlarmMoment();
-        // An alarm that could not be read when the dialog opened may have
-        // no row any more: a new one is made rather than none.
-        m_record->alarmId = m_scheduler.SaveAlarm(m_alarmShown ? m_record->alarmId : 0, moment, unit, amount);
-    } else if (m_record->alarmId != 0) {
-        m_scheduler.DeleteAlarm(m_record->alarmId);
+    if (alarmOn && m_alarmMode == BeforeEvent)
+        beforeToAlarmMoment(amount);
+    const QDateTime moment = shownAlarmMoment();
+    // An alarm left as it was shown is not touched: the alarm program may
+    // have rung it, moved it or deleted it since. A changed alarm is a new
+    // one, and the old one goes.
+    const bool alarmChanged = alarmOn != m_alarmShown
+        || (alarmOn && (moment != m_shownMoment || unit != m_shownUnit || amount != m_shownAmount));
+    if (alarmChanged) {
+        if (m_alarmShown)
+            m_scheduler.DeleteAlarm(m_record->alarmId);
+        m_record->alarmId = alarmOn ? m_scheduler.SaveAlarm(0, moment, unit, amount) : 0;
+    } else if (!m_alarmShown) {
+        // A link to an alarm that was gone when the dialog opened is dropped.
         m_record->alarmId = 0;
     }
 

@@ -90,3 +90,35 @@ bool CEventRecord::SaveRow(CGenDatabase &db, bool &changed, bool isNew)
         return db.Update(rs.get()) != 0;
     });
 }
+
+bool CEventRecord::reload(CGenDatabase &db)
+{
+    std::unique_ptr<CGenRecordSet> rs;
+    if (!db.OpenFirst(rs, u"SELECT tEvent.[ID], tEvent.[Importance], tCollaborateur.[Initiales], tEvent.[Quand], "
+                          "tEvent.[Event], tEvent.[Description], tEvent.[Alarme], tEvent.[Temps] FROM tEvent INNER "
+                          "JOIN tCollaborateur ON tEvent.[Qui] = tCollaborateur.[ID] WHERE tEvent.[ID] = %1"_s.arg(id)))
+        return false;
+    return LoadRow(*rs);
+}
+
+void CEventRecord::takeEdits(const CEventRecord &edited, const CEventRecord &before)
+{
+    if (edited.priority != before.priority)
+        priority = edited.priority;
+    if (edited.date.date() != before.date.date()) {
+        date = edited.date;
+        dateText = edited.dateText;
+    }
+    if (edited.time != before.time)
+        time = edited.time;
+    if (edited.nickname != before.nickname)
+        nickname = edited.nickname;
+    if (edited.eventText != before.eventText) {
+        eventText = edited.eventText;
+        displayText = edited.displayText;
+    }
+    if (edited.description != before.description)
+        description = edited.description;
+    if (edited.alarmId != before.alarmId)
+        alarmId = edited.alarmId;
+}

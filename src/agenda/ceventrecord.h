@@ -18,6 +18,11 @@ public:
     /// Writes the record to tEvent (appending a row when isNew); changed is
     /// set when the event moved to another day or time of day.
     bool SaveRow(CGenDatabase &db, bool &changed, bool isNew) override;
+    /// Reads the event's stored values again by its ID; false when the event
+    /// or its user is gone.
+    bool reload(CGenDatabase &db);
+    /// Takes each value in which edited differs from before (see saveEdits).
+    void takeEdits(const CEventRecord &edited, const CEventRecord &before);
 
     int id = 0;
     int priority = 2;

@@ -217,6 +217,7 @@ void CTaskDialog::loadTask()
     if (m_hadAlarm) {
         m_alarmDate->setDate(alarmMoment.date());
         m_alarmTime->setTime(alarmMoment.time());
+        m_shownAlarm = QDateTime(alarmMoment.date(), QTime(alarmMoment.time().hour(), alarmMoment.time().minute()));
         theApp().editedAlarmId = m_row->alarmId;
     } else {
         applyDefaultAlarmTime();
@@ -336,17 +337,19 @@ void CTaskDialog::writeAlarm()
 {
     const QTime time = m_alarmTime->time();
     const QDateTime moment(m_alarmDate->date(), QTime(time.hour(), time.minute()));
-    if (m_alarmFlag->isChecked()) {
-        // An alarm that could not be read when the dialog opened (its row
-        // was deleted meanwhile) is written as a new one.
-        if (m_hadAlarm)
-            m_scheduler.SaveAlarm(m_row->alarmId, moment, 0, 0);
-        else
-            m_row->alarmId = m_scheduler.SaveAlarm(0, moment, 0, 0);
-    } else if (m_row->alarmId != 0) {
-        m_scheduler.DeleteAlarm(m_row->alarmId);
-        m_row->alarmId = 0;
+    const bool on = m_alarmFlag->isChecked();
+    // An alarm left as it was shown is not touched: the alarm program may
+    // have rung it, taken it off the task or deleted it since.
+    if (on == m_hadAlarm && (!on || moment == m_shownAlarm)) {
+        // A link to an alarm that was gone when the dialog opened is dropped.
+        if (!m_hadAlarm)
+            m_row->alarmId = 0;
+        return;
     }
+    // A changed alarm is a new one; the old one goes, if it is still there.
+    if (m_hadAlarm)
+        m_scheduler.DeleteAlarm(m_row->alarmId);
+    m_row->alarmId = on ? m_scheduler.SaveAlarm(0, moment, 0, 0) : 0;
 }
 
 void CTaskDialog::done(int result)

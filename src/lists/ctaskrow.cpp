@@ -151,6 +151,50 @@ bool CTaskRow::SaveRow(CGenDatabase &db, bool &changed, bool isNew)
     return saved;
 }
 
+bool CTaskRow::reload(CGenDatabase &db)
+{
+    std::unique_ptr<CGenRecordSet> rs;
+    if (!db.OpenFirst(rs, u"SELECT tTache.[ID], tTache.[Numero], tTache.[Status], tTache.[Importance], "
+                          "tCollaborateur.[Initiales], tTache.[Quand], tTache.[Tache], tProjet.[Nom], tTache.[Projet], "
+                          "tTache.[Description], tTache.[UpProjet], tTache.[Alarme] FROM tProjet INNER JOIN (tTache "
+                          "INNER JOIN tCollaborateur ON tTache.[Qui] = tCollaborateur.[ID]) ON tTache.[Projet] = "
+                          "tProjet.[ID] WHERE tTache.[ID] = %1"_s.arg(id)))
+        return false;
+    return LoadRow(*rs);
+}
+
+void CTaskRow::takeEdits(const CTaskRow &edited, const CTaskRow &before)
+{
+    if (edited.projectId != before.projectId || edited.topProjectId != before.topProjectId) {
+        projectId = edited.projectId;
+        topProjectId = edited.topProjectId;
+        projectName = edited.projectName;
+    }
+    if (edited.status != before.status)
+        status = edited.status;
+    if (edited.priority != before.priority)
+        priority = edited.priority;
+    if (edited.storedDueDate() != before.storedDueDate()) {
+        dueDate = edited.dueDate;
+        dueDateText = edited.dueDateText;
+    }
+    if (edited.nickname != before.nickname)
+        nickname = edited.nickname;
+    if (edited.taskText != before.taskText) {
+        taskText = edited.taskText;
+        displayText = edited.displayText;
+    }
+    if (edited.description != before.description)
+        description = edited.description;
+    if (edited.alarmId != before.alarmId)
+        alarmId = edited.alarmId;
+}
+
+QString CTaskRow::storedDueDate() const
+{
+    return dueDateText.isEmpty() ? QString() : dueDate.toString(u"yyyy-MM-dd"_s);
+}
+
 bool CTaskRow::writeRow(CGenDatabase &db, bool &changed, bool isNew)
 {
     QString userId;
@@ -184,7 +228,7 @@ bool CTaskRow::writeRow(CGenDatabase &db, bool &changed, bool isNew)
     if (rs->GetFieldInt(SavedProjet) != projectId)
         changed = true;
 
-    const QString quand = dueDateText.isEmpty() ? QString() : dueDate.toString(u"yyyy-MM-dd"_s);
+    const QString quand = storedDueDate();
     if (isNew || rs->GetField(SavedQui) != userId || rs->GetField(SavedTache) != taskText
         || rs->GetField(SavedQuand) != quand) {
         rs->SetField(SavedDateCreate, CClock::today().toString(u"yyyy-MM-dd"_s) + u" 00:00:00"_s);

@@ -33,6 +33,11 @@ public:
     /// status changed. Fails without writing anything when no user has the
     /// task's nickname.
     bool SaveRow(CGenDatabase &db, bool &changed, bool isNew) override;
+    /// Reads the task's stored values again by its ID; false when the task,
+    /// its project or its user is gone.
+    bool reload(CGenDatabase &db);
+    /// Takes each value in which edited differs from before (see saveEdits).
+    void takeEdits(const CTaskRow &edited, const CTaskRow &before);
 
     /// The text of a due date that lies days after today (before it when
     /// negative): "today", "1 day", "2 days", "ov. 1 day", "ov. 3 days".
@@ -59,5 +64,7 @@ public:
     bool showDayCount = true;
 
 private:
+    /// The Quand text SaveRow stores: the due day, or empty.
+    QString storedDueDate() const;
     bool writeRow(CGenDatabase &db, bool &changed, bool isNew);
 };

@@ -5,6 +5,7 @@
 #include "ctaskdialog.h"
 #include "ctaskrow.h"
 #include "print/listreports.h"
+#include "rowsaving.h"
 #include "shell/cplenvoapp.h"
 #include "store/cclock.h"
 #include "store/cgendatabase.h"
@@ -158,6 +159,8 @@ bool CTodoMode::Fill(const QString &filter, RowList &rows, bool show)
         return false;
     if (show && host())
         host()->clearRowStyles();
+    if (show)
+        listControl()->setEmptyText(m_findText.isEmpty() ? u"No task"_s : u"No task found"_s);
 
     // A split list shows the open tasks with a due date first, in due-date
     // order, then every other task: a pass for each part.
@@ -334,12 +337,25 @@ void CTodoMode::OnRowDoubleClick(ListHit &hit)
     if (!task || !db)
         return;
     const int taskId = task->id;
+    // The dialog shows the task as stored now: the description pane or
+    // another program may have changed it since the list read it.
+    if (!task->reload(*db)) {
+        Refresh(true);
+        return;
+    }
+    DrawRow(task->index(), task, false);
+    CTaskRow before;
+    before.CopyFrom(*task);
     if (!editTask(*task))
         return;
-    DrawRow(task->index(), task, false);
     bool changed = false;
-    if (const CRecordedChange step(*db, u"Edit task"_s); !task->SaveRow(*db, changed, false))
+    const CRecordedChange step(*db, u"Edit task"_s);
+    const bool saved = saveEdits(*db, *task, before, changed);
+    if (!saved) {
+        Refresh(true);
         return;
+    }
+    DrawRow(task->index(), task, false);
     if (changed) {
         Refresh(true);
         // The reload may have moved the task: it stays the selected one.

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QString>
+#include "store/cgendatabase.h"
 
-class CGenDatabase;
+#include <QString>
 
 // Steps shared by the row objects that save themselves.
 
@@ -15,3 +15,32 @@ bool findUserId(CGenDatabase &db, const QString &nickname, QString &userId);
 /// failure. Run it inside a transaction, so that the largest ID read back is
 /// this row's.
 int addEmptyRow(CGenDatabase &db, const QString &table);
+
+/// Saves what an editor changed in row since it was before: in one
+/// transaction the row is read as it is stored now, takes from row each
+/// value that differs from before, and is written back. A value that another
+/// writer (the description pane, the alarm program, a second Plenvo) stored
+/// meanwhile stays unless the editor changed it too. Afterwards row holds
+/// the stored values. False, with row unchanged, when its row is gone or
+/// could not be written; changed is as SaveRow sets it.
+///
+/// Row provides reload(db), which re-reads its stored values, and
+/// takeEdits(edited, before).
+template<typename Row>
+bool saveEdits(CGenDatabase &db, Row &row, const Row &before, bool &changed)
+{
+    Row merged;
+    const bool saved = runInTransaction(db, [&] {
+        changed = false;
+        merged.CopyFrom(row);
+        if (!merged.reload(db))
+            return false;
+        merged.takeEdits(row, before);
+        return merged.SaveRow(db, changed, false) && merged.reload(db);
+    });
+    if (saved)
+        row.CopyFrom(merged);
+    else
+        changed = false;
+    return saved;
+}

@@ -3,6 +3,7 @@
 #include "periodic/cperiodicdialog.h"
 #include "periodic/cperiodicrecord.h"
 #include "periodic/periodiccopy.h"
+#include "lists/rowsaving.h"
 #include "shell/cplenvoapp.h"
 #include "store/cgendatabase.h"
 #include "store/crecordedchange.h"
@@ -105,18 +106,29 @@ void CPeriodicMode::OnRowDoubleClick(ListHit &hit)
     auto *record = static_cast<CPeriodicRecord *>(RowAt(hit));
     if (!record || !database())
         return;
+    // The dialog shows the rule as stored now, and its OK writes only what
+    // was changed in it: the last copy date above all, which the copy moves.
+    if (!record->reload(*database())) {
+        LoadWithFilter(filter());
+        return;
+    }
+    CPeriodicRecord before;
+    before.CopyFrom(*record);
     if (!runDialog(record)) {
         // Cancel, or the rule was deleted.
         LoadWithFilter(filter());
         return;
     }
-    DrawRow(record->index(), record, false);
     // The occurrences copied for the changed rule belong to the same step.
     const CRecordedChange step(*database(), u"Edit periodic item"_s);
     bool changed = false;
-    if (!record->SaveRow(*database(), changed, false))
+    if (!saveEdits(*database(), *record, before, changed)) {
+        LoadWithFilter(filter());
         return;
+    }
     copyPeriodicItems(*database());
+    record->reload(*database());
+    DrawRow(record->index(), record, false);
 }
 
 void CPeriodicMode::OnEmptyDoubleClick(ListHit *)
@@ -130,9 +142,11 @@ void CPeriodicMode::OnEmptyDoubleClick(ListHit *)
     bool changed = false;
     if (!record.SaveRow(*database(), changed, true))
         return;
+    // Copied before the list reads the rules, so that the new rule's row
+    // object holds the last copy date the copy moved.
+    copyPeriodicItems(*database());
     updateHeader(QString());
     LoadWithFilter(filter());
-    copyPeriodicItems(*database());
 }
 
 bool CPeriodicMode::Print(const QString &, CProjectTree *)

@@ -37,7 +37,8 @@ bool CPeriodicRecord::Equals(const CListRow &other) const
     return id == o.id && projectId == o.projectId && priority == o.priority && kind == o.kind
         && periodicity == o.periodicity && param1 == o.param1 && param2 == o.param2 && time == o.time
         && text == o.text && description == o.description && projectName == o.projectName
-        && nickname == o.nickname && alarmFlag == o.alarmFlag && daysBefore == o.daysBefore;
+        && nickname == o.nickname && alarmFlag == o.alarmFlag && daysBefore == o.daysBefore
+        && lastCopyDate.date() == o.lastCopyDate.date();
 }
 
 void CPeriodicRecord::CopyFrom(const CListRow &other)
@@ -128,6 +129,47 @@ bool CPeriodicRecord::SaveRow(CGenDatabase &db, bool &changed, bool isNew)
     if (!saved)
         id = oldId;
     return saved;
+}
+
+bool CPeriodicRecord::reload(CGenDatabase &db)
+{
+    std::unique_ptr<CGenRecordSet> rs;
+    if (!db.OpenFirst(rs, selectText(kind) + u" WHERE tPeriodique.[ID] = %1"_s.arg(id)))
+        return false;
+    return LoadRow(*rs);
+}
+
+void CPeriodicRecord::takeEdits(const CPeriodicRecord &edited, const CPeriodicRecord &before)
+{
+    if (edited.kind != before.kind)
+        kind = edited.kind;
+    if (edited.projectId != before.projectId) {
+        projectId = edited.projectId;
+        projectName = edited.projectName;
+    }
+    if (edited.priority != before.priority)
+        priority = edited.priority;
+    if (edited.text != before.text)
+        text = edited.text;
+    if (edited.description != before.description)
+        description = edited.description;
+    if (edited.nickname != before.nickname)
+        nickname = edited.nickname;
+    if (edited.alarmFlag != before.alarmFlag)
+        alarmFlag = edited.alarmFlag;
+    // The periodicity and its parameters make one choice.
+    if (edited.periodicity != before.periodicity || edited.param1 != before.param1 || edited.param2 != before.param2) {
+        periodicity = edited.periodicity;
+        param1 = edited.param1;
+        param2 = edited.param2;
+    }
+    if (edited.time != before.time)
+        time = edited.time;
+    if (edited.daysBefore != before.daysBefore)
+        daysBefore = edited.daysBefore;
+    if (edited.lastCopyDate.date() != before.lastCopyDate.date())
+        lastCopyDate = edited.lastCopyDate;
+    updateTexts();
 }
 
 void CPeriodicRecord::updateTexts()

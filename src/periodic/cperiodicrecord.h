@@ -23,8 +23,8 @@ public:
     /// Its last copy date is now, so its first occurrence falls after today.
     explicit CPeriodicRecord(int kind = Todo, int projectId = 0);
 
-    /// Compares the rule's values; the last copy date and the display texts
-    /// are left out.
+    /// Compares the rule's values and the day of its last copy; the display
+    /// texts are left out.
     bool Equals(const CListRow &other) const override;
     void CopyFrom(const CListRow &other) override;
     bool LoadRow(const CGenRecordSet &rs) override;
@@ -32,6 +32,11 @@ public:
     /// always cleared: a rule never moves in its list. Fails without writing
     /// anything when no user has the rule's nickname.
     bool SaveRow(CGenDatabase &db, bool &changed, bool isNew) override;
+    /// Reads the rule's stored values again by its ID; false when the rule,
+    /// its user or (for a todo rule) its project is gone.
+    bool reload(CGenDatabase &db);
+    /// Takes each value in which edited differs from before (see saveEdits).
+    void takeEdits(const CPeriodicRecord &edited, const CPeriodicRecord &before);
 
     /// Rebuilds the display text and the periodicity text from the values;
     /// LoadRow does it, an editor calls it after changing them.

@@ -6,11 +6,9 @@
 #include "print/cpdfdestination.h"
 #include "print/listreports.h"
 #include "shell/cplenvoapp.h"
-#include "store/cdatafile.h"
 #include "store/cdberror.h"
 #include "store/cgendatabase.h"
-#include "store/cgenrecordset.h"
-#include "store/cversioncheck.h"
+#include "store/headlessopen.h"
 
 #include <QFileInfo>
 
@@ -45,22 +43,6 @@ const ReportList *findReport(const QString &name)
     return nullptr;
 }
 
-// The version a data file was written with; a file without a version table
-// is of the first version.
-bool readVersion(CGenDatabase &db, QString *version)
-{
-    *version = u"01.00.00"_s;
-    const int hasTable = db.Exists(u"SELECT name FROM sqlite_master WHERE type = 'table' AND name = 'tVersion'"_s);
-    if (hasTable <= 0)
-        return hasTable == 0;
-    std::unique_ptr<CGenRecordSet> rs;
-    if (!db.OpenRecordset(rs, u"SELECT tVersion.[strVersion] FROM tVersion"_s))
-        return false;
-    if (db.MoveFirst(rs.get()))
-        *version = rs->GetField(0);
-    return true;
-}
-
 } // namespace
 
 QStringList CPdfExport::reportNames()
@@ -77,38 +59,19 @@ CPdfExport::Result CPdfExport::fail(const QString &message)
     return Result::Failed;
 }
 
-QString CPdfExport::openDataFile(CGenDatabase &db, const QString &path)
-{
-    if (!QFileInfo(path).isFile())
-        return u"The data file %1 does not exist."_s.arg(path);
-    if (!db.OpenDatabase(path))
-        return u"Cannot open the data file %1: %2"_s.arg(path, db.error()->message());
-    QString version;
-    if (!readVersion(db, &version))
-        return u"Cannot read the version of the data file %1: %2"_s.arg(path, db.error()->message());
-    // The upgrade asks the user first: it is left to the program's window.
-    if (version < CVersionCheck::currentVersion()) {
-        return u"The data file %1 is of the older version %2. Open it in Plenvo first, which brings it up to "
-               "date, then export again."_s.arg(path, version);
-    }
-    CVersionCheck check(db, *theApp().prompt, theApp().templatePath());
-    if (!check.CheckVersion())
-        return u"Cannot read the data file %1: %2"_s.arg(path, db.error()->message());
-    return QString();
-}
-
 CPdfExport::Result CPdfExport::run(const QString &report, const QString &dataFile, const QString &pdfPath)
 {
     m_message.clear();
     const ReportList *list = findReport(report);
     if (!list)
         return fail(u"Unknown report \"%1\": choose one of %2."_s.arg(report, reportNames().join(u", "_s)));
-    const QString path = dataFile.isEmpty() ? CDataFile::rememberedFile() : dataFile;
-    if (path.isEmpty() || path == CDataFile::noFile())
+    const QString path = commandDataFile(dataFile);
+    if (path.isEmpty())
         return fail(u"No data file was given, and Plenvo has none to open at its start."_s);
     CDbError error;
     CGenDatabase db(&error);
-    if (const QString problem = openDataFile(db, path); !problem.isEmpty())
+    if (const QString problem = openForCommand(db, *theApp().prompt, theApp().templatePath(), path);
+        !problem.isEmpty())
         return fail(problem);
 
     CPlenvoApp &app = theApp();

@@ -3,8 +3,6 @@
 #include <QString>
 #include <QStringList>
 
-class CGenDatabase;
-
 /// Writes the report of one list of a data file into a PDF file without
 /// showing a window: the report "&Print..." prints for that list, with the
 /// options and the user filter of the settings. Nothing in the data file
@@ -31,9 +29,6 @@ public:
 
 private:
     Result fail(const QString &message);
-    /// Opens path when it is a data file of the current version; otherwise
-    /// why it cannot be exported.
-    QString openDataFile(CGenDatabase &db, const QString &path);
 
     QString m_message;
 };

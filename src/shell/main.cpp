@@ -1,4 +1,4 @@
-#include "cexportcommandline.h"
+#include "ccommandline.h"
 #include "cmainframe.h"
 #include "cmessageboxprompt.h"
 #include "cplenvoapp.h"
@@ -15,7 +15,7 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("TZ"))
         qputenv("TZ", ":/etc/localtime");
     Q_INIT_RESOURCE(plenvo_icons);
-    if (const int exitCode = runExportCommandLine(argc, argv); exitCode >= 0)
+    if (const int exitCode = runCommandLine(argc, argv); exitCode >= 0)
         return exitCode;
     QApplication qapp(argc, argv);
     QApplication::setApplicationName(u"Plenvo"_s);

@@ -10,6 +10,7 @@
 #include "shell/cplenvoapp.h"
 #include "store/cclock.h"
 #include "store/csettings.h"
+#include "../alarmprog/bellwickrun.h"
 #include "eventdialogdriver.h"
 #include "qstringprinter.h"
 #include "scriptedprompt.h"
@@ -19,6 +20,7 @@
 #include <QDateEdit>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QTest>
@@ -254,6 +256,75 @@ TEST_F(AllEventsTest, ChangingOnlyTheTextRedrawsTheRowInPlace)
     EXPECT_EQ(list->cellText(row, 5), u"Zeta, moved to room 4"_s);
     EXPECT_EQ(file.value(u"SELECT Event FROM tEvent WHERE ID = %1"_s.arg(static_cast<const CEventRecord *>(before[row])->id)),
               u"Zeta, moved to room 4"_s);
+}
+
+TEST_F(AllEventsTest, OkKeepsWhatAnotherWriterStoredWhileTheDialogWasOpen)
+{
+    CDbError secondError;
+    CGenDatabase second(&secondError);
+    ASSERT_EQ(second.OpenDatabase(file.path()), 1);
+    const int zeta = eventId(u"Zeta"_s);
+    const struct {
+        const char *name;
+        QString otherWrite;
+        std::function<void(EventDialogControls &)> edit;
+        QString expected;   // Event|Description|Importance|Qui|Quand|Temps
+    } cases[] = {
+        {"description elsewhere, text here", u"UPDATE tEvent SET Description = 'Room 4'"_s,
+         [](EventDialogControls &c) { c.eventText->setText(u"Zeta meeting"_s); },
+         u"Zeta meeting|Room 4|3|1|2026-12-16|08:00"_s},
+        {"time and priority elsewhere, description here", u"UPDATE tEvent SET Temps = '09:30', Importance = 1"_s,
+         [](EventDialogControls &c) { c.description->setPlainText(u"Room 5"_s); },
+         u"Zeta meeting|Room 5|1|1|2026-12-16|09:30"_s},
+        {"text and user elsewhere, nothing here", u"UPDATE tEvent SET Event = 'Zeta review', Qui = 2"_s,
+         [](EventDialogControls &) {}, u"Zeta review|Room 5|1|2|2026-12-16|09:30"_s},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString text = file.value(u"SELECT Event FROM tEvent WHERE ID = %1"_s.arg(zeta));
+        ASSERT_TRUE(editRow(text, [&](CEventDialog &dialog) {
+            EXPECT_EQ(second.Execute(c.otherWrite + u" WHERE ID = %1"_s.arg(zeta)), 1);
+            EventDialogControls controls(dialog);
+            c.edit(controls);
+            click(controls.ok);
+        }));
+        EXPECT_EQ(file.value(u"SELECT Event || '|' || Description || '|' || Importance || '|' || Qui || '|' || Quand "
+                             "|| '|' || Temps FROM tEvent WHERE ID = %1"_s.arg(zeta)),
+                  c.expected);
+        EXPECT_GE(rowOf(c.expected.section(u'|', 0, 0)), 0);
+    }
+}
+
+TEST_F(AllEventsTest, OkLeavesTheAlarmAsTheAlarmWindowLeftIt)
+{
+    const struct {
+        const char *name;
+        QString script;         // what the alarm window does while the dialog is open
+        QString expected;       // Event|Alarme of the event, then the alarm's moment
+    } cases[] = {
+        // Still up: it has taken the alarm off the event; a link written back
+        // would point at a row that the window deletes.
+        {"window up", u"dump"_s, u"Future plans|0|2026-12-20 09:45:00"_s},
+        {"set later", u"date 2026-12-21;time 07:00;click setLater"_s, u"Future plans|1|2026-12-21 07:00:00"_s},
+    };
+    const int future = eventId(u"Future"_s);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        file.exec(u"UPDATE tEvent SET Event = 'Future', Alarme = 1 WHERE ID = %1"_s.arg(future));
+        file.exec(u"UPDATE tAlarme SET DateAlarme = '2026-12-20 09:45:00' WHERE ID = 1"_s);
+        ASSERT_TRUE(mode->Refresh(true));
+        ASSERT_TRUE(editRow(u"Future"_s, [&](CEventDialog &dialog) {
+            EventDialogControls controls(dialog);
+            EXPECT_TRUE(controls.alarm->isChecked());
+            const BellwickResult shown = runBellwick({file.path(), u"1"_s}, c.script);
+            EXPECT_TRUE(shown.messages.isEmpty()) << shown.messages.join(u'\n').toStdString();
+            controls.eventText->setText(u"Future plans"_s);
+            click(controls.ok);
+        }));
+        EXPECT_EQ(file.value(u"SELECT Event || '|' || Alarme FROM tEvent WHERE ID = %1"_s.arg(future)) + u'|'
+                      + file.value(u"SELECT DateAlarme FROM tAlarme WHERE ID = 1"_s),
+                  c.expected);
+    }
 }
 
 TEST_F(AllEventsTest, CancelReloadsAndDeleteRemovesTheRow)

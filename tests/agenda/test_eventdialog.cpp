@@ -465,31 +465,37 @@ TEST_F(EventDialogTest, OkWritesTheValuesIntoTheRecordAndTheRememberedChoices)
 
 TEST_F(EventDialogTest, OkCreatesMovesOrDeletesTheAlarm)
 {
-    const int kept = addAlarm(u"2026-12-16 09:45:00"_s);
-    const auto moved = storedEvent(u"10:00"_s, kept);
+    const int stored = addAlarm(u"2026-12-16 09:45:00"_s);
+    const auto moved = storedEvent(u"10:00"_s, stored);
     open(*moved);
     setInterval(u"30"_s, u"Minute(s)"_s);
     click(controls->ok);
     ASSERT_TRUE(accepted());
-    EXPECT_EQ(moved->alarmId, kept);
+    // A changed alarm is stored as a new row, so that an alarm window still
+    // showing the old one cannot delete or move it; the old row goes.
+    const int kept = moved->alarmId;
+    EXPECT_NE(kept, 0);
+    EXPECT_NE(kept, stored);
     EXPECT_EQ(alarmRow(kept), u"2026-12-16 09:30:00/0/30"_s);
+    EXPECT_EQ(alarmRow(stored), QString());
 
     const auto atMoment = storedEvent(u"10:00"_s, kept);
     open(*atMoment);
     click(controls->dateTime);
     setAlarm(at(wednesday, 6, 15));
     click(controls->ok);
-    EXPECT_EQ(alarmRow(kept).section(u'/', 0, 0), u"2026-12-16 06:15:00"_s);
+    const int atId = atMoment->alarmId;
+    EXPECT_EQ(alarmRow(atId).section(u'/', 0, 0), u"2026-12-16 06:15:00"_s);
 
     setLast(0, 3, 4);
-    const auto switchedOff = storedEvent(u"10:00"_s, kept);
+    const auto switchedOff = storedEvent(u"10:00"_s, atId);
     open(*switchedOff);
     click(controls->alarm);
     EXPECT_FALSE(controls->beforeEvent->isEnabled());
     click(controls->ok);
     ASSERT_TRUE(accepted());
     EXPECT_EQ(switchedOff->alarmId, 0);
-    EXPECT_EQ(file.intValue(u"SELECT COUNT(*) FROM tAlarme WHERE ID = %1"_s.arg(kept)), 0);
+    EXPECT_EQ(file.intValue(u"SELECT COUNT(*) FROM tAlarme"_s), 0);
     EXPECT_EQ(last(u"BEFORE_TYP"_s), 3);
     EXPECT_EQ(last(u"BEFORE"_s), 4);
     EXPECT_EQ(theApp().editedAlarmId, 0);

@@ -431,7 +431,9 @@ TEST_F(TaskDialogTest, OkWritesMovesAndDeletesAlarmRows)
         int alarmIdAfter;       // -1: the one new row's ID
     } cases[] = {
         {"new alarm", false, true, QTime(9, 15, 40), {u"2001-03-05 09:15:00"_s}, -1},
-        {"moved alarm", true, false, QTime(18, 45), {u"7 2001-03-04 18:45:00"_s}, 7},
+        // A changed alarm is stored as a new row, so that an alarm window still
+        // showing the old one cannot delete or move it.
+        {"moved alarm", true, false, QTime(18, 45), {u"2001-03-04 18:45:00"_s}, -1},
         {"deleted alarm", true, true, QTime(), {}, 0},
         {"untouched alarm", true, false, QTime(), {u"7 2001-03-04 18:00:00"_s}, 7},
         {"no alarm", false, false, QTime(), {}, 0},

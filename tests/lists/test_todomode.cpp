@@ -11,6 +11,7 @@
 #include "store/cgenrecordset.h"
 #include "todofixture.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
@@ -232,6 +233,71 @@ TEST_F(TodoModeTest, TodoAllAndFindCoverEveryProject)
     found.sort();
     EXPECT_EQ(found, (QStringList{u"Call Ann"_s, u"Paint the fence"_s}));
     EXPECT_EQ(theApp().currentProject, 0);
+}
+
+TEST_F(TodoModeTest, FindStartedFromTheTreeShowsTheTasksFound)
+{
+    addTask({.text = u"Paint the fence"_s, .project = garden});
+    addTask({.text = u"Call Ann"_s, .project = work, .description = u"About the FENCE offer"_s});
+    addTask({.text = u"Tidy up"_s, .project = home});
+    pane.show();
+    tree.show();
+    showTodo();
+    ASSERT_TRUE(tree.SelectProject(work));
+    tree.setFocus();
+
+    ASSERT_TRUE(pane.FindInTodo(u"Fence"_s));
+    // The focus comes back to the rebuilt tree, as when the Find dialog closes.
+    QFocusEvent focusBack(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+    QApplication::sendEvent(&tree, &focusBack);
+    QCoreApplication::processEvents();
+
+    QStringList found = column(CTodoMode::TaskColumn);
+    found.sort();
+    EXPECT_EQ(found, (QStringList{u"Call Ann"_s, u"Paint the fence"_s}));
+    EXPECT_EQ(theApp().currentProject, 0);
+    EXPECT_TRUE(tree.selectedItems().isEmpty());
+    EXPECT_EQ(projectLine(), u"Found: 2"_s);
+}
+
+TEST_F(TodoModeTest, HeaderAndAnEmptyListSayWhatTheListShows)
+{
+    addTask({.text = u"Paint the fence"_s, .project = garden});
+    addTask({.text = u"Tidy up"_s, .project = home, .status = 2});
+    const int other = addUser(u"Other user"_s, u"Ot"_s);
+    pane.show();
+    showTodo();
+    ASSERT_TRUE(pane.TodoAll());
+    const QString allCounted = u"Task(s): 2 / Done: 1  (50%)"_s;
+    EXPECT_EQ(countText(), allCounted);
+    EXPECT_EQ(list().emptyText(), u"No task"_s);
+
+    const struct {
+        const char *name;
+        std::function<bool()> show;
+        int rows;
+        QString line;
+        QString empty;      // the centred text of an empty list
+    } cases[] = {
+        {"find", [&] { return pane.FindInTodo(u"fence"_s); }, 1, u"Found: 1"_s, u"No task found"_s},
+        {"find without a match", [&] { return pane.FindInTodo(u"roof"_s); }, 0, u"Found: 0"_s, u"No task found"_s},
+        {"a refresh keeps the find", [&] { return todo().Refresh(true); }, 0, u"Found: 0"_s, u"No task found"_s},
+        {"user filter hiding every task",
+         [&] {
+             theApp().userFilter = other;
+             return pane.TodoAll();
+         },
+         0, u"All"_s, u"No task"_s},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.show());
+        EXPECT_EQ(list().rowCount(), c.rows);
+        EXPECT_EQ(projectLine(), c.line);
+        EXPECT_EQ(list().emptyText(), c.empty);
+        // The counts stay those of the projects shown.
+        EXPECT_EQ(countText(), allCounted);
+    }
 }
 
 TEST_F(TodoModeTest, NewTasksNeedAProjectAndAreNumberedPerTopProject)

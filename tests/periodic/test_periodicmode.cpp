@@ -282,6 +282,68 @@ TEST_F(PeriodicListTest, EditedRuleIsSavedAndCopiedAtOnce)
     EXPECT_EQ(column(u"SELECT Quand FROM tTache ORDER BY Quand"_s), u"2001-03-06,2001-03-07,2001-03-08"_s);
 }
 
+TEST_F(PeriodicListTest, OkOnAnUnchangedRuleCopiesNoOccurrenceTwice)
+{
+    const struct {
+        bool fromFile;      // the rule was in the file; otherwise it is made in the dialog first
+        const char16_t *name;
+    } cases[] = {{true, u"rule of the file"}, {false, u"rule made in the list"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.name).toStdString());
+        theApp().currentProject = 2;
+        if (c.fromFile)
+            addRule({.text = u"Water"_s, .periodicity = 0, .daysBefore = 1, .last = QDate(2001, 3, 5)});
+        show(0);
+        if (!c.fromFile) {
+            withDialog(
+                [&](CPeriodicDialog &dialog) {
+                    control<QLineEdit>(dialog, u"text"_s)->setText(u"Water"_s);
+                    QTest::mouseClick(control<QPushButton>(dialog, u"ok"_s), Qt::LeftButton);
+                },
+                [&] { doubleClickBelowRows(); });
+        }
+        ASSERT_EQ(column(u"SELECT Quand FROM tTache"_s), u"2001-03-06"_s);
+        for (int ok = 0; ok < 2; ++ok) {
+            withDialog([&](CPeriodicDialog &dialog) { QTest::mouseClick(control<QPushButton>(dialog, u"ok"_s), Qt::LeftButton); },
+                       [&] { doubleClickRow(0); });
+        }
+        EXPECT_EQ(column(u"SELECT Quand FROM tTache"_s), u"2001-03-06"_s);
+        EXPECT_EQ(column(u"SELECT DateDerniereCopie FROM tPeriodique"_s), u"2001-03-06"_s);
+        file.exec(u"DELETE FROM tPeriodique"_s);
+        file.exec(u"DELETE FROM tTache"_s);
+    }
+}
+
+TEST_F(PeriodicListTest, OkKeepsWhatAnotherProgramChangedWhileTheDialogWasOpen)
+{
+    for (int kind : {0, 1}) {
+        SCOPED_TRACE(kind);
+        addRule({.kind = kind, .text = u"Water"_s, .periodicity = 1, .param1 = 4, .daysBefore = 1,
+                 .last = QDate(2001, 3, 9)});
+        show(kind);
+        CDbError otherError;
+        CGenDatabase other(&otherError);
+        ASSERT_EQ(other.OpenDatabase(file.path()), 1);
+        withDialog(
+            [&](CPeriodicDialog &dialog) {
+                // Another program renames the rule and changes its description while
+                // the dialog is open; here only the days before copying change.
+                ASSERT_EQ(other.Execute(u"UPDATE tPeriodique SET Tache = 'Water the roses', "
+                                        "Description = 'Rain water', Prio = 1"_s),
+                          1);
+                control<QLineEdit>(dialog, u"daysBefore"_s)->setText(u"2"_s);
+                QTest::mouseClick(control<QPushButton>(dialog, u"ok"_s), Qt::LeftButton);
+            },
+            [&] { doubleClickRow(0); });
+        EXPECT_EQ(column(u"SELECT Tache || '|' || Description || '|' || Prio || '|' || JourAvantCopie FROM "
+                         "tPeriodique"_s),
+                  u"Water the roses|Rain water|1|2"_s);
+        // The list shows what is stored.
+        EXPECT_EQ(list()->cellText(0, kind == 0 ? 4 : 5), u"Water the roses"_s);
+        file.exec(u"DELETE FROM tPeriodique"_s);
+    }
+}
+
 TEST_F(PeriodicListTest, CancelWritesNothingAndDeleteEmptiesTheRowAtOnce)
 {
     addRule({.text = u"Kept"_s, .periodicity = 1, .param1 = 4});

@@ -190,6 +190,8 @@ TEST_F(PeriodicRecordTest, EqualsComparesTheRule)
         [](CPeriodicRecord &r) { r.nickname = u"O'Brien"_s; },
         [](CPeriodicRecord &r) { r.alarmFlag = 1; },
         [](CPeriodicRecord &r) { r.daysBefore = 6; },
+        // The timed refresh must bring a row object's last copy date up to date.
+        [](CPeriodicRecord &r) { r.lastCopyDate = r.lastCopyDate.addDays(9); },
     };
     for (size_t i = 0; i < std::size(compared); ++i) {
         CPeriodicRecord other;
@@ -199,7 +201,7 @@ TEST_F(PeriodicRecordTest, EqualsComparesTheRule)
     }
     CPeriodicRecord other;
     other.CopyFrom(base);
-    other.lastCopyDate = other.lastCopyDate.addDays(9);
+    other.lastCopyDate = QDateTime(other.lastCopyDate.date(), QTime(0, 0));
     other.displayText = u"other"_s;
     other.periodicityDisplay = u"other"_s;
     EXPECT_TRUE(other.Equals(base));

@@ -194,7 +194,6 @@ TEST_F(PdfExport, FailuresWriteNoPdf)
         {{u"month"_s, out(), data.path()},
          u"plenvo: Unknown report \"month\": choose one of todo, log, events, day, week5, week7."_s},
         {{u"todo"_s, out()}, u"plenvo: No data file was given, and Plenvo has none to open at its start."_s},
-        {{u"todo"_s}, u"plenvo: usage: plenvo --export-pdf <todo|log|events|day|week5|week7> <out.pdf> [<data file>]"_s},
         {{u"todo"_s, outDir.filePath(u"no/such/folder/report.pdf"_s), data.path()},
          u"plenvo: Cannot write the PDF file %1"_s.arg(outDir.filePath(u"no/such/folder/report.pdf"_s)), true},
         {{u"todo"_s, data.path(), data.path()}, u"plenvo: The PDF file cannot replace the data file"_s},
@@ -215,6 +214,18 @@ TEST_F(PdfExport, FailuresWriteNoPdf)
     EXPECT_EQ(contentOf(first), firstBefore);
     EXPECT_EQ(QDir(data.dir()).entryList(QDir::Files | QDir::Hidden),
               QStringList({u"first.plv"_s, u"older.plv"_s, u"test.plv"_s}));
+}
+
+TEST_F(PdfExport, WrongArgumentsGetTheUsage)
+{
+    for (const QStringList &arguments : {QStringList{u"todo"_s}, QStringList{u"todo"_s, out(), data.path(), u"x"_s}}) {
+        SCOPED_TRACE(arguments.join(u' ').toStdString());
+        const ExportRun result = run(arguments);
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_EQ(result.errors,
+                  u"plenvo: usage: plenvo --export-pdf <todo|log|events|day|week5|week7> <out.pdf> [<data file>]\n"_s);
+        EXPECT_EQ(outputFiles(), QStringList());
+    }
 }
 
 TEST_F(PdfExport, EventsWithoutEventsWriteNoPdf)
