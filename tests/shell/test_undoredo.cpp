@@ -5,17 +5,17 @@
 #include "../agenda/eventdialogdriver.h"
 #include "agenda/ceventdialog.h"
 #include "lists/clistmode.h"
-#include "lists/cmainlistview.h"
+#include "shell/cmainlistview.h"
 #include "lists/cmaintreeview.h"
 #include "lists/cprojecttree.h"
 #include "lists/crowstylelistctrl.h"
-#include "lists/ctodomode.h"
+#include "todo/ctodomode.h"
 #include "qstringprinter.h"
 #include "scriptedprompt.h"
 #include "shell/cframecommands.h"
 #include "shell/cmainframe.h"
-#include "shell/commandids.h"
-#include "shell/cplenvoapp.h"
+#include "appstate/commandids.h"
+#include "appstate/cappstate.h"
 #include "shell/cundocommands.h"
 #include "store/cclock.h"
 #include "store/csettings.h"
@@ -79,8 +79,8 @@ protected:
     {
         CClock::setNow(QDateTime(QDate(2027, 3, 8), QTime(9, 0)));
         QSettings(CSettings::organisation(), CSettings::application()).clear();
-        QFile::remove(CPlenvoApp::exampleFilePath());
-        CPlenvoApp &app = theApp();
+        QFile::remove(CAppState::exampleFilePath());
+        CAppState &app = appState();
         m_savedPrompt = app.prompt;
         app.prompt = &prompt;
         app.options = COptions();
@@ -92,12 +92,12 @@ protected:
         frame->show();
         for (int waited = 0; waited < 3000 && frame->timer(CMainFrame::StartupTimer).isActive(); waited += 10)
             QTest::qWait(10);
-        ASSERT_TRUE(theApp().fileOpen);
+        ASSERT_TRUE(appState().fileOpen);
     }
     void TearDown() override
     {
         frame.reset();
-        CPlenvoApp &app = theApp();
+        CAppState &app = appState();
         app.prompt = m_savedPrompt;
         app.fileOpen = false;
         app.timerWork = false;
@@ -105,7 +105,7 @@ protected:
         app.currentParentProject = 0;
         CClock::setNow(QDateTime());
         QSettings(CSettings::organisation(), CSettings::application()).clear();
-        QFile::remove(CPlenvoApp::exampleFilePath());
+        QFile::remove(CAppState::exampleFilePath());
     }
 
     CFrameCommands &commands() const { return frame->commands(); }
