@@ -2,6 +2,7 @@
 
 #include "store/cgendatabase.h"
 #include "store/cgenrecordset.h"
+#include "store/crecordedchange.h"
 
 #include <QKeyEvent>
 #include <QTextCursor>
@@ -94,6 +95,9 @@ bool CTextEditView::storeDescription()
     const QString typed = toPlainText();
     const QString text = cutText(typed, descriptionLength);
     std::unique_ptr<CGenRecordSet> &rs = m_client.recordset();
+    // What is typed into one item, stored each time the pane lets it go,
+    // is undone as one step.
+    const CRecordedChange step(*db, u"Edit description"_s, m_query);
     // The item may have been removed meanwhile: then nothing is stored.
     bool stored = db->OpenFirst(rs, m_query) == 1 && db->Edit(rs.get());
     if (stored) {

@@ -5,6 +5,7 @@
 #include "store/cgendatabase.h"
 #include "store/cgenrecordset.h"
 #include "store/cprompt.h"
+#include "store/crecordedchange.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -164,6 +165,7 @@ void CUserListDialog::newUser()
     if (dialog.exec() != QDialog::Accepted)
         return;
 
+    const CRecordedChange step(m_db, u"New user"_s);
     std::unique_ptr<CGenRecordSet> rs;
     if (!m_db.AddNewRow(rs, u"tCollaborateur"_s))
         return;
@@ -207,7 +209,7 @@ void CUserListDialog::modifyUser()
         return;
     rs->SetField(1, dialog.name());
     rs->SetField(2, dialog.nickname());
-    if (!m_db.Update(rs.get()))
+    if (const CRecordedChange step(m_db, u"Edit user"_s); !m_db.Update(rs.get()))
         return;
     row->setText(NicknameColumn, dialog.nickname());
     row->setText(NameColumn, dialog.name());
@@ -231,6 +233,7 @@ void CUserListDialog::removeUser()
     // The user goes together with handing its items over, or not at all:
     // items left pointing to a removed user would vanish from every list
     // (the lists join their user), while an event's alarm would still ring.
+    const CRecordedChange step(m_db, u"Remove user"_s);
     const bool removed = runInTransaction(m_db, [&] {
         if (!m_db.DeleteWhere(u"tCollaborateur"_s, u"tCollaborateur.[ID] = %1"_s.arg(id)))
             return false;
