@@ -1,11 +1,11 @@
 #include "clistmode.h"
 
+#include "clistheader.h"
 #include "clisthost.h"
-#include "clistrow.h"
-#include "cmainlistview.h"
 #include "store/cclock.h"
 #include "store/cgendatabase.h"
 #include "store/cgenrecordset.h"
+#include "store/clistrow.h"
 #include "store/csettings.h"
 
 #include <QStringList>
@@ -148,6 +148,12 @@ bool CListMode::Refresh(bool force)
     }
     rememberRead(stamp, now.date());
     return true;
+}
+
+bool CListMode::RefreshChanges()
+{
+    m_lastLoad = QDateTime();
+    return Refresh(false);
 }
 
 bool CListMode::Search(const QString &text)
