@@ -1,5 +1,7 @@
 #include "coptionsdialog.h"
 
+#include "cdesktopoptionsbox.h"
+
 #include "shell/cplenvoapp.h"
 #include "store/cgendatabase.h"
 #include "store/cgenrecordset.h"
@@ -75,6 +77,8 @@ COptionsDialog::COptionsDialog(CGenDatabase *db, QWidget *parent)
     layout->addWidget(filterGroup);
     layout->addWidget(todoGroup);
     layout->addWidget(startGroup);
+    m_desktop = new CDesktopOptionsBox(this);
+    layout->addWidget(m_desktop);
     layout->addStretch();
     layout->addWidget(buttons);
 
@@ -210,5 +214,6 @@ void COptionsDialog::accept()
     options.autoDeleteAgendaDays = autoDeleteAgendaDays;
     options.autoDownloadDays = autoDownloadDays;
     theApp().writeOptions();
+    m_desktop->store();
     QDialog::accept();
 }
