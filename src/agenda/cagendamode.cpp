@@ -446,7 +446,14 @@ void CAgendaMode::editTask(CAgendaRow &row, CTaskRow &task)
     if (!accepted || !database())
         return;
     bool changed = false;
-    if (!saveEdits(*database(), task, before, changed) || changed) {
+    if (!saveEdits(*database(), task, before, changed)) {
+        // A file another program holds keeps the rows shown, which are what
+        // it holds; a row deleted meanwhile goes with a reload.
+        if (!database()->lastFailureWasBusy())
+            Refresh(true);
+        return;
+    }
+    if (changed) {
         Refresh(true);
         return;
     }
@@ -474,7 +481,14 @@ void CAgendaMode::editEvent(CAgendaRow &row, CEventRecord &event)
         return;
     }
     bool changed = false;
-    if (!saveEdits(*database(), event, before, changed) || changed) {
+    if (!saveEdits(*database(), event, before, changed)) {
+        // A file another program holds keeps the rows shown, which are what
+        // it holds; a row deleted meanwhile goes with a reload.
+        if (!database()->lastFailureWasBusy())
+            Refresh(true);
+        return;
+    }
+    if (changed) {
         Refresh(true);
         return;
     }

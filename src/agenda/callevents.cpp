@@ -72,7 +72,14 @@ void CAllEventsMode::OnRowDoubleClick(ListHit &hit)
         return;
     }
     bool changed = false;
-    if (!database() || !saveEdits(*database(), *record, before, changed) || changed) {
+    if (!saveEdits(*database(), *record, before, changed)) {
+        // A file another program holds keeps the rows shown, which are what
+        // it holds; a row deleted meanwhile goes with a reload.
+        if (!database()->lastFailureWasBusy())
+            Refresh(true);
+        return;
+    }
+    if (changed) {
         Refresh(true);
         return;
     }

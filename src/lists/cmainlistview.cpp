@@ -195,6 +195,12 @@ void CMainListView::Attach(CProjectTree *tree, CDataClient *description)
         tree->Init(u"tProjet"_s, u"Nom"_s, u"UpProjet"_s, u"Nom"_s);
         setProjectTreeLink({&tree->client(), [tree](long id) { return tree->PathText(int(id)); },
                             [tree] { return tree->EnsureBuilt(); }, [tree] { return tree->LoadWithFilter(QString()); }});
+        // The project line shows the path of the projects listed, which a
+        // rename changes.
+        connect(tree, &CProjectTree::projectRenamed, this, [this] {
+            if (CListMode *todo = m_mode == TodoMode ? currentMode() : nullptr)
+                UpdateHeader(todo->kind(), todo->filter());
+        });
     }
 }
 
@@ -433,7 +439,11 @@ bool CMainListView::updateTodoHeader(const QString &text)
     m_countText->setText(total == 0 ? u"No task"_s
                                     : u"Task(s): %1 / Done: %2  (%3%)"_s.arg(total).arg(done).arg(done * 100 / total));
     m_projectCaption->setText(u"Project"_s);
-    m_projectLine->setText(projectLineFor(text));
+    const CListMode *todo = mode(TodoMode);
+    if (todo && !todo->findText().isEmpty())
+        m_projectLine->setText(u"Found: %1"_s.arg(todo->rows().size()));
+    else
+        m_projectLine->setText(projectLineFor(text));
     return true;
 }
 
@@ -577,9 +587,10 @@ bool CMainListView::FindInTodo(const QString &text)
         return false;
     if (m_treeLink.reload)
         m_treeLink.reload();
-    // The tasks found come from every project.
+    // The tasks found come from every project; the header counts what was found.
+    const bool found = todo->Search(text);
     UpdateHeader(todo->kind(), QString());
-    return todo->Search(text);
+    return found;
 }
 
 void CMainListView::RefreshCurrent()

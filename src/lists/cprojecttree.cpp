@@ -70,9 +70,10 @@ public:
         // The editor may commit after another project was clicked: the
         // edited project is renamed, whichever is current now.
         Node *node = m_tree->findNode(index.data(Qt::UserRole).toInt());
-        const QString name = line ? line->text().trimmed() : QString();
-        // An emptied label keeps the project's name.
-        if (node && !name.isEmpty())
+        const QString name = line ? line->text() : QString();
+        // The name is stored as typed; an emptied or blank label keeps the
+        // project's name.
+        if (node && !name.trimmed().isEmpty())
             m_tree->rename(node, name);
     }
 
@@ -190,6 +191,9 @@ bool CProjectTree::build(const QString &condition)
     if (!findNode(m_currentProject))
         m_currentProject = firstTop;
     m_currentTopProject = TopProjectOf(m_currentProject);
+    // No item is current either: otherwise the view makes its first item
+    // current when it next gets the focus, and that would select a project.
+    setCurrentIndex(QModelIndex());
     rs.reset();
     setUpdatesEnabled(true);
     return built;
@@ -394,6 +398,7 @@ bool CProjectTree::rename(Node *node, const QString &name)
     node->item->setText(0, stored);
     node->name = stored;
     rebuildPaths(node);
+    emit projectRenamed(node->id);
     return true;
 }
 

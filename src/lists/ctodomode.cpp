@@ -158,6 +158,8 @@ bool CTodoMode::Fill(const QString &filter, RowList &rows, bool show)
         return false;
     if (show && host())
         host()->clearRowStyles();
+    if (show)
+        listControl()->setEmptyText(m_findText.isEmpty() ? u"No task"_s : u"No task found"_s);
 
     // A split list shows the open tasks with a due date first, in due-date
     // order, then every other task: a pass for each part.
@@ -289,10 +291,13 @@ void CTodoMode::OnCellClick(ListHit &hit)
         return;
     // The timed refresh waits its full period after a click.
     setLastLoadTime(CClock::now());
-    task->status = task->status >= 3 ? 1 : task->status + 1;
-    hit.image = statusImage(task->status);
-    if (!storeStatus(task->id, task->status))
+    // The row changes only once the file holds the new status: after a
+    // failed write the next click tries the same step again.
+    const int status = task->status >= 3 ? 1 : task->status + 1;
+    if (!storeStatus(task->id, status))
         return;
+    task->status = status;
+    hit.image = statusImage(task->status);
     DrawRow(task->index(), task, false);
     updateHeader(filter());
 }
@@ -347,7 +352,10 @@ void CTodoMode::OnRowDoubleClick(ListHit &hit)
     bool changed = false;
     const bool saved = saveEdits(*db, *task, before, changed);
     if (!saved) {
-        Refresh(true);
+        // A file another program holds keeps the rows shown, which are what
+        // it holds; a row deleted meanwhile goes with a reload.
+        if (!db->lastFailureWasBusy())
+            Refresh(true);
         return;
     }
     DrawRow(task->index(), task, false);

@@ -21,8 +21,10 @@ int addEmptyRow(CGenDatabase &db, const QString &table);
 /// value that differs from before, and is written back. A value that another
 /// writer (the description pane, the alarm program, a second Plenvo) stored
 /// meanwhile stays unless the editor changed it too. Afterwards row holds
-/// the stored values. False, with row unchanged, when its row is gone or
-/// could not be written; changed is as SaveRow sets it.
+/// the stored values. False when its row is gone or could not be written
+/// (the file locked by another program, a full disk): row then holds before
+/// again, so that what is shown and edited next is what the file holds.
+/// changed is as SaveRow sets it.
 ///
 /// Row provides reload(db), which re-reads its stored values, and
 /// takeEdits(edited, before).
@@ -38,9 +40,11 @@ bool saveEdits(CGenDatabase &db, Row &row, const Row &before, bool &changed)
         merged.takeEdits(row, before);
         return merged.SaveRow(db, changed, false) && merged.reload(db);
     });
-    if (saved)
+    if (saved) {
         row.CopyFrom(merged);
-    else
+    } else {
+        row.CopyFrom(before);
         changed = false;
+    }
     return saved;
 }

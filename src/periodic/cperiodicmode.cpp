@@ -120,7 +120,10 @@ void CPeriodicMode::OnRowDoubleClick(ListHit &hit)
     }
     bool changed = false;
     if (!saveEdits(*database(), *record, before, changed)) {
-        LoadWithFilter(filter());
+        // A file another program holds keeps the rows shown, which are what
+        // it holds; a row deleted meanwhile goes with a reload.
+        if (!database()->lastFailureWasBusy())
+            LoadWithFilter(filter());
         return;
     }
     copyPeriodicItems(*database());

@@ -162,7 +162,8 @@ void startPlenvo(QProcess &process, const QString &home, const QString &dataFile
 TEST(AlarmClaimsProcess, TwoProgramsOnOneFileStartEachAlarmOnce)
 {
     TestDataFile file(u"shared.plv"_s);
-    const int due = 6;
+    // As many as still get a window each; more would share one list window.
+    const int due = CAlarmScheduler::mostSingleWindows;
     file.exec(u"INSERT INTO tCollaborateur (ID, Nom, Initiales) VALUES (1, 'Jo', 'JO')"_s);
     file.exec(u"INSERT INTO tProjet (ID, Nom, UpProjet) VALUES (1, 'Home', 0)"_s);
     for (int id = 1; id <= due; ++id) {

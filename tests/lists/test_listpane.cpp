@@ -436,7 +436,8 @@ TEST_F(ListPaneTest, ModeButtonsRunTheCommandsOfTheShownList)
     ASSERT_TRUE(pane.FindInTodo(u"Gutter"_s));
     EXPECT_EQ(modes[1]->findText(), u"gutter"_s);
     EXPECT_EQ(treeReloads.size(), 2);
-    EXPECT_EQ(text(u"projectLine"_s), u"All"_s);
+    // The project line says how many tasks were found.
+    EXPECT_EQ(text(u"projectLine"_s), u"Found: %1"_s.arg(modes[1]->rows().size()));
 
     ASSERT_TRUE(pane.ShowMode(0, 0));
     ASSERT_TRUE(pane.UpdateHeader(3, QString()));

@@ -286,6 +286,65 @@ TEST_F(ProjectTreeTest, RenamingCutsTheNameAndRebuildsThePathsBelow)
     EXPECT_EQ(file.value(u"SELECT Nom FROM tProjet WHERE ID = (SELECT MAX(ID) FROM tProjet)"_s), fifty);
 }
 
+TEST_F(ProjectTreeTest, LabelEditingStoresTheNameAsTyped)
+{
+    const int top = addProject(u"Top"_s);
+    ASSERT_TRUE(tree.LoadWithFilter(QString()));
+    tree.show();
+    const struct {
+        QString typed;
+        QString stored;
+    } cases[] = {
+        {u"  Two  spaces  "_s, u"  Two  spaces  "_s},
+        {u"Tab\tinside"_s, u"Tab\tinside"_s},
+        {u"   "_s, u"Tab\tinside"_s},   // a blank label keeps the name
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        ASSERT_TRUE(tree.SelectProject(top));
+        tree.editItem(itemOf(top));
+        ASSERT_NE(labelEditor(), nullptr);
+        labelEditor()->setText(c.typed);
+        QTest::keyClick(labelEditor(), Qt::Key_Return);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(file.value(u"SELECT Nom FROM tProjet WHERE ID = %1"_s.arg(top)), c.stored);
+        EXPECT_EQ(itemOf(top)->text(0), c.stored);
+    }
+}
+
+TEST_F(ProjectTreeTest, TheHeadersProjectLineFollowsRenames)
+{
+    const int top = addProject(u"Top"_s);
+    ASSERT_TRUE(tree.LoadWithFilter(QString()));
+    pane.show();
+    tree.show();
+    showTodo();
+    ASSERT_TRUE(tree.SelectProject(top));
+    ASSERT_EQ(projectLine(), u"Top"_s);
+
+    ASSERT_TRUE(tree.RenameCurrent(u"Top two"_s));
+    EXPECT_EQ(projectLine(), u"Top two"_s);
+
+    const auto typeLabel = [&](const QString &name) {
+        ASSERT_NE(labelEditor(), nullptr);
+        labelEditor()->setText(name);
+        QTest::keyClick(labelEditor(), Qt::Key_Return);
+        QCoreApplication::processEvents();
+    };
+    tree.AddProject(true, QString());
+    typeLabel(u"Holidays"_s);
+    EXPECT_EQ(projectLine(), u"Holidays"_s);
+
+    tree.AddProject(false, QString());
+    typeLabel(u"Flights"_s);
+    EXPECT_EQ(projectLine(), u"Holidays\\Flights"_s);
+
+    // F2 on the current project.
+    QTest::keyClick(&tree, Qt::Key_F2);
+    typeLabel(u"Trains"_s);
+    EXPECT_EQ(projectLine(), u"Holidays\\Trains"_s);
+}
+
 TEST_F(ProjectTreeTest, PopupMenuOffersTheNewEntries)
 {
     const int top = addProject(u"Top"_s);

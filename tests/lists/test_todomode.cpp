@@ -2,6 +2,7 @@
 // are drawn, checking tasks, Todo++, Todo all and find, creating and
 // editing tasks through the task dialog, removing marked tasks and the user
 // filter.
+#include "filelock.h"
 #include "lists/crowstylelistctrl.h"
 #include "lists/ctaskdialog.h"
 #include "lists/ctodomode.h"
@@ -11,6 +12,7 @@
 #include "store/cgenrecordset.h"
 #include "todofixture.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
@@ -184,6 +186,45 @@ TEST_F(TodoModeTest, ThreeClicksReturnATaskToOpen)
     EXPECT_EQ(column(CTodoMode::TaskColumn), QStringList{u"Other"_s});
 }
 
+TEST_F(TodoModeTest, ChangesThatCannotBeStoredLeaveTheRowAsStored)
+{
+    const int task = addTask({.text = u"Tick me"_s, .project = home});
+    addTask({.text = u"Other"_s, .project = home});
+    showAll();
+    const int row = rowOf(u"Tick me"_s);
+    ASSERT_GE(row, 0);
+    const QString count = countText();
+
+    // Another program holds the file while the task's dialog is open and
+    // while the box is clicked: neither write reaches it.
+    FileLock lock;
+    EXPECT_TRUE(withTaskDialog([&] { doubleClickCell(row, CTodoMode::TaskColumn); },
+                               [&](CTaskDialog &dialog) {
+                                   dialog.findChild<QLineEdit *>(u"taskText"_s)->setText(u"Renamed"_s);
+                                   EXPECT_TRUE(lock.lock(file.path()));
+                                   return true;
+                               }));
+    EXPECT_EQ(list().cellText(row, CTodoMode::TaskColumn), u"Tick me"_s);
+    clickCell(row, CTodoMode::CheckedColumn);
+    EXPECT_EQ(list().cellImage(row, CTodoMode::CheckedColumn), CTodoMode::statusImage(1));
+    EXPECT_EQ(countText(), count);
+    lock.release();
+
+    // The next click does what the first one should have done: done, not
+    // marked for removal.
+    clickCell(row, CTodoMode::CheckedColumn);
+    EXPECT_EQ(status(task), 2);
+    EXPECT_EQ(list().cellImage(row, CTodoMode::CheckedColumn), CTodoMode::statusImage(2));
+    EXPECT_EQ(file.value(u"SELECT Tache FROM tTache WHERE ID = %1"_s.arg(task)), u"Tick me"_s);
+    QString shownInDialog;
+    EXPECT_TRUE(withTaskDialog([&] { doubleClickCell(row, CTodoMode::TaskColumn); },
+                               [&](CTaskDialog &dialog) {
+                                   shownInDialog = dialog.findChild<QLineEdit *>(u"taskText"_s)->text();
+                                   return false;
+                               }));
+    EXPECT_EQ(shownInDialog, u"Tick me"_s);
+}
+
 TEST_F(TodoModeTest, FirstShownWithTodoPlusPlusThenWithTheLastFilter)
 {
     addTask({.text = u"Important"_s, .project = work, .priority = 1});
@@ -232,6 +273,71 @@ TEST_F(TodoModeTest, TodoAllAndFindCoverEveryProject)
     found.sort();
     EXPECT_EQ(found, (QStringList{u"Call Ann"_s, u"Paint the fence"_s}));
     EXPECT_EQ(theApp().currentProject, 0);
+}
+
+TEST_F(TodoModeTest, FindStartedFromTheTreeShowsTheTasksFound)
+{
+    addTask({.text = u"Paint the fence"_s, .project = garden});
+    addTask({.text = u"Call Ann"_s, .project = work, .description = u"About the FENCE offer"_s});
+    addTask({.text = u"Tidy up"_s, .project = home});
+    pane.show();
+    tree.show();
+    showTodo();
+    ASSERT_TRUE(tree.SelectProject(work));
+    tree.setFocus();
+
+    ASSERT_TRUE(pane.FindInTodo(u"Fence"_s));
+    // The focus comes back to the rebuilt tree, as when the Find dialog closes.
+    QFocusEvent focusBack(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+    QApplication::sendEvent(&tree, &focusBack);
+    QCoreApplication::processEvents();
+
+    QStringList found = column(CTodoMode::TaskColumn);
+    found.sort();
+    EXPECT_EQ(found, (QStringList{u"Call Ann"_s, u"Paint the fence"_s}));
+    EXPECT_EQ(theApp().currentProject, 0);
+    EXPECT_TRUE(tree.selectedItems().isEmpty());
+    EXPECT_EQ(projectLine(), u"Found: 2"_s);
+}
+
+TEST_F(TodoModeTest, HeaderAndAnEmptyListSayWhatTheListShows)
+{
+    addTask({.text = u"Paint the fence"_s, .project = garden});
+    addTask({.text = u"Tidy up"_s, .project = home, .status = 2});
+    const int other = addUser(u"Other user"_s, u"Ot"_s);
+    pane.show();
+    showTodo();
+    ASSERT_TRUE(pane.TodoAll());
+    const QString allCounted = u"Task(s): 2 / Done: 1  (50%)"_s;
+    EXPECT_EQ(countText(), allCounted);
+    EXPECT_EQ(list().emptyText(), u"No task"_s);
+
+    const struct {
+        const char *name;
+        std::function<bool()> show;
+        int rows;
+        QString line;
+        QString empty;      // the centred text of an empty list
+    } cases[] = {
+        {"find", [&] { return pane.FindInTodo(u"fence"_s); }, 1, u"Found: 1"_s, u"No task found"_s},
+        {"find without a match", [&] { return pane.FindInTodo(u"roof"_s); }, 0, u"Found: 0"_s, u"No task found"_s},
+        {"a refresh keeps the find", [&] { return todo().Refresh(true); }, 0, u"Found: 0"_s, u"No task found"_s},
+        {"user filter hiding every task",
+         [&] {
+             theApp().userFilter = other;
+             return pane.TodoAll();
+         },
+         0, u"All"_s, u"No task"_s},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.show());
+        EXPECT_EQ(list().rowCount(), c.rows);
+        EXPECT_EQ(projectLine(), c.line);
+        EXPECT_EQ(list().emptyText(), c.empty);
+        // The counts stay those of the projects shown.
+        EXPECT_EQ(countText(), allCounted);
+    }
 }
 
 TEST_F(TodoModeTest, NewTasksNeedAProjectAndAreNumberedPerTopProject)
