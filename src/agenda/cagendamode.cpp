@@ -1,18 +1,17 @@
 #include "cagendamode.h"
 
-#include "agenda/cagendarow.h"
 #include "agenda/ceventdialog.h"
-#include "agenda/ceventrecord.h"
+#include "appstate/cappstate.h"
 #include "lists/clisthost.h"
-#include "lists/ctaskdialog.h"
-#include "lists/ctaskrow.h"
-#include "lists/rowsaving.h"
-#include "print/listreports.h"
-#include "shell/cplenvoapp.h"
+#include "store/cagendarow.h"
 #include "store/cclock.h"
+#include "store/ceventrecord.h"
 #include "store/cgendatabase.h"
 #include "store/cgenrecordset.h"
+#include "store/ctaskrow.h"
+#include "store/rowsaving.h"
 #include "store/strftime.h"
+#include "todo/ctaskdialog.h"
 
 #include <QDialog>
 #include <QHeaderView>
@@ -145,11 +144,6 @@ void CAgendaMode::OnEmptyDoubleClick(ListHit *hit)
     CreateEvent(hit ? hit->column : 0, QString());
 }
 
-bool CAgendaMode::Print(const QString &filter, CProjectTree *)
-{
-    return printAgendaReport(*this, filter);
-}
-
 QString CAgendaMode::Name() const
 {
     switch (shownDays()) {
@@ -193,7 +187,7 @@ bool CAgendaMode::SetUpColumns()
 
 QString CAgendaMode::BuildQuery(const QString &, int kind)
 {
-    const int user = theApp().userFilter;
+    const int user = appState().userFilter;
     const QString taskUser = user ? u"(tTache.[Qui] = %1) AND"_s.arg(user) : QString();
     QString select;
     QString conditionA;

@@ -2,8 +2,8 @@
 
 #include "cmainframe.h"
 
-#include "lists/cmainlistview.h"
-#include "periodic/periodiccopy.h"
+#include "shell/cmainlistview.h"
+#include "store/periodiccopy.h"
 #include "store/cautostartentry.h"
 #include "store/cclock.h"
 #include "store/cdesktopoptions.h"

@@ -2,7 +2,7 @@
 #include "cinstancechannel.h"
 #include "cmainframe.h"
 #include "cmessageboxprompt.h"
-#include "cplenvoapp.h"
+#include "appstate/cappstate.h"
 #include "ctraycontroller.h"
 #include "cwindowstart.h"
 #include "commandline/cerrorstreamprompt.h"
@@ -34,7 +34,7 @@ int main(int argc, char *argv[])
     if (const int exitCode = start.handOver(channel); exitCode >= 0)
         return exitCode;
 
-    CPlenvoApp app;
+    CAppState app;
     app.readOptions();
     CMessageBoxPrompt prompt;
     app.prompt = &prompt;

@@ -3,7 +3,7 @@
 // menu; the autostart entry of the option "Start at log-in".
 #include "framefixture.h"
 
-#include "lists/cmainlistview.h"
+#include "shell/cmainlistview.h"
 #include "shell/ctraycontroller.h"
 #include "store/cautostartentry.h"
 #include "store/cdesktopoptions.h"
