@@ -135,7 +135,11 @@ bool CListMode::Refresh(bool force)
         return false;
     if (fresh.size() != m_rows.size()) {
         updateHeader(m_filter);
-        return LoadWithFilter(m_filter);
+        // A reload empties the find text, which the rows just read obeyed.
+        if (!m_findText.isEmpty())
+            return LoadWithFilter(m_filter);
+        showRows(std::move(fresh), stamp, now);
+        return true;
     }
     for (std::size_t i = 0; i < fresh.size(); ++i) {
         CListRow &old = *m_rows[i];
@@ -146,6 +150,22 @@ bool CListMode::Refresh(bool force)
     }
     rememberRead(stamp, now.date());
     return true;
+}
+
+void CListMode::showRows(RowList &&fresh, qint64 stamp, const QDateTime &readAt)
+{
+    m_list->deleteAllRows();
+    m_rowCount = 0;
+    if (host())
+        host()->clearRowStyles();
+    m_rows = std::move(fresh);
+    m_list->beginFill();
+    for (const auto &row : m_rows)
+        DrawRow(m_rowCount, row.get(), true);
+    m_list->endFill();
+    rememberRead(stamp, readAt.date());
+    if (nextClient())
+        nextClient()->Notify(u"0"_s);
 }
 
 bool CListMode::Search(const QString &text)

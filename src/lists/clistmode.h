@@ -94,7 +94,8 @@ public:
     bool Reload(const QString &filter, bool show);
     /// Forced: reload now. Timed: at most every 5 seconds, and only when the
     /// data file was written or the day changed since the last read, redraw
-    /// in place the rows that changed; reload when the number of rows changed.
+    /// in place the rows that changed; when the number of rows changed, show
+    /// the rows just read in full (reload when a find text is set).
     bool Refresh(bool force);
     /// Shows only the rows whose text or description contains text.
     bool Search(const QString &text);
@@ -154,6 +155,9 @@ protected:
 
 private:
     void rememberRead(qint64 stamp, const QDate &day);
+    /// Replaces the rows on screen by rows read at readAt with the file at
+    /// stamp, without reading them again.
+    void showRows(RowList &&fresh, qint64 stamp, const QDateTime &readAt);
 
     CRowStyleListCtrl *m_list = nullptr;
     QString m_filter;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "clisthost.h"
+#include "ctaskcounts.h"
 #include "listhit.h"
 
 #include <QIcon>
@@ -146,6 +147,7 @@ private:
 
     CGenDatabase *m_db = nullptr;
     std::unique_ptr<CGenRecordSet> m_rs;
+    CTaskCounts m_taskCounts;
     CProjectTree *m_tree = nullptr;
     ProjectTreeLink m_treeLink;
     CDataClient *m_description = nullptr;

@@ -7,6 +7,7 @@
 #include "lists/ctodomode.h"
 #include "qstringprinter.h"
 #include "shell/cplenvoapp.h"
+#include "statementlog.h"
 #include "store/cclock.h"
 #include "store/cgenrecordset.h"
 #include "todofixture.h"
@@ -182,6 +183,49 @@ TEST_F(TodoModeTest, ThreeClicksReturnATaskToOpen)
     CClock::advance(6);
     todo().Refresh(false);
     EXPECT_EQ(column(CTodoMode::TaskColumn), QStringList{u"Other"_s});
+}
+
+TEST_F(TodoModeTest, TimedRefreshReadsTheListOnceAndTheCountsOncePerWrite)
+{
+    addTask({.text = u"Tick me"_s, .project = home});
+    addTask({.text = u"Other"_s, .project = home});
+    addTask({.text = u"Third"_s, .project = garden, .status = 2});
+    showAll();
+    StatementLog log(file.db);
+    const auto reads = [&log] {
+        const QStringList run = log.take();
+        return std::pair{int(run.filter(u"tCollaborateur.[ID]) ON tTache.[Projet]"_s).size()),
+                         int(run.filter(u"count(CASE"_s).size())};
+    };
+
+    // The header's counts are read again only after a write.
+    pane.UpdateHeader(todo().kind(), todo().filter());
+    EXPECT_EQ(reads(), std::pair(0, 0));
+    clickCell(rowOf(u"Tick me"_s), CTodoMode::CheckedColumn);
+    EXPECT_EQ(reads(), std::pair(0, 1)) << "the tick wrote the file";
+    EXPECT_EQ(countText(), u"Task(s): 3 / Done: 2  (66%)"_s);
+
+    // With "Status" on the ticked task leaves the list: the rows read by the
+    // timed refresh are shown as they are, without reading them again.
+    CClock::advance(6);
+    todo().Refresh(false);
+    EXPECT_EQ(reads(), std::pair(2, 0)) << "one read of each part of the split list";
+    EXPECT_EQ(column(CTodoMode::TaskColumn), QStringList{u"Other"_s});
+    EXPECT_EQ(list().cellImage(0, CTodoMode::CheckedColumn), CTodoMode::statusImage(1));
+
+    // Another program's write is seen by both.
+    CDbError otherError;
+    CGenDatabase other(&otherError);
+    ASSERT_EQ(other.OpenDatabase(file.path()), 1);
+    ASSERT_EQ(other.Execute(u"UPDATE tTache SET Status = 1 WHERE Tache = 'Third'"_s), 1);
+    CClock::advance(6);
+    todo().Refresh(false);
+    EXPECT_EQ(reads(), std::pair(2, 1));
+    EXPECT_EQ(column(CTodoMode::TaskColumn), (QStringList{u"Other"_s, u"Third"_s}));
+    EXPECT_EQ(countText(), u"Task(s): 3 / Done: 1  (33%)"_s);
+    CClock::advance(6);
+    todo().Refresh(false);
+    EXPECT_EQ(reads(), std::pair(0, 0)) << "nothing changed since";
 }
 
 TEST_F(TodoModeTest, FirstShownWithTodoPlusPlusThenWithTheLastFilter)
