@@ -5,6 +5,7 @@
 #include "store/cgendatabase.h"
 #include "store/cgenrecordset.h"
 #include "store/cprompt.h"
+#include "store/ctaskchanges.h"
 
 #include <memory>
 
@@ -109,6 +110,8 @@ bool runOpeningHousekeeping(CGenDatabase &db, const CHousekeepingOptions &option
         ok = housekeeping.PurgeLog(options.autoDeleteDays) && ok;
     if (options.autoDeleteAgenda)
         ok = housekeeping.PurgeAgenda(options.autoDeleteAgendaDays) && ok;
+    // The journal of task writes keeps its latest entries only.
+    ok = CTaskChanges::prune(db) && ok;
     return ok;
 }
 

@@ -537,8 +537,10 @@ int CGenDatabase::CopyMissingDefs(const QString &otherFile)
 {
     if (!m_db)
         return fail(7, QString());
-    const char *listDefs = "SELECT name, sql FROM sqlite_master WHERE type IN ('table', 'index') "
-                           "AND sql IS NOT NULL AND name NOT LIKE 'sqlite_%' ORDER BY type = 'index', rowid";
+    // Tables first, then what is defined on them.
+    const char *listDefs = "SELECT name, sql FROM sqlite_master WHERE type IN ('table', 'index', 'trigger') "
+                           "AND sql IS NOT NULL AND name NOT LIKE 'sqlite_%' "
+                           "ORDER BY CASE type WHEN 'table' THEN 0 WHEN 'index' THEN 1 ELSE 2 END, rowid";
 
     QList<std::pair<QByteArray, QByteArray>> definitions;
     {
