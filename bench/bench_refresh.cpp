@@ -17,15 +17,15 @@
 // The rows_k counter and the per-row times show how the cost grows with the file.
 #include "alarms/calarmlauncher.h"
 #include "alarms/calarmscheduler.h"
-#include "lists/cmainlistview.h"
+#include "appstate/cappstate.h"
 #include "lists/cprojecttree.h"
 #include "lists/crowstylelistctrl.h"
-#include "lists/ctodomode.h"
-#include "shell/cplenvoapp.h"
+#include "shell/cmainlistview.h"
 #include "store/cclock.h"
 #include "store/cdberror.h"
 #include "store/cgendatabase.h"
 #include "support/datagenerator.h"
+#include "todo/ctodomode.h"
 
 #include <QApplication>
 #include <QSettings>
@@ -158,7 +158,7 @@ struct Bench {
         : path(dataFileOf(tasks))
     {
         CClock::setNow(benchNow);
-        theApp().dataFilePath = path;
+        appState().dataFilePath = path;
         db.OpenDatabase(path);
         sqlite3_open_v2(path.toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
         sqlite3_busy_timeout(raw, 5000);
@@ -353,7 +353,7 @@ int main(int argc, char **argv)
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
     QApplication app(argc, argv);
     // Nothing here asks a question: the application object needs no prompt.
-    CPlenvoApp plenvo;
+    CAppState plenvo;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -62,7 +62,6 @@ public:
     virtual bool Reset();
     /// Sets up the columns, then resets.
     virtual bool Activate();
-    virtual bool Print(const QString &filter, CProjectTree *tree) = 0;
     /// The list's name in the saved column layout ("TODO", "AGENDA_5", ...).
     virtual QString Name() const = 0;
     /// Sets the list styles, deletes every row and column, inserts the
@@ -97,6 +96,9 @@ public:
     /// in place the rows that changed; when the number of rows changed, show
     /// the rows just read in full (reload when a find text is set).
     bool Refresh(bool force);
+    /// The timed refresh, now: the rows that changed are redrawn in place and
+    /// the selection stays, unless the number of rows changed.
+    bool RefreshChanges();
     /// Shows only the rows whose text or description contains text.
     bool Search(const QString &text);
     /// The row object at the hit's row, null when there is none.

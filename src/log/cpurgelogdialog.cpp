@@ -1,8 +1,9 @@
 #include "cpurgelogdialog.h"
 
-#include "chousekeeping.h"
+#include "appstate/cappstate.h"
+#include "store/chousekeeping.h"
+#include "store/crecordedchange.h"
 #include "store/strftime.h"
-#include "tools/coptionsdialog.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -24,8 +25,8 @@ CPurgeLogDialog::CPurgeLogDialog(int days, QWidget *parent)
     setObjectName(u"purgeLogDialog"_s);
 
     m_days->setObjectName(u"daysSpin"_s);
-    m_days->setRange(COptionsDialog::minimumDays, COptionsDialog::maximumDays);
-    m_days->setValue(std::clamp(days, COptionsDialog::minimumDays, COptionsDialog::maximumDays));
+    m_days->setRange(COptions::minimumDays, COptions::maximumDays);
+    m_days->setValue(std::clamp(days, COptions::minimumDays, COptions::maximumDays));
     m_days->setAlignment(Qt::AlignRight);
     m_cutOff->setObjectName(u"cutOffText"_s);
 
@@ -78,6 +79,7 @@ bool runRemoveFromLogCommand(CGenDatabase &db, int days, QWidget *parent)
     CPurgeLogDialog dialog(days, parent);
     if (dialog.exec() != QDialog::Accepted)
         return false;
+    const CRecordedChange step(db, u"Remove from log"_s);
     CHousekeeping(db).PurgeLog(dialog.days());
     return true;
 }

@@ -1,26 +1,28 @@
 #include "cmainframe.h"
 
-#include "ccommandtable.h"
+#include "appstate/cappstate.h"
+#include "appstate/ccommandtable.h"
+#include "appstate/commandids.h"
 #include "cfiledialogs.h"
 #include "cframecommands.h"
-#include "commandids.h"
-#include "cplenvoapp.h"
 #include "cshortcutbar.h"
+#include "cundocommands.h"
 #include "cwindowplacement.h"
 
 #include "agenda/cdownlistview.h"
 #include "alarms/calarmscheduler.h"
 #include "lists/clistmode.h"
-#include "lists/cmainlistview.h"
 #include "lists/cmaintreeview.h"
 #include "lists/cprojecttree.h"
-#include "lists/examplecontent.h"
 #include "lists/crowstylelistctrl.h"
-#include "print/creportcommands.h"
-#include "log/chousekeeping.h"
 #include "log/cpurgelogdialog.h"
+#include "shell/cmainlistview.h"
+#include "shell/creportcommands.h"
+#include "shell/examplecontent.h"
 #include "store/cclock.h"
 #include "store/cdatafile.h"
+#include "store/chousekeeping.h"
+#include "store/copeningwork.h"
 #include "store/cprompt.h"
 #include "store/csettings.h"
 #include "store/strftime.h"
@@ -154,10 +156,15 @@ CMainFrame::CMainFrame(QWidget *parent)
     createPanes();
     m_reportCommands = std::make_unique<CReportCommands>(this, *m_listPane, m_treePane->tree());
     m_commands = new CFrameCommands(this, [this] {
-        return CommandState{theApp().fileOpen, m_listPane->currentModeNumber(), m_listPane->modeIndex(),
-                            theApp().currentProject != 0};
+        return CommandState{appState().fileOpen,
+                            m_listPane->currentModeNumber(),
+                            m_listPane->modeIndex(),
+                            appState().currentProject != 0,
+                            appState().fileOpen && m_undo && m_undo->canUndo(),
+                            appState().fileOpen && m_undo && m_undo->canRedo()};
     });
     createBars();
+    m_undo = std::make_unique<CUndoCommands>(m_db, *m_commands, [this] { showChangedData(); });
     installCommandHandlers();
 
     if (!CWindowPlacement::restore(*this)) {
@@ -185,7 +192,7 @@ CMainFrame::CMainFrame(QWidget *parent)
     m_placementTimer.setSingleShot(true);
     m_placementTimer.setInterval(0);
     connect(&m_placementTimer, &QTimer::timeout, this, [this] {
-        if (theApp().fileOpen)
+        if (appState().fileOpen)
             CWindowPlacement::save(*this);
     });
     showClock();
@@ -343,16 +350,16 @@ void CMainFrame::installCommandHandlers()
     m_commands->setHandler(Id::About, [this] { CAboutDlg(this).exec(); });
     m_commands->setHandler(Id::HelpTopics, [] { openUserGuide(); });
     const auto helpOnList = [this] {
-        openUserGuide(guidePageOfMode(theApp().fileOpen ? m_listPane->currentModeNumber() : CMainListView::NoMode));
+        openUserGuide(guidePageOfMode(appState().fileOpen ? m_listPane->currentModeNumber() : CMainListView::NoMode));
     };
     m_commands->setHandler(Id::Help, helpOnList);
     m_commands->setHandler(Id::ContextHelp, helpOnList);
     m_commands->setHandler(Id::CopyToLog, [this] {
-        if (m_listPane->currentModeNumber() == CMainListView::TodoMode && runCopyToLogCommand(m_db, *theApp().prompt))
+        if (m_listPane->currentModeNumber() == CMainListView::TodoMode && runCopyToLogCommand(m_db, *appState().prompt))
             m_listPane->RefreshCurrent();
     });
     m_commands->setHandler(Id::RemoveFromLog, [this] {
-        if (runRemoveFromLogCommand(m_db, theApp().options.autoDeleteDays, this)
+        if (runRemoveFromLogCommand(m_db, appState().options.autoDeleteDays, this)
             && m_listPane->currentModeNumber() == CMainListView::LogMode)
             m_listPane->RefreshCurrent();
     });
@@ -360,6 +367,15 @@ void CMainFrame::installCommandHandlers()
     m_commands->setHandler(Id::NewPeriodic, [this] {
         if (CListMode *periodic = m_listPane->mode(CMainListView::PeriodicMode))
             periodic->OnEmptyDoubleClick(nullptr);
+    });
+    // Text typed into the description pane and not yet stored is the latest change.
+    m_commands->setHandler(Id::Undo, [this] {
+        m_descriptionPane->storeDescription();
+        m_undo->undo(*appState().prompt);
+    });
+    m_commands->setHandler(Id::Redo, [this] {
+        if (!m_descriptionPane->storeDescription())
+            m_undo->redo(*appState().prompt);
     });
     m_commands->setHandler(Id::NextPane, [this] { focusPane(1); });
     m_commands->setHandler(Id::PreviousPane, [this] { focusPane(-1); });
@@ -376,6 +392,28 @@ void CMainFrame::newEventCommand()
         mode->OnEmptyDoubleClick(nullptr);
         m_lowerPane->RefreshCurrent();
     }
+}
+
+void CMainFrame::showChangedData()
+{
+    // After a refused step nothing is known of what the other program changed.
+    const QStringList tables = m_undo->journal().changedTables();
+    const bool all = tables.isEmpty();
+    if (all || tables.contains(u"tProjet"_s)) {
+        // The selected project stays selected while it is there.
+        CProjectTree *tree = m_treePane->tree();
+        const int project = appState().currentProject;
+        tree->LoadWithFilter(QString());
+        tree->SelectProject(project);
+    }
+    if (all || tables.contains(u"tCollaborateur"_s))
+        m_listPane->FillUserCombo();
+    if (CListMode *mode = m_listPane->currentMode())
+        mode->RefreshChanges();
+    m_lowerPane->RefreshCurrent();
+    if (const QString shown = m_descriptionPane->shownQuery(); !shown.isEmpty())
+        m_descriptionPane->client().LoadWithFilter(shown);
+    updateCommands();
 }
 
 void CMainFrame::updateCommands()
@@ -418,7 +456,7 @@ void CMainFrame::closeEvent(QCloseEvent *event)
 {
     if (m_shown)
         savePaneSizes();
-    if (theApp().fileOpen)
+    if (appState().fileOpen)
         CWindowPlacement::save(*this);
     if (m_listPane->currentModeNumber() != CMainListView::NoMode)
         m_listPane->saveCurrentLayout();
@@ -441,7 +479,7 @@ void CMainFrame::changeEvent(QEvent *event)
 void CMainFrame::schedulePlacementSave()
 {
     // The resizes of one drag come in bursts: they are written once.
-    if (theApp().fileOpen)
+    if (appState().fileOpen)
         m_placementTimer.start();
 }
 
@@ -458,10 +496,12 @@ void CMainFrame::setPanesEnabled(bool enabled)
 
 bool CMainFrame::OpenDataFile(const QString &path)
 {
-    CPlenvoApp &app = theApp();
+    CAppState &app = appState();
     m_alarmTimer.stop();
     m_errorTimer.stop();
     app.fileOpen = false;
+    // The steps of the file shown so far cannot be undone in another.
+    m_undo->journal().clear();
     // No list refreshes while no file is open.
     app.timerWork = false;
     setPanesEnabled(false);
@@ -473,8 +513,7 @@ bool CMainFrame::OpenDataFile(const QString &path)
         return showNoFile();
     }
     // The opening tells the user why a file cannot be opened and forgets it.
-    CDataFile file(m_db, *app.prompt, app.templatePath());
-    if (!file.open(path))
+    if (!openDataFileWithOpeningWork(m_db, *app.prompt, app.templatePath(), path, app.options.housekeeping()))
         return showNoFile();
 
     app.fileOpen = true;
@@ -492,7 +531,7 @@ bool CMainFrame::OpenDataFile(const QString &path)
 
 bool CMainFrame::showNoFile()
 {
-    theApp().dataFilePath.clear();
+    appState().dataFilePath.clear();
     setWindowTitle(programTitle);
     updateCommands();
     return false;
@@ -506,14 +545,14 @@ void CMainFrame::handOutDatabase()
     m_lowerPane->setDatabase(&m_db);
     m_lowerPane->ShowMode(CMainListView::AgendaMode, 0);
     // A project of the previous file means nothing in this one.
-    theApp().currentProject = 0;
-    theApp().currentParentProject = 0;
+    appState().currentProject = 0;
+    appState().currentParentProject = 0;
     m_treePane->setDatabase(&m_db);
 }
 
 bool CMainFrame::NewDataFile(const QString &path, bool noQuestion)
 {
-    CPlenvoApp &app = theApp();
+    CAppState &app = appState();
     CDataFile file(m_db, *app.prompt, app.templatePath());
     if (!file.createFromTemplate(path))
         return false;
@@ -531,6 +570,8 @@ bool CMainFrame::NewDataFile(const QString &path, bool noQuestion)
 void CMainFrame::createExampleContent()
 {
     ::createExampleContent(m_db, *m_treePane->tree(), *m_listPane);
+    // The example is where a new file starts from, not a step to undo.
+    m_undo->journal().clear();
 }
 
 void CMainFrame::runStartupWork()
@@ -543,7 +584,7 @@ void CMainFrame::runStartupWork()
     }
     // Without a remembered file the program has not run before. An example
     // file left from an earlier installation keeps what the user wrote in it.
-    const QString example = theApp().exampleFilePath();
+    const QString example = appState().exampleFilePath();
     if (QFileInfo::exists(example))
         OpenDataFile(example);
     else
@@ -553,7 +594,7 @@ void CMainFrame::runStartupWork()
 void CMainFrame::checkAlarms()
 {
     m_alarmTimer.stop();
-    if (!theApp().fileOpen)
+    if (!appState().fileOpen)
         return;
     m_scheduler->CheckAlarms();
     m_alarmTimer.start(alarmCheckPeriod);
@@ -569,8 +610,8 @@ void CMainFrame::reportDatabaseError()
     QString message;
     const int code = m_error.get(&message, errorMessageSize);
     m_error.clear();
-    theApp().prompt->showMessage(u"Error %1: %2"_s.arg(QString::number(code), message));
-    if (theApp().fileOpen) {
+    appState().prompt->showMessage(u"Error %1: %2"_s.arg(QString::number(code), message));
+    if (appState().fileOpen) {
         m_alarmTimer.start(alarmCheckPeriod);
         m_errorTimer.start(errorReportPeriod);
     }
@@ -583,7 +624,7 @@ void CMainFrame::showClock()
 
 void CMainFrame::newFileCommand()
 {
-    const QString folder = QFileInfo(theApp().dataFilePath).absolutePath();
+    const QString folder = QFileInfo(appState().dataFilePath).absolutePath();
     const QString path = CFileDialogs::withDataFileExtension(m_fileDialogs->askNewFile(this, folder));
     if (path.isEmpty())
         return;
@@ -593,7 +634,7 @@ void CMainFrame::newFileCommand()
 
 void CMainFrame::openFileCommand()
 {
-    const QString folder = QFileInfo(theApp().dataFilePath).absolutePath();
+    const QString folder = QFileInfo(appState().dataFilePath).absolutePath();
     const QString path = m_fileDialogs->askExistingFile(this, folder);
     if (!path.isEmpty())
         OpenDataFile(path);
@@ -601,7 +642,7 @@ void CMainFrame::openFileCommand()
 
 void CMainFrame::showMode(int mode, int index)
 {
-    if (!theApp().fileOpen)
+    if (!appState().fileOpen)
         return;
     m_listPane->ShowMode(mode, index);
     updateCommands();

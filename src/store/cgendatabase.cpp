@@ -5,6 +5,7 @@
 #include "cstatementcache.h"
 #include "jetlike.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -239,6 +240,9 @@ int CGenDatabase::runStatement(CGenRecordSet &rs, const QString &sql, int errorC
     CStatement stmt(m_statements.get());
     if (stmt.prepare(m_db, sql) != SQLITE_OK)
         return failWithSql();
+    // Text without a statement (empty, blanks, a comment) prepares to none.
+    if (!stmt.get())
+        return fail(errorCode, u"No statement: "_s + sql);
     if (!stmt.shape())
         describe(stmt, sql);
     rs.m_shape = stmt.shape();
@@ -700,16 +704,21 @@ void CTransaction::rollback()
 bool runInTransaction(CGenDatabase &db, const std::function<bool()> &work)
 {
     constexpr int attempts = 5;
+    // A busy file is retried only while the engine's own wait has not run
+    // out: another program that held it that long holds it for longer, and
+    // waiting again would freeze the window for the whole of it.
+    QElapsedTimer waited;
+    waited.start();
     for (int attempt = 0; attempt < attempts; ++attempt) {
         CTransaction transaction(db);
         if (!transaction.isActive()) {
-            if (db.lastFailureWasBusy())
+            if (db.lastFailureWasBusy() && waited.elapsed() < busyTimeoutMs)
                 continue;
             return false;
         }
         if (work() && transaction.commit())
             return true;
-        if (transaction.isNested() || !db.lastFailureWasBusy())
+        if (transaction.isNested() || !db.lastFailureWasBusy() || waited.elapsed() >= busyTimeoutMs)
             return false;
         transaction.rollback();
     }

@@ -1,6 +1,6 @@
 #include "chyperlinkstatic.h"
 
-#include "shell/cplenvoapp.h"
+#include "appstate/cappstate.h"
 #include "store/cprompt.h"
 #include "webaddresses.h"
 
@@ -184,7 +184,11 @@ void CHyperlinkStatic::activate()
         return;
     }
     QApplication::beep();
-    theApp().prompt->showMessage(u"Unable to open hyperlink:\n\n"_s + failureText(result, address));
+    appState().prompt->showMessage(u"Unable to open hyperlink:\n\n"_s + failureText(result, address));
+    // Trying again would only fail again: the focus moves on, so that Enter
+    // reaches the window's default button instead of the link.
+    if (hasFocus())
+        focusNextChild();
 }
 
 void CHyperlinkStatic::updateLook()

@@ -1,6 +1,6 @@
 #include "coptionsdialog.h"
 
-#include "shell/cplenvoapp.h"
+#include "appstate/cappstate.h"
 #include "store/cgendatabase.h"
 #include "store/cgenrecordset.h"
 #include "store/cprompt.h"
@@ -13,6 +13,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
@@ -46,28 +47,30 @@ COptionsDialog::COptionsDialog(CGenDatabase *db, QWidget *parent)
     m_userFilter->setObjectName(u"userFilter"_s);
     m_userFilter->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     m_userFilter->setMinimumContentsLength(10);
-    userRow->addRow(u"User filter"_s, m_userFilter);
+    userRow->addRow(u"&User filter"_s, m_userFilter);
     filterLayout->addLayout(userRow);
-    m_nbDays = addCheck(this, filterLayout, u"nbDays"_s, u"Showing resting days"_s);
-    m_line = addCheck(this, filterLayout, u"line"_s, u"Lines between tasks"_s);
+    m_nbDays = addCheck(this, filterLayout, u"nbDays"_s, u"Showing &resting days"_s);
+    m_line = addCheck(this, filterLayout, u"line"_s, u"&Lines between tasks"_s);
 
     auto *todoGroup = new QGroupBox(u"To do..."_s, this);
     auto *todoLayout = new QVBoxLayout(todoGroup);
-    m_allSub = addCheck(this, todoLayout, u"allSub"_s, u"Show the content of subprojects"_s);
-    m_status = addCheck(this, todoLayout, u"status"_s, u"Don't show done tasks"_s);
-    m_printLow = addCheck(this, todoLayout, u"printLow"_s, u"Print task with lowest priority"_s);
+    m_allSub = addCheck(this, todoLayout, u"allSub"_s, u"Show the content of &subprojects"_s);
+    m_status = addCheck(this, todoLayout, u"status"_s, u"Don't show &done tasks"_s);
+    m_printLow = addCheck(this, todoLayout, u"printLow"_s, u"&Print task with lowest priority"_s);
 
     auto *startGroup = new QGroupBox(u"After each program start..."_s, this);
     auto *startLayout = new QGridLayout(startGroup);
     startLayout->setColumnStretch(3, 1);
-    m_autoPurge = new QCheckBox(u"Automatically copy done tasks to log"_s, this);
+    m_autoPurge = new QCheckBox(u"&Automatically copy done tasks to log"_s, this);
     m_autoPurge->setObjectName(u"autoPurge"_s);
     startLayout->addWidget(m_autoPurge, 0, 0, 1, 4);
-    m_autoDelete = addDaysOption(startLayout, u"autoDelete"_s, u"Remove from log file all tasks older than"_s);
-    m_autoDeleteAgenda = addDaysOption(startLayout, u"autoDeleteAgenda"_s, u"Remove from agenda all event older than"_s);
-    m_autoDownload = addDaysOption(startLayout, u"autoDownload"_s, u"Check for newer version every"_s);
+    m_autoDelete = addDaysOption(startLayout, u"autoDelete"_s, u"Remove from lo&g file all tasks older than"_s);
+    m_autoDeleteAgenda = addDaysOption(startLayout, u"autoDeleteAgenda"_s, u"Remove from agenda all &event older than"_s);
+    m_autoDownload = addDaysOption(startLayout, u"autoDownload"_s, u"Check for newer &version every"_s);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Ok)->setText(u"&OK"_s);
+    buttons->button(QDialogButtonBox::Cancel)->setText(u"&Cancel"_s);
     connect(buttons, &QDialogButtonBox::accepted, this, &COptionsDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &COptionsDialog::reject);
 
@@ -121,7 +124,7 @@ void COptionsDialog::fillUserFilter()
 
     const QString query = u"SELECT tCollaborateur.[Initiales] FROM tCollaborateur WHERE tCollaborateur.[ID] = %1"_s;
     int index = 0;
-    if (m_db->OpenFirst(m_rs, query.arg(theApp().userFilter)) > 0) {
+    if (m_db->OpenFirst(m_rs, query.arg(appState().userFilter)) > 0) {
         // Entry 0 is "All" even when a user has that nickname.
         const QString nickname = m_rs->GetField(0);
         for (int entry = 1; entry < m_userFilter->count() && index == 0; ++entry) {
@@ -135,7 +138,7 @@ void COptionsDialog::fillUserFilter()
 
 void COptionsDialog::showOptions()
 {
-    const COptions &options = theApp().options;
+    const COptions &options = appState().options;
     m_nbDays->setChecked(options.nbDays);
     m_line->setChecked(options.line);
     m_allSub->setChecked(options.allSub);
@@ -166,7 +169,7 @@ bool COptionsDialog::readDays(QLineEdit *field, int *value)
         *value = number;
         return true;
     }
-    theApp().prompt->showMessage(u"Please enter an integer between %1 and %2."_s.arg(minimumDays).arg(maximumDays));
+    appState().prompt->showMessage(u"Please enter an integer between %1 and %2."_s.arg(minimumDays).arg(maximumDays));
     field->setFocus();
     field->selectAll();
     return false;
@@ -175,7 +178,7 @@ bool COptionsDialog::readDays(QLineEdit *field, int *value)
 int COptionsDialog::selectedUser()
 {
     if (!m_usersRead)
-        return theApp().userFilter;
+        return appState().userFilter;
     if (m_userFilter->currentIndex() <= 0)
         return 0;
     const QString query = u"SELECT tCollaborateur.[ID] FROM tCollaborateur WHERE tCollaborateur.[Initiales] = "_s
@@ -187,7 +190,7 @@ int COptionsDialog::selectedUser()
 
 void COptionsDialog::accept()
 {
-    COptions &options = theApp().options;
+    COptions &options = appState().options;
     int autoDeleteDays = options.autoDeleteDays;
     int autoDeleteAgendaDays = 0;
     int autoDownloadDays = 0;
@@ -196,7 +199,7 @@ void COptionsDialog::accept()
         || !readDays(m_autoDownload.days, &autoDownloadDays))
         return;
 
-    theApp().userFilter = selectedUser();
+    appState().userFilter = selectedUser();
     options.status = m_status->isChecked();
     options.allSub = m_allSub->isChecked();
     options.autoDelete = m_autoDelete.check->isChecked();
@@ -209,6 +212,6 @@ void COptionsDialog::accept()
     options.autoDownload = m_autoDownload.check->isChecked();
     options.autoDeleteAgendaDays = autoDeleteAgendaDays;
     options.autoDownloadDays = autoDownloadDays;
-    theApp().writeOptions();
+    appState().writeOptions();
     QDialog::accept();
 }

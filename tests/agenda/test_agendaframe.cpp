@@ -3,14 +3,15 @@
 #include "agendafixture.h"
 
 #include "agenda/cdownlistview.h"
-#include "lists/cmainlistview.h"
+#include "appstate/cappstate.h"
+#include "appstate/commandids.h"
 #include "qstringprinter.h"
 #include "shell/cframecommands.h"
 #include "shell/cmainframe.h"
-#include "shell/commandids.h"
-#include "shell/cplenvoapp.h"
+#include "shell/cmainlistview.h"
 #include "store/cdatafile.h"
 #include "store/csettings.h"
+#include "tools/ctexteditview.h"
 
 #include <QAction>
 #include <QDateEdit>
@@ -18,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTest>
 #include <QToolButton>
@@ -43,9 +45,9 @@ protected:
     void TearDown() override
     {
         frame.reset();
-        theApp().fileOpen = false;
-        theApp().timerWork = false;
-        theApp().dataFilePath.clear();
+        appState().fileOpen = false;
+        appState().timerWork = false;
+        appState().dataFilePath.clear();
         QSettings(CSettings::organisation(), CSettings::application()).clear();
         AgendaTest::TearDown();
     }
@@ -58,9 +60,9 @@ protected:
         frame->show();
         QElapsedTimer waited;
         waited.start();
-        while (!theApp().fileOpen && waited.elapsed() < 5000)
+        while (!appState().fileOpen && waited.elapsed() < 5000)
             QTest::qWait(10);
-        ASSERT_TRUE(theApp().fileOpen);
+        ASSERT_TRUE(appState().fileOpen);
     }
 
     QStringList columnOf(CRowStyleListCtrl *list, int column) const
@@ -76,6 +78,37 @@ protected:
 
     std::unique_ptr<CMainFrame> frame;
 };
+
+TEST_F(AgendaFrameTest, PageKeysScrollTheDescriptionPaneWhileItHasTheFocus)
+{
+    start();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+    run(CommandId::ViewAgendaWeek5);
+    auto *agenda = static_cast<CAgendaMode *>(frame->listPane()->currentMode());
+    const QDate first = agenda->shownDay(0);
+
+    CTextEditView *description = frame->descriptionPane();
+    QStringList lines;
+    for (int line = 1; line <= 200; ++line)
+        lines.append(u"Line %1"_s.arg(line));
+    description->setPlainText(lines.join(u'\n'));
+    description->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return description->hasFocus(); }, 2000));
+    QTest::keyClick(description, Qt::Key_PageDown);
+    EXPECT_GT(description->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(agenda->shownDay(0), first);
+    QTest::keyClick(description, Qt::Key_PageUp);
+    EXPECT_EQ(description->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(agenda->shownDay(0), first);
+
+    // In the agenda itself the keys turn the weeks.
+    CRowStyleListCtrl *list = frame->listPane()->listControl();
+    list->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->hasFocus(); }, 2000));
+    QTest::keyClick(list, Qt::Key_PageDown);
+    EXPECT_EQ(agenda->shownDay(0), first.addDays(7));
+}
 
 TEST_F(AgendaFrameTest, TodayPaneShowsTheDayAfterStartUp)
 {
@@ -131,13 +164,13 @@ TEST_F(AgendaFrameTest, CommandsMoveTheAgendaAndANewEventShowsInBothPanes)
     // "&Event" opens the dialog for the first shown day; the new all-day
     // event shows in the list pane and in the today pane at once.
     const int dialogs = withDialogs([&] { run(CommandId::NewEvent); }, [&](QDialog &dialog) {
-        EXPECT_FALSE(theApp().timerWork);
+        EXPECT_FALSE(appState().timerWork);
         child<QLineEdit>(dialog, "eventText").setText(u"Market"_s);
         child<QDateEdit>(dialog, "date").setDate(wednesday);
         child<QPushButton>(dialog, "ok").click();
     });
     EXPECT_EQ(dialogs, 1);
-    EXPECT_TRUE(theApp().timerWork);
+    EXPECT_TRUE(appState().timerWork);
     EXPECT_TRUE(columnOf(listPane->listControl(), 4).contains(u"Market"_s));
     EXPECT_TRUE(columnOf(frame->lowerPane()->listControl(), 2).contains(u"Market"_s));
 }

@@ -1,6 +1,6 @@
 #include "users/cuserdialog.h"
 #include "users/cuserlistdialog.h"
-#include "shell/cplenvoapp.h"
+#include "appstate/cappstate.h"
 #include "store/cgenrecordset.h"
 #include "qstringprinter.h"
 #include "scriptedprompt.h"
@@ -29,13 +29,13 @@ class UserDialogs : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_previousPrompt = theApp().prompt;
-        theApp().prompt = &prompt;
+        m_previousPrompt = appState().prompt;
+        appState().prompt = &prompt;
         file.exec(u"INSERT INTO tCollaborateur (ID, Nom, Initiales) VALUES"
                   u" (1, 'Default user', 'ME'), (2, 'Anne Smith', 'anne'), (3, 'Bob Brown', 'bob'), (4, 'Agent', 'a1')"_s);
         openList();
     }
-    void TearDown() override { theApp().prompt = m_previousPrompt; }
+    void TearDown() override { appState().prompt = m_previousPrompt; }
 
     void openList()
     {
@@ -197,6 +197,30 @@ TEST_F(UserDialogs, NewNicknameIsComparedLiterallyWithoutRegardToCase)
             EXPECT_EQ(storedUsers().last(), u"%1 Someone/%2"_s.arg(usersBefore + 1).arg(c.nickname));
             EXPECT_EQ(selectedNickname(), c.nickname);
         }
+    }
+}
+
+TEST_F(UserDialogs, NicknamesDifferingOnlyInCaseAreRefusedBeyondAscii)
+{
+    file.exec(u"INSERT INTO tCollaborateur (Nom, Initiales) VALUES ('Élodie', 'élo'), ('Grete', 'straße')"_s);
+    openList();
+    const struct {
+        QString nickname;
+        bool accepted;
+    } cases[] = {
+        {u"ÉLO"_s, false},
+        {u"Élo"_s, false},
+        {u"STRASSE"_s, false},  // "ß" folds to "ss"
+        {u"Strasse"_s, false},
+        {u"elo"_s, true},       // another letter, not another case
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.nickname.toStdString());
+        prompt.messages.clear();
+        const int usersBefore = storedUsers().size();
+        EXPECT_EQ(enterUser(u"newButton"_s, c.nickname, u"Someone"_s), c.accepted);
+        EXPECT_EQ(prompt.messages, c.accepted ? QStringList() : QStringList{alreadyUsed});
+        EXPECT_EQ(storedUsers().size(), usersBefore + (c.accepted ? 1 : 0));
     }
 }
 

@@ -1,0 +1,126 @@
+#include "chousekeeping.h"
+
+#include "store/cclock.h"
+#include "store/cdatecalc.h"
+#include "store/cgendatabase.h"
+#include "store/cgenrecordset.h"
+#include "store/cprompt.h"
+#include "store/crecordedchange.h"
+#include "store/ctaskchanges.h"
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A log row takes the positions 0 (ID) to 10 (UpProjet) of a task row; the
+// task's alarm (11) stays behind.
+constexpr int loggedColumnCount = 11;
+constexpr int doneDateColumn = 8;
+
+const QString doneTasks = u"tTache.[Status] > 1"_s;
+
+const QString unreferencedAlarms = u"tAlarme.[ID] NOT IN (SELECT tTache.[Alarme] FROM tTache WHERE tTache.[Alarme] <> 0)"
+                                   u" AND tAlarme.[ID] NOT IN (SELECT tEvent.[Alarme] FROM tEvent WHERE tEvent.[Alarme] <> 0)"_s;
+
+QString dayText(const QDate &day)
+{
+    return day.toString(u"yyyy-MM-dd"_s);
+}
+
+QString bracketed(const QString &name)
+{
+    return u'[' + name + u']';
+}
+
+} // namespace
+
+CHousekeeping::CHousekeeping(CGenDatabase &db)
+    : m_db(db)
+{
+}
+
+bool CHousekeeping::columnNames(const QString &table, QStringList &names)
+{
+    std::unique_ptr<CGenRecordSet> rs;
+    if (!m_db.OpenRecordset(rs, u"PRAGMA table_info("_s + table + u')'))
+        return false;
+    names.clear();
+    while (m_db.Next(rs.get()))
+        names.append(rs->GetField(1));
+    return true;
+}
+
+bool CHousekeeping::CopyToLog()
+{
+    const QString today = dayText(CClock::today());
+
+    // The log row is filled by column position, whatever the columns are
+    // called, so the statement is made from both tables' own column order.
+    QStringList taskColumns;
+    QStringList logColumns;
+    if (!columnNames(u"tTache"_s, taskColumns) || !columnNames(u"tLogTache"_s, logColumns))
+        return false;
+    if (taskColumns.size() < loggedColumnCount || logColumns.size() < loggedColumnCount) {
+        if (m_db.error())
+            m_db.error()->set(8, u"tTache and tLogTache need at least 11 columns"_s);
+        return false;
+    }
+    QStringList into;
+    QStringList values;
+    for (int i = 1; i < loggedColumnCount; ++i) {
+        into.append(bracketed(logColumns[i]));
+        values.append(i == doneDateColumn ? CGenDatabase::quote(today) : u"tTache."_s + bracketed(taskColumns[i]));
+    }
+    const QString copy = u"INSERT INTO tLogTache ("_s + into.join(u", "_s) + u") SELECT "_s + values.join(u", "_s)
+        + u" FROM tTache WHERE "_s + doneTasks + u" ORDER BY tTache.rowid"_s;
+
+    return runInTransaction(m_db, [&] {
+        return m_db.Execute(copy) && m_db.DeleteWhere(u"tTache"_s, doneTasks)
+            && m_db.DeleteWhere(u"tAlarme"_s, unreferencedAlarms);
+    });
+}
+
+bool CHousekeeping::PurgeLog(int days)
+{
+    QString condition;
+    if (days > 0)
+        condition = u"tLogTache.[Quand] < "_s + CGenDatabase::quote(dayText(purgeLogCutOff(days)));
+    return m_db.DeleteWhere(u"tLogTache"_s, condition);
+}
+
+QDate CHousekeeping::purgeLogCutOff(int days)
+{
+    return CClock::now().addSecs(-qint64(days) * 86400).date();
+}
+
+bool CHousekeeping::PurgeAgenda(int days)
+{
+    const QDate cutOff = CDateCalc().AddDays(CClock::today(), -days);
+    return m_db.DeleteWhere(u"tEvent"_s, u"tEvent.[Quand] < "_s + CGenDatabase::quote(dayText(cutOff)));
+}
+
+bool runOpeningHousekeeping(CGenDatabase &db, const CHousekeepingOptions &options)
+{
+    CHousekeeping housekeeping(db);
+    bool ok = true;
+    if (options.autoPurge)
+        ok = housekeeping.CopyToLog() && ok;
+    if (options.autoDelete)
+        ok = housekeeping.PurgeLog(options.autoDeleteDays) && ok;
+    if (options.autoDeleteAgenda)
+        ok = housekeeping.PurgeAgenda(options.autoDeleteAgendaDays) && ok;
+    // The journal of task writes keeps its latest entries only.
+    ok = CTaskChanges::prune(db) && ok;
+    return ok;
+}
+
+bool runCopyToLogCommand(CGenDatabase &db, CPrompt &prompt)
+{
+    if (!prompt.askYesNo(u"You are going to copy the done tasks to the log file. Do you want to continue?"_s))
+        return false;
+    const CRecordedChange step(db, u"Copy to log"_s);
+    CHousekeeping(db).CopyToLog();
+    return true;
+}
