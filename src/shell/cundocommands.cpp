@@ -1,7 +1,7 @@
 #include "cundocommands.h"
 
 #include "cframecommands.h"
-#include "commandids.h"
+#include "appstate/commandids.h"
 
 #include "store/cprompt.h"
 
