@@ -64,8 +64,8 @@ public:
     /// replacing an existing one when replace is set: the rows of the one
     /// replaced are kept, in the columns both definitions have.
     int CopyTableDef(const QString &otherFile, const QString &table, bool replace);
-    /// Creates every table and index of another data file that this one
-    /// lacks, from their definitions there (no rows): tables first.
+    /// Creates every table, index and trigger of another data file that this
+    /// one lacks, from their definitions there (no rows): tables first.
     int CopyMissingDefs(const QString &otherFile);
 
     /// The column names of table in this file, in order; empty when it has no
