@@ -285,12 +285,13 @@ TEST_F(DownloadDialogTest, AnEndlessAnswerIsAbandonedAtTheLimit)
     // The window is busy for a moment, as it is while it lays itself out:
     // the transfer must not run on meanwhile.
     QTest::qWait(100);
-    QThread::msleep(1000);
-    ASSERT_TRUE(finished.wait(20000) || !failed.isEmpty());
+    QThread::msleep(2000);
+    if (finished.isEmpty() && failed.isEmpty())
+        finished.wait(20000);
     ASSERT_EQ(finished.size(), 1);
     EXPECT_EQ(finished.first().first().toByteArray().size(), CHistoryDownload::maximumSize);
     // What the system buffers between the two ends comes on top of the limit.
-    EXPECT_LT(endless.bytesSent(), 16 * CHistoryDownload::maximumSize);
+    EXPECT_LT(endless.bytesSent(), 8 * CHistoryDownload::maximumSize);
 }
 
 TEST_F(DownloadDialogTest, LongNotesAreShownShortened)
