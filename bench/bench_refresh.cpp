@@ -168,7 +168,8 @@ struct Bench {
     Bench()
     {
         CClock::setNow(benchNow);
-        db.OpenDatabase(sharedLargeDataFile());
+        if (!db.OpenDatabase(sharedLargeDataFile()))
+            qFatal("Cannot open the large data file");
         sqlite3_open_v2(sharedLargeDataFile().toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
         sqlite3_busy_timeout(raw, 5000);
         mode.setDatabase(&db);

@@ -494,7 +494,8 @@ void CPeriodicDialog::onOk()
 void CPeriodicDialog::onDelete()
 {
     // The tasks and events already made from the rule stay.
-    m_db->DeleteWhere(u"tPeriodique"_s, u"tPeriodique.ID = %1"_s.arg(m_record->id));
+    // A failure is in the database's error report; the list shows what is left.
+    static_cast<void>(m_db->DeleteWhere(u"tPeriodique"_s, u"tPeriodique.ID = %1"_s.arg(m_record->id)));
     reject();
 }
 

@@ -5,6 +5,7 @@
 #include "store/cgendatabase.h"
 #include "store/cgenrecordset.h"
 #include "store/cprompt.h"
+#include "store/ctransaction.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
