@@ -14,7 +14,7 @@ case "$action" in
 esac
 
 packages=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools qt6-svg-dev libsqlite3-dev
-          libgtest-dev libgmock-dev libbenchmark-dev fonts-liberation2)
+          libgtest-dev libgmock-dev libbenchmark-dev fonts-liberation2 libical-dev pkg-config)
 if [ "$action" = test ]; then
     packages+=(poppler-utils)
 fi
