@@ -7,7 +7,7 @@
 // BM_ListTodoAllJsonProcess: the real program started for it, output read
 // through a pipe (wall time, start-up included).
 #include "shell/commandline/clistcommand.h"
-#include "shell/cplenvoapp.h"
+#include "appstate/cappstate.h"
 #include "support/datagenerator.h"
 
 #include <QCoreApplication>
@@ -107,7 +107,7 @@ int rawJson(const QString &path, std::FILE *out)
 void BM_ListTodoAllJson(benchmark::State &state)
 {
     const QString path = sharedLargeDataFile();
-    const CPlenvoApp &app = *CPlenvoApp::instance();
+    const CAppState &app = *CAppState::instance();
     std::FILE *sink = std::fopen("/dev/null", "w");
     double listed = 0, raw = 0;
     int rows = 0;
@@ -174,7 +174,7 @@ int main(int argc, char **argv)
     QTemporaryDir settings;
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
     QCoreApplication app(argc, argv);
-    CPlenvoApp plenvo;
+    CAppState plenvo;
     plenvo.programDir = QStringLiteral(PLENVO_BIN_DIR);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -1,18 +1,17 @@
 #include "cagendamode.h"
 
-#include "agenda/cagendarow.h"
 #include "agenda/ceventdialog.h"
-#include "agenda/ceventrecord.h"
+#include "appstate/cappstate.h"
 #include "lists/clisthost.h"
-#include "lists/ctaskdialog.h"
-#include "lists/ctaskrow.h"
-#include "lists/rowsaving.h"
-#include "print/listreports.h"
-#include "shell/cplenvoapp.h"
+#include "store/cagendarow.h"
 #include "store/cclock.h"
+#include "store/ceventrecord.h"
 #include "store/cgendatabase.h"
 #include "store/cgenrecordset.h"
+#include "store/ctaskrow.h"
+#include "store/rowsaving.h"
 #include "store/strftime.h"
+#include "todo/ctaskdialog.h"
 
 #include <QDialog>
 #include <QHeaderView>
@@ -145,11 +144,6 @@ void CAgendaMode::OnEmptyDoubleClick(ListHit *hit)
     CreateEvent(hit ? hit->column : 0, QString());
 }
 
-bool CAgendaMode::Print(const QString &filter, CProjectTree *)
-{
-    return printAgendaReport(*this, filter);
-}
-
 QString CAgendaMode::Name() const
 {
     switch (shownDays()) {
@@ -193,7 +187,7 @@ bool CAgendaMode::SetUpColumns()
 
 QString CAgendaMode::BuildQuery(const QString &, int kind)
 {
-    const int user = theApp().userFilter;
+    const int user = appState().userFilter;
     const QString taskUser = user ? u"(tTache.[Qui] = %1) AND"_s.arg(user) : QString();
     QString select;
     QString conditionA;
@@ -446,7 +440,14 @@ void CAgendaMode::editTask(CAgendaRow &row, CTaskRow &task)
     if (!accepted || !database())
         return;
     bool changed = false;
-    if (!saveEdits(*database(), task, before, changed) || changed) {
+    if (!saveEdits(*database(), task, before, changed)) {
+        // A file another program holds keeps the rows shown, which are what
+        // it holds; a row deleted meanwhile goes with a reload.
+        if (!database()->lastFailureWasBusy())
+            Refresh(true);
+        return;
+    }
+    if (changed) {
         Refresh(true);
         return;
     }
@@ -474,7 +475,14 @@ void CAgendaMode::editEvent(CAgendaRow &row, CEventRecord &event)
         return;
     }
     bool changed = false;
-    if (!saveEdits(*database(), event, before, changed) || changed) {
+    if (!saveEdits(*database(), event, before, changed)) {
+        // A file another program holds keeps the rows shown, which are what
+        // it holds; a row deleted meanwhile goes with a reload.
+        if (!database()->lastFailureWasBusy())
+            Refresh(true);
+        return;
+    }
+    if (changed) {
         Refresh(true);
         return;
     }

@@ -1,12 +1,11 @@
 #include "callevents.h"
 
+#include "appstate/cappstate.h"
 #include "ceventdialog.h"
-#include "ceventrecord.h"
-#include "lists/rowsaving.h"
-#include "print/listreports.h"
-#include "shell/cplenvoapp.h"
 #include "store/cclock.h"
+#include "store/ceventrecord.h"
 #include "store/cgendatabase.h"
+#include "store/rowsaving.h"
 
 using namespace Qt::StringLiterals;
 
@@ -72,7 +71,14 @@ void CAllEventsMode::OnRowDoubleClick(ListHit &hit)
         return;
     }
     bool changed = false;
-    if (!database() || !saveEdits(*database(), *record, before, changed) || changed) {
+    if (!saveEdits(*database(), *record, before, changed)) {
+        // A file another program holds keeps the rows shown, which are what
+        // it holds; a row deleted meanwhile goes with a reload.
+        if (!database()->lastFailureWasBusy())
+            Refresh(true);
+        return;
+    }
+    if (changed) {
         Refresh(true);
         return;
     }
@@ -107,11 +113,6 @@ bool CAllEventsMode::Activate()
         return Reset();
     }
     return LoadWithFilter(filter());
-}
-
-bool CAllEventsMode::Print(const QString &filter, CProjectTree *)
-{
-    return printEventReport(*this, filter);
 }
 
 QString CAllEventsMode::Name() const
@@ -174,8 +175,8 @@ void CAllEventsMode::DrawRow(int index, CListRow *row, bool insert)
 QString CAllEventsMode::BuildQuery(const QString &filter, int)
 {
     QString condition;
-    if (theApp().userFilter != 0)
-        condition = u"(tEvent.[Qui] = %1)"_s.arg(theApp().userFilter);
+    if (appState().userFilter != 0)
+        condition = u"(tEvent.[Qui] = %1)"_s.arg(appState().userFilter);
     if (!filter.isEmpty()) {
         if (!condition.isEmpty())
             condition += u" AND"_s;

@@ -1,9 +1,9 @@
 #include "ceventdialog.h"
 
-#include "ceventrecord.h"
+#include "appstate/cappstate.h"
 #include "lists/cpriorityupdown.h"
 #include "lists/cusercombo.h"
-#include "shell/cplenvoapp.h"
+#include "store/ceventrecord.h"
 #include "store/cgendatabase.h"
 #include "store/cgenrecordset.h"
 #include "store/cprompt.h"
@@ -296,7 +296,7 @@ void CEventDialog::loadRecord()
     if (m_alarmShown) {
         m_alarmDate->setDate(alarmMoment.date());
         m_alarmTime->setTime(alarmMoment.time());
-        theApp().editedAlarmId = m_record->alarmId;
+        appState().editedAlarmId = m_record->alarmId;
         alarmMomentToBefore();
         // An alarm that the interval shown does not give back (it lies after
         // the start, or too far before it) is kept as the moment it is: in
@@ -331,7 +331,7 @@ void CEventDialog::loadRecord()
 
 void CEventDialog::done(int result)
 {
-    theApp().editedAlarmId = 0;
+    appState().editedAlarmId = 0;
     QDialog::done(result);
 }
 
@@ -376,7 +376,7 @@ void CEventDialog::onOk()
         m_record->alarmId = 0;
     }
 
-    theApp().editedAlarmId = 0;
+    appState().editedAlarmId = 0;
     CSettings::writeInt(lastSection, whoKey, m_user->currentIndex());
     if (alarmOn) {
         CSettings::writeInt(lastSection, beforeUnitKey, unit);
@@ -478,7 +478,7 @@ bool CEventDialog::readAmount(int &amount)
         problem = u"Please enter an integer between 0 and %1."_s.arg(maxBeforeAmount);
     if (problem.isEmpty())
         return true;
-    theApp().prompt->showMessage(problem);
+    appState().prompt->showMessage(problem);
     m_amount->setFocus();
     m_amount->selectAll();
     return false;

@@ -1,8 +1,8 @@
 #include "calarmscheduler.h"
 
+#include "appstate/cappstate.h"
 #include "calarmclaims.h"
 #include "cprocesslauncher.h"
-#include "shell/cplenvoapp.h"
 #include "store/alarmlistmarker.h"
 #include "store/cclock.h"
 #include "store/cdatecalc.h"
@@ -102,8 +102,8 @@ void CAlarmScheduler::CheckAlarms()
         return;
     // Taken before reading: a write that lands meanwhile is read next time.
     m_readStamp = m_db->writeStamp();
-    m_readEditedId = theApp().editedAlarmId;
-    m_readPath = theApp().dataFilePath + u'\n' + m_db->path();
+    m_readEditedId = appState().editedAlarmId;
+    m_readPath = appState().dataFilePath + u'\n' + m_db->path();
     m_readAt = now;
     m_nextMoment = QDateTime();
     m_readValid = false;
@@ -132,7 +132,7 @@ bool CAlarmScheduler::mustRead(const QDateTime &now)
         return true;
     if (m_nextMoment.isValid() && m_nextMoment <= now)
         return true;
-    if (theApp().editedAlarmId != m_readEditedId || theApp().dataFilePath + u'\n' + m_db->path() != m_readPath)
+    if (appState().editedAlarmId != m_readEditedId || appState().dataFilePath + u'\n' + m_db->path() != m_readPath)
         return true;
     return m_db->writeStamp() != m_readStamp;
 }
@@ -141,7 +141,7 @@ bool CAlarmScheduler::collectDueAlarms(const QString &sql, const QDateTime &now,
 {
     if (!m_db->OpenRecordset(m_rs, sql))
         return false;
-    const int editedAlarmId = theApp().editedAlarmId;
+    const int editedAlarmId = appState().editedAlarmId;
     while (m_db->Next(m_rs.get())) {
         if (m_rs->GetFieldInt(0) == editedAlarmId)
             continue;
@@ -201,7 +201,7 @@ void CAlarmScheduler::startWindows(const QList<DueAlarm> &due, const QDateTime &
 
 bool CAlarmScheduler::startAlarmProgram(const QString &alarmIdText, int position)
 {
-    const CPlenvoApp &app = theApp();
+    const CAppState &app = appState();
     const QPoint topLeft(cascadeStep * position, cascadeStep * position);
     const int error = m_launcher->start(app.alarmProgramPath(), {app.dataFilePath, alarmIdText}, topLeft);
     if (error != 0 && app.prompt)
@@ -211,7 +211,7 @@ bool CAlarmScheduler::startAlarmProgram(const QString &alarmIdText, int position
 
 QString CAlarmScheduler::startKey(const QString &alarmIdText) const
 {
-    return theApp().dataFilePath + u'\n' + alarmIdText;
+    return appState().dataFilePath + u'\n' + alarmIdText;
 }
 
 bool CAlarmScheduler::forgetOldStarts(const QDateTime &now)

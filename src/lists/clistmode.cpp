@@ -1,11 +1,11 @@
 #include "clistmode.h"
 
+#include "clistheader.h"
 #include "clisthost.h"
-#include "clistrow.h"
-#include "cmainlistview.h"
 #include "store/cclock.h"
 #include "store/cgendatabase.h"
 #include "store/cgenrecordset.h"
+#include "store/clistrow.h"
 #include "store/csettings.h"
 
 #include <QStringList>

@@ -1,9 +1,9 @@
 #include "cprojecttree.h"
 
+#include "appstate/cappstate.h"
+#include "appstate/ccommandtable.h"
+#include "appstate/commandids.h"
 #include "lists/clistmode.h"
-#include "shell/ccommandtable.h"
-#include "shell/commandids.h"
-#include "shell/cplenvoapp.h"
 #include "store/cgendatabase.h"
 #include "store/cgenrecordset.h"
 #include "store/cprompt.h"
@@ -156,8 +156,8 @@ bool CProjectTree::build(const QString &condition)
     setUpdatesEnabled(false);
     clear();
     clearNodes();
-    theApp().currentProject = 0;
-    theApp().currentParentProject = 0;
+    appState().currentProject = 0;
+    appState().currentParentProject = 0;
 
     while (db->Next(rs.get()))
         addNode(rs->GetFieldInt(0), nullptr, rs->GetField(1));
@@ -316,7 +316,7 @@ QString CProjectTree::ProjectFilter(const QString &format, int id, bool leaf) co
 QString CProjectTree::selectionFilter(int id) const
 {
     const QString format = u"tTache.Projet = %d"_s;
-    if (theApp().options.allSub)
+    if (appState().options.allSub)
         return ProjectFilter(format, id, false);
     return ProjectFilter(format, id, true);
 }
@@ -334,8 +334,8 @@ void CProjectTree::selectionChanged(QTreeWidgetItem *item)
     m_currentTopProject = node ? node->topId : 0;
     if (CDataClient *next = m_client.nextClient())
         next->Notify(selectionFilter(m_currentProject));
-    theApp().currentProject = m_currentProject;
-    theApp().currentParentProject = m_currentTopProject;
+    appState().currentProject = m_currentProject;
+    appState().currentParentProject = m_currentTopProject;
     emit currentProjectChanged(m_currentProject);
 }
 
@@ -423,7 +423,7 @@ void CProjectTree::RemoveCurrent()
 
     if (!todo->MayRemoveProjects(ProjectFilter(u"tTache.[Projet] = %d"_s, id, false)))
         return;
-    if (!theApp().prompt->askYesNo(askRemoveProject))
+    if (!appState().prompt->askYesNo(askRemoveProject))
         return;
     if (!db->DeleteWhere(m_table, ProjectFilter(u"tProjet.[ID] = %d"_s, id, false)))
         return;

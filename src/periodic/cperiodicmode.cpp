@@ -1,11 +1,11 @@
 #include "cperiodicmode.h"
 
+#include "appstate/cappstate.h"
 #include "periodic/cperiodicdialog.h"
-#include "periodic/cperiodicrecord.h"
-#include "periodic/periodiccopy.h"
-#include "lists/rowsaving.h"
-#include "shell/cplenvoapp.h"
 #include "store/cgendatabase.h"
+#include "store/cperiodicrecord.h"
+#include "store/periodiccopy.h"
+#include "store/rowsaving.h"
 
 #include <QStringList>
 
@@ -120,7 +120,10 @@ void CPeriodicMode::OnRowDoubleClick(ListHit &hit)
     }
     bool changed = false;
     if (!saveEdits(*database(), *record, before, changed)) {
-        LoadWithFilter(filter());
+        // A file another program holds keeps the rows shown, which are what
+        // it holds; a row deleted meanwhile goes with a reload.
+        if (!database()->lastFailureWasBusy())
+            LoadWithFilter(filter());
         return;
     }
     copyPeriodicItems(*database());
@@ -132,7 +135,7 @@ void CPeriodicMode::OnEmptyDoubleClick(ListHit *)
 {
     if (!database())
         return;
-    CPeriodicRecord record(m_shownKind, theApp().currentProject);
+    CPeriodicRecord record(m_shownKind, appState().currentProject);
     if (!runDialog(&record))
         return;
     bool changed = false;
@@ -143,11 +146,6 @@ void CPeriodicMode::OnEmptyDoubleClick(ListHit *)
     copyPeriodicItems(*database());
     updateHeader(QString());
     LoadWithFilter(filter());
-}
-
-bool CPeriodicMode::Print(const QString &, CProjectTree *)
-{
-    return true;
 }
 
 QString CPeriodicMode::Name() const
@@ -228,8 +226,8 @@ QString CPeriodicMode::orderPart() const
 QString CPeriodicMode::BuildQuery(const QString &, int)
 {
     QString userCondition;
-    if (theApp().userFilter != 0)
-        userCondition = u" AND (tPeriodique.[Qui] = %1)"_s.arg(theApp().userFilter);
+    if (appState().userFilter != 0)
+        userCondition = u" AND (tPeriodique.[Qui] = %1)"_s.arg(appState().userFilter);
     return CPeriodicRecord::selectText(m_shownKind) + u" WHERE (tPeriodique.Type = %1)"_s.arg(m_shownKind)
         + userCondition + u' ' + orderPart();
 }

@@ -1,14 +1,14 @@
 #include "ccommandline.h"
 
+#include "appstate/cappstate.h"
 #include "cexportcommandline.h"
-#include "cplenvoapp.h"
 #include "commandline/caddeventcommand.h"
 #include "commandline/caddtaskcommand.h"
 #include "commandline/cdonecommand.h"
 #include "commandline/cexporticscommand.h"
 #include "commandline/cimporticscommand.h"
-#include "commandline/clistcommand.h"
 #include "commandline/cerrorstreamprompt.h"
+#include "commandline/clistcommand.h"
 
 #include <QCoreApplication>
 
@@ -25,7 +25,7 @@ int runCommand(int argc, char *argv[])
 {
     QCoreApplication qapp(argc, argv);
     QCoreApplication::setApplicationName(u"Plenvo"_s);
-    CPlenvoApp app;
+    CAppState app;
     Command command;
     return command.run(QCoreApplication::arguments().mid(2), app.templatePath());
 }

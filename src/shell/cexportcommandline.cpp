@@ -1,9 +1,8 @@
 #include "cexportcommandline.h"
 
-#include "cplenvoapp.h"
+#include "appstate/cappstate.h"
 #include "commandline/cerrorstreamprompt.h"
-
-#include "print/cpdfexport.h"
+#include "shell/cpdfexport.h"
 
 #include <QApplication>
 
@@ -34,7 +33,7 @@ int runExportCommandLine(int argc, char *argv[])
         CErrorStreamPrompt::printError(usage());
         return BadArguments;
     }
-    CPlenvoApp app;
+    CAppState app;
     app.readOptions();
     CErrorStreamPrompt prompt;
     app.prompt = &prompt;

@@ -1,7 +1,7 @@
 #include "ccommandline.h"
 #include "cmainframe.h"
 #include "cmessageboxprompt.h"
-#include "cplenvoapp.h"
+#include "appstate/cappstate.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -21,7 +21,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(u"Plenvo"_s);
     QApplication::setWindowIcon(QIcon(u":/icons/plenvo.svg"_s));
 
-    CPlenvoApp app;
+    CAppState app;
     app.readOptions();
     CMessageBoxPrompt prompt;
     app.prompt = &prompt;

@@ -1,9 +1,9 @@
 #include "cversioncheck.h"
 
-#include "agenda/ceventrecord.h"
 #include "cgendatabase.h"
 #include "cgenrecordset.h"
 #include "cprompt.h"
+#include "store/ceventrecord.h"
 
 #include <array>
 

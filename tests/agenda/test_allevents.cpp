@@ -1,19 +1,19 @@
 // The list of all events in the list pane on a real data file: its order,
 // columns and row colours, editing and creating through the event dialog,
 // the user filter, the find text and its activation.
+#include "../alarmprog/bellwickrun.h"
 #include "agenda/callevents.h"
 #include "agenda/ceventdialog.h"
-#include "agenda/ceventrecord.h"
-#include "lists/cdataclient.h"
-#include "lists/cmainlistview.h"
-#include "lists/crowstylelistctrl.h"
-#include "shell/cplenvoapp.h"
-#include "store/cclock.h"
-#include "store/csettings.h"
-#include "../alarmprog/bellwickrun.h"
+#include "appstate/cappstate.h"
 #include "eventdialogdriver.h"
+#include "lists/cdataclient.h"
+#include "lists/crowstylelistctrl.h"
 #include "qstringprinter.h"
 #include "scriptedprompt.h"
+#include "shell/cmainlistview.h"
+#include "store/cclock.h"
+#include "store/ceventrecord.h"
+#include "store/csettings.h"
 #include "testdatafile.h"
 
 #include <QCheckBox>
@@ -54,9 +54,9 @@ protected:
         QSettings settings(CSettings::organisation(), CSettings::application());
         settings.remove(u"LAST"_s);
         settings.remove(u"LIST"_s);
-        m_previousPrompt = theApp().prompt;
-        theApp().prompt = &prompt;
-        theApp().userFilter = 0;
+        m_previousPrompt = appState().prompt;
+        appState().prompt = &prompt;
+        appState().userFilter = 0;
         file.exec(u"INSERT INTO tCollaborateur (ID, Nom, Initiales) VALUES"
                   u" (1, 'Default user', 'ME'), (2, 'Anne Smith', 'anne'), (3, 'Pat O''Neil', 'O''Neil')"_s);
         file.exec(u"INSERT INTO tAlarme (ID, DateAlarme, Periode, Parametre) VALUES (1, '2026-12-20 09:45:00', 0, 15)"_s);
@@ -78,8 +78,8 @@ protected:
     }
     void TearDown() override
     {
-        theApp().prompt = m_previousPrompt;
-        theApp().userFilter = 0;
+        appState().prompt = m_previousPrompt;
+        appState().userFilter = 0;
         CClock::setNow(QDateTime());
     }
 
@@ -385,12 +385,12 @@ TEST_F(AllEventsTest, ADoubleClickBelowTheRowsCreatesAnEvent)
 
 TEST_F(AllEventsTest, TheUserFilterAndAConditionNarrowTheList)
 {
-    theApp().userFilter = 2;
+    appState().userFilter = 2;
     ASSERT_TRUE(mode->Refresh(true));
     EXPECT_EQ(shownTexts(), (QStringList{u"Late breakfast"_s, u"Yoga"_s}));
     ASSERT_TRUE(mode->LoadWithFilter(u"tEvent.[Importance] = 1"_s));
     EXPECT_EQ(shownTexts(), QStringList{u"Yoga"_s});
-    theApp().userFilter = 0;
+    appState().userFilter = 0;
     ASSERT_TRUE(mode->Refresh(true));
     EXPECT_EQ(shownTexts(), (QStringList{u"Alpha"_s, u"Yoga"_s}));
 }

@@ -1,7 +1,7 @@
 #include "alarms/calarmlauncher.h"
 #include "alarms/calarmscheduler.h"
 #include "scriptedprompt.h"
-#include "shell/cplenvoapp.h"
+#include "appstate/cappstate.h"
 #include "store/alarmlistmarker.h"
 #include "store/cclock.h"
 #include "store/cgenrecordset.h"
@@ -58,18 +58,18 @@ protected:
     void SetUp() override
     {
         CClock::setNow(fixedNow);
-        theApp().dataFilePath = file.path();
-        theApp().editedAlarmId = 0;
+        appState().dataFilePath = file.path();
+        appState().editedAlarmId = 0;
         prompt().messages.clear();
         scheduler.setLauncher(&launcher);
     }
     void TearDown() override
     {
         CClock::setNow(QDateTime());
-        theApp().editedAlarmId = 0;
+        appState().editedAlarmId = 0;
     }
 
-    static ScriptedPrompt &prompt() { return *static_cast<ScriptedPrompt *>(theApp().prompt); }
+    static ScriptedPrompt &prompt() { return *static_cast<ScriptedPrompt *>(appState().prompt); }
 
     void addAlarm(int id, const QString &when)
     {
@@ -222,12 +222,12 @@ TEST_F(AlarmSchedulerTest, SkipsTheAlarmBeingEditedUntilItsDialogCloses)
 
     for (int edited : {4, 5}) {
         launcher.starts.clear();
-        theApp().editedAlarmId = edited;
+        appState().editedAlarmId = edited;
         scheduler.CheckAlarms();
         EXPECT_EQ(launcher.startedIds(), QStringList{QString::number(9 - edited)}) << "editing " << edited;
     }
 
-    theApp().editedAlarmId = 0;
+    appState().editedAlarmId = 0;
     launcher.starts.clear();
     CClock::advance(CAlarmScheduler::restartDelaySeconds);
     scheduler.CheckAlarms();
@@ -296,7 +296,7 @@ TEST_F(AlarmSchedulerTest, AStartedAlarmIsNotStartedAgainWhileItsProgramHasNotTa
     ASSERT_TRUE(QFile::copy(file.path(), other));
     ASSERT_TRUE(file.db.OpenDatabase(other));
     file.db.Execute(u"DELETE FROM tAlarmClaim"_s);
-    theApp().dataFilePath = other;
+    appState().dataFilePath = other;
     scheduler.CheckAlarms();
     EXPECT_EQ(launcher.startedIds(), QStringList{u"1"_s});
 }
@@ -319,7 +319,7 @@ TEST_F(AlarmSchedulerTest, ManyDueAlarmsGoToOneWindowThatListsThem)
         CAlarmScheduler checker(&own.db);
         RecordingLauncher starts;
         checker.setLauncher(&starts);
-        theApp().dataFilePath = own.path();
+        appState().dataFilePath = own.path();
         own.exec(u"BEGIN"_s);
         for (int id = 1; id <= c.due; ++id) {
             own.exec(u"INSERT INTO tAlarme (ID, DateAlarme) VALUES (%1, '2024-05-01 09:00:00')"_s.arg(id));
@@ -442,8 +442,8 @@ TEST_F(AlarmSchedulerTest, ReadsNothingWhileTheFileIsUnwrittenAndNoAlarmFallsDue
         {"the claim of the alarm was written", {}, 5, true, {}},
         {"its program has a minute to take it", {}, 25, false, {}},
         {"this connection added an alarm", [&] { addAlarm(3, u"2024-05-01 10:00:00"_s); addTask(3, 1, 3); }, 0, true, {u"3"_s}},
-        {"a dialog edits an alarm", [&] { theApp().editedAlarmId = 3; }, 0, true, {}},
-        {"the dialog closed", [&] { theApp().editedAlarmId = 0; }, 0, true, {}},
+        {"a dialog edits an alarm", [&] { appState().editedAlarmId = 3; }, 0, true, {}},
+        {"the dialog closed", [&] { appState().editedAlarmId = 0; }, 0, true, {}},
         {"a minute after its start, not taken: due again", {}, 30, true, {u"1"_s}},
     };
     for (const auto &c : cases) {
@@ -505,7 +505,7 @@ TEST(AlarmSchedulerProcess, StartsTheRealAlarmProgramWhichTakesTheAlarm)
     file.exec(u"INSERT INTO tAlarme (ID, DateAlarme) VALUES (17, '2024-05-01 09:00:00')"_s);
     file.exec(u"INSERT INTO tTache (ID, Tache, Status, Alarme) VALUES (1, 'Call', 1, 17)"_s);
     CClock::setNow(fixedNow);
-    theApp().dataFilePath = file.path();
+    appState().dataFilePath = file.path();
     qputenv("BELLWICK_SCRIPT", "click alarmOk");
 
     CAlarmScheduler scheduler(&file.db);
@@ -520,7 +520,7 @@ TEST(AlarmSchedulerProcess, StartsTheRealAlarmProgramWhichTakesTheAlarm)
 
     EXPECT_EQ(file.value(u"SELECT count(*) FROM tAlarme"_s), u"0"_s) << "the alarm program acknowledged the alarm";
     EXPECT_EQ(file.value(u"SELECT Alarme || '/' || Status FROM tTache WHERE ID = 1"_s), u"0/1"_s);
-    EXPECT_TRUE(static_cast<ScriptedPrompt *>(theApp().prompt)->messages.isEmpty());
+    EXPECT_TRUE(static_cast<ScriptedPrompt *>(appState().prompt)->messages.isEmpty());
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "icaltestsupport.h"
 
 #include "ical/cicalmapping.h"
-#include "periodic/cperiodicrecord.h"
+#include "store/cperiodicrecord.h"
 #include "store/cclock.h"
 #include "store/cgenrecordset.h"
 #include "qstringprinter.h"

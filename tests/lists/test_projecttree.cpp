@@ -1,11 +1,11 @@
 // The project tree on real data files: building it with sub-projects in any
 // order, path texts, project filters, the selection and the todo list it
 // drives, adding, renaming and removing projects, and its popup menu.
+#include "../todo/todofixture.h"
+#include "appstate/cappstate.h"
 #include "lists/crowstylelistctrl.h"
-#include "lists/ctodomode.h"
 #include "qstringprinter.h"
-#include "shell/cplenvoapp.h"
-#include "todofixture.h"
+#include "todo/ctodomode.h"
 
 #include <QAction>
 #include <QApplication>
@@ -102,17 +102,17 @@ TEST_F(ProjectTreeTest, RebuildLeavesNothingSelectedAndKeepsTheTreesCurrentProje
     // Without a current project the first top project in name order becomes it.
     EXPECT_EQ(tree.currentProject(), garden);
     EXPECT_EQ(tree.currentTopProject(), garden);
-    EXPECT_EQ(theApp().currentProject, 0);
+    EXPECT_EQ(appState().currentProject, 0);
 
     ASSERT_TRUE(tree.SelectProject(kitchen));
-    EXPECT_EQ(theApp().currentProject, kitchen);
-    EXPECT_EQ(theApp().currentParentProject, house);
+    EXPECT_EQ(appState().currentProject, kitchen);
+    EXPECT_EQ(appState().currentParentProject, house);
     EXPECT_EQ(tree.TopProjectOf(kitchen), house);
     EXPECT_EQ(tree.ProjectName(kitchen), u"Kitchen"_s);
 
     ASSERT_TRUE(tree.LoadWithFilter(QString()));
-    EXPECT_EQ(theApp().currentProject, 0);
-    EXPECT_EQ(theApp().currentParentProject, 0);
+    EXPECT_EQ(appState().currentProject, 0);
+    EXPECT_EQ(appState().currentParentProject, 0);
     EXPECT_EQ(tree.currentProject(), kitchen);
     EXPECT_EQ(tree.currentTopProject(), house);
     EXPECT_EQ(tree.selectedItems().size(), 0);
@@ -190,7 +190,7 @@ TEST_F(ProjectTreeTest, AllSubDecidesWhetherSubProjectsTasksShow)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.allSub);
-        theApp().options.allSub = c.allSub;
+        appState().options.allSub = c.allSub;
         ASSERT_TRUE(tree.SelectProject(c.selected));
         QStringList shown = column(CTodoMode::TaskColumn);
         shown.sort();
@@ -211,7 +211,7 @@ TEST_F(ProjectTreeTest, NewProjectsAreNamedByLabelEditing)
     ASSERT_EQ(projectCount(), 1);
     const int id = file.intValue(u"SELECT MAX(ID) FROM tProjet"_s);
     EXPECT_EQ(file.value(u"SELECT Nom FROM tProjet"_s), u"New project"_s);
-    EXPECT_EQ(theApp().currentProject, id);
+    EXPECT_EQ(appState().currentProject, id);
     EXPECT_NE(labelEditor(), nullptr);
 
     QLineEdit *editor = labelEditor();
@@ -229,8 +229,8 @@ TEST_F(ProjectTreeTest, NewProjectsAreNamedByLabelEditing)
     const int sub = file.intValue(u"SELECT MAX(ID) FROM tProjet"_s);
     EXPECT_EQ(file.intValue(u"SELECT UpProjet FROM tProjet WHERE ID = %1"_s.arg(sub)), id);
     EXPECT_EQ(shownTree(), u"Holidays(Tickets)"_s);
-    EXPECT_EQ(theApp().currentProject, sub);
-    EXPECT_EQ(theApp().currentParentProject, id);
+    EXPECT_EQ(appState().currentProject, sub);
+    EXPECT_EQ(appState().currentParentProject, id);
     EXPECT_EQ(tree.PathText(sub), u"Holidays\\Tickets"_s);
     EXPECT_EQ(labelEditor(), nullptr);
 
@@ -420,7 +420,7 @@ TEST_F(ProjectRemovalTest, RefusedWhileThePeriodicTodosOrTasksRemain)
             file.exec(u"INSERT INTO tPeriodique (Type, ProjetID, Prio, Tache, Qui, Periodicite) "
                       "VALUES (0, %1, 2, 'Weekly', %2, 1)"_s.arg(subSub).arg(ann));
         // The list shows only Ann's tasks; Bob's still keep the project.
-        theApp().userFilter = ann;
+        appState().userFilter = ann;
         ASSERT_TRUE(tree.SelectProject(sub));
         prompt.messages.clear();
         prompt.questions.clear();
@@ -465,14 +465,14 @@ TEST_F(ProjectRemovalTest, MarkedTasksGoFirstThenTheProjects)
     }
     // The parent of the removed project is selected afterwards.
     EXPECT_EQ(shownTree(), u"Top"_s);
-    EXPECT_EQ(theApp().currentProject, top);
+    EXPECT_EQ(appState().currentProject, top);
     EXPECT_EQ(tree.selectedItems().value(0), itemOf(top));
 
     // A top project leaves nothing selected.
     prompt.answers = {true};
     tree.RemoveCurrent();
     EXPECT_EQ(projectCount(), 0);
-    EXPECT_EQ(theApp().currentProject, 0);
+    EXPECT_EQ(appState().currentProject, 0);
 }
 
 } // namespace

@@ -1,13 +1,14 @@
 #include "periodic/cperiodicdialog.h"
 #include "periodic/cperiodicmode.h"
 #include "periodicfixture.h"
-#include "lists/cmainlistview.h"
+#include "shell/cmainlistview.h"
 #include "lists/cusercombo.h"
 #include "qstringprinter.h"
 #include "shell/cframecommands.h"
 #include "shell/cmainframe.h"
-#include "shell/commandids.h"
-#include "shell/cplenvoapp.h"
+#include "appstate/commandids.h"
+#include "appstate/cappstate.h"
+#include "store/copeningwork.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -48,9 +49,11 @@ protected:
         pane.show();
     }
 
-    /// Opens the data file in the pane and shows the rules of kind.
+    /// Opens the data file in the pane as the window does and shows the
+    /// rules of kind.
     void show(int kind)
     {
+        runOpeningWork(file.db, appState().options.housekeeping());
         pane.SetDatabase(&file.db);
         ASSERT_TRUE(pane.ShowMode(CMainListView::PeriodicMode, kind));
     }
@@ -145,7 +148,7 @@ TEST_F(PeriodicListTest, ListedRules)
         {1, 1, {u"Event of AB"_s}},
     };
     for (const auto &c : cases) {
-        theApp().userFilter = c.userFilter;
+        appState().userFilter = c.userFilter;
         show(c.kind);
         EXPECT_EQ(columnTexts(c.kind == 0 ? 4 : 5), c.texts) << c.kind << " " << c.userFilter;
     }
@@ -233,7 +236,7 @@ TEST_F(PeriodicListTest, NewRuleIsSavedListedAndCopiedAtOnce)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.kind);
-        theApp().currentProject = 2;
+        appState().currentProject = 2;
         show(c.kind);
         withDialog(
             [&](CPeriodicDialog &dialog) {
@@ -290,7 +293,7 @@ TEST_F(PeriodicListTest, OkOnAnUnchangedRuleCopiesNoOccurrenceTwice)
     } cases[] = {{true, u"rule of the file"}, {false, u"rule made in the list"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(QString::fromUtf16(c.name).toStdString());
-        theApp().currentProject = 2;
+        appState().currentProject = 2;
         if (c.fromFile)
             addRule({.text = u"Water"_s, .periodicity = 0, .daysBefore = 1, .last = QDate(2001, 3, 5)});
         show(0);
@@ -373,10 +376,10 @@ TEST_F(PeriodicListTest, OpeningTheFileCopiesDueOccurrencesOnce)
     addRule({.text = u"Daily"_s, .last = QDate(2001, 2, 23)});
     addRule({.kind = 1, .text = u"Weekly"_s, .periodicity = 1, .param1 = 0, .daysBefore = 6,
              .last = QDate(2001, 2, 26)});
-    pane.SetDatabase(&file.db);
+    runOpeningWork(file.db, appState().options.housekeeping());
     EXPECT_EQ(file.intValue(u"SELECT COUNT(*) FROM tTache"_s), 11);
     EXPECT_EQ(column(u"SELECT Quand FROM tEvent"_s), u"2001-03-05"_s);
-    pane.SetDatabase(&file.db);
+    runOpeningWork(file.db, appState().options.housekeeping());
     EXPECT_EQ(file.intValue(u"SELECT COUNT(*) FROM tTache"_s), 11);
     EXPECT_EQ(file.intValue(u"SELECT COUNT(*) FROM tEvent"_s), 1);
 }

@@ -1,6 +1,6 @@
 #include "caddeventcommand.h"
 
-#include "agenda/ceventrecord.h"
+#include "store/ceventrecord.h"
 #include "alarms/calarmscheduler.h"
 #include "store/cdberror.h"
 #include "store/cgendatabase.h"

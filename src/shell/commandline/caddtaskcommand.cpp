@@ -1,7 +1,7 @@
 #include "caddtaskcommand.h"
 
 #include "alarms/calarmscheduler.h"
-#include "lists/ctaskrow.h"
+#include "store/ctaskrow.h"
 #include "store/cdberror.h"
 #include "store/cgendatabase.h"
 #include "store/cprojectpaths.h"

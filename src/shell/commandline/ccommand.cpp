@@ -6,7 +6,7 @@
 #include "store/cdberror.h"
 #include "store/cgendatabase.h"
 #include "store/cgenrecordset.h"
-#include "lists/rowsaving.h"
+#include "store/rowsaving.h"
 #include "store/headlessopen.h"
 
 using namespace Qt::StringLiterals;

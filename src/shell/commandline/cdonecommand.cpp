@@ -1,6 +1,6 @@
 #include "cdonecommand.h"
 
-#include "lists/ctaskrow.h"
+#include "store/ctaskrow.h"
 #include "store/cdberror.h"
 #include "store/cgendatabase.h"
 #include "store/cgenrecordset.h"

@@ -1,6 +1,6 @@
 #include "clistcommand.h"
 
-#include "lists/rowsaving.h"
+#include "store/rowsaving.h"
 #include "store/cclock.h"
 #include "store/cdberror.h"
 #include "store/cgendatabase.h"
