@@ -671,7 +671,7 @@ QStringList columnsOf(sqlite3 *db, const QString &table)
 
 QStringList CGenDatabase::TableColumns(const QString &table)
 {
-    return m_db ? columnsOf(m_db, table) : QStringList();
+    return m_db ? columnsOf(m_db.get(), table) : QStringList();
 }
 
 QStringList CGenDatabase::TableColumnsIn(const QString &otherFile, const QString &table)
