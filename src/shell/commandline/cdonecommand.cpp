@@ -42,11 +42,9 @@ int CDoneCommand::execute(CGenDatabase &db, const QString &dataFile)
     CProjectPaths paths;
     if (!paths.load(db))
         return fail(u"Cannot read the projects of %1: %2"_s.arg(dataFile, db.error()->message()));
-    const int project = paths.find(m_projectPath);
-    if (project < 0)
-        return fail(u"Several projects of %1 are called \"%2\"."_s.arg(dataFile, m_projectPath));
+    const int project = findProject(paths, m_projectPath, dataFile);
     if (project == 0)
-        return fail(u"%1 has no project \"%2\"."_s.arg(dataFile, m_projectPath));
+        return Failed;
     QStringList ids;
     for (const int id : paths.withSubProjects(project))
         ids.append(QString::number(id));
