@@ -142,7 +142,9 @@ void BM_CopyToLog(benchmark::State &state)
 
         CDbError error;
         CGenDatabase plenvo(&error);
-        plenvo.OpenDatabase(fixture().freshCopy());
+        // Opening also reads the file through once.
+        if (!plenvo.OpenDatabase(fixture().freshCopy()))
+            qFatal("Cannot open the copy of the log file");
         bool copied = false;
         const double once = secondsOf([&] { copied = CHousekeeping(plenvo).CopyToLog(); });
         if (!copied)

@@ -83,7 +83,8 @@ struct Bench {
     Bench()
     {
         CClock::setNow(benchNow);
-        db.OpenDatabase(sharedLargeDataFile());
+        if (!db.OpenDatabase(sharedLargeDataFile()))
+            qFatal("Cannot open the large data file");
         sqlite3_open_v2(sharedLargeDataFile().toUtf8().constData(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
         pane.resize(1000, 700);
         pane.Attach(&tree, nullptr);
@@ -233,7 +234,8 @@ void BM_Start(benchmark::State &state)
         const double once = cpuTimeOf([&] {
             CDbError error;
             CGenDatabase db(&error);
-            db.OpenDatabase(path);
+            if (!db.OpenDatabase(path))
+                qFatal("Cannot open the generated data file");
             CProjectTree tree;
             CMainListView pane;
             pane.resize(1000, 700);
