@@ -69,6 +69,8 @@ private:
 
     QLabel *m_title;
     QLineEdit *m_alarmTime;
+    QLineEdit *m_eventTime;
+    QLabel *m_eventCaption;
     QPlainTextEdit *m_description;
     QDateEdit *m_laterDate;
     QTimeEdit *m_laterTime;

@@ -8,17 +8,30 @@
 #include "cdialogscript.h"
 #include "store/alarmlistmarker.h"
 
+#include <QDialog>
+#include <QGuiApplication>
+#include <QScreen>
+
 #include <memory>
 
-namespace {
-
-int runDialog(QDialog &dialog, const std::unique_ptr<CDialogScript> &script)
+int CBellwickApp::runDialog(QDialog &dialog, bool scripted)
 {
+    if (m_centre) {
+        // Centred on the point given, inside the screen that holds it.
+        QRect placed(QPoint(), dialog.size());
+        placed.moveCenter(*m_centre);
+        if (const QScreen *screen = QGuiApplication::screenAt(*m_centre)) {
+            const QRect area = screen->availableGeometry();
+            placed.moveRight(std::min(placed.right(), area.right()));
+            placed.moveBottom(std::min(placed.bottom(), area.bottom()));
+            placed.moveLeft(std::max(placed.left(), area.left()));
+            placed.moveTop(std::max(placed.top(), area.top()));
+        }
+        dialog.move(placed.topLeft());
+    }
     const int result = dialog.exec();
-    return result == CDialogScript::leftOpenResult && script ? CDialogScript::leftOpenResult : 0;
+    return result == CDialogScript::leftOpenResult && scripted ? CDialogScript::leftOpenResult : 0;
 }
-
-} // namespace
 
 int CBellwickApp::run(const QStringList &arguments)
 {
@@ -35,7 +48,7 @@ int CBellwickApp::run(const QStringList &arguments)
 
     if (!dialog.initialize(arguments))
         return 1;
-    return runDialog(dialog, script);
+    return runDialog(dialog, script != nullptr);
 }
 
 int CBellwickApp::runList(const QString &path)
@@ -56,5 +69,5 @@ int CBellwickApp::runList(const QString &path)
     if (!dialog.initialize(path))
         return 1;
     channel.listen([&dialog] { dialog.takeDueAlarms(); });
-    return runDialog(dialog, script);
+    return runDialog(dialog, script != nullptr);
 }
