@@ -251,6 +251,7 @@ bool CAlarmDlg::loadAlarm(int id)
     setWindowTitle(u"Alarm: "_s + m_rs->GetField(1));
     m_title->setText(m_rs->GetField(1));
     const QString alarmTimeText = m_rs->GetField(3);
+    m_storedAlarmTime = alarmTimeText;
     m_description->setPlainText(m_rs->GetField(2));
 
     // The moments in the program's date format; a stored text that cannot be
@@ -333,7 +334,7 @@ QString CAlarmDlg::itemText() const
 
 QString CAlarmDlg::alarmTimeText() const
 {
-    return m_alarmTime->text();
+    return m_storedAlarmTime;
 }
 
 QString CAlarmDlg::descriptionText() const
