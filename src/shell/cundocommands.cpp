@@ -1,8 +1,8 @@
 #include "cundocommands.h"
 
 #include "cframecommands.h"
-#include "commandids.h"
 
+#include "appstate/commandids.h"
 #include "store/cprompt.h"
 
 #include <QAction>

@@ -12,7 +12,6 @@
 #include "store/ctaskrow.h"
 #include "store/rowsaving.h"
 #include "store/tutorialtasks.h"
-#include "tutorialtasks.h"
 
 #include <QFontMetrics>
 
