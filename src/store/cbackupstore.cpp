@@ -1,6 +1,7 @@
 #include "cbackupstore.h"
 
 #include "cbackupjob.h"
+#include "cprompt.h"
 #include "csettings.h"
 
 #include <QDir>
@@ -136,6 +137,15 @@ void CBackupStore::prune() const
     const QList<CBackupEntry> entries = list();
     for (qsizetype i = qMax(0, m_keep); i < entries.size(); ++i)
         QFile::remove(entries.at(i).path);
+}
+
+bool backUpBeforeBulkChange(const QString &dataFile, CPrompt &prompt)
+{
+    QString error;
+    if (CBackupStore(dataFile, CBackupStore::keepSetting()).takeNow(&error))
+        return true;
+    return prompt.askYesNo(u"No backup of the data file could be taken: %1\nDo you want to continue without a "
+                           "backup?"_s.arg(error));
 }
 
 bool restoreDataFile(const QString &backup, const QString &dataFile, QString *error,

@@ -8,6 +8,7 @@
 #include <memory>
 
 class CBackupJob;
+class CPrompt;
 
 /// One backup of a data file.
 struct CBackupEntry {
@@ -54,6 +55,11 @@ private:
     QString m_dataFile;
     int m_keep;
 };
+
+/// Takes a backup of dataFile before a command that changes many rows, as
+/// the options keep them. When it cannot be taken, asks whether to go on
+/// without; false when the answer is No.
+bool backUpBeforeBulkChange(const QString &dataFile, CPrompt &prompt);
 
 /// Replaces dataFile by the copy in backup, atomically: a reader finds
 /// either the old file or the whole copy. The connections to dataFile must

@@ -1,6 +1,7 @@
 #include "coptionsdialog.h"
 
 #include "appstate/cappstate.h"
+#include "store/cbackupstore.h"
 #include "store/cgendatabase.h"
 #include "store/cgenrecordset.h"
 #include "store/cprompt.h"
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -67,6 +69,19 @@ COptionsDialog::COptionsDialog(CGenDatabase *db, QWidget *parent)
     m_autoDeleteAgenda = addDaysOption(startLayout, u"autoDeleteAgenda"_s, u"Remove from agenda all event older than"_s);
     m_autoDownload = addDaysOption(startLayout, u"autoDownload"_s, u"Check for newer version every"_s);
 
+    // Backups are a setting of the program, kept for every data file alike.
+    auto *backupGroup = new QGroupBox(u"Backups..."_s, this);
+    auto *backupLayout = new QFormLayout(backupGroup);
+    backupLayout->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
+    m_backupsKept = new QSpinBox(this);
+    m_backupsKept->setObjectName(u"backupsKept"_s);
+    m_backupsKept->setRange(0, 999);
+    m_backupsKept->setSpecialValueText(u"None"_s);
+    m_backupsKept->setValue(CBackupStore::keepSetting());
+    m_backupsKept->setToolTip(u"Backups of the data file kept: one a day when it is opened, and one before "
+                              "each copy to the log, removal from the log, import and upgrade. 0 takes none."_s);
+    backupLayout->addRow(u"&Backups kept of each data file"_s, m_backupsKept);
+
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &COptionsDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &COptionsDialog::reject);
@@ -75,6 +90,7 @@ COptionsDialog::COptionsDialog(CGenDatabase *db, QWidget *parent)
     layout->addWidget(filterGroup);
     layout->addWidget(todoGroup);
     layout->addWidget(startGroup);
+    layout->addWidget(backupGroup);
     layout->addStretch();
     layout->addWidget(buttons);
 
@@ -210,5 +226,6 @@ void COptionsDialog::accept()
     options.autoDeleteAgendaDays = autoDeleteAgendaDays;
     options.autoDownloadDays = autoDownloadDays;
     appState().writeOptions();
+    CBackupStore::setKeepSetting(m_backupsKept->value());
     QDialog::accept();
 }

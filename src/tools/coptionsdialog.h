@@ -12,6 +12,7 @@ class QCheckBox;
 class QComboBox;
 class QGridLayout;
 class QLineEdit;
+class QSpinBox;
 
 /// "Options": edits the thirteen options of the application object. OK
 /// stores them in appState() and in the settings; Cancel changes nothing.
@@ -57,4 +58,5 @@ private:
     DaysOption m_autoDelete;
     DaysOption m_autoDeleteAgenda;
     DaysOption m_autoDownload;
+    QSpinBox *m_backupsKept;
 };
