@@ -34,6 +34,8 @@ const CommandInfo commands[] = {
     {Id::FilePrint, u"&Print...\tCtrl+P", u"Print the current list\nPrint", u"Ctrl+P", R::PrintableMode, modal},
     {Id::FilePrintPreview, u"Print Pre&view...", u"Show the current list as it will be printed\nPrint Preview", u"",
      R::PrintableMode, modal},
+    {Id::RestoreBackup, u"&Restore from backup...",
+     u"Replace the data file by one of its backups\nRestore from backup", u"", R::FileOpen, modal},
     {Id::ExportPdf, u"E&xport to PDF...", u"Write the report of the current list into a PDF file\nExport to PDF", u"",
      R::PrintableMode, modal},
     {Id::AppExit, u"E&xit", u"Quit the application\nExit", u"", R::Always, false},

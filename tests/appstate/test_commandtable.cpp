@@ -42,6 +42,7 @@ const Row matrix[] = {
     {Id::FileOpen, "11111111111111"},
     {Id::FilePrint, "01111111000110"},
     {Id::FilePrintPreview, "01111111000110"},
+    {Id::RestoreBackup, "01111111111110"},
     {Id::ExportPdf, "01111111000110"},
     {Id::AppExit, "11111111111111"},
     {Id::Undo, "00000000000100"},

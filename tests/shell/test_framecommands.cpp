@@ -109,7 +109,7 @@ TEST_F(FrameCommandsTest, MenusAndToolBarInOrder)
 
     const QMenu *file = bar.actions().at(0)->menu();
     EXPECT_EQ(entryTexts(file), (QStringList{QStringLiteral("&New"), QStringLiteral("&Open...\tCtrl+O"),
-                                             QStringLiteral("-"), QStringLiteral("&Print...\tCtrl+P"),
+                                             QStringLiteral("&Restore from backup..."), QStringLiteral("-"), QStringLiteral("&Print...\tCtrl+P"),
                                              QStringLiteral("Print Pre&view..."), QStringLiteral("E&xport to PDF..."),
                                              QStringLiteral("-"), QStringLiteral("E&xit")}));
     EXPECT_EQ(entryTexts(file->actions().at(0)->menu()),
