@@ -36,7 +36,7 @@ const CommandInfo commands[] = {
      R::PrintableMode, modal},
     {Id::RestoreBackup, u"&Restore from backup...",
      u"Replace the data file by one of its backups\nRestore from backup", u"", R::FileOpen, modal},
-    {Id::ExportPdf, u"E&xport to PDF...", u"Write the report of the current list into a PDF file\nExport to PDF", u"",
+    {Id::ExportPdf, u"Export to P&DF...", u"Write the report of the current list into a PDF file\nExport to PDF", u"",
      R::PrintableMode, modal},
     {Id::AppExit, u"E&xit", u"Quit the application\nExit", u"", R::Always, false},
 

@@ -1,6 +1,7 @@
 #include "cundocommands.h"
 
 #include "cframecommands.h"
+#include "appstate/commandids.h"
 
 #include "appstate/commandids.h"
 #include "store/cprompt.h"

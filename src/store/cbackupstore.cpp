@@ -7,7 +7,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QStandardPaths>
+
+#include <algorithm>
 
 #include <sqlite3.h>
 
@@ -76,10 +77,19 @@ QList<CBackupEntry> CBackupStore::list(bool withCounts) const
     static const QRegularExpression backupName(u"^\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d(-\\d+)?\\.plv$"_s);
     QList<CBackupEntry> entries;
     const QDir dir(folder());
-    const QStringList names = dir.entryList({u"*"_s + extension}, QDir::Files, QDir::Name | QDir::Reversed);
+    QStringList names = dir.entryList({u"*"_s + extension}, QDir::Files);
+    names.removeIf([](const QString &name) { return !backupName.match(name).hasMatch(); });
+    // Newest first; of two taken within one second, the numbered one is the later.
+    const auto sequence = [](const QString &name) {
+        const QString rest = name.mid(nameFormat.size());
+        return rest.startsWith(u'-') ? rest.mid(1).section(u'.', 0, 0).toInt() : 1;
+    };
+    std::sort(names.begin(), names.end(), [&](const QString &a, const QString &b) {
+        const QString dayA = a.left(nameFormat.size());
+        const QString dayB = b.left(nameFormat.size());
+        return dayA != dayB ? dayA > dayB : sequence(a) > sequence(b);
+    });
     for (const QString &name : names) {
-        if (!backupName.match(name).hasMatch())
-            continue;
         CBackupEntry entry;
         entry.path = dir.filePath(name);
         entry.taken = QDateTime::fromString(name.left(nameFormat.size()), nameFormat);

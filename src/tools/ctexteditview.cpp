@@ -4,6 +4,7 @@
 #include "store/cgenrecordset.h"
 #include "store/crecordedchange.h"
 
+#include <QKeyEvent>
 #include <QTextCursor>
 
 using namespace Qt::StringLiterals;
@@ -120,6 +121,21 @@ void CTextEditView::updateReadOnly()
     setReadOnly(readOnly);
     // A pane that takes no typing looks like one.
     viewport()->setBackgroundRole(readOnly ? QPalette::Window : QPalette::Base);
+}
+
+bool CTextEditView::event(QEvent *event)
+{
+    // Page Up and Page Down are also the agenda's keys for the period before
+    // and after; typed here they scroll the text.
+    if (event->type() == QEvent::ShortcutOverride) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const Qt::KeyboardModifiers modifiers = key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+        if ((key->key() == Qt::Key_PageUp || key->key() == Qt::Key_PageDown) && modifiers == Qt::NoModifier) {
+            event->accept();
+            return true;
+        }
+    }
+    return QPlainTextEdit::event(event);
 }
 
 void CTextEditView::focusOutEvent(QFocusEvent *event)

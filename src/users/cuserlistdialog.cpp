@@ -129,11 +129,26 @@ int CUserListDialog::userId(const QTreeWidgetItem *row)
 
 bool CUserListDialog::nicknameTaken(const QString &nickname, int exceptId)
 {
-    // "=" on the NOCASE column ignores case; the literal keeps quotes and
-    // wildcards as plain characters.
-    return m_db.Exists(u"SELECT tCollaborateur.[ID] FROM tCollaborateur WHERE tCollaborateur.[Initiales] = "_s
-                       + CGenDatabase::quote(nickname) + u" AND tCollaborateur.[ID] <> %1"_s.arg(exceptId))
-        == 1;
+    // The column's NOCASE knows the case of ASCII letters only: the nicknames
+    // are compared here, folded as Unicode folds case ("ÉLO" is "élo",
+    // "STRASSE" is "straße"). A nickname never takes part in the statement.
+    std::unique_ptr<CGenRecordSet> rs;
+    if (!m_db.OpenRecordset(rs, u"SELECT tCollaborateur.[Initiales] FROM tCollaborateur WHERE "
+                                "tCollaborateur.[ID] <> %1"_s.arg(exceptId)))
+        return false;
+    const QString folded = foldedCase(nickname);
+    while (m_db.Next(rs.get())) {
+        if (foldedCase(rs->GetField(0)) == folded)
+            return true;
+    }
+    return false;
+}
+
+QString CUserListDialog::foldedCase(const QString &text)
+{
+    // Upper case first: it spells out what lower case has in one letter
+    // ("ß" becomes "SS").
+    return text.toUpper().toLower();
 }
 
 void CUserListDialog::updateButtons()
