@@ -83,7 +83,7 @@ COptionsDialog::COptionsDialog(CGenDatabase *db, QWidget *parent)
     m_backupsKept->setValue(CBackupStore::keepSetting());
     m_backupsKept->setToolTip(u"Backups of the data file kept: one a day when it is opened, and one before "
                               "each copy to the log, removal from the log, import and upgrade. 0 takes none."_s);
-    backupLayout->addRow(u"Backups &kept of each data file"_s, m_backupsKept);
+    backupLayout->addRow(u"Nu&mber of backups kept for each data file"_s, m_backupsKept);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setText(u"&OK"_s);
