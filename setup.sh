@@ -15,10 +15,14 @@ esac
 
 packages=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools qt6-svg-dev libsqlite3-dev
           libgtest-dev libgmock-dev libbenchmark-dev fonts-liberation2)
+# Desktop notifications and alarm sounds.
+packages+=(qt6-multimedia-dev)
 if [ "$action" = test ]; then
     packages+=(poppler-utils)
     # The desktop files are checked with the desktop's own tools.
     packages+=(desktop-file-utils appstream shared-mime-info libglib2.0-bin)
+    # The notification tests start a session bus of their own.
+    packages+=(dbus)
 fi
 
 missing=()
