@@ -57,6 +57,9 @@ const CommandInfo commands[] = {
      R::AgendaMode, false},
 
     {Id::Options, u"&Options", u"Edit the options\nOptions", u"", R::FileOpen, modal},
+    {Id::CheckDataFile, u"&Check data file",
+     u"Check the data file for damage and for references to missing items\nCheck data file", u"", R::FileOpen,
+     modal},
     {Id::Download, u"&Download", u"Check if a newer version is available to download\nDownload", u"", R::FileOpen,
      modal},
     {Id::TodoImportant, u"&Todo ++...\tCtrl+I", u"Display all the important and the overdue tasks\nTodo++",

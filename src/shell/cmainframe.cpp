@@ -28,6 +28,7 @@
 #include "store/csettings.h"
 #include "store/strftime.h"
 #include "tools/caboutdlg.h"
+#include "tools/ccheckdatafiledialog.h"
 #include "tools/cdownloaddialog.h"
 #include "tools/cfinddialog.h"
 #include "tools/coptionsdialog.h"
@@ -382,6 +383,13 @@ void CMainFrame::installCommandHandlers()
             m_undo->redo(*appState().prompt);
     });
     m_commands->setHandler(Id::RestoreBackup, [this] { restoreBackupCommand(); });
+    m_commands->setHandler(Id::CheckDataFile, [this] {
+        m_descriptionPane->storeDescription();
+        CCheckDataFileDialog dialog(m_db, this);
+        dialog.exec();
+        if (dialog.repaired())
+            showChangedData();
+    });
     m_commands->setHandler(Id::NextPane, [this] { focusPane(1); });
     m_commands->setHandler(Id::PreviousPane, [this] { focusPane(-1); });
     m_commands->setHandler(Id::NextPeriod, [this] { m_listPane->NextPeriod(); });

@@ -56,6 +56,7 @@ const Row matrix[] = {
     {Id::NextPeriod, "01110000000000"},
     {Id::PreviousPeriod, "01110000000000"},
     {Id::Options, "01111111111110"},
+    {Id::CheckDataFile, "01111111111110"},
     {Id::Download, "01111111111110"},
     {Id::TodoImportant, "00001100000110"},
     {Id::TodoAll, "00001100000110"},

@@ -30,6 +30,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
@@ -415,4 +416,25 @@ TEST_F(BackupWindowTest, RestoreFromBackupReplacesTheFileAfterBackingItUp)
     CGenDatabase saved(&error);
     ASSERT_EQ(saved.OpenDatabase(entries.first().path), 1);
     EXPECT_EQ(wholeTables(saved), emptied);
+}
+
+TEST_F(UndoRedoWindowTest, CheckDataFileReportsAndItsRepairIsUndoable)
+{
+    frame->database().Execute(u"UPDATE tTache SET Qui = 99 WHERE ID = 2"_s);
+    const QStringList broken = wholeTables(frame->database());
+    QString report;
+    withDialogs([&] { run(Id::CheckDataFile); },
+                [&](QDialog &dialog) {
+                    report = child<QPlainTextEdit>(dialog, "report").toPlainText();
+                    QTest::mouseClick(&child<QPushButton>(dialog, "repairButton"), Qt::LeftButton);
+                    EXPECT_TRUE(child<QPlainTextEdit>(dialog, "report").toPlainText().startsWith(
+                        u"The data file is sound"_s));
+                    EXPECT_FALSE(child<QPushButton>(dialog, "repairButton").isEnabled());
+                    dialog.reject();
+                });
+    EXPECT_TRUE(report.contains(u"tasks of a missing user: 1"_s)) << report.toStdString();
+    EXPECT_EQ(frame->database().CountRows(u"SELECT ID FROM tTache WHERE Qui = 99"_s), 0);
+    EXPECT_EQ(commands().action(Id::Undo)->text(), u"Und&o Repair data file\tCtrl+Z"_s);
+    run(Id::Undo);
+    EXPECT_EQ(wholeTables(frame->database()), broken);
 }
