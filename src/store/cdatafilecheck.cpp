@@ -3,6 +3,7 @@
 #include "cgendatabase.h"
 #include "cgenrecordset.h"
 #include "cprojectpaths.h"
+#include "ctransaction.h"
 
 #include <memory>
 
