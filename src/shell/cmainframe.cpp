@@ -1,5 +1,7 @@
 #include "cmainframe.h"
 
+#include "cbusyfilewait.h"
+
 #include "appstate/cappstate.h"
 #include "appstate/ccommandtable.h"
 #include "appstate/commandids.h"
@@ -551,7 +553,10 @@ bool CMainFrame::OpenDataFile(const QString &path)
         return showNoFile();
     }
     // The opening tells the user why a file cannot be opened and forgets it.
-    if (!openDataFileWithOpeningWork(m_db, *app.prompt, app.templatePath(), path, app.options.housekeeping()))
+    // A file another program holds is waited for, as long as the user likes.
+    CBusyFileWait busyWait(this);
+    if (!openDataFileWithOpeningWork(m_db, *app.prompt, app.templatePath(), path, app.options.housekeeping(),
+                                     [&busyWait](const QString &busy) { return busyWait.wait(busy); }))
         return showNoFile();
 
     app.fileOpen = true;

@@ -44,19 +44,37 @@ QString CDataFile::rememberedFile()
 
 bool CDataFile::open(const QString &path)
 {
-    if (!m_db.OpenDatabase(path)) {
-        m_prompt.showMessage(u"Cannot open: "_s + path);
-        rememberFile(noFile());
-        return false;
+    // While waiting is shown, each try gives up soon, so that the window
+    // answers (and the wait can be cancelled) between tries.
+    constexpr int busyTryMs = 250;
+    for (;;) {
+        if (m_busyWait)
+            m_db.setBusyTimeout(busyTryMs);
+        bool opened = m_db.OpenDatabase(path) != 0;
+        bool checked = false;
+        if (opened) {
+            CVersionCheck check(m_db, m_prompt, m_templatePath);
+            checked = check.CheckVersion();
+            if (!checked)
+                m_db.CloseDatabase();
+        }
+        m_db.setBusyTimeout(CGenDatabase::busyTimeoutMs);
+        if (checked) {
+            // What failed while the file was in use is over.
+            if (m_db.error())
+                m_db.error()->clear();
+            return true;
+        }
+        if (!m_db.lastFailureWasBusy()) {
+            m_prompt.showMessage(opened ? u"Cannot open this file!"_s : u"Cannot open: "_s + path);
+            rememberFile(noFile());
+            return false;
+        }
+        if (!m_busyWait || !m_busyWait(path)) {
+            m_prompt.showMessage(u"Cannot open: %1: it is in use by another program."_s.arg(path));
+            return false;
+        }
     }
-    CVersionCheck check(m_db, m_prompt, m_templatePath);
-    if (!check.CheckVersion()) {
-        m_prompt.showMessage(u"Cannot open this file!"_s);
-        m_db.CloseDatabase();
-        rememberFile(noFile());
-        return false;
-    }
-    return true;
 }
 
 bool CDataFile::createFromTemplate(const QString &path)

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class CGenDatabase;
 class CPrompt;
 
@@ -13,9 +15,18 @@ class CDataFile
 public:
     CDataFile(CGenDatabase &db, CPrompt &prompt, const QString &templatePath);
 
-    /// Opens path and brings it to the current version. On failure shows
-    /// "Cannot open: " + path or "Cannot open this file!", leaves no file open
-    /// and remembers "%%nofile".
+    /// Waits a moment for a file that another program holds (showing that it
+    /// does); false when the user gave up waiting.
+    using BusyWait = std::function<bool(const QString &path)>;
+    /// Without one, a file in use is given up at once.
+    void setBusyWait(const BusyWait &wait) { m_busyWait = wait; }
+
+    /// Opens path and brings it to the current version. While another
+    /// program holds the file, the busy wait is asked again and again. On
+    /// failure leaves no file open and shows why: for a file in use
+    /// "Cannot open: <path>: it is in use by another program.", and the file
+    /// stays the one to open at the next start; otherwise "Cannot open: " +
+    /// path or "Cannot open this file!", and "%%nofile" is remembered.
     bool open(const QString &path);
 
     /// Writes a byte copy of the template to path. On failure shows
@@ -34,4 +45,5 @@ private:
     CGenDatabase &m_db;
     CPrompt &m_prompt;
     QString m_templatePath;
+    BusyWait m_busyWait;
 };

@@ -187,6 +187,7 @@ int CGenDatabase::OpenDatabase(const QString &path)
     int rc = openConnection(path, SQLITE_OPEN_READWRITE, &db, &message);
     if (rc != SQLITE_OK)
         return fail(DbErrorCode::Open, message, rc);
+    sqlite3_busy_timeout(db, m_busyTimeout);
     auto refuse = [&](const QString &text) {
         const int engineCode = sqlite3_extended_errcode(db);
         sqlite3_close_v2(db);
@@ -209,6 +210,13 @@ int CGenDatabase::OpenDatabase(const QString &path)
     m_db.reset(db);
     m_path = path;
     return 1;
+}
+
+void CGenDatabase::setBusyTimeout(int milliseconds)
+{
+    m_busyTimeout = milliseconds;
+    if (m_db)
+        sqlite3_busy_timeout(m_db.get(), milliseconds);
 }
 
 int CGenDatabase::CloseDatabase()

@@ -92,6 +92,9 @@ public:
 
     /// True when the last failure came from another program holding the file.
     bool lastFailureWasBusy() const { return m_lastBusy; }
+    /// How long a statement waits for a file another program holds before
+    /// it fails (busyTimeoutMs unless set), for this and later connections.
+    void setBusyTimeout(int milliseconds);
 
     CDbError *error() const { return m_error; }
     /// The journal that records the commands run on this connection, null
@@ -126,5 +129,6 @@ private:
     std::unique_ptr<CStatementCache> m_statements;
     QString m_path;
     bool m_lastBusy = false;
+    int m_busyTimeout = busyTimeoutMs;
     CUndoJournal *m_journal = nullptr;
 };

@@ -8,9 +8,11 @@
 using namespace Qt::StringLiterals;
 
 bool openDataFileWithOpeningWork(CGenDatabase &db, CPrompt &prompt, const QString &templatePath,
-                                 const QString &path, const CHousekeepingOptions &options)
+                                 const QString &path, const CHousekeepingOptions &options,
+                                 const CDataFile::BusyWait &busyWait)
 {
     CDataFile file(db, prompt, templatePath);
+    file.setBusyWait(busyWait);
     if (!file.open(path))
         return false;
     QStringList corrected;

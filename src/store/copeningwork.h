@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/cdatafile.h"
 #include "store/chousekeeping.h"
 
 #include <QString>
@@ -13,8 +14,11 @@ class CPrompt;
 /// then runOpeningWork. On failure shows why through prompt, leaves no file
 /// open and remembers that none is to be opened at the next start. Commands
 /// that only read a file open it without this work.
+/// While another program holds the file, busyWait is asked to wait (see
+/// CDataFile::setBusyWait).
 bool openDataFileWithOpeningWork(CGenDatabase &db, CPrompt &prompt, const QString &templatePath,
-                                 const QString &path, const CHousekeepingOptions &options);
+                                 const QString &path, const CHousekeepingOptions &options,
+                                 const CDataFile::BusyWait &busyWait = {});
 
 /// The work on a data file just opened and brought up to date, in this
 /// order: the housekeeping that options switch on, then the copy of the

@@ -1,3 +1,4 @@
+#include "filelock.h"
 #include "scriptedprompt.h"
 #include "storetesthelpers.h"
 #include "store/cdatafile.h"
@@ -179,6 +180,44 @@ TEST(DataFileOpening, ACurrentFileOpensWithoutQuestion)
     EXPECT_TRUE(prompt.messages.isEmpty());
     file.db.CloseDatabase();
     EXPECT_EQ(fileBytes(file.path()), before) << "nothing to change in a file of the current version";
+}
+
+TEST(DataFileOpening, AFileInUseIsWaitedForAndKeptForTheNextStart)
+{
+    TestDataFile file;
+    file.db.CloseDatabase();
+    CDataFile::rememberFile(file.path());
+
+    // Another program holds the file a little longer than a second: the
+    // opening waits for it, then opens it.
+    {
+        FileLock lock;
+        ASSERT_TRUE(lock.lock(file.path(), 1500));
+        ScriptedPrompt prompt;
+        CDataFile files(file.db, prompt, templatePath());
+        int waits = 0;
+        files.setBusyWait([&](const QString &path) {
+            EXPECT_EQ(path, file.path());
+            ++waits;
+            return true;
+        });
+        EXPECT_TRUE(files.open(file.path())) << file.error.message().toStdString();
+        EXPECT_GT(waits, 0);
+        EXPECT_TRUE(prompt.messages.isEmpty());
+        EXPECT_EQ(file.error.code(), 0) << "no error of the wait is left to show";
+        file.db.CloseDatabase();
+    }
+
+    // The user gives up waiting: the file is in use, and stays remembered.
+    FileLock lock;
+    ASSERT_TRUE(lock.lock(file.path()));
+    ScriptedPrompt prompt;
+    CDataFile files(file.db, prompt, templatePath());
+    files.setBusyWait([](const QString &) { return false; });
+    EXPECT_FALSE(files.open(file.path()));
+    EXPECT_FALSE(file.db.IsOpen());
+    EXPECT_EQ(prompt.messages, QStringList{u"Cannot open: %1: it is in use by another program."_s.arg(file.path())});
+    EXPECT_EQ(CDataFile::rememberedFile(), file.path());
 }
 
 TEST(DataFileCreation, ANewFileIsAByteCopyOfTheTemplate)
