@@ -1,0 +1,488 @@
+#include "csyncengine.h"
+
+#include "ccaldavsession.h"
+#include "cdavclient.h"
+
+#include "store/cgendatabase.h"
+
+#include <QCryptographicHash>
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+#include <QUuid>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Rounds of one sync: the second sends the copies a conflict made and the
+// versions that won over the server's.
+constexpr int maximumRounds = 3;
+
+const QString localLostNote =
+    u"Conflict: changed here and on the server since the last sync; the server's version was newer and is kept. "
+    "This copy holds the version of this data file."_s;
+const QString remoteLostNote =
+    u"Conflict: changed here and on the server since the last sync; the version of this data file was newer and "
+    "is kept. This copy holds the server's version."_s;
+
+QString nowText()
+{
+    return QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+}
+
+// The name of an item on the server: its UID when that is a plain name.
+QString itemHref(const QUrl &collection, const QString &uid)
+{
+    static const QRegularExpression plain(u"^[A-Za-z0-9@._-]{1,120}$"_s);
+    QString name = uid;
+    if (!plain.match(uid).hasMatch())
+        name = QString::fromLatin1(QCryptographicHash::hash(uid.toUtf8(), QCryptographicHash::Sha1).toHex());
+    QString path = collection.path(QUrl::FullyDecoded);
+    if (!path.endsWith(u'/'))
+        path += u'/';
+    return path + name + u".ics"_s;
+}
+
+// Everything a round decided to do, gathered before any of it is done.
+struct Plan {
+    struct Upload {
+        CCalDavSession::Upload request;
+        CLocalItem local;
+        qint64 stateId = 0;
+        /// The server's version this upload overwrites, kept as a copy.
+        QByteArray lostRemote;
+    };
+    struct Apply {
+        CRemoteItem remote;
+        CLocalItem local;       // id 0: a new row
+        qint64 stateId = 0;
+        bool copyLocalFirst = false;
+    };
+    struct LocalRemoval {
+        CLocalItem local;
+        qint64 stateId = 0;
+    };
+    std::vector<Upload> uploads;
+    std::vector<CCalDavSession::Upload> removals;
+    std::vector<qint64> removalStates;
+    std::vector<Apply> applies;
+    std::vector<LocalRemoval> localRemovals;
+    std::vector<CSyncItemRow> stateWrites;
+    std::vector<qint64> stateRemovals;
+    bool again = false;
+};
+
+} // namespace
+
+QString CSyncReport::summary() const
+{
+    if (!ok)
+        return error;
+    QStringList parts;
+    parts.append(u"%1 sent"_s.arg(sent));
+    parts.append(u"%1 received"_s.arg(received));
+    if (removedHere)
+        parts.append(u"%1 removed here"_s.arg(removedHere));
+    if (removedThere)
+        parts.append(u"%1 removed on the server"_s.arg(removedThere));
+    if (conflicts)
+        parts.append(conflicts == 1 ? u"1 conflict (both versions kept)"_s
+                                    : u"%1 conflicts (both versions kept)"_s.arg(conflicts));
+    if (unreadable)
+        parts.append(u"%1 unreadable on the server (skipped)"_s.arg(unreadable));
+    return u"Synced: "_s + parts.join(u", "_s) + u'.';
+}
+
+CSyncEngine::CSyncEngine(CGenDatabase &db, CDavClient &client, LocalItemsFactory localItems)
+    : m_db(db)
+    , m_client(client)
+    , m_localItems(std::move(localItems))
+{
+}
+
+CSyncEngine::~CSyncEngine() = default;
+
+void CSyncEngine::progress(const QString &text)
+{
+    if (m_progress)
+        m_progress(text);
+}
+
+CSyncReport CSyncEngine::run()
+{
+    CSyncReport report;
+    const int requestsBefore = m_client.requestCount();
+    CSyncState state(m_db);
+    std::vector<CSyncCollectionRow> collections;
+    if (!state.readCollections(&collections)) {
+        report.error = u"Cannot read the sync settings of the data file: "_s + m_db.error()->message();
+        return report;
+    }
+    if (collections.empty()) {
+        report.error = u"No calendar is chosen for this data file: choose them in Tools > Sync accounts."_s;
+        return report;
+    }
+    bool ok = true;
+    for (CSyncCollectionRow &collection : collections) {
+        std::unique_ptr<CSyncLocalItems> local = m_localItems(m_db, collection.component);
+        if (!local)
+            continue;
+        Round round = Round::AgainNeeded;
+        for (int i = 0; i < maximumRounds && round == Round::AgainNeeded; ++i)
+            round = syncCollection(collection, *local, report);
+        if (round == Round::Failed) {
+            ok = false;
+            break;
+        }
+    }
+    report.ok = ok;
+    report.requests = m_client.requestCount() - requestsBefore;
+    return report;
+}
+
+CSyncEngine::Round CSyncEngine::syncCollection(CSyncCollectionRow &collection, CSyncLocalItems &local,
+                                               CSyncReport &report)
+{
+    CCalDavSession session(m_client);
+    const QUrl url(collection.url);
+    const QString name = collection.displayName.isEmpty() ? url.path() : collection.displayName;
+    auto fail = [&](const QString &message) {
+        report.error = message;
+        report.authenticationFailed = session.authenticationFailed();
+        report.untrustedCertificate = session.lastReply().untrustedCertificate;
+        report.untrustedFingerprint = session.lastReply().untrustedFingerprint;
+        return Round::Failed;
+    };
+    auto dbFail = [&](const QString &what) {
+        return fail(u"Cannot %1 in the data file: %2"_s.arg(what, m_db.error()->message()));
+    };
+
+    // What the file knew at the last sync.
+    CSyncState state(m_db);
+    std::vector<CSyncItemRow> states;
+    if (!state.readItems(collection.id, &states))
+        return dbFail(u"read the sync state"_s);
+    QHash<QString, int> stateByHref;
+    QHash<QString, int> stateByKey;
+    QHash<QString, int> stateByUid;
+    for (int i = 0; i < int(states.size()); ++i) {
+        stateByHref.insert(states[i].href, i);
+        stateByKey.insert(states[i].localTable + u':' + QString::number(states[i].localId), i);
+        if (!states[i].uid.isEmpty())
+            stateByUid.insert(states[i].uid, i);
+    }
+
+    // What changed on the server.
+    progress(u"Sync: asking %1 for changes..."_s.arg(name));
+    CCollectionChanges changes;
+    bool full = collection.syncToken.isEmpty();
+    bool supported = true;
+    if (!full) {
+        if (!session.syncCollection(url, collection.syncToken, &changes, &supported))
+            return fail(session.error());
+        full = !supported || !changes.tokenValid;
+    }
+    if (full) {
+        if (supported && !session.syncCollection(url, QString(), &changes, &supported))
+            return fail(session.error());
+        if (!supported) {
+            changes = CCollectionChanges();
+            if (!session.listETags(url, collection.component, &changes.changed))
+                return fail(session.error());
+        }
+        // A full listing names everything there: what it leaves out is gone.
+        QSet<QString> listed;
+        for (const CRemoteItem &item : changes.changed)
+            listed.insert(item.href);
+        changes.removed.clear();
+        for (const CSyncItemRow &row : states) {
+            if (!listed.contains(row.href))
+                changes.removed.append(row.href);
+        }
+    }
+    QStringList toFetch;
+    for (const CRemoteItem &item : changes.changed) {
+        const int known = stateByHref.value(item.href, -1);
+        if (known < 0 || states[known].etag != item.etag)
+            toFetch.append(item.href);
+    }
+    std::vector<CRemoteItem> fetched;
+    if (!toFetch.isEmpty()) {
+        progress(u"Sync: receiving %1 items of %2..."_s.arg(toFetch.size()).arg(name));
+        if (!session.fetch(url, toFetch, &fetched))
+            return fail(session.error());
+    }
+
+    // What the file holds now.
+    std::vector<CLocalItem> locals;
+    if (!local.list(&locals))
+        return dbFail(u"read the items"_s);
+    QHash<QString, int> localByKey;
+    QHash<QString, int> localByUid;
+    for (int i = 0; i < int(locals.size()); ++i) {
+        localByKey.insert(locals[i].key(), i);
+        if (!locals[i].uid.isEmpty())
+            localByUid.insert(locals[i].uid, i);
+    }
+
+    Plan plan;
+    std::vector<bool> stateDone(states.size(), false);
+    std::vector<bool> localDone(locals.size(), false);
+    const QString now = nowText();
+    auto stateRow = [&](const QString &href, const QString &etag, const CLocalItem &item, qint64 id) {
+        return CSyncItemRow{id, collection.id, href, etag, item.uid, item.table, item.id, item.fingerprint, QString()};
+    };
+    auto upload = [&](const CLocalItem &item, const QString &href, const QString &etag, qint64 stateId,
+                      const QByteArray &lostRemote = QByteArray()) {
+        plan.uploads.push_back({{href, etag, local.render(item)}, item, stateId, lostRemote});
+    };
+
+    // Server changes, one by one against the file.
+    for (CRemoteItem &remote : fetched) {
+        const CParsedRemote parsed = local.parse(remote.data);
+        int si = stateByHref.value(remote.href, -1);
+        if (!parsed.valid) {
+            ++report.unreadable;
+            // Remembered with its version, so it is not fetched again until it changes.
+            plan.stateWrites.push_back({si >= 0 ? states[si].id : 0, collection.id, remote.href, remote.etag, QString(),
+                                        QString(), 0, QString(), QString()});
+            if (si >= 0)
+                stateDone[si] = true;
+            continue;
+        }
+        if (si < 0)
+            si = stateByUid.value(parsed.uid, -1);
+        if (si >= 0 && stateDone[si])
+            si = -1;
+        int li = si >= 0 ? localByKey.value(states[si].localTable + u':' + QString::number(states[si].localId), -1) : -1;
+        if (li < 0)
+            li = localByUid.value(parsed.uid, -1);
+        if (li >= 0 && localDone[li])
+            continue;   // a second server item with the same UID
+        if (si >= 0)
+            stateDone[si] = true;
+        if (li >= 0)
+            localDone[li] = true;
+        const qint64 stateId = si >= 0 ? states[si].id : 0;
+
+        if (li >= 0) {
+            const CLocalItem &item = locals[li];
+            const bool localChanged = si < 0 || item.fingerprint != states[si].fingerprint;
+            if (!localChanged) {
+                plan.applies.push_back({std::move(remote), item, stateId, false});
+            } else if (parsed.fingerprint == item.fingerprint) {
+                plan.stateWrites.push_back(stateRow(remote.href, remote.etag, item, stateId));
+            } else {
+                ++report.conflicts;
+                const QString seen = si >= 0 && !states[si].localSeen.isEmpty() ? states[si].localSeen : now;
+                const QDateTime localTime = QDateTime::fromString(seen, Qt::ISODate);
+                if (parsed.lastModified.isValid() && parsed.lastModified > localTime) {
+                    plan.applies.push_back({std::move(remote), item, stateId, true});
+                } else {
+                    // This file's version wins: the server's is first kept
+                    // here as a copy; the next round sends both.
+                    CSyncItemRow row = stateRow(remote.href, remote.etag, item, stateId);
+                    row.fingerprint = parsed.fingerprint;
+                    row.localSeen = seen;
+                    plan.stateWrites.push_back(row);
+                    plan.applies.push_back({{QString(), QString(), std::move(remote.data)}, CLocalItem(), -1, false});
+                    plan.again = true;
+                }
+            }
+            continue;
+        }
+        CLocalItem logged;
+        if (si >= 0 && local.movedToLog(states[si].localTable, states[si].localId, states[si].uid, &logged)) {
+            if (states[si].localTable == logged.table) {
+                // The log keeps its history: the server's later version is
+                // only noted.
+                CSyncItemRow row = states[si];
+                row.etag = remote.etag;
+                plan.stateWrites.push_back(row);
+            } else {
+                // Finished here: the log's version goes to the server.
+                upload(logged, remote.href, remote.etag, stateId);
+            }
+            continue;
+        }
+        // New on the server, or changed there after it was removed here:
+        // the change wins.
+        plan.applies.push_back({std::move(remote), CLocalItem(), stateId, false});
+    }
+
+    // Items removed on the server.
+    for (const QString &href : std::as_const(changes.removed)) {
+        const int si = stateByHref.value(href, -1);
+        if (si < 0 || stateDone[si])
+            continue;
+        stateDone[si] = true;
+        const CSyncItemRow &row = states[si];
+        const int li = localByKey.value(row.localTable + u':' + QString::number(row.localId), -1);
+        if (li < 0 || localDone[li]) {
+            plan.stateRemovals.push_back(row.id);
+            continue;
+        }
+        localDone[li] = true;
+        if (locals[li].fingerprint == row.fingerprint)
+            plan.localRemovals.push_back({locals[li], row.id});
+        else
+            upload(locals[li], href, QString(), row.id);     // changed here: the change wins
+    }
+
+    // Items changed or added here. New items get their UIDs for good before
+    // they are sent, so that a sync cut short sends the same item again
+    // rather than a second one.
+    std::vector<int> withoutUid;
+    for (int li = 0; li < int(locals.size()); ++li) {
+        if (!localDone[li] && locals[li].uid.isEmpty())
+            withoutUid.push_back(li);
+    }
+    if (!withoutUid.empty()) {
+        const bool given = runInTransaction(m_db, [&] {
+            for (const int li : withoutUid) {
+                locals[li].uid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+                if (!local.assignUid(locals[li]))
+                    return false;
+            }
+            return true;
+        });
+        if (!given)
+            return dbFail(u"give the new items their UIDs"_s);
+    }
+    for (int li = 0; li < int(locals.size()); ++li) {
+        if (localDone[li])
+            continue;
+        const CLocalItem &item = locals[li];
+        const int si = stateByKey.value(item.key(), -1);
+        if (si < 0 || stateDone[si]) {
+            upload(item, itemHref(url, item.uid), QString(), 0);
+            continue;
+        }
+        stateDone[si] = true;
+        if (item.fingerprint != states[si].fingerprint)
+            upload(item, states[si].href, states[si].etag, states[si].id);
+    }
+
+    // Items gone from the file: removed here, or copied to the log.
+    for (int si = 0; si < int(states.size()); ++si) {
+        if (stateDone[si])
+            continue;
+        const CSyncItemRow &row = states[si];
+        if (row.localTable.isEmpty())
+            continue;   // an unreadable server item
+        CLocalItem logged;
+        if (local.movedToLog(row.localTable, row.localId, row.uid, &logged)) {
+            if (logged.table != row.localTable)
+                upload(logged, row.href, row.etag, row.id);
+            continue;
+        }
+        plan.removals.push_back({row.href, row.etag, {}});
+        plan.removalStates.push_back(row.id);
+    }
+
+    // Send.
+    bool reached = true;
+    bool clean = true;
+    std::vector<CCalDavSession::UploadResult> results;
+    if (!plan.uploads.empty()) {
+        progress(u"Sync: sending %1 items to %2..."_s.arg(plan.uploads.size()).arg(name));
+        std::vector<CCalDavSession::Upload> requests;
+        requests.reserve(plan.uploads.size());
+        for (const Plan::Upload &item : plan.uploads)
+            requests.push_back(item.request);
+        reached = session.upload(url, requests, &results);
+        for (std::size_t i = 0; i < plan.uploads.size(); ++i) {
+            const Plan::Upload &item = plan.uploads[i];
+            if (!results[i].ok()) {
+                clean = false;
+                if (results[i].status >= 400 && results[i].status != 412 && results[i].status < 500 && reached)
+                    report.error = u"The server refused an item (HTTP %1)."_s.arg(results[i].status);
+                continue;
+            }
+            ++report.sent;
+            plan.stateWrites.push_back(stateRow(item.request.href, results[i].etag, item.local, item.stateId));
+        }
+    }
+    if (reached && !plan.removals.empty()) {
+        progress(u"Sync: removing %1 items from %2..."_s.arg(plan.removals.size()).arg(name));
+        reached = session.remove(url, plan.removals, &results);
+        for (std::size_t i = 0; i < plan.removals.size(); ++i) {
+            if (!results[i].ok()) {
+                clean = false;
+                continue;
+            }
+            ++report.removedThere;
+            plan.stateRemovals.push_back(plan.removalStates[i]);
+        }
+    }
+    const QString networkError = reached ? QString() : session.error();
+
+    // Store what was learnt, all at once.
+    progress(u"Sync: storing the changes of %1..."_s.arg(name));
+    int received = 0;
+    int removedHere = 0;
+    bool skipped = false;
+    const bool stored = runInTransaction(m_db, [&] {
+        received = 0;
+        removedHere = 0;
+        skipped = false;
+        for (const Plan::Apply &apply : plan.applies) {
+            CLocalItem item = apply.local;
+            if (item.id != 0) {
+                QString current;
+                // Changed while the sync ran: the next sync looks at it again.
+                if (!local.fingerprint(item, &current) || current != item.fingerprint) {
+                    skipped = true;
+                    continue;
+                }
+                CLocalItem copy;
+                if (apply.copyLocalFirst && !local.copyWithNote(item, localLostNote, &copy))
+                    return false;
+                plan.again = plan.again || apply.copyLocalFirst;
+            }
+            if (apply.stateId < 0) {
+                CLocalItem copy;
+                if (!local.storeCopyWithNote(apply.remote.data, remoteLostNote, &copy))
+                    return false;
+                continue;
+            }
+            if (!local.store(apply.remote.data, &item))
+                return false;
+            CSyncItemRow row = stateRow(apply.remote.href, apply.remote.etag, item, apply.stateId);
+            if (!state.writeItem(&row))
+                return false;
+            ++received;
+        }
+        for (const Plan::LocalRemoval &removal : plan.localRemovals) {
+            QString current;
+            if (local.fingerprint(removal.local, &current) && current != removal.local.fingerprint) {
+                skipped = true;
+                continue;
+            }
+            if (!local.remove(removal.local) || !state.removeItem(removal.stateId))
+                return false;
+            ++removedHere;
+        }
+        for (CSyncItemRow row : plan.stateWrites) {
+            if (!state.writeItem(&row))
+                return false;
+        }
+        for (const qint64 id : plan.stateRemovals) {
+            if (id != 0 && !state.removeItem(id))
+                return false;
+        }
+        // The token moves on only when every change it covers was taken in.
+        const bool complete = reached && clean && !skipped;
+        return state.writeToken(collection.id, complete ? changes.newToken : collection.syncToken, nowText());
+    });
+    if (!stored)
+        return dbFail(u"store the changes"_s);
+    report.received += received;
+    report.removedHere += removedHere;
+    if (!reached)
+        return fail(networkError);
+    if (clean && !skipped)
+        collection.syncToken = changes.newToken;
+    return plan.again ? Round::AgainNeeded : Round::Clean;
+}
