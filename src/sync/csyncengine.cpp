@@ -75,6 +75,16 @@ struct Plan {
 
 } // namespace
 
+struct CSyncEngine::Work {
+    CSyncCollectionRow *collection = nullptr;
+    CSyncLocalItems *local = nullptr;
+    Plan plan;
+    QString newToken;
+    bool reached = true;
+    bool clean = true;
+    QString storedToken;
+};
+
 QString CSyncReport::summary() const
 {
     if (!ok)
@@ -123,27 +133,43 @@ CSyncReport CSyncEngine::run()
         report.error = u"No calendar is chosen for this data file: choose them in Tools > Sync accounts."_s;
         return report;
     }
-    bool ok = true;
-    for (CSyncCollectionRow &collection : collections) {
-        std::unique_ptr<CSyncLocalItems> local = m_localItems(m_db, collection.component);
-        if (!local)
-            continue;
-        Round round = Round::AgainNeeded;
-        for (int i = 0; i < maximumRounds && round == Round::AgainNeeded; ++i)
-            round = syncCollection(collection, *local, report);
-        if (round == Round::Failed) {
-            ok = false;
-            break;
+    std::vector<std::unique_ptr<CSyncLocalItems>> locals;
+    for (const CSyncCollectionRow &collection : collections)
+        locals.push_back(m_localItems(m_db, collection.component));
+
+    bool again = true;
+    for (int round = 0; round < maximumRounds && again; ++round) {
+        std::vector<Work> works;
+        bool reached = true;
+        for (std::size_t i = 0; i < collections.size() && reached; ++i) {
+            if (!locals[i])
+                continue;
+            Work work;
+            work.collection = &collections[i];
+            work.local = locals[i].get();
+            works.push_back(std::move(work));
+            reached = exchange(works.back(), report);
         }
+        if (!store(works, report))
+            break;
+        if (!reached) {
+            report.requests = m_client.requestCount() - requestsBefore;
+            return report;
+        }
+        again = false;
+        for (const Work &work : works)
+            again = again || work.plan.again;
     }
-    report.ok = ok;
+    report.ok = report.error.isEmpty();
     report.requests = m_client.requestCount() - requestsBefore;
     return report;
 }
 
-CSyncEngine::Round CSyncEngine::syncCollection(CSyncCollectionRow &collection, CSyncLocalItems &local,
-                                               CSyncReport &report)
+bool CSyncEngine::exchange(Work &work, CSyncReport &report)
 {
+    CSyncCollectionRow &collection = *work.collection;
+    CSyncLocalItems &local = *work.local;
+    Plan &plan = work.plan;
     CCalDavSession session(m_client);
     const QUrl url(collection.url);
     const QString name = collection.displayName.isEmpty() ? url.path() : collection.displayName;
@@ -152,10 +178,13 @@ CSyncEngine::Round CSyncEngine::syncCollection(CSyncCollectionRow &collection, C
         report.authenticationFailed = session.authenticationFailed();
         report.untrustedCertificate = session.lastReply().untrustedCertificate;
         report.untrustedFingerprint = session.lastReply().untrustedFingerprint;
-        return Round::Failed;
+        work.reached = false;
+        return false;
     };
     auto dbFail = [&](const QString &what) {
-        return fail(u"Cannot %1 in the data file: %2"_s.arg(what, m_db.error()->message()));
+        report.error = u"Cannot %1 in the data file: %2"_s.arg(what, m_db.error()->message());
+        work.reached = false;
+        return false;
     };
 
     // What the file knew at the last sync.
@@ -226,7 +255,7 @@ CSyncEngine::Round CSyncEngine::syncCollection(CSyncCollectionRow &collection, C
             localByUid.insert(locals[i].uid, i);
     }
 
-    Plan plan;
+    work.newToken = changes.newToken;
     std::vector<bool> stateDone(states.size(), false);
     std::vector<bool> localDone(locals.size(), false);
     const QString now = nowText();
@@ -382,8 +411,6 @@ CSyncEngine::Round CSyncEngine::syncCollection(CSyncCollectionRow &collection, C
     }
 
     // Send.
-    bool reached = true;
-    bool clean = true;
     std::vector<CCalDavSession::UploadResult> results;
     if (!plan.uploads.empty()) {
         progress(u"Sync: sending %1 items to %2..."_s.arg(plan.uploads.size()).arg(name));
@@ -391,98 +418,118 @@ CSyncEngine::Round CSyncEngine::syncCollection(CSyncCollectionRow &collection, C
         requests.reserve(plan.uploads.size());
         for (const Plan::Upload &item : plan.uploads)
             requests.push_back(item.request);
-        reached = session.upload(url, requests, &results);
+        work.reached = session.upload(url, requests, &results);
         for (std::size_t i = 0; i < plan.uploads.size(); ++i) {
             const Plan::Upload &item = plan.uploads[i];
             if (!results[i].ok()) {
-                clean = false;
-                if (results[i].status >= 400 && results[i].status != 412 && results[i].status < 500 && reached)
-                    report.error = u"The server refused an item (HTTP %1)."_s.arg(results[i].status);
+                // Refused because the server's item changed meanwhile: the
+                // next sync sees both changes.
+                work.clean = false;
+                if (work.reached && results[i].status != 412)
+                    report.error = u"The server refused to store an item in %1 (HTTP %2)."_s.arg(name).arg(results[i].status);
                 continue;
             }
             ++report.sent;
             plan.stateWrites.push_back(stateRow(item.request.href, results[i].etag, item.local, item.stateId));
         }
     }
-    if (reached && !plan.removals.empty()) {
+    if (work.reached && !plan.removals.empty()) {
         progress(u"Sync: removing %1 items from %2..."_s.arg(plan.removals.size()).arg(name));
-        reached = session.remove(url, plan.removals, &results);
+        work.reached = session.remove(url, plan.removals, &results);
         for (std::size_t i = 0; i < plan.removals.size(); ++i) {
             if (!results[i].ok()) {
-                clean = false;
+                work.clean = false;
                 continue;
             }
             ++report.removedThere;
             plan.stateRemovals.push_back(plan.removalStates[i]);
         }
     }
-    const QString networkError = reached ? QString() : session.error();
+    if (!work.reached)
+        return fail(session.error());
+    return true;
+}
 
-    // Store what was learnt, all at once.
-    progress(u"Sync: storing the changes of %1..."_s.arg(name));
+bool CSyncEngine::store(std::vector<Work> &works, CSyncReport &report)
+{
+    if (works.empty())
+        return true;
+    progress(u"Sync: storing the changes..."_s);
+    CSyncState state(m_db);
     int received = 0;
     int removedHere = 0;
-    bool skipped = false;
+    const QString now = nowText();
     const bool stored = runInTransaction(m_db, [&] {
         received = 0;
         removedHere = 0;
-        skipped = false;
-        for (const Plan::Apply &apply : plan.applies) {
-            CLocalItem item = apply.local;
-            if (item.id != 0) {
+        for (Work &work : works) {
+            CSyncLocalItems &local = *work.local;
+            Plan &plan = work.plan;
+            bool skipped = false;
+            for (const Plan::Apply &apply : plan.applies) {
+                CLocalItem item = apply.local;
+                if (item.id != 0) {
+                    QString current;
+                    // Changed while the sync ran: the next sync looks at it again.
+                    if (!local.fingerprint(item, &current) || current != item.fingerprint) {
+                        skipped = true;
+                        continue;
+                    }
+                    CLocalItem copy;
+                    if (apply.copyLocalFirst && !local.copyWithNote(item, localLostNote, &copy))
+                        return false;
+                    plan.again = plan.again || apply.copyLocalFirst;
+                }
+                if (apply.stateId < 0) {
+                    CLocalItem copy;
+                    if (!local.storeCopyWithNote(apply.remote.data, remoteLostNote, &copy))
+                        return false;
+                    continue;
+                }
+                if (!local.store(apply.remote.data, &item))
+                    return false;
+                CSyncItemRow row{apply.stateId, work.collection->id, apply.remote.href, apply.remote.etag, item.uid,
+                                 item.table, item.id, item.fingerprint, QString()};
+                if (!state.writeItem(&row))
+                    return false;
+                ++received;
+            }
+            for (const Plan::LocalRemoval &removal : plan.localRemovals) {
                 QString current;
-                // Changed while the sync ran: the next sync looks at it again.
-                if (!local.fingerprint(item, &current) || current != item.fingerprint) {
+                if (local.fingerprint(removal.local, &current) && current != removal.local.fingerprint) {
                     skipped = true;
                     continue;
                 }
-                CLocalItem copy;
-                if (apply.copyLocalFirst && !local.copyWithNote(item, localLostNote, &copy))
+                if (!local.remove(removal.local) || !state.removeItem(removal.stateId))
                     return false;
-                plan.again = plan.again || apply.copyLocalFirst;
+                ++removedHere;
             }
-            if (apply.stateId < 0) {
-                CLocalItem copy;
-                if (!local.storeCopyWithNote(apply.remote.data, remoteLostNote, &copy))
+            for (CSyncItemRow row : plan.stateWrites) {
+                if (!state.writeItem(&row))
                     return false;
-                continue;
             }
-            if (!local.store(apply.remote.data, &item))
-                return false;
-            CSyncItemRow row = stateRow(apply.remote.href, apply.remote.etag, item, apply.stateId);
-            if (!state.writeItem(&row))
-                return false;
-            ++received;
-        }
-        for (const Plan::LocalRemoval &removal : plan.localRemovals) {
-            QString current;
-            if (local.fingerprint(removal.local, &current) && current != removal.local.fingerprint) {
-                skipped = true;
-                continue;
+            for (const qint64 id : plan.stateRemovals) {
+                if (id != 0 && !state.removeItem(id))
+                    return false;
             }
-            if (!local.remove(removal.local) || !state.removeItem(removal.stateId))
-                return false;
-            ++removedHere;
-        }
-        for (CSyncItemRow row : plan.stateWrites) {
-            if (!state.writeItem(&row))
+            // The token moves on only when every change it covers was taken in.
+            const bool complete = work.reached && work.clean && !skipped;
+            work.storedToken = complete ? work.newToken : work.collection->syncToken;
+            if (!state.writeToken(work.collection->id, work.storedToken, work.reached ? now : work.collection->lastSync))
                 return false;
         }
-        for (const qint64 id : plan.stateRemovals) {
-            if (id != 0 && !state.removeItem(id))
-                return false;
-        }
-        // The token moves on only when every change it covers was taken in.
-        const bool complete = reached && clean && !skipped;
-        return state.writeToken(collection.id, complete ? changes.newToken : collection.syncToken, nowText());
+        return true;
     });
-    if (!stored)
-        return dbFail(u"store the changes"_s);
+    if (!stored) {
+        report.error = u"Cannot store the changes in the data file: "_s + m_db.error()->message();
+        return false;
+    }
+    for (Work &work : works) {
+        work.collection->syncToken = work.storedToken;
+        if (work.reached)
+            work.collection->lastSync = now;
+    }
     report.received += received;
     report.removedHere += removedHere;
-    if (!reached)
-        return fail(networkError);
-    if (clean && !skipped)
-        collection.syncToken = changes.newToken;
-    return plan.again ? Round::AgainNeeded : Round::Clean;
+    return true;
 }

@@ -61,8 +61,12 @@ public:
     CSyncReport run();
 
 private:
-    enum class Round { Clean, AgainNeeded, Failed };
-    Round syncCollection(CSyncCollectionRow &collection, CSyncLocalItems &local, CSyncReport &report);
+    struct Work;
+    /// Asks the server, decides and sends for one collection; false when
+    /// the round cannot go on.
+    bool exchange(Work &work, CSyncReport &report);
+    /// Stores what every collection's exchange learnt, in one transaction.
+    bool store(std::vector<Work> &works, CSyncReport &report);
     void progress(const QString &text);
 
     CGenDatabase &m_db;
