@@ -224,3 +224,18 @@ CREATE TABLE tSyncItem (
 CREATE UNIQUE INDEX ixSyncItemHref ON tSyncItem (CollectionID, Href);
 CREATE INDEX ixSyncItemLocal ON tSyncItem (LocalTable, LocalID);
 CREATE INDEX ixSyncItemUid ON tSyncItem (Uid);
+
+-- iCalendar identities: the UID under which a task (Kind 0), event (1),
+-- periodic rule (2) or log row (3) is exported, kept from one export to the
+-- next so that other programs and calendar servers recognise the item.
+-- Recurrence is empty, or the RECURRENCE-ID of the occurrence an item was
+-- made from when a recurring component was imported as its occurrences.
+CREATE TABLE tIcalUid (
+    ID          INTEGER PRIMARY KEY AUTOINCREMENT,
+    Kind        INTEGER,
+    ItemID      INTEGER,
+    UID         TEXT,
+    Recurrence  TEXT
+);
+CREATE UNIQUE INDEX ixIcalUidItem ON tIcalUid (Kind, ItemID);
+CREATE UNIQUE INDEX ixIcalUidUid ON tIcalUid (UID, Recurrence);

@@ -1,0 +1,845 @@
+#include "cicalapplier.h"
+
+#include "cicaldirectory.h"
+#include "store/cclock.h"
+#include "store/cgendatabase.h"
+#include "store/cquery.h"
+
+#include <QSet>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// An RRULE that would make more items than this within the window is cut
+// there, and a rule that makes no occurrence after this many steps is given up.
+constexpr int mostOccurrences = 1000;
+constexpr int mostRecurrenceSteps = 200000;
+
+int plenvoPriority(int icalPriority)
+{
+    if (icalPriority >= 1 && icalPriority <= 4)
+        return 1;
+    if (icalPriority >= 6 && icalPriority <= 9)
+        return 3;
+    return 2;   // 5, and 0 (undefined)
+}
+
+QString dayText(const QDate &day)
+{
+    return day.toString(u"yyyy-MM-dd"_s);
+}
+
+/// Properties the mapping reads, or that only describe the component's
+/// history; every other property is skipped and counted.
+bool isMapped(icalproperty *property)
+{
+    switch (icalproperty_isa(property)) {
+    case ICAL_UID_PROPERTY:
+    case ICAL_DTSTAMP_PROPERTY:
+    case ICAL_SUMMARY_PROPERTY:
+    case ICAL_DESCRIPTION_PROPERTY:
+    case ICAL_PRIORITY_PROPERTY:
+    case ICAL_DUE_PROPERTY:
+    case ICAL_DTSTART_PROPERTY:
+    case ICAL_DTEND_PROPERTY:
+    case ICAL_STATUS_PROPERTY:
+    case ICAL_COMPLETED_PROPERTY:
+    case ICAL_CATEGORIES_PROPERTY:
+    case ICAL_RRULE_PROPERTY:
+    case ICAL_RDATE_PROPERTY:
+    case ICAL_EXDATE_PROPERTY:
+    case ICAL_RECURRENCEID_PROPERTY:
+    case ICAL_CREATED_PROPERTY:
+    case ICAL_LASTMODIFIED_PROPERTY:
+    case ICAL_SEQUENCE_PROPERTY:
+        return true;
+    case ICAL_X_PROPERTY: {
+        const char *name = icalproperty_get_x_name(property);
+        return name && qstrnicmp(name, "X-PLENVO-", 9) == 0;
+    }
+    default:
+        return false;
+    }
+}
+
+/// The unit and amount of the event dialog for an alarm offset before the
+/// start: false when the offset is not a whole number of one unit before.
+bool intervalOf(const icaldurationtype &offset, int *unit, int *amount)
+{
+    if (!offset.is_neg)
+        return false;
+    const int seconds = -icaldurationtype_as_int(offset);
+    if (seconds <= 0 || seconds % 60)
+        return false;
+    const int minutes = seconds / 60;
+    const struct {
+        int unit;
+        int minutes;
+    } units[] = {{3, 7 * 24 * 60}, {2, 24 * 60}, {1, 60}, {0, 1}};
+    // The unit written in the component when it has only one, else the
+    // largest that divides the offset.
+    const int written = (offset.weeks ? 1 : 0) + (offset.days ? 1 : 0) + (offset.hours ? 1 : 0)
+        + (offset.minutes ? 1 : 0) + (offset.seconds ? 1 : 0);
+    if (written == 1 && !offset.seconds) {
+        *unit = offset.weeks ? 3 : offset.days ? 2 : offset.hours ? 1 : 0;
+        *amount = int(offset.weeks ? offset.weeks : offset.days ? offset.days : offset.hours ? offset.hours
+                                                                                            : offset.minutes);
+        return true;
+    }
+    for (const auto &candidate : units) {
+        if (minutes % candidate.minutes == 0) {
+            *unit = candidate.unit;
+            *amount = minutes / candidate.minutes;
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+CIcalApplier::CIcalApplier(CGenDatabase &db, CIcalDirectory &directory, CIcalUids &uids)
+    : m_db(db)
+    , m_directory(directory)
+    , m_uids(uids)
+{
+}
+
+bool CIcalApplier::fail(const QString &message)
+{
+    m_errorText = message;
+    return false;
+}
+
+QString CIcalApplier::recurrenceKey(const icaltimetype &value, icalproperty *property, icalcomponent *calendar)
+{
+    if (value.is_date)
+        return QString::asprintf("%04d%02d%02d", value.year, value.month, value.day);
+    icaltimezone *zone = icaltime_is_utc(value) ? icaltimezone_get_utc_timezone()
+                                                : CIcalTime::zoneOf(property, calendar);
+    if (!zone)
+        return QString::asprintf("%04d%02d%02dT%02d%02d%02d", value.year, value.month, value.day, value.hour,
+                                 value.minute, value.second);
+    icaltimetype wall = value;
+    wall.zone = nullptr;
+    const icaltimetype utc = icaltime_from_timet_with_zone(icaltime_as_timet_with_zone(wall, zone), 0,
+                                                           icaltimezone_get_utc_timezone());
+    return QString::asprintf("%04d%02d%02dT%02d%02d%02dZ", utc.year, utc.month, utc.day, utc.hour, utc.minute,
+                             utc.second);
+}
+
+CIcalApplier::Draft CIcalApplier::read(icalcomponent *component, icalcomponent *calendar, CIcalApplyReport *report)
+{
+    Draft draft;
+    draft.isEvent = icalcomponent_isa(component) == ICAL_VEVENT_COMPONENT;
+    draft.uid = icalPropertyText(component, ICAL_UID_PROPERTY);
+    draft.summary = icalPropertyText(component, ICAL_SUMMARY_PROPERTY);
+    draft.description = icalPropertyText(component, ICAL_DESCRIPTION_PROPERTY);
+    if (icalproperty *priority = icalcomponent_get_first_property(component, ICAL_PRIORITY_PROPERTY))
+        draft.priority = plenvoPriority(icalproperty_get_priority(priority));
+
+    draft.nickname = icalXText(component, "X-PLENVO-USER");
+    draft.userName = icalXText(component, "X-PLENVO-USER-NAME");
+    draft.projectPath = icalXText(component, "X-PLENVO-PROJECT");
+    if (draft.projectPath.isEmpty()) {
+        if (icalproperty *category = icalcomponent_get_first_property(component, ICAL_CATEGORIES_PROPERTY)) {
+            const char *name = icalproperty_get_categories(category);
+            draft.projectPath = QString::fromUtf8(name ? name : "").trimmed();
+        }
+    }
+
+    if (icalproperty *start = icalcomponent_get_first_property(component, ICAL_DTSTART_PROPERTY))
+        draft.start = CIcalTime::read(icalproperty_get_dtstart(start), start, calendar);
+    if (icalproperty *due = icalcomponent_get_first_property(component, ICAL_DUE_PROPERTY))
+        draft.due = CIcalTime::read(icalproperty_get_due(due), due, calendar);
+    else if (icalproperty *end = icalcomponent_get_first_property(component, ICAL_DTEND_PROPERTY))
+        draft.due = CIcalTime::read(icalproperty_get_dtend(end), end, calendar);
+    draft.zoneUnknown = draft.start.zoneUnknown || draft.due.zoneUnknown;
+
+    icalproperty *status = icalcomponent_get_first_property(component, ICAL_STATUS_PROPERTY);
+    icalproperty *completed = icalcomponent_get_first_property(component, ICAL_COMPLETED_PROPERTY);
+    const icalproperty_status state = status ? icalproperty_get_status(status) : ICAL_STATUS_NONE;
+    if (state == ICAL_STATUS_COMPLETED || state == ICAL_STATUS_CANCELLED || completed)
+        draft.status = 2;
+    if (icalXText(component, "X-PLENVO-STATUS").compare(u"MARKED"_s, Qt::CaseInsensitive) == 0)
+        draft.status = 3;
+    if (completed)
+        draft.completed = CIcalTime::read(icalproperty_get_completed(completed), completed, calendar).local;
+    draft.changed = icalXText(component, "X-PLENVO-CHANGED");
+    draft.number = icalXText(component, "X-PLENVO-NUMBER").toInt();
+    draft.logDay = icalXText(component, "X-PLENVO-LOG");
+    draft.isLog = !draft.isEvent && !draft.logDay.isNull();
+    draft.daysBefore = icalXText(component, "X-PLENVO-DAYS-BEFORE");
+    draft.lastCopy = icalXText(component, "X-PLENVO-LAST-COPY");
+
+    bool firstAlarm = true;
+    for (icalcomponent *child = icalcomponent_get_first_component(component, ICAL_ANY_COMPONENT); child;
+         child = icalcomponent_get_next_component(component, ICAL_ANY_COMPONENT)) {
+        icalproperty *trigger = icalcomponent_isa(child) == ICAL_VALARM_COMPONENT
+            ? icalcomponent_get_first_property(child, ICAL_TRIGGER_PROPERTY)
+            : nullptr;
+        if (!trigger || !firstAlarm) {
+            if (report)
+                ++report->skippedComponents;
+            continue;
+        }
+        firstAlarm = false;
+        const icaltriggertype when = icalproperty_get_trigger(trigger);
+        draft.hasAlarm = true;
+        if (!icaltime_is_null_time(when.time)) {
+            draft.alarmAbsolute = true;
+            draft.alarmMoment = CIcalTime::read(when.time, trigger, calendar).local;
+        } else {
+            draft.alarmOffset = when.duration;
+            icalparameter *related = icalproperty_get_first_parameter(trigger, ICAL_RELATED_PARAMETER);
+            draft.alarmFromEnd = related && icalparameter_get_related(related) == ICAL_RELATED_END;
+        }
+    }
+
+    if (report) {
+        for (icalproperty *property = icalcomponent_get_first_property(component, ICAL_ANY_PROPERTY); property;
+             property = icalcomponent_get_next_property(component, ICAL_ANY_PROPERTY))
+            if (!isMapped(property))
+                ++report->skippedProperties;
+    }
+    return draft;
+}
+
+bool CIcalApplier::mapsToRule(icalcomponent *component, icalcomponent *calendar, const Draft &draft, Rule *rule)
+{
+    if (icalcomponent_count_properties(component, ICAL_RRULE_PROPERTY) != 1
+        || icalcomponent_get_first_property(component, ICAL_RDATE_PROPERTY)
+        || icalcomponent_get_first_property(component, ICAL_EXDATE_PROPERTY) || !draft.start.valid)
+        return false;
+    icalproperty *startProperty = icalcomponent_get_first_property(component, ICAL_DTSTART_PROPERTY);
+    const icalrecurrencetype recurrence =
+        icalproperty_get_rrule(icalcomponent_get_first_property(component, ICAL_RRULE_PROPERTY));
+    if (recurrence.interval > 1 || recurrence.count || !icaltime_is_null_time(recurrence.until))
+        return false;
+    const auto count = [](const short *values, int size) {
+        int n = 0;
+        while (n < size && values[n] != ICAL_RECURRENCE_ARRAY_MAX)
+            ++n;
+        return n;
+    };
+    if (count(recurrence.by_second, ICAL_BY_SECOND_SIZE) || count(recurrence.by_minute, ICAL_BY_MINUTE_SIZE)
+        || count(recurrence.by_hour, ICAL_BY_HOUR_SIZE) || count(recurrence.by_year_day, ICAL_BY_YEARDAY_SIZE)
+        || count(recurrence.by_week_no, ICAL_BY_WEEKNO_SIZE) || count(recurrence.by_set_pos, ICAL_BY_SETPOS_SIZE))
+        return false;
+    const int days = count(recurrence.by_day, ICAL_BY_DAY_SIZE);
+    const int monthDays = count(recurrence.by_month_day, ICAL_BY_MONTHDAY_SIZE);
+    const int months = count(recurrence.by_month, ICAL_BY_MONTH_SIZE);
+
+    // The rule starts on the first occurrence, in the zone it was written in.
+    const icaltimetype written = icalproperty_get_dtstart(startProperty);
+    const QDate first(written.year, written.month, written.day);
+    const int weekday = first.dayOfWeek() % 7 + 1;  // libical: Sunday = 1
+    Rule mapped;
+    switch (recurrence.freq) {
+    case ICAL_DAILY_RECURRENCE:
+        if (days || monthDays || months)
+            return false;
+        mapped.periodicity = 0;
+        break;
+    case ICAL_WEEKLY_RECURRENCE:
+        if (monthDays || months || days > 1
+            || (days == 1 && recurrence.by_day[0] != weekday))   // also refuses a position (1MO)
+            return false;
+        mapped.periodicity = 1;
+        mapped.param1 = first.dayOfWeek() - 1;
+        break;
+    case ICAL_MONTHLY_RECURRENCE:
+        if (days || months || monthDays > 1 || (monthDays == 1 && recurrence.by_month_day[0] != first.day())
+            || first.day() > 28)
+            return false;
+        mapped.periodicity = 2;
+        mapped.param1 = first.day();
+        break;
+    case ICAL_YEARLY_RECURRENCE:
+        if (days || monthDays > 1 || months > 1 || (monthDays == 1 && recurrence.by_month_day[0] != first.day())
+            || (months == 1 && recurrence.by_month[0] != first.month()))
+            return false;
+        mapped.periodicity = 3;
+        mapped.param1 = first.day();
+        mapped.param2 = first.month() - 1;
+        break;
+    default:
+        return false;
+    }
+    if (!written.is_date && !icaltime_is_utc(written)) {
+        // A time in another zone is at a fixed local time only where both
+        // zones change their clocks together: check the year ahead.
+        icaltimezone *zone = CIcalTime::zoneOf(startProperty, calendar);
+        if (zone && zone != CIcalTime::localZone()) {
+            const QDate from = qMax(first, m_options.windowFrom);
+            for (int month = 0; month <= 12; ++month) {
+                icaltimetype probe = written;
+                const QDate day = from.addMonths(month);
+                probe.year = day.year();
+                probe.month = day.month();
+                probe.day = day.day();
+                probe.zone = nullptr;
+                const QDateTime local =
+                    QDateTime::fromSecsSinceEpoch(qint64(icaltime_as_timet_with_zone(probe, zone))).toLocalTime();
+                if (local.time() != draft.start.local.time() || local.date() != day)
+                    return false;
+            }
+        }
+    } else if (icaltime_is_utc(written) && !written.is_date) {
+        const QDateTime probe = draft.start.local;
+        for (int month = 0; month <= 12; ++month)
+            if (probe.addMonths(month).toUTC().time() != probe.toUTC().time())
+                return false;
+        if (draft.start.local.date() != first)
+            return false;
+    }
+    if (rule)
+        *rule = mapped;
+    return true;
+}
+
+CIcalPreview::What CIcalApplier::classify(icalcomponent *component, icalcomponent *calendar, Rule *rule)
+{
+    const icalcomponent_kind kind = icalcomponent_isa(component);
+    if (kind != ICAL_VTODO_COMPONENT && kind != ICAL_VEVENT_COMPONENT)
+        return CIcalPreview::Skipped;
+    const bool isEvent = kind == ICAL_VEVENT_COMPONENT;
+    if (!isEvent && !icalXText(component, "X-PLENVO-LOG").isNull())
+        return CIcalPreview::LogTask;
+    if (!icalcomponent_get_first_property(component, ICAL_RECURRENCEID_PROPERTY)
+        && (icalcomponent_get_first_property(component, ICAL_RRULE_PROPERTY)
+            || icalcomponent_get_first_property(component, ICAL_RDATE_PROPERTY))) {
+        const Draft draft = read(component, calendar, nullptr);
+        if (mapsToRule(component, calendar, draft, rule))
+            return isEvent ? CIcalPreview::PeriodicEvent : CIcalPreview::PeriodicTodo;
+        return CIcalPreview::Occurrences;
+    }
+    return isEvent ? CIcalPreview::Event : CIcalPreview::Task;
+}
+
+CIcalPreview CIcalApplier::preview(icalcomponent *component, icalcomponent *calendar)
+{
+    CIcalPreview result;
+    result.what = classify(component, calendar, nullptr);
+    if (result.what == CIcalPreview::Skipped)
+        return result;
+    const QString uid = icalPropertyText(component, ICAL_UID_PROPERTY);
+    icalproperty *recurrenceId = icalcomponent_get_first_property(component, ICAL_RECURRENCEID_PROPERTY);
+    result.recurrenceOverride = recurrenceId != nullptr;
+    if (uid.isEmpty())
+        return result;
+    if (recurrenceId)
+        result.present = m_uids.find(uid, recurrenceKey(icalproperty_get_recurrenceid(recurrenceId), recurrenceId,
+                                                        calendar)).has_value();
+    else if (result.what == CIcalPreview::Occurrences)
+        result.present = !m_uids.findAll(uid).isEmpty();
+    else
+        result.present = m_uids.find(uid).has_value();
+    return result;
+}
+
+int CIcalApplier::userOf(const Draft &draft)
+{
+    if (!draft.nickname.isEmpty())
+        return m_directory.userFor(draft.nickname, draft.userName);
+    return m_directory.defaultUser(m_options.defaultNickname);
+}
+
+int CIcalApplier::projectOf(const Draft &draft)
+{
+    const QString path = draft.projectPath.isEmpty() ? m_options.defaultProject : draft.projectPath;
+    return m_directory.projectForPath(path.isEmpty() ? u"Imported"_s : path);
+}
+
+QDateTime CIcalApplier::alarmFor(const Draft &draft, const QDateTime &start, const QDateTime &end,
+                                 CIcalApplyReport &report)
+{
+    if (!draft.hasAlarm)
+        return QDateTime();
+    QDateTime moment;
+    if (draft.alarmAbsolute) {
+        moment = draft.alarmMoment;
+    } else {
+        const QDateTime base = draft.alarmFromEnd && end.isValid() ? end : start.isValid() ? start : end;
+        if (!base.isValid())
+            return QDateTime();
+        moment = base.addSecs(icaldurationtype_as_int(draft.alarmOffset));
+    }
+    if (!moment.isValid())
+        return QDateTime();
+    if (moment < CClock::now()) {
+        ++report.alarmsInPast;
+        return QDateTime();
+    }
+    return moment;
+}
+
+bool CIcalApplier::writeAlarm(int existing, const QDateTime &moment, int unit, int amount, int *id)
+{
+    *id = 0;
+    if (!moment.isValid()) {
+        if (!existing)
+            return true;
+        CQuery remove(m_db, "DELETE FROM tAlarme WHERE ID = ?");
+        remove.bind(1, existing);
+        return remove.exec();
+    }
+    const QString when = moment.toString(u"yyyy-MM-dd HH:mm:ss"_s);
+    if (existing) {
+        CQuery update(m_db, "UPDATE tAlarme SET DateAlarme = ?, Periode = ?, Parametre = ? WHERE ID = ?");
+        update.bind(1, when);
+        update.bind(2, unit);
+        update.bind(3, amount);
+        update.bind(4, existing);
+        if (!update.exec())
+            return false;
+        CQuery stillThere(m_db, "SELECT 1 FROM tAlarme WHERE ID = ?");
+        stillThere.bind(1, existing);
+        if (stillThere.next()) {
+            *id = existing;
+            return true;
+        }
+        if (stillThere.failed())
+            return false;
+    }
+    CQuery insert(m_db, "INSERT INTO tAlarme (DateAlarme, Periode, Parametre) VALUES (?, ?, ?)");
+    insert.bind(1, when);
+    insert.bind(2, unit);
+    insert.bind(3, amount);
+    if (!insert.exec())
+        return false;
+    *id = int(insert.lastInsertId());
+    return true;
+}
+
+bool CIcalApplier::writeTask(const Draft &draft, const QString &recurrence, const QDate &due,
+                             CIcalApplyReport &report)
+{
+    const int user = userOf(draft);
+    const int project = projectOf(draft);
+    if (!user || !project)
+        return false;
+    const int top = m_directory.topProjectOf(project);
+    const std::optional<CIcalItem> found =
+        draft.uid.isEmpty() ? std::nullopt : m_uids.find(draft.uid, recurrence);
+    const bool present = found.has_value();
+    int id = present ? found->id : 0;
+    int alarmId = 0;
+    int number = 0;
+    if (present) {
+        CQuery current(m_db, "SELECT Alarme, UpProjet, Numero FROM tTache WHERE ID = ?");
+        current.bind(1, id);
+        if (!current.next())
+            return false;
+        alarmId = int(current.integer(0));
+        if (int(current.integer(1)) == top)
+            number = int(current.integer(2));
+    }
+    if (!number) {
+        number = m_directory.numberTask(top, draft.number, id);
+        if (!number)
+            return false;
+    }
+    const QDateTime start = draft.start.valid ? draft.start.local : QDateTime();
+    const QDateTime end = due.isValid() ? QDateTime(due, draft.due.isDate || !draft.due.valid ? QTime(0, 0)
+                                                                                                  : draft.due.local.time())
+                                        : QDateTime();
+    const QDateTime alarm = draft.status == 1 ? alarmFor(draft, start.isValid() ? start : end, end, report)
+                                              : QDateTime();
+    if (!writeAlarm(alarmId, alarm, 0, 0, &alarmId))
+        return false;
+
+    QString changed = draft.changed;
+    if (changed.isEmpty() || !QDate::fromString(changed.left(10), u"yyyy-MM-dd"_s).isValid())
+        changed = dayText(CClock::today()) + u" 00:00:00"_s;
+    const QString quand = due.isValid() ? dayText(due) : u""_s;
+
+    if (present) {
+        CQuery update(m_db, "UPDATE tTache SET Numero = ?, Tache = ?, Description = ?, Projet = ?, Importance = ?, "
+                            "Qui = ?, DateCreate = ?, Quand = ?, Status = ?, UpProjet = ?, Alarme = ? WHERE ID = ?");
+        update.bind(1, number);
+        update.bind(2, draft.summary);
+        update.bind(3, draft.description);
+        update.bind(4, project);
+        update.bind(5, draft.priority);
+        update.bind(6, user);
+        update.bind(7, changed);
+        update.bind(8, quand);
+        update.bind(9, draft.status);
+        update.bind(10, top);
+        update.bind(11, alarmId);
+        update.bind(12, id);
+        if (!update.exec())
+            return false;
+        ++report.updated;
+    } else {
+        CQuery insert(m_db, "INSERT INTO tTache (Numero, Tache, Description, Projet, Importance, Qui, DateCreate, "
+                            "Quand, Status, UpProjet, Alarme) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        insert.bind(1, number);
+        insert.bind(2, draft.summary);
+        insert.bind(3, draft.description);
+        insert.bind(4, project);
+        insert.bind(5, draft.priority);
+        insert.bind(6, user);
+        insert.bind(7, changed);
+        insert.bind(8, quand);
+        insert.bind(9, draft.status);
+        insert.bind(10, top);
+        insert.bind(11, alarmId);
+        if (!insert.exec())
+            return false;
+        id = int(insert.lastInsertId());
+        ++report.added;
+        if (!m_uids.bind({CIcalKind::Task, id}, draft.uid.isEmpty() ? CIcalUids::newUid() : draft.uid, recurrence))
+            return false;
+    }
+    ++report.tasks;
+    return true;
+}
+
+bool CIcalApplier::writeLogTask(const Draft &draft, CIcalApplyReport &report)
+{
+    const int user = userOf(draft);
+    const int project = projectOf(draft);
+    if (!user || !project)
+        return false;
+    const int top = m_directory.topProjectOf(project);
+    const std::optional<CIcalItem> found = draft.uid.isEmpty() ? std::nullopt : m_uids.find(draft.uid);
+    const bool present = found.has_value();
+    const int presentId = present ? found->id : 0;
+    QString logged = draft.logDay;
+    if (!QDate::fromString(logged, u"yyyy-MM-dd"_s).isValid())
+        logged = dayText(draft.completed.isValid() ? draft.completed.date() : CClock::today());
+    const int status = draft.status == 3 ? 3 : 2;
+
+    CQuery write(m_db, present ? "UPDATE tLogTache SET Numero = ?, Tache = ?, Description = ?, Projet = ?, "
+                                 "Importance = ?, Qui = ?, DateCreate = ?, Quand = ?, Status = ?, UpProjet = ? "
+                                 "WHERE ID = ?"
+                               : "INSERT INTO tLogTache (Numero, Tache, Description, Projet, Importance, Qui, "
+                                 "DateCreate, Quand, Status, UpProjet) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    write.bind(1, draft.number);
+    write.bind(2, draft.summary);
+    write.bind(3, draft.description);
+    write.bind(4, project);
+    write.bind(5, draft.priority);
+    write.bind(6, user);
+    write.bind(7, draft.changed.isNull() ? u""_s : draft.changed);
+    write.bind(8, logged);
+    write.bind(9, status);
+    write.bind(10, top);
+    if (present)
+        write.bind(11, presentId);
+    if (!write.exec())
+        return false;
+    if (present) {
+        ++report.updated;
+    } else {
+        ++report.added;
+        const int id = int(write.lastInsertId());
+        if (!m_uids.bind({CIcalKind::LogTask, id}, draft.uid.isEmpty() ? CIcalUids::newUid() : draft.uid))
+            return false;
+    }
+    ++report.logTasks;
+    return true;
+}
+
+bool CIcalApplier::writeEvent(const Draft &draft, const QString &recurrence, const QDateTime &start, bool timed,
+                              CIcalApplyReport &report)
+{
+    const int user = userOf(draft);
+    if (!user)
+        return false;
+    const std::optional<CIcalItem> found =
+        draft.uid.isEmpty() ? std::nullopt : m_uids.find(draft.uid, recurrence);
+    const bool present = found.has_value();
+    const int presentId = present ? found->id : 0;
+    int alarmId = 0;
+    if (present) {
+        CQuery current(m_db, "SELECT Alarme FROM tEvent WHERE ID = ?");
+        current.bind(1, presentId);
+        if (!current.next())
+            return false;
+        alarmId = int(current.integer(0));
+    }
+    const QDateTime begin = timed ? start : QDateTime(start.date(), QTime(0, 0));
+    int unit = 0;
+    int amount = 0;
+    if (draft.hasAlarm && !draft.alarmAbsolute && !draft.alarmFromEnd && timed)
+        if (!intervalOf(draft.alarmOffset, &unit, &amount))
+            unit = amount = 0;
+    const QDateTime alarm = alarmFor(draft, begin, QDateTime(), report);
+    if (!writeAlarm(alarmId, alarm, alarm.isValid() ? unit : 0, alarm.isValid() ? amount : 0, &alarmId))
+        return false;
+
+    CQuery write(m_db, present ? "UPDATE tEvent SET Event = ?, Description = ?, Importance = ?, Qui = ?, Quand = ?, "
+                                 "Alarme = ?, Temps = ? WHERE ID = ?"
+                               : "INSERT INTO tEvent (Event, Description, Importance, Qui, Quand, Alarme, Temps) "
+                                 "VALUES (?, ?, ?, ?, ?, ?, ?)");
+    write.bind(1, draft.summary);
+    write.bind(2, draft.description);
+    write.bind(3, draft.priority);
+    write.bind(4, user);
+    write.bind(5, dayText(start.date()));
+    write.bind(6, alarmId);
+    write.bind(7, timed ? start.toString(u"HH:mm"_s) : u""_s);
+    if (present)
+        write.bind(8, presentId);
+    if (!write.exec())
+        return false;
+    if (present) {
+        ++report.updated;
+    } else {
+        ++report.added;
+        if (!m_uids.bind({CIcalKind::Event, int(write.lastInsertId())},
+                         draft.uid.isEmpty() ? CIcalUids::newUid() : draft.uid, recurrence))
+            return false;
+    }
+    ++report.events;
+    return true;
+}
+
+bool CIcalApplier::writeRule(const Draft &draft, const Rule &rule, CIcalApplyReport &report)
+{
+    const int user = userOf(draft);
+    if (!user)
+        return false;
+    int project = 0;
+    if (!draft.isEvent || !draft.projectPath.isEmpty()) {
+        project = projectOf(draft);
+        if (!project)
+            return false;
+    }
+    const std::optional<CIcalItem> found = draft.uid.isEmpty() ? std::nullopt : m_uids.find(draft.uid);
+    const bool present = found.has_value();
+    const int presentId = present ? found->id : 0;
+    const QDate first = draft.start.local.date();
+    QString lastCopy = draft.lastCopy;
+    if (!QDate::fromString(lastCopy, u"yyyy-MM-dd"_s).isValid()) {
+        // Occurrences before today are history: the periodic copy starts
+        // with the first one from today on.
+        lastCopy = dayText(qMax(first, CClock::today()).addDays(-1));
+    }
+    bool daysOk = false;
+    int daysBefore = draft.daysBefore.toInt(&daysOk);
+    if (!daysOk || daysBefore < 0)
+        daysBefore = 1;
+    const bool timed = draft.isEvent && !draft.start.isDate;
+    const QString time = timed ? draft.start.local.toString(u"HH:mm"_s) : u""_s;
+
+    CQuery write(m_db, present ? "UPDATE tPeriodique SET Type = ?, ProjetID = ?, Prio = ?, Tache = ?, Description = ?, "
+                                 "Qui = ?, Alarme = ?, Periodicite = ?, Param1 = ?, Param2 = ?, Heure = ?, "
+                                 "JourAvantCopie = ?, DateDerniereCopie = ? WHERE ID = ?"
+                               : "INSERT INTO tPeriodique (Type, ProjetID, Prio, Tache, Description, Qui, Alarme, "
+                                 "Periodicite, Param1, Param2, Heure, JourAvantCopie, DateDerniereCopie) "
+                                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    write.bind(1, draft.isEvent ? 1 : 0);
+    write.bind(2, project);
+    write.bind(3, draft.priority);
+    write.bind(4, draft.summary);
+    write.bind(5, draft.description);
+    write.bind(6, user);
+    write.bind(7, draft.hasAlarm ? 1 : 0);
+    write.bind(8, rule.periodicity);
+    write.bind(9, rule.param1);
+    write.bind(10, rule.param2);
+    write.bind(11, time);
+    write.bind(12, daysBefore);
+    write.bind(13, lastCopy);
+    if (present)
+        write.bind(14, presentId);
+    if (!write.exec())
+        return false;
+    if (present) {
+        ++report.updated;
+    } else {
+        ++report.added;
+        if (!m_uids.bind({CIcalKind::Periodic, int(write.lastInsertId())},
+                         draft.uid.isEmpty() ? CIcalUids::newUid() : draft.uid))
+            return false;
+    }
+    if (draft.isEvent)
+        ++report.periodicEvents;
+    else
+        ++report.periodicTodos;
+    return true;
+}
+
+bool CIcalApplier::writeOccurrences(icalcomponent *component, icalcomponent *calendar, const Draft &draft,
+                                    CIcalApplyReport &report)
+{
+    icalproperty *startProperty = icalcomponent_get_first_property(component, ICAL_DTSTART_PROPERTY);
+    if (!startProperty || !draft.start.valid) {
+        report.notes.append(u"\"%1\": a recurring item without a start was skipped"_s.arg(draft.summary.left(60)));
+        ++report.skippedComponents;
+        return true;
+    }
+    const icaltimetype start = icalproperty_get_dtstart(startProperty);
+    // A todo's due day keeps its distance from the start in every occurrence.
+    const qint64 dueOffset = draft.due.valid ? draft.start.local.daysTo(draft.due.local) : 0;
+
+    QSet<QString> excluded;
+    QSet<QDate> excludedDays;
+    for (icalproperty *exdate = icalcomponent_get_first_property(component, ICAL_EXDATE_PROPERTY); exdate;
+         exdate = icalcomponent_get_next_property(component, ICAL_EXDATE_PROPERTY)) {
+        const icaltimetype value = icalproperty_get_exdate(exdate);
+        if (value.is_date)
+            excludedDays.insert(QDate(value.year, value.month, value.day));
+        else
+            excluded.insert(recurrenceKey(value, exdate, calendar));
+    }
+
+    QList<icaltimetype> moments;
+    bool cut = false;
+    const auto take = [&](icaltimetype value) {
+        const CIcalTime::Read local = CIcalTime::read(value, startProperty, calendar);
+        if (!local.valid)
+            return;
+        const QDate day = local.local.date();
+        if (day < m_options.windowFrom || day >= m_options.windowUntil)
+            return;
+        if (excludedDays.contains(QDate(value.year, value.month, value.day))
+            || excluded.contains(recurrenceKey(value, startProperty, calendar)))
+            return;
+        if (moments.size() >= mostOccurrences) {
+            cut = true;
+            return;
+        }
+        moments.append(value);
+    };
+
+    const QDate lastDay = m_options.windowUntil;
+    for (icalproperty *rrule = icalcomponent_get_first_property(component, ICAL_RRULE_PROPERTY); rrule;
+         rrule = icalcomponent_get_next_property(component, ICAL_RRULE_PROPERTY)) {
+        const icalrecurrencetype recurrence = icalproperty_get_rrule(rrule);
+        icalrecur_iterator *it = icalrecur_iterator_new(recurrence, start);
+        if (!it)
+            continue;
+        if (!recurrence.count && m_options.windowFrom > draft.start.local.date()) {
+            icaltimetype from = start;
+            from.year = m_options.windowFrom.year();
+            from.month = m_options.windowFrom.month();
+            from.day = m_options.windowFrom.day();
+            from = icaltime_add(from, icaldurationtype_from_int(-2 * 24 * 3600));  // zone slack
+            icalrecur_iterator_set_start(it, from);
+        }
+        for (int step = 0; step < mostRecurrenceSteps && !cut; ++step) {
+            const icaltimetype next = icalrecur_iterator_next(it);
+            if (icaltime_is_null_time(next) || QDate(next.year, next.month, next.day) > lastDay.addDays(2))
+                break;
+            take(next);
+        }
+        icalrecur_iterator_free(it);
+    }
+    for (icalproperty *rdate = icalcomponent_get_first_property(component, ICAL_RDATE_PROPERTY); rdate;
+         rdate = icalcomponent_get_next_property(component, ICAL_RDATE_PROPERTY)) {
+        const icaldatetimeperiodtype value = icalproperty_get_rdate(rdate);
+        take(icaltime_is_null_time(value.time) ? value.period.start : value.time);
+    }
+    if (!icalcomponent_get_first_property(component, ICAL_RRULE_PROPERTY))
+        take(start);    // RDATE alone: the start is an occurrence too
+
+    ++report.expandedComponents;
+    QSet<QString> done;
+    for (const icaltimetype &value : std::as_const(moments)) {
+        const QString key = recurrenceKey(value, startProperty, calendar);
+        if (done.contains(key))
+            continue;
+        done.insert(key);
+        const CIcalTime::Read local = CIcalTime::read(value, startProperty, calendar);
+        Draft occurrence = draft;
+        occurrence.start = local;
+        const bool ok = draft.isEvent ? writeEvent(occurrence, key, local.local, !local.isDate, report)
+                                      : writeTask(occurrence, key, local.local.date().addDays(dueOffset), report);
+        if (!ok)
+            return false;
+        ++report.occurrences;
+    }
+    report.notes.append(u"\"%1\": imported as %2 occurrences from %3 to %4%5"_s.arg(
+        draft.summary.left(60), QString::number(done.size()), dayText(m_options.windowFrom),
+        dayText(m_options.windowUntil.addDays(-1)), cut ? u" (cut at %1)"_s.arg(mostOccurrences) : QString()));
+    return true;
+}
+
+bool CIcalApplier::apply(icalcomponent *component, icalcomponent *calendar, const Options &options,
+                         CIcalApplyReport &report)
+{
+    m_options = options;
+    m_errorText.clear();
+    Rule rule;
+    const CIcalPreview::What what = classify(component, calendar, &rule);
+    if (what == CIcalPreview::Skipped) {
+        ++report.skippedComponents;
+        return true;
+    }
+    const Draft draft = read(component, calendar, &report);
+    if (draft.zoneUnknown)
+        report.notes.append(u"\"%1\": unknown time zone, times read as local"_s.arg(draft.summary.left(60)));
+
+    icalproperty *recurrenceId = icalcomponent_get_first_property(component, ICAL_RECURRENCEID_PROPERTY);
+    if (recurrenceId) {
+        // One changed occurrence of a recurring component: it replaces the
+        // item made of that occurrence, or stands alone.
+        const QString key = recurrenceKey(icalproperty_get_recurrenceid(recurrenceId), recurrenceId, calendar);
+        const std::optional<CIcalItem> master = m_uids.find(draft.uid);
+        if (master && master->kind == CIcalKind::Periodic) {
+            report.notes.append(u"\"%1\": a changed occurrence of a periodic rule was skipped"_s.arg(
+                draft.summary.left(60)));
+            ++report.skippedComponents;
+            return true;
+        }
+        if (draft.isEvent)
+            return draft.start.valid ? writeEvent(draft, key, draft.start.local, !draft.start.isDate, report)
+                                     : (++report.skippedComponents, true);
+        return writeTask(draft, key, draft.due.valid ? draft.due.local.date() : QDate(), report);
+    }
+
+    switch (what) {
+    case CIcalPreview::LogTask:
+        return writeLogTask(draft, report);
+    case CIcalPreview::PeriodicTodo:
+    case CIcalPreview::PeriodicEvent:
+        return writeRule(draft, rule, report);
+    case CIcalPreview::Occurrences:
+        return writeOccurrences(component, calendar, draft, report);
+    case CIcalPreview::Event:
+        if (!draft.start.valid) {
+            report.notes.append(u"\"%1\": an event without a start was skipped"_s.arg(draft.summary.left(60)));
+            ++report.skippedComponents;
+            return true;
+        }
+        return writeEvent(draft, QString(), draft.start.local, !draft.start.isDate, report);
+    default: {
+        QDate due;
+        if (draft.due.valid)
+            due = draft.due.local.date();
+        return writeTask(draft, QString(), due, report);
+    }
+    }
+}
+
+bool CIcalApplier::removeByUid(const QString &uid, int *removed)
+{
+    int count = 0;
+    const QList<CIcalItem> items = m_uids.findAll(uid);
+    for (const CIcalItem &item : items) {
+        const QString table = CIcalUids::tableOf(item.kind);
+        if (item.kind == CIcalKind::Task || item.kind == CIcalKind::Event) {
+            const QByteArray sql = "DELETE FROM tAlarme WHERE ID IN (SELECT Alarme FROM " + table.toLatin1()
+                + " WHERE ID = ? AND Alarme <> 0)";
+            CQuery alarm(m_db, sql.constData());
+            alarm.bind(1, item.id);
+            if (!alarm.exec())
+                return false;
+        }
+        const QByteArray sql = "DELETE FROM " + table.toLatin1() + " WHERE ID = ?";
+        CQuery remove(m_db, sql.constData());
+        remove.bind(1, item.id);
+        if (!remove.exec() || !m_uids.forget(item))
+            return false;
+        ++count;
+    }
+    if (removed)
+        *removed = count;
+    return true;
+}

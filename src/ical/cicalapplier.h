@@ -1,0 +1,109 @@
+#pragma once
+
+#include "cicalcomponent.h"
+#include "cicalmapping.h"
+#include "cicaltime.h"
+#include "cicaluids.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+class CGenDatabase;
+class CIcalDirectory;
+
+/// Writes what iCalendar components hold into the rows of a data file (see
+/// CIcalMapping for the mapping). Every write belongs in the caller's
+/// transaction.
+class CIcalApplier
+{
+public:
+    struct Options
+    {
+        QDate windowFrom;
+        QDate windowUntil;
+        QString defaultProject;
+        QString defaultNickname;
+    };
+
+    CIcalApplier(CGenDatabase &db, CIcalDirectory &directory, CIcalUids &uids);
+
+    bool apply(icalcomponent *component, icalcomponent *calendar, const Options &options,
+               CIcalApplyReport &report);
+    CIcalPreview preview(icalcomponent *component, icalcomponent *calendar);
+    bool removeByUid(const QString &uid, int *removed);
+
+    QString errorText() const { return m_errorText; }
+
+    /// The text an occurrence's RECURRENCE-ID is stored under: the date
+    /// ("20270105") or the moment in UTC ("20270105T080000Z"), or the
+    /// floating time as written.
+    static QString recurrenceKey(const icaltimetype &value, icalproperty *property, icalcomponent *calendar);
+
+private:
+    /// What one VTODO or VEVENT holds, read once.
+    struct Draft
+    {
+        bool isEvent = false;
+        QString uid;
+        QString summary;
+        QString description;
+        int priority = 2;
+        QString nickname;
+        QString userName;
+        QString projectPath;
+        CIcalTime::Read start;
+        CIcalTime::Read due;
+        int status = 1;
+        QDateTime completed;
+        QString changed;
+        int number = 0;
+        QString logDay;
+        bool isLog = false;
+        QString daysBefore;
+        QString lastCopy;
+        // the first alarm
+        bool hasAlarm = false;
+        bool alarmAbsolute = false;
+        QDateTime alarmMoment;      // absolute
+        icaldurationtype alarmOffset = icaldurationtype_null_duration();
+        bool alarmFromEnd = false;
+        bool zoneUnknown = false;
+    };
+    /// A periodic rule that an RRULE maps to exactly.
+    struct Rule
+    {
+        int periodicity = 0;
+        int param1 = 0;
+        int param2 = 0;
+    };
+
+    CIcalPreview::What classify(icalcomponent *component, icalcomponent *calendar, Rule *rule);
+    Draft read(icalcomponent *component, icalcomponent *calendar, CIcalApplyReport *report);
+    bool mapsToRule(icalcomponent *component, icalcomponent *calendar, const Draft &draft, Rule *rule);
+
+    bool writeTask(const Draft &draft, const QString &recurrence, const QDate &due, CIcalApplyReport &report);
+    bool writeLogTask(const Draft &draft, CIcalApplyReport &report);
+    bool writeEvent(const Draft &draft, const QString &recurrence, const QDateTime &start, bool timed,
+                    CIcalApplyReport &report);
+    bool writeRule(const Draft &draft, const Rule &rule, CIcalApplyReport &report);
+    bool writeOccurrences(icalcomponent *component, icalcomponent *calendar, const Draft &draft,
+                          CIcalApplyReport &report);
+
+    /// The moment of draft's alarm for an item starting at start (ending at
+    /// end); invalid when there is none or it has passed (counted).
+    QDateTime alarmFor(const Draft &draft, const QDateTime &start, const QDateTime &end, CIcalApplyReport &report);
+    /// Writes alarm row existing (0 for a new one) with moment, or deletes
+    /// it when moment is invalid; the row's ID in *id (0 for none).
+    bool writeAlarm(int existing, const QDateTime &moment, int unit, int amount, int *id);
+    int userOf(const Draft &draft);
+    int projectOf(const Draft &draft);
+    bool fail(const QString &message);
+
+    CGenDatabase &m_db;
+    CIcalDirectory &m_directory;
+    CIcalUids &m_uids;
+    Options m_options;
+    QString m_errorText;
+};

@@ -1,0 +1,45 @@
+#include "cicalcomponent.h"
+
+#include <cstdlib>
+
+CIcalComponentPtr newIcalCalendar()
+{
+    CIcalComponentPtr calendar(icalcomponent_new(ICAL_VCALENDAR_COMPONENT));
+    icalcomponent_add_property(calendar.get(), icalproperty_new_version("2.0"));
+    icalcomponent_add_property(calendar.get(), icalproperty_new_prodid("-//Plenvo//Plenvo//EN"));
+    return calendar;
+}
+
+QByteArray icalText(const icalcomponent *component)
+{
+    char *text = icalcomponent_as_ical_string_r(const_cast<icalcomponent *>(component));
+    if (!text)
+        return QByteArray();
+    QByteArray result(text);
+    icalmemory_free_buffer(text);
+    return result;
+}
+
+QString icalPropertyText(icalcomponent *component, icalproperty_kind kind)
+{
+    icalproperty *property = icalcomponent_get_first_property(component, kind);
+    if (!property)
+        return QString();
+    icalvalue *value = icalproperty_get_value(property);
+    if (!value || icalvalue_isa(value) != ICAL_TEXT_VALUE)
+        return QString::fromUtf8(icalproperty_get_value_as_string(property));
+    return QString::fromUtf8(icalvalue_get_text(value));
+}
+
+QString icalXText(icalcomponent *component, const char *name)
+{
+    for (icalproperty *property = icalcomponent_get_first_property(component, ICAL_X_PROPERTY); property;
+         property = icalcomponent_get_next_property(component, ICAL_X_PROPERTY)) {
+        const char *xName = icalproperty_get_x_name(property);
+        if (xName && qstricmp(xName, name) == 0) {
+            const char *value = icalproperty_get_x(property);
+            return QString::fromUtf8(value ? value : "");
+        }
+    }
+    return QString();
+}

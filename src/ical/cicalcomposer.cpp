@@ -1,0 +1,376 @@
+#include "cicalcomposer.h"
+
+#include "cicaldirectory.h"
+#include "cicalmapping.h"
+#include "cicaltime.h"
+#include "store/cdatecalc.h"
+#include "store/cgendatabase.h"
+#include "store/cquery.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using Sink = std::function<bool(CIcalComponentPtr)>;
+
+int icalPriority(int priority)
+{
+    if (priority == 3)
+        return 9;
+    if (priority == 2 || priority < 1)
+        return 5;
+    return 1;   // high, and values above 3, which the lists show as high
+}
+
+void addText(icalcomponent *component, icalproperty *property)
+{
+    icalcomponent_add_property(component, property);
+}
+
+void addX(icalcomponent *component, const char *name, const QString &value)
+{
+    icalproperty *property = icalproperty_new_x(value.toUtf8().constData());
+    icalproperty_set_x_name(property, name);
+    icalcomponent_add_property(component, property);
+}
+
+void addSummaryAndDescription(icalcomponent *component, const QString &summary, const QString &description)
+{
+    addText(component, icalproperty_new_summary(summary.toUtf8().constData()));
+    if (!description.isEmpty())
+        addText(component, icalproperty_new_description(description.toUtf8().constData()));
+}
+
+void addTime(icalcomponent *component, icalproperty *(*make)(icaltimetype), const icaltimetype &value)
+{
+    icalproperty *property = make(value);
+    CIcalTime::setZoneParameter(property, value);
+    icalcomponent_add_property(component, property);
+}
+
+/// A VALARM that shows summary when trigger falls due.
+void addAlarm(icalcomponent *component, const icaltriggertype &trigger, const QString &summary,
+              bool relatedToEnd = false)
+{
+    icalcomponent *alarm = icalcomponent_new_valarm();
+    icalcomponent_add_property(alarm, icalproperty_new_action(ICAL_ACTION_DISPLAY));
+    icalproperty *when = icalproperty_new_trigger(trigger);
+    if (relatedToEnd)
+        icalproperty_add_parameter(when, icalparameter_new_related(ICAL_RELATED_END));
+    icalcomponent_add_property(alarm, when);
+    icalcomponent_add_property(alarm, icalproperty_new_description(summary.toUtf8().constData()));
+    icalcomponent_add_component(component, alarm);
+}
+
+icaltriggertype absoluteTrigger(const QDateTime &moment)
+{
+    icaltriggertype trigger;
+    trigger.time = CIcalTime::fromUtc(moment);
+    trigger.duration = icaldurationtype_null_duration();
+    return trigger;
+}
+
+icaltriggertype relativeTrigger(const icaldurationtype &offset)
+{
+    icaltriggertype trigger;
+    trigger.time = icaltime_null_time();
+    trigger.duration = offset;
+    return trigger;
+}
+
+QDate dayOf(const QString &text)
+{
+    return QDate::fromString(text.left(10), u"yyyy-MM-dd"_s);
+}
+
+/// The moment of an alarm row's DateAlarme, which is read as the engine
+/// renders it; invalid when it has none.
+QDateTime alarmMoment(const QString &text)
+{
+    static const CDateCalc dates;
+    QDateTime moment;
+    if (text.isEmpty() || !dates.ParseDateText(text, moment))
+        return QDateTime();
+    return moment;
+}
+
+/// Runs rows with the IDs of ids bound to its one parameter, one after the
+/// other, or once without binding when ids is null; each row goes to take.
+bool forRows(CQuery &rows, const QList<int> *ids, const std::function<bool(CQuery &)> &take)
+{
+    if (!rows.isValid())
+        return false;
+    if (!ids) {
+        while (rows.next())
+            if (!take(rows))
+                return false;
+        return !rows.failed();
+    }
+    for (int id : *ids) {
+        rows.bind(1, id);
+        if (rows.next() && !take(rows))
+            return false;
+        if (rows.failed())
+            return false;
+        rows.reset();
+    }
+    return true;
+}
+
+icaldurationtype alarmInterval(int unit, int amount)
+{
+    icaldurationtype interval = icaldurationtype_null_duration();
+    interval.is_neg = 1;
+    switch (unit) {
+    case 0:
+        interval.minutes = unsigned(amount);
+        break;
+    case 1:
+        interval.hours = unsigned(amount);
+        break;
+    case 2:
+        interval.days = unsigned(amount);
+        break;
+    default:
+        interval.weeks = unsigned(amount);
+        break;
+    }
+    return interval;
+}
+
+} // namespace
+
+CIcalComposer::CIcalComposer(CGenDatabase &db, CIcalDirectory &directory, CIcalUids &uids)
+    : m_db(db)
+    , m_directory(directory)
+    , m_uids(uids)
+{
+}
+
+bool CIcalComposer::compose(CIcalKind kind, const QList<int> *ids, const Sink &sink)
+{
+    switch (kind) {
+    case CIcalKind::Task:
+        return composeTasks(ids, sink);
+    case CIcalKind::Event:
+        return composeEvents(ids, sink);
+    case CIcalKind::Periodic:
+        return composePeriodic(ids, sink);
+    case CIcalKind::LogTask:
+        return composeLog(ids, sink);
+    }
+    return false;
+}
+
+bool CIcalComposer::addIdentity(icalcomponent *component, const CIcalItem &item)
+{
+    QString recurrence;
+    const QString uid = m_uids.uidOf(item, true, &recurrence);
+    if (uid.isEmpty())
+        return false;
+    icalcomponent_add_property(component, icalproperty_new_uid(uid.toUtf8().constData()));
+    const QDateTime stamp = m_stamp.isValid() ? m_stamp : QDateTime::currentDateTimeUtc();
+    icalcomponent_add_property(component, icalproperty_new_dtstamp(CIcalTime::fromUtc(stamp)));
+    if (!recurrence.isEmpty()) {
+        const icaltimetype value = icaltime_from_string(recurrence.toLatin1().constData());
+        if (CIcalTime::isValid(value))
+            icalcomponent_add_property(component, icalproperty_new_recurrenceid(value));
+    }
+    return true;
+}
+
+void CIcalComposer::addUserAndProject(icalcomponent *component, int userId, int projectId)
+{
+    if (projectId) {
+        QString category = m_directory.projectName(projectId);
+        // CATEGORIES is a list separated by commas, which libical does not
+        // escape; the project path below keeps the name exactly.
+        category.replace(u',', u' ').replace(u';', u' ');
+        if (!category.trimmed().isEmpty())
+            addText(component, icalproperty_new_categories(category.toUtf8().constData()));
+        addX(component, "X-PLENVO-PROJECT", m_directory.projectPath(projectId));
+    }
+    const QString nickname = m_directory.nickname(userId);
+    if (!nickname.isEmpty()) {
+        addX(component, "X-PLENVO-USER", nickname);
+        const QString name = m_directory.userName(userId);
+        if (name != nickname)
+            addX(component, "X-PLENVO-USER-NAME", name);
+    }
+}
+
+bool CIcalComposer::composeTasks(const QList<int> *ids, const Sink &sink)
+{
+    QByteArray sql = "SELECT tTache.ID, Numero, Tache, Description, Projet, Importance, Qui, DateCreate, Quand, "
+                     "Status, tAlarme.DateAlarme FROM tTache LEFT JOIN tAlarme ON tAlarme.ID = tTache.Alarme "
+                     "AND tTache.Alarme <> 0";
+    sql += ids ? " WHERE tTache.ID = ?" : " ORDER BY tTache.ID";
+    CQuery rows(m_db, sql.constData());
+    return forRows(rows, ids, [&](CQuery &row) {
+        CIcalComponentPtr todo(icalcomponent_new_vtodo());
+        if (!addIdentity(todo.get(), {CIcalKind::Task, int(row.integer(0))}))
+            return false;
+        const QString summary = row.text(2);
+        addSummaryAndDescription(todo.get(), summary, row.text(3));
+        addText(todo.get(), icalproperty_new_priority(icalPriority(int(row.integer(5)))));
+        const QDate due = dayOf(row.text(8));
+        if (due.isValid())
+            addTime(todo.get(), icalproperty_new_due, CIcalTime::fromDate(due));
+        const int status = int(row.integer(9));
+        const QDate changed = dayOf(row.text(7));
+        if (status == 2 || status == 3) {
+            addText(todo.get(), icalproperty_new_status(ICAL_STATUS_COMPLETED));
+            if (changed.isValid())
+                addText(todo.get(), icalproperty_new_completed(CIcalTime::fromUtc(QDateTime(changed, QTime(0, 0)))));
+            if (status == 3)
+                addX(todo.get(), "X-PLENVO-STATUS", u"MARKED"_s);
+        } else {
+            addText(todo.get(), icalproperty_new_status(ICAL_STATUS_NEEDSACTION));
+        }
+        addUserAndProject(todo.get(), int(row.integer(6)), int(row.integer(4)));
+        addX(todo.get(), "X-PLENVO-NUMBER", row.text(1));
+        if (!row.text(7).isEmpty())
+            addX(todo.get(), "X-PLENVO-CHANGED", row.text(7));
+        const QDateTime alarm = alarmMoment(row.text(10));
+        if (alarm.isValid())
+            addAlarm(todo.get(), absoluteTrigger(alarm), summary);
+        return sink(std::move(todo));
+    });
+}
+
+bool CIcalComposer::composeLog(const QList<int> *ids, const Sink &sink)
+{
+    QByteArray sql = "SELECT ID, Numero, Tache, Description, Projet, Importance, Qui, DateCreate, Quand, Status "
+                     "FROM tLogTache";
+    sql += ids ? " WHERE ID = ?" : " ORDER BY ID";
+    CQuery rows(m_db, sql.constData());
+    return forRows(rows, ids, [&](CQuery &row) {
+        CIcalComponentPtr todo(icalcomponent_new_vtodo());
+        if (!addIdentity(todo.get(), {CIcalKind::LogTask, int(row.integer(0))}))
+            return false;
+        addSummaryAndDescription(todo.get(), row.text(2), row.text(3));
+        addText(todo.get(), icalproperty_new_priority(icalPriority(int(row.integer(5)))));
+        addText(todo.get(), icalproperty_new_status(ICAL_STATUS_COMPLETED));
+        const QDate logged = dayOf(row.text(8));
+        if (logged.isValid())
+            addText(todo.get(), icalproperty_new_completed(CIcalTime::fromUtc(QDateTime(logged, QTime(0, 0)))));
+        if (int(row.integer(9)) == 3)
+            addX(todo.get(), "X-PLENVO-STATUS", u"MARKED"_s);
+        addUserAndProject(todo.get(), int(row.integer(6)), int(row.integer(4)));
+        addX(todo.get(), "X-PLENVO-NUMBER", row.text(1));
+        if (!row.text(7).isEmpty())
+            addX(todo.get(), "X-PLENVO-CHANGED", row.text(7));
+        addX(todo.get(), "X-PLENVO-LOG", row.text(8));
+        return sink(std::move(todo));
+    });
+}
+
+bool CIcalComposer::composeEvents(const QList<int> *ids, const Sink &sink)
+{
+    QByteArray sql = "SELECT tEvent.ID, Event, Description, Importance, Qui, Quand, Temps, tAlarme.DateAlarme, "
+                     "tAlarme.Periode, tAlarme.Parametre FROM tEvent LEFT JOIN tAlarme ON tAlarme.ID = "
+                     "tEvent.Alarme AND tEvent.Alarme <> 0";
+    sql += ids ? " WHERE tEvent.ID = ?" : " ORDER BY tEvent.ID";
+    CQuery rows(m_db, sql.constData());
+    return forRows(rows, ids, [&](CQuery &row) {
+        const QDate day = dayOf(row.text(5));
+        if (!day.isValid())
+            return true;    // an event without a day has no place in a calendar
+        CIcalComponentPtr event(icalcomponent_new_vevent());
+        if (!addIdentity(event.get(), {CIcalKind::Event, int(row.integer(0))}))
+            return false;
+        const QString summary = row.text(1);
+        addSummaryAndDescription(event.get(), summary, row.text(2));
+        addText(event.get(), icalproperty_new_priority(icalPriority(int(row.integer(3)))));
+        const QTime time = QTime::fromString(row.text(6).left(5), u"HH:mm"_s);
+        if (time.isValid()) {
+            addTime(event.get(), icalproperty_new_dtstart, CIcalTime::fromLocal(QDateTime(day, time)));
+        } else {
+            addTime(event.get(), icalproperty_new_dtstart, CIcalTime::fromDate(day));
+            addTime(event.get(), icalproperty_new_dtend, CIcalTime::fromDate(day.addDays(1)));
+        }
+        addUserAndProject(event.get(), int(row.integer(4)), 0);
+        const QDateTime alarm = alarmMoment(row.text(7));
+        const int amount = int(row.integer(9));
+        if (alarm.isValid() && amount > 0 && time.isValid())
+            addAlarm(event.get(), relativeTrigger(alarmInterval(int(row.integer(8)), amount)), summary);
+        else if (alarm.isValid())
+            addAlarm(event.get(), absoluteTrigger(alarm), summary);
+        return sink(std::move(event));
+    });
+}
+
+bool CIcalComposer::composePeriodic(const QList<int> *ids, const Sink &sink)
+{
+    QByteArray sql = "SELECT ID, Type, ProjetID, Prio, Tache, Description, Qui, Alarme, Periodicite, Param1, "
+                     "Param2, Heure, JourAvantCopie, DateDerniereCopie FROM tPeriodique";
+    sql += ids ? " WHERE ID = ?" : " ORDER BY ID";
+    CQuery rows(m_db, sql.constData());
+    return forRows(rows, ids, [&](CQuery &row) {
+        const int periodicity = int(row.integer(8));
+        const int param1 = int(row.integer(9));
+        const int param2 = int(row.integer(10));
+        const QDate lastCopy = dayOf(row.text(13));
+        const QDate first = CIcalMapping::nextOccurrence(periodicity, param1, param2, lastCopy);
+        if (!first.isValid())
+            return true;    // a rule whose day never comes makes nothing
+        const bool isEvent = row.integer(1) == 1;
+        CIcalComponentPtr rule(isEvent ? icalcomponent_new_vevent() : icalcomponent_new_vtodo());
+        if (!addIdentity(rule.get(), {CIcalKind::Periodic, int(row.integer(0))}))
+            return false;
+        const QString summary = row.text(4);
+        addSummaryAndDescription(rule.get(), summary, row.text(5));
+        addText(rule.get(), icalproperty_new_priority(icalPriority(int(row.integer(3)))));
+
+        const QTime time = QTime::fromString(row.text(11).left(5), u"HH:mm"_s);
+        const bool timed = isEvent && time.isValid();
+        if (timed) {
+            addTime(rule.get(), icalproperty_new_dtstart, CIcalTime::fromLocal(QDateTime(first, time)));
+        } else {
+            addTime(rule.get(), icalproperty_new_dtstart, CIcalTime::fromDate(first));
+            if (isEvent)
+                addTime(rule.get(), icalproperty_new_dtend, CIcalTime::fromDate(first.addDays(1)));
+            else
+                addTime(rule.get(), icalproperty_new_due, CIcalTime::fromDate(first));
+        }
+
+        // Read from text, as libical fills every field of a rule it parses.
+        static const char *const weekdays[] = {"MO", "TU", "WE", "TH", "FR", "SA", "SU"};
+        QByteArray rrule;
+        switch (periodicity) {
+        case 0:
+            rrule = "FREQ=DAILY";
+            break;
+        case 1:
+            rrule = QByteArray("FREQ=WEEKLY;BYDAY=") + weekdays[first.dayOfWeek() - 1];
+            break;
+        case 2:
+            rrule = "FREQ=MONTHLY;BYMONTHDAY=" + QByteArray::number(first.day());
+            break;
+        default:
+            rrule = "FREQ=YEARLY;BYMONTH=" + QByteArray::number(first.month()) + ";BYMONTHDAY="
+                + QByteArray::number(first.day());
+            break;
+        }
+        const icalrecurrencetype recurrence = icalrecurrencetype_from_string(rrule.constData());
+        icalcomponent_add_property(rule.get(), icalproperty_new_rrule(recurrence));
+
+        if (!isEvent)
+            addUserAndProject(rule.get(), int(row.integer(6)), int(row.integer(2)));
+        else
+            addUserAndProject(rule.get(), int(row.integer(6)), 0);
+        if (isEvent && row.integer(2))
+            addX(rule.get(), "X-PLENVO-PROJECT", m_directory.projectPath(int(row.integer(2))));
+        addX(rule.get(), "X-PLENVO-DAYS-BEFORE", row.text(12));
+        addX(rule.get(), "X-PLENVO-LAST-COPY", row.text(13));
+        if (row.integer(7)) {
+            // Each occurrence's alarm: a todo's at the start of its day, an
+            // event's at its time, or at 08:00 for an event without one.
+            icaldurationtype offset = icaldurationtype_null_duration();
+            if (isEvent && !timed)
+                offset.hours = 8;
+            addAlarm(rule.get(), relativeTrigger(offset), summary);
+        }
+        return sink(std::move(rule));
+    });
+}

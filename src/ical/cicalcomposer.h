@@ -1,0 +1,43 @@
+#pragma once
+
+#include "cicalcomponent.h"
+#include "cicaluids.h"
+
+#include <QDateTime>
+#include <QList>
+
+#include <functional>
+
+class CGenDatabase;
+class CIcalDirectory;
+
+/// Builds the iCalendar components of the rows of a data file (see
+/// CIcalMapping for the mapping).
+class CIcalComposer
+{
+public:
+    CIcalComposer(CGenDatabase &db, CIcalDirectory &directory, CIcalUids &uids);
+
+    /// Calls sink with the component of every row of kind (or of the rows
+    /// ids lists) in ID order, until sink returns false. False when the rows
+    /// could not be read, a UID could not be stored or sink stopped.
+    bool compose(CIcalKind kind, const QList<int> *ids, const std::function<bool(CIcalComponentPtr)> &sink);
+
+    /// The stamp written as DTSTAMP (default: now).
+    void setStamp(const QDateTime &utc) { m_stamp = utc; }
+
+private:
+    bool composeTasks(const QList<int> *ids, const std::function<bool(CIcalComponentPtr)> &sink);
+    bool composeLog(const QList<int> *ids, const std::function<bool(CIcalComponentPtr)> &sink);
+    bool composeEvents(const QList<int> *ids, const std::function<bool(CIcalComponentPtr)> &sink);
+    bool composePeriodic(const QList<int> *ids, const std::function<bool(CIcalComponentPtr)> &sink);
+
+    /// UID, RECURRENCE-ID and DTSTAMP of a new component for item.
+    bool addIdentity(icalcomponent *component, const CIcalItem &item);
+    void addUserAndProject(icalcomponent *component, int userId, int projectId);
+
+    CGenDatabase &m_db;
+    CIcalDirectory &m_directory;
+    CIcalUids &m_uids;
+    QDateTime m_stamp;
+};

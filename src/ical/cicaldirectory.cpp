@@ -1,0 +1,196 @@
+#include "cicaldirectory.h"
+
+#include "store/cgendatabase.h"
+#include "store/cquery.h"
+
+#include <QStringList>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+// Projects form a tree by their parent links; a damaged file may hold a
+// loop, which stops the walk up at this depth.
+constexpr int deepestProject = 64;
+}
+
+CIcalDirectory::CIcalDirectory(CGenDatabase &db)
+    : m_db(db)
+{
+}
+
+bool CIcalDirectory::load()
+{
+    m_projects.clear();
+    m_projectByPath.clear();
+    m_users.clear();
+    m_userByNickname.clear();
+    m_firstUser = 0;
+    {
+        CQuery projects(m_db, "SELECT ID, Nom, UpProjet, MaxTaches FROM tProjet ORDER BY ID");
+        while (projects.next())
+            m_projects.insert(int(projects.integer(0)),
+                              {projects.text(1), int(projects.integer(2)), int(projects.integer(3))});
+        if (projects.failed() || !projects.isValid())
+            return false;
+    }
+    for (auto it = m_projects.cbegin(); it != m_projects.cend(); ++it)
+        m_projectByPath.insert(projectPath(it.key()), it.key());
+
+    CQuery users(m_db, "SELECT ID, Nom, Initiales FROM tCollaborateur ORDER BY ID");
+    while (users.next()) {
+        const int id = int(users.integer(0));
+        m_users.insert(id, {users.text(1), users.text(2)});
+        m_userByNickname.insert(users.text(2).toLower(), id);
+        if (!m_firstUser)
+            m_firstUser = id;
+    }
+    return !users.failed() && users.isValid();
+}
+
+QString CIcalDirectory::projectName(int id) const
+{
+    return m_projects.value(id).name;
+}
+
+QString CIcalDirectory::projectPath(int id) const
+{
+    QStringList names;
+    for (int depth = 0; id && depth < deepestProject; ++depth) {
+        const auto project = m_projects.constFind(id);
+        if (project == m_projects.cend())
+            break;
+        names.prepend(QString(project->name).replace(u"\\"_s, u"\\\\"_s));
+        id = project->parent;
+    }
+    return names.join(u'\\');
+}
+
+QStringList CIcalDirectory::splitPath(const QString &path)
+{
+    QStringList names(QString {});
+    for (qsizetype i = 0; i < path.size(); ++i) {
+        if (path.at(i) != u'\\') {
+            names.last() += path.at(i);
+        } else if (i + 1 < path.size() && path.at(i + 1) == u'\\') {
+            names.last() += u'\\';
+            ++i;
+        } else {
+            names.append(QString());
+        }
+    }
+    return names;
+}
+
+int CIcalDirectory::topProjectOf(int id) const
+{
+    int top = 0;
+    for (int depth = 0; id && depth < deepestProject; ++depth) {
+        const auto project = m_projects.constFind(id);
+        if (project == m_projects.cend())
+            break;
+        top = id;
+        id = project->parent;
+    }
+    return top;
+}
+
+QString CIcalDirectory::nickname(int userId) const
+{
+    return m_users.value(userId).nickname;
+}
+
+QString CIcalDirectory::userName(int userId) const
+{
+    return m_users.value(userId).name;
+}
+
+int CIcalDirectory::addProject(const QString &name, int parent)
+{
+    CQuery insert(m_db, "INSERT INTO tProjet (Nom, MaxTaches, UpProjet) VALUES (?, 0, ?)");
+    insert.bind(1, name);
+    insert.bind(2, parent);
+    if (!insert.exec())
+        return 0;
+    const int id = int(insert.lastInsertId());
+    m_projects.insert(id, {name, parent, 0});
+    m_projectByPath.insert(projectPath(id), id);
+    return id;
+}
+
+int CIcalDirectory::projectForPath(const QString &path)
+{
+    const auto existing = m_projectByPath.constFind(path);
+    if (existing != m_projectByPath.cend())
+        return *existing;
+    int parent = 0;
+    QString walked;
+    const QStringList names = splitPath(path);
+    for (const QString &name : names) {
+        const QString escaped = QString(name).replace(u"\\"_s, u"\\\\"_s);
+        walked = parent ? walked + u'\\' + escaped : escaped;
+        const auto found = m_projectByPath.constFind(walked);
+        parent = found != m_projectByPath.cend() ? *found : addProject(name, parent);
+        if (!parent)
+            return 0;
+    }
+    return parent;
+}
+
+int CIcalDirectory::userFor(const QString &nickname, const QString &name)
+{
+    const auto existing = m_userByNickname.constFind(nickname.toLower());
+    if (existing != m_userByNickname.cend())
+        return *existing;
+    CQuery insert(m_db, "INSERT INTO tCollaborateur (Nom, Initiales) VALUES (?, ?)");
+    insert.bind(1, name.isEmpty() ? nickname : name);
+    insert.bind(2, nickname);
+    if (!insert.exec())
+        return 0;
+    const int id = int(insert.lastInsertId());
+    m_users.insert(id, {name.isEmpty() ? nickname : name, nickname});
+    m_userByNickname.insert(nickname.toLower(), id);
+    if (!m_firstUser)
+        m_firstUser = id;
+    return id;
+}
+
+int CIcalDirectory::defaultUser(const QString &nickname)
+{
+    if (!nickname.isEmpty())
+        return userFor(nickname);
+    if (m_firstUser)
+        return m_firstUser;
+    QString login = qEnvironmentVariable("USER");
+    if (login.isEmpty())
+        login = u"Me"_s;
+    return userFor(login);
+}
+
+int CIcalDirectory::numberTask(int topProject, int wanted, int exceptTaskId)
+{
+    auto project = m_projects.find(topProject);
+    if (project == m_projects.end())
+        return 0;
+    int number = project->maxTasks + 1;
+    if (wanted > 0) {
+        CQuery taken(m_db, "SELECT 1 FROM tTache WHERE UpProjet = ? AND Numero = ? AND ID <> ? LIMIT 1");
+        taken.bind(1, topProject);
+        taken.bind(2, wanted);
+        taken.bind(3, exceptTaskId);
+        const bool used = taken.next();
+        if (taken.failed())
+            return 0;
+        if (!used)
+            number = wanted;
+    }
+    const int maxTasks = qMax(project->maxTasks, number);
+    if (maxTasks != project->maxTasks) {
+        CQuery raise(m_db, "UPDATE tProjet SET MaxTaches = ? WHERE ID = ?");
+        raise.bind(1, maxTasks);
+        raise.bind(2, topProject);
+        if (!raise.exec())
+            return 0;
+        project->maxTasks = maxTasks;
+    }
+    return number;
+}

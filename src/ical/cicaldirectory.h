@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+class CGenDatabase;
+
+/// The projects and users of a data file as the iCalendar mapping names
+/// them: a project by its path of names ("Home\Kitchen"), a user by
+/// nickname. Read once, then kept up to date as the import adds to them.
+class CIcalDirectory
+{
+public:
+    explicit CIcalDirectory(CGenDatabase &db);
+
+    /// Reads the projects and users again; false when they cannot be read.
+    bool load();
+
+    QString projectName(int id) const;
+    /// The names from the top project down to id, joined by "\"; a
+    /// backslash inside a name is doubled.
+    QString projectPath(int id) const;
+    /// The names of a project path.
+    static QStringList splitPath(const QString &path);
+    /// The top project above id (id itself for a top project), 0 when
+    /// the project does not exist.
+    int topProjectOf(int id) const;
+    QString nickname(int userId) const;
+    QString userName(int userId) const;
+
+    /// The project of path: an existing project whose path it is, else the
+    /// projects missing along it are created (names split at "\"). 0 on a
+    /// failed write.
+    int projectForPath(const QString &path);
+    /// The user of nickname, created (with name, or the nickname as name)
+    /// when missing; 0 on a failed write.
+    int userFor(const QString &nickname, const QString &name = QString());
+    /// The user imported items without a nickname go to: the user of
+    /// nickname when given, the first user of the file, or a new user named
+    /// after the login. 0 on a failed write.
+    int defaultUser(const QString &nickname);
+
+    /// Numbers a task under topProject: wanted when no other task under it
+    /// has that number (the top project's MaxTaches rises to it), else
+    /// MaxTaches + 1. 0 on a failed write.
+    int numberTask(int topProject, int wanted, int exceptTaskId);
+
+private:
+    struct Project
+    {
+        QString name;
+        int parent = 0;
+        int maxTasks = 0;
+    };
+    struct User
+    {
+        QString name;
+        QString nickname;
+    };
+    int addProject(const QString &name, int parent);
+
+    CGenDatabase &m_db;
+    QHash<int, Project> m_projects;
+    QHash<QString, int> m_projectByPath;
+    QHash<int, User> m_users;
+    QHash<QString, int> m_userByNickname;  // lower-cased: nicknames compare without case
+    int m_firstUser = 0;
+};

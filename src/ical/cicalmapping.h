@@ -1,0 +1,152 @@
+#pragma once
+
+#include "cicalcomponent.h"
+#include "cicaluids.h"
+
+#include <QDate>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class CGenDatabase;
+
+/// What applying components did, summed over every component applied with
+/// the same report.
+struct CIcalApplyReport
+{
+    int tasks = 0;              // tasks added or updated (occurrences included)
+    int events = 0;             // events added or updated (occurrences included)
+    int periodicTodos = 0;
+    int periodicEvents = 0;
+    int logTasks = 0;
+    int added = 0;              // items that were new to the data file
+    int updated = 0;            // items already present by UID, updated
+    /// Recurring components that have no periodic rule of their own form
+    /// (COUNT, UNTIL, INTERVAL, EXDATE, several days, ...), imported as
+    /// their occurrences within the window, and the items made of them.
+    int expandedComponents = 0;
+    int occurrences = 0;
+    int skippedComponents = 0;  // VJOURNAL, VFREEBUSY, unknown components, ...
+    int skippedProperties = 0;  // properties that do not map
+    int alarmsInPast = 0;       // alarms whose moment had passed: not set
+    /// One line for each thing that could not be held exactly.
+    QStringList notes;
+
+    int total() const { return tasks + events + periodicTodos + periodicEvents + logTasks; }
+};
+
+/// How a component would be applied, for the question before an import.
+struct CIcalPreview
+{
+    enum What { Task, Event, PeriodicTodo, PeriodicEvent, LogTask, Occurrences, Skipped };
+    What what = Skipped;
+    bool present = false;       // an item with its UID is in the data file
+    bool recurrenceOverride = false;  // a RECURRENCE-ID component
+};
+
+/// The mapping between the rows of one data file and iCalendar (RFC 5545)
+/// components, both ways:
+///
+/// - task (tTache) <-> VTODO: SUMMARY, DESCRIPTION, PRIORITY (1 -> 1, 2 -> 5,
+///   3 -> 9), DUE as a date, STATUS (COMPLETED with COMPLETED, or
+///   X-PLENVO-STATUS:MARKED), CATEGORIES (the project), X-PLENVO-PROJECT
+///   (the project path "Home\Kitchen"), X-PLENVO-USER and X-PLENVO-USER-NAME,
+///   X-PLENVO-NUMBER, X-PLENVO-CHANGED, a VALARM at the alarm moment;
+/// - log row (tLogTache) <-> VTODO with STATUS:COMPLETED and X-PLENVO-LOG
+///   (the day it was logged);
+/// - event (tEvent) <-> VEVENT: DTSTART (VALUE=DATE with DTEND the next day
+///   for an event without a time), SUMMARY, DESCRIPTION, PRIORITY, the user,
+///   a VALARM relative to the start when the alarm was set as an interval,
+///   absolute otherwise;
+/// - periodic rule (tPeriodique) <-> VTODO or VEVENT with an RRULE (DAILY,
+///   WEEKLY;BYDAY, MONTHLY;BYMONTHDAY, YEARLY;BYMONTH;BYMONTHDAY) whose
+///   DTSTART is the next occurrence the periodic copy will make, so that
+///   other programs show the same occurrences; X-PLENVO-DAYS-BEFORE and
+///   X-PLENVO-LAST-COPY keep the rest of the rule.
+///
+/// Times of day are written with the TZID of the machine's zone (add
+/// localTimeZone() to the calendar), or floating when libical does not know
+/// the zone. Read times in another zone, in UTC or floating are converted
+/// to local time. A recurring component that no rule can hold becomes its
+/// occurrences within the occurrence window (by default the next 12 months),
+/// each an item of its own under the component's UID and its RECURRENCE-ID.
+///
+/// The mapping reads and writes through the connection it is given; every
+/// write belongs in the caller's transaction (CTransaction or
+/// runInTransaction): when apply() fails, roll back.
+class CIcalMapping
+{
+public:
+    /// db is not owned and must stay open while the mapping is used.
+    explicit CIcalMapping(CGenDatabase &db);
+    ~CIcalMapping();
+
+    CIcalMapping(const CIcalMapping &) = delete;
+    CIcalMapping &operator=(const CIcalMapping &) = delete;
+
+    CIcalUids &uids() { return m_uids; }
+
+    // Data file -> iCalendar
+
+    /// The component of one item, with its UID (a new item gets one, which
+    /// is stored: call it inside a transaction). Null when the row is gone
+    /// or cannot be read, or for a periodic rule that never occurs.
+    CIcalComponentPtr toComponent(const CIcalItem &item);
+    /// Calls sink with the component of every item of kind (all rows, or
+    /// those of ids when given), in ID order; sink takes the component and
+    /// returns false to stop. False when the rows could not be read or sink
+    /// stopped.
+    bool forEachComponent(CIcalKind kind, const QList<int> *ids,
+                          const std::function<bool(CIcalComponentPtr)> &sink);
+    /// The VTIMEZONE of the machine's zone, null when times are written
+    /// floating (the zone is UTC or unknown to libical).
+    CIcalComponentPtr localTimeZone() const;
+
+    // iCalendar -> data file
+
+    /// Applies one VTODO or VEVENT to the data file: the items stored under
+    /// its UID (and RECURRENCE-ID) are updated, otherwise new items are added
+    /// and their UID stored. calendar is the VCALENDAR whose VTIMEZONEs the
+    /// component's TZIDs name (may be null). Other components are counted as
+    /// skipped. False on a failed write; the message is in the database's
+    /// CDbError or errorText().
+    bool apply(icalcomponent *component, icalcomponent *calendar, CIcalApplyReport &report);
+    /// What apply would do with component, without writing.
+    CIcalPreview preview(icalcomponent *component, icalcomponent *calendar);
+    /// Deletes every item stored under uid, with its alarm and its UID;
+    /// the number deleted in *removed. False on a failed write.
+    bool removeByUid(const QString &uid, int *removed = nullptr);
+
+    /// The days whose occurrences a recurring component that no rule can
+    /// hold is imported as: [from, until). Default: today and the next 12 months.
+    void setOccurrenceWindow(const QDate &from, const QDate &until);
+    QDate windowFrom() const { return m_windowFrom; }
+    QDate windowUntil() const { return m_windowUntil; }
+    /// The top project imported tasks go to when they name none ("Imported").
+    void setDefaultProject(const QString &name) { m_defaultProject = name; }
+    /// The user imported items go to when they name none; empty (the
+    /// default): the first user of the file.
+    void setDefaultNickname(const QString &nickname) { m_defaultNickname = nickname; }
+
+    /// The last failure of apply that is not the database's.
+    QString errorText() const { return m_errorText; }
+
+    /// The due date of the next occurrence of a periodic rule after its last
+    /// copy date, as the periodic copy computes it; invalid when the rule's
+    /// day never comes.
+    static QDate nextOccurrence(int periodicity, int param1, int param2, const QDate &lastCopy);
+
+private:
+    class Impl;
+    CIcalUids m_uids;
+    std::unique_ptr<Impl> d;
+    QDate m_windowFrom;
+    QDate m_windowUntil;
+    QString m_defaultProject;
+    QString m_defaultNickname;
+    QString m_errorText;
+};

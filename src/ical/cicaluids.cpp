@@ -1,0 +1,165 @@
+#include "cicaluids.h"
+
+#include "store/cgendatabase.h"
+#include "store/cquery.h"
+
+#include <QUuid>
+
+using namespace Qt::StringLiterals;
+
+size_t qHash(const CIcalItem &item, size_t seed)
+{
+    return qHashMulti(seed, int(item.kind), item.id);
+}
+
+CIcalUids::CIcalUids(CGenDatabase &db)
+    : m_db(db)
+{
+}
+
+QString CIcalUids::newUid()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces) + u"@plenvo"_s;
+}
+
+QString CIcalUids::tableOf(CIcalKind kind)
+{
+    switch (kind) {
+    case CIcalKind::Task:
+        return u"tTache"_s;
+    case CIcalKind::Event:
+        return u"tEvent"_s;
+    case CIcalKind::Periodic:
+        return u"tPeriodique"_s;
+    case CIcalKind::LogTask:
+        return u"tLogTache"_s;
+    }
+    return QString();
+}
+
+bool CIcalUids::preload()
+{
+    m_byItem.clear();
+    m_byUid.clear();
+    CQuery all(m_db, "SELECT Kind, ItemID, UID, Recurrence FROM tIcalUid");
+    while (all.next()) {
+        const CIcalItem item{CIcalKind(all.integer(0)), int(all.integer(1))};
+        m_byItem.insert(item, {all.text(2), all.text(3)});
+        m_byUid.insert(all.text(2) + u'\n' + all.text(3), item);
+    }
+    m_preloaded = !all.failed() && all.isValid();
+    return m_preloaded;
+}
+
+QString CIcalUids::uidOf(const CIcalItem &item, bool create, QString *recurrence)
+{
+    if (m_preloaded) {
+        const auto found = m_byItem.constFind(item);
+        if (found != m_byItem.cend()) {
+            if (recurrence)
+                *recurrence = found->recurrence;
+            return found->uid;
+        }
+    } else {
+        CQuery query(m_db, "SELECT UID, Recurrence FROM tIcalUid WHERE Kind = ? AND ItemID = ?");
+        query.bind(1, int(item.kind));
+        query.bind(2, item.id);
+        if (query.next()) {
+            if (recurrence)
+                *recurrence = query.text(1);
+            return query.text(0);
+        }
+        if (query.failed())
+            return QString();
+    }
+    if (recurrence)
+        recurrence->clear();
+    if (!create)
+        return QString();
+    const QString uid = newUid();
+    return bind(item, uid) ? uid : QString();
+}
+
+bool CIcalUids::rowExists(const CIcalItem &item)
+{
+    const QByteArray sql = "SELECT 1 FROM " + tableOf(item.kind).toLatin1() + " WHERE ID = ?";
+    CQuery query(m_db, sql.constData());
+    query.bind(1, item.id);
+    return query.next();
+}
+
+std::optional<CIcalItem> CIcalUids::find(const QString &uid, const QString &recurrence)
+{
+    CQuery query(m_db, "SELECT Kind, ItemID FROM tIcalUid WHERE UID = ? AND Recurrence = ?");
+    query.bind(1, uid);
+    query.bind(2, recurrence.isNull() ? u""_s : recurrence);
+    if (!query.next())
+        return std::nullopt;
+    const CIcalItem item{CIcalKind(query.integer(0)), int(query.integer(1))};
+    query.reset();
+    if (!rowExists(item))
+        return std::nullopt;
+    return item;
+}
+
+QList<CIcalItem> CIcalUids::findAll(const QString &uid)
+{
+    QList<CIcalItem> stored;
+    {
+        CQuery query(m_db, "SELECT Kind, ItemID FROM tIcalUid WHERE UID = ? ORDER BY Recurrence");
+        query.bind(1, uid);
+        while (query.next())
+            stored.append({CIcalKind(query.integer(0)), int(query.integer(1))});
+    }
+    QList<CIcalItem> items;
+    for (const CIcalItem &item : std::as_const(stored))
+        if (rowExists(item))
+            items.append(item);
+    return items;
+}
+
+bool CIcalUids::bind(const CIcalItem &item, const QString &uid, const QString &recurrence)
+{
+    const QString occurrence = recurrence.isNull() ? u""_s : recurrence;
+    CQuery takeUid(m_db, "DELETE FROM tIcalUid WHERE (UID = ? AND Recurrence = ?) OR (Kind = ? AND ItemID = ?)");
+    takeUid.bind(1, uid);
+    takeUid.bind(2, occurrence);
+    takeUid.bind(3, int(item.kind));
+    takeUid.bind(4, item.id);
+    if (!takeUid.exec())
+        return false;
+    CQuery insert(m_db, "INSERT INTO tIcalUid (Kind, ItemID, UID, Recurrence) VALUES (?, ?, ?, ?)");
+    insert.bind(1, int(item.kind));
+    insert.bind(2, item.id);
+    insert.bind(3, uid);
+    insert.bind(4, occurrence);
+    if (!insert.exec())
+        return false;
+    if (m_preloaded) {
+        const QString key = uid + u'\n' + occurrence;
+        const auto holder = m_byUid.constFind(key);
+        if (holder != m_byUid.cend())
+            m_byItem.remove(*holder);
+        const auto previous = m_byItem.constFind(item);
+        if (previous != m_byItem.cend())
+            m_byUid.remove(previous->uid + u'\n' + previous->recurrence);
+        m_byItem.insert(item, {uid, occurrence});
+        m_byUid.insert(key, item);
+    }
+    return true;
+}
+
+bool CIcalUids::forget(const CIcalItem &item)
+{
+    CQuery remove(m_db, "DELETE FROM tIcalUid WHERE Kind = ? AND ItemID = ?");
+    remove.bind(1, int(item.kind));
+    remove.bind(2, item.id);
+    if (!remove.exec())
+        return false;
+    const auto previous = m_byItem.constFind(item);
+    if (previous != m_byItem.cend()) {
+        m_byUid.remove(previous->uid + u'\n' + previous->recurrence);
+        m_byItem.remove(item);
+    }
+    return true;
+}

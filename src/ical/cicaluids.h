@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+class CGenDatabase;
+
+/// The kinds of rows of the data file that become iCalendar components.
+/// The values are stored in tIcalUid.Kind.
+enum class CIcalKind { Task = 0, Event = 1, Periodic = 2, LogTask = 3 };
+
+/// One row of the data file: a tTache, tEvent, tPeriodique or tLogTache ID.
+struct CIcalItem
+{
+    CIcalKind kind = CIcalKind::Task;
+    int id = 0;
+
+    bool operator==(const CIcalItem &) const = default;
+};
+
+size_t qHash(const CIcalItem &item, size_t seed = 0);
+
+/// The UIDs of the items of one data file (table tIcalUid). An item keeps
+/// its UID from one export to the next; an imported item keeps the UID it
+/// came with, so that importing the same calendar again updates it.
+///
+/// An item made from one occurrence of a recurring component is stored
+/// under the component's UID and that occurrence's RECURRENCE-ID text; every
+/// other item has an empty recurrence.
+///
+/// Every operation that writes belongs in the caller's transaction.
+class CIcalUids
+{
+public:
+    /// db is not owned and must stay open while this object is used.
+    explicit CIcalUids(CGenDatabase &db);
+
+    /// The UID of item, and its recurrence in *recurrence when given. When
+    /// the item has none and create is set, a new one ("<uuid>@plenvo") is
+    /// stored. Empty when the item has none (and create is off) or on failure.
+    QString uidOf(const CIcalItem &item, bool create = true, QString *recurrence = nullptr);
+    /// The item stored under uid and recurrence whose row still exists.
+    std::optional<CIcalItem> find(const QString &uid, const QString &recurrence = QString());
+    /// Every item stored under uid, whatever its recurrence, whose row
+    /// still exists.
+    QList<CIcalItem> findAll(const QString &uid);
+    /// Stores uid (with recurrence) for item, taking it from any other item
+    /// that held it and replacing what item held.
+    bool bind(const CIcalItem &item, const QString &uid, const QString &recurrence = QString());
+    /// Forgets the UID of item.
+    bool forget(const CIcalItem &item);
+
+    /// Reads every stored UID at once, for the export of many items: later
+    /// uidOf calls are answered from memory (and kept up to date).
+    bool preload();
+
+    /// A new UID, unique in practice: "<uuid>@plenvo".
+    static QString newUid();
+    /// The table of an item kind ("tTache", "tEvent", ...).
+    static QString tableOf(CIcalKind kind);
+
+private:
+    bool rowExists(const CIcalItem &item);
+
+    struct Stored
+    {
+        QString uid;
+        QString recurrence;
+    };
+    CGenDatabase &m_db;
+    bool m_preloaded = false;
+    QHash<CIcalItem, Stored> m_byItem;
+    QHash<QString, CIcalItem> m_byUid;  // "uid\nrecurrence"
+};

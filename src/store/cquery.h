@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+class CGenDatabase;
+struct sqlite3_stmt;
+
+/// One prepared statement with bound parameters, for work that runs the
+/// same statement many times (imports, exports): values never pass through
+/// the statement's text. A failure is recorded in the database's CDbError
+/// (code 8) like the other operations of the access layer.
+///
+///     CQuery insert(db, "INSERT INTO tEvent (Event, Quand) VALUES (?, ?)");
+///     insert.bind(1, title); insert.bind(2, day);
+///     if (!insert.exec()) ...
+class CQuery
+{
+public:
+    CQuery(CGenDatabase &db, const char *sql);
+    ~CQuery();
+
+    CQuery(const CQuery &) = delete;
+    CQuery &operator=(const CQuery &) = delete;
+
+    bool isValid() const { return m_stmt != nullptr; }
+
+    /// Parameters count from 1. A null QString binds NULL.
+    void bind(int index, const QString &value);
+    void bind(int index, qint64 value);
+    void bind(int index, int value) { bind(index, qint64(value)); }
+    void bindNull(int index);
+
+    /// Steps to the next row: true while there is one. The first call after
+    /// binding runs the statement; false at the end or on failure (failed()).
+    bool next();
+    /// Runs a statement that returns no rows; resets it for the next run.
+    bool exec();
+    /// Makes the statement ready to run again with new values.
+    void reset();
+    bool failed() const { return m_failed; }
+
+    /// Columns of the current row, from 0. Texts as the data file holds them;
+    /// a NULL reads as an empty text, a number as its decimal text.
+    QString text(int column) const;
+    qint64 integer(int column) const;
+    bool isNull(int column) const;
+
+    /// The rowid of the row the last INSERT of this connection added.
+    qint64 lastInsertId() const;
+
+private:
+    void failWith(const QString &what);
+
+    CGenDatabase &m_db;
+    sqlite3_stmt *m_stmt = nullptr;
+    QByteArray m_sql;
+    bool m_failed = false;
+    bool m_pendingReset = false;
+};

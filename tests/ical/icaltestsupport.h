@@ -1,0 +1,30 @@
+#pragma once
+
+#include "ical/cicalcomponent.h"
+#include "ical/cicalmapping.h"
+#include "testdatafile.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+/// Every row the iCalendar mapping writes, with links turned into names so
+/// that two files can be compared: one text per row, sorted.
+QStringList mappedRows(TestDataFile &file);
+
+/// Users "Pat" (Patricia O'Neil) and "Sam"; projects Home, Home\Kitchen and
+/// Work; and one row of every kind the mapping knows, whose texts hold
+/// quotes, commas, semicolons, backslashes, newlines, non-ASCII and a text
+/// of 100 KB. Alarms lie after now (2026-12-18 10:00).
+void fillEveryKind(TestDataFile &file);
+
+/// Every component of file's items in one VCALENDAR, serialised by libical.
+QByteArray exportAll(TestDataFile &file);
+
+/// Parses text and applies every VTODO and VEVENT of it to file in one
+/// transaction; fails the test when something cannot be applied.
+CIcalApplyReport applyText(TestDataFile &file, const QByteArray &text);
+
+/// The X-LIC-ERROR properties libical's parser and restriction check find
+/// in text, one line each.
+QStringList libicalErrors(const QByteArray &text);

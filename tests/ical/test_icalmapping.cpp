@@ -1,0 +1,261 @@
+#include "icaltestsupport.h"
+
+#include "ical/cicalmapping.h"
+#include "periodic/cperiodicrecord.h"
+#include "store/cclock.h"
+#include "store/cgenrecordset.h"
+#include "qstringprinter.h"
+#include "testdatafile.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class IcalMappingTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { CClock::setNow(QDateTime(QDate(2026, 12, 18), QTime(10, 0))); }
+    void TearDown() override { CClock::setNow(QDateTime()); }
+};
+
+QByteArray wrap(const QByteArray &components)
+{
+    return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//Test//EN\r\n" + components + "END:VCALENDAR\r\n";
+}
+
+} // namespace
+
+TEST_F(IcalMappingTest, RoundTripIntoANewFileGivesTheSameRows)
+{
+    TestDataFile source(u"source.plv"_s);
+    fillEveryKind(source);
+    const QByteArray text = exportAll(source);
+    ASSERT_FALSE(text.isEmpty());
+
+    TestDataFile target(u"target.plv"_s);
+    const CIcalApplyReport report = applyText(target, text);
+    EXPECT_EQ(report.tasks, 4);
+    EXPECT_EQ(report.logTasks, 1);
+    EXPECT_EQ(report.events, 3);
+    EXPECT_EQ(report.periodicTodos, 2);
+    EXPECT_EQ(report.periodicEvents, 2);
+    EXPECT_EQ(report.updated, 0);
+    EXPECT_EQ(report.expandedComponents, 0);
+    EXPECT_EQ(report.skippedProperties, 0);
+
+    EXPECT_EQ(mappedRows(target).join(u'\n'), mappedRows(source).join(u'\n'));
+
+    // The UIDs came along: exporting the new file names the same items.
+    EXPECT_EQ(target.value(u"SELECT group_concat(UID, ',') FROM (SELECT UID FROM tIcalUid ORDER BY UID)"_s),
+              source.value(u"SELECT group_concat(UID, ',') FROM (SELECT UID FROM tIcalUid ORDER BY UID)"_s));
+}
+
+TEST_F(IcalMappingTest, ExportIsValidForLibical)
+{
+    TestDataFile source;
+    fillEveryKind(source);
+    const QStringList errors = libicalErrors(exportAll(source));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+}
+
+TEST_F(IcalMappingTest, UidsStayTheSameFromOneExportToTheNext)
+{
+    TestDataFile source;
+    fillEveryKind(source);
+    exportAll(source);
+    const QString first = source.value(u"SELECT group_concat(Kind || ':' || ItemID || '=' || UID, ',') FROM tIcalUid"_s);
+    exportAll(source);
+    EXPECT_EQ(source.value(u"SELECT group_concat(Kind || ':' || ItemID || '=' || UID, ',') FROM tIcalUid"_s), first);
+    EXPECT_EQ(source.intValue(u"SELECT COUNT(*) FROM tIcalUid"_s), 12);
+}
+
+TEST_F(IcalMappingTest, ImportingAgainUpdatesInsteadOfAddingCopies)
+{
+    TestDataFile source(u"source.plv"_s);
+    fillEveryKind(source);
+    const QByteArray text = exportAll(source);
+    TestDataFile target(u"target.plv"_s);
+    applyText(target, text);
+    target.exec(u"UPDATE tTache SET Tache = 'changed here' WHERE Tache = 'Marked'"_s);
+
+    const CIcalApplyReport again = applyText(target, text);
+    EXPECT_EQ(again.added, 0);
+    EXPECT_EQ(again.updated, 12);
+    EXPECT_EQ(mappedRows(target).join(u'\n'), mappedRows(source).join(u'\n'));
+}
+
+TEST_F(IcalMappingTest, ComponentOfOneItemAndBackThroughTheApi)
+{
+    TestDataFile source;
+    fillEveryKind(source);
+    const int eventId = source.intValue(u"SELECT ID FROM tEvent WHERE Event = 'All day'"_s);
+    CIcalMapping mapping(source.db);
+    CIcalComponentPtr event = mapping.toComponent({CIcalKind::Event, eventId});
+    ASSERT_TRUE(event);
+    const QString uid = icalPropertyText(event.get(), ICAL_UID_PROPERTY);
+    EXPECT_TRUE(uid.endsWith(u"@plenvo"_s));
+    const auto found = mapping.uids().find(uid);
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(*found, (CIcalItem{CIcalKind::Event, eventId}));
+    EXPECT_FALSE(mapping.toComponent({CIcalKind::Event, 999}));
+
+    // A change arriving from elsewhere, applied in the caller's transaction.
+    icalcomponent_set_summary(event.get(), "Moved by the server");
+    CIcalApplyReport report;
+    {
+        CTransaction transaction(source.db);
+        ASSERT_TRUE(mapping.apply(event.get(), nullptr, report));
+        ASSERT_TRUE(transaction.commit());
+    }
+    EXPECT_EQ(report.updated, 1);
+    EXPECT_EQ(source.value(u"SELECT Event FROM tEvent WHERE ID = %1"_s.arg(eventId)), u"Moved by the server"_s);
+
+    int removed = 0;
+    {
+        CTransaction transaction(source.db);
+        ASSERT_TRUE(mapping.removeByUid(uid, &removed));
+        ASSERT_TRUE(transaction.commit());
+    }
+    EXPECT_EQ(removed, 1);
+    EXPECT_EQ(source.intValue(u"SELECT COUNT(*) FROM tEvent WHERE ID = %1"_s.arg(eventId)), 0);
+    EXPECT_EQ(source.intValue(u"SELECT COUNT(*) FROM tAlarme WHERE ID = 3"_s), 0);
+    EXPECT_FALSE(mapping.uids().find(uid).has_value());
+}
+
+TEST_F(IcalMappingTest, RulesRecurOnTheDaysThePeriodicCopyMakes)
+{
+    TestDataFile source;
+    fillEveryKind(source);
+    source.exec(u"INSERT INTO tPeriodique (Type, ProjetID, Prio, Tache, Description, Qui, Alarme, Periodicite, Param1, "
+                "Param2, Heure, JourAvantCopie, DateDerniereCopie) VALUES "
+                "(1, 0, 2, 'Leap', '', 1, 0, 3, 29, 1, '', 1, '2027-03-01'), "
+                "(0, 1, 2, 'Sunday', '', 1, 0, 1, 6, 0, '', 1, '2026-12-20')"_s);
+    CIcalMapping mapping(source.db);
+    std::unique_ptr<CGenRecordSet> rs;
+    for (int kind : {0, 1}) {
+        ASSERT_EQ(source.db.OpenRecordset(rs, CPeriodicRecord::selectText(kind) + u" WHERE tPeriodique.Type = %1"_s.arg(kind)), 1);
+        while (source.db.Next(rs.get())) {
+            CPeriodicRecord rule;
+            ASSERT_TRUE(rule.LoadRow(*rs));
+            SCOPED_TRACE(rule.text.left(20).toStdString());
+            CIcalComponentPtr component = mapping.toComponent({CIcalKind::Periodic, rule.id});
+            ASSERT_TRUE(component);
+            icalproperty *rrule = icalcomponent_get_first_property(component.get(), ICAL_RRULE_PROPERTY);
+            ASSERT_TRUE(rrule);
+            icalrecur_iterator *it = icalrecur_iterator_new(icalproperty_get_rrule(rrule),
+                                                             icalcomponent_get_dtstart(component.get()));
+            for (int n = 0; n < 30; ++n) {
+                QDateTime due;
+                rule.NextOccurrence(QDate(2100, 1, 1), due);
+                const icaltimetype next = icalrecur_iterator_next(it);
+                ASSERT_EQ(QDate(next.year, next.month, next.day).toString(Qt::ISODate), due.date().toString(Qt::ISODate))
+                    << "occurrence " << n;
+                rule.lastCopyDate = due;
+            }
+            icalrecur_iterator_free(it);
+        }
+    }
+}
+
+TEST_F(IcalMappingTest, PriorityMapsByRanges)
+{
+    const struct {
+        int ical;
+        int plenvo;
+    } cases[] = {{0, 2}, {1, 1}, {4, 1}, {5, 2}, {6, 3}, {9, 3}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.ical);
+        TestDataFile file;
+        applyText(file, wrap("BEGIN:VTODO\r\nUID:p\r\nDTSTAMP:20261218T100000Z\r\nSUMMARY:x\r\nPRIORITY:"
+                             + QByteArray::number(c.ical) + "\r\nEND:VTODO\r\n"));
+        EXPECT_EQ(file.intValue(u"SELECT Importance FROM tTache"_s), c.plenvo);
+    }
+}
+
+TEST_F(IcalMappingTest, TimesInOtherZonesUtcAndFloatingBecomeLocal)
+{
+    TestDataFile file;
+    const CIcalApplyReport report = applyText(file, wrap(
+        "BEGIN:VTIMEZONE\r\nTZID:Eastern\r\nBEGIN:STANDARD\r\nDTSTART:19701101T020000\r\n"
+        "RRULE:FREQ=YEARLY;BYMONTH=11;BYDAY=1SU\r\nTZOFFSETFROM:-0400\r\nTZOFFSETTO:-0500\r\nEND:STANDARD\r\n"
+        "BEGIN:DAYLIGHT\r\nDTSTART:19700308T020000\r\nRRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=2SU\r\n"
+        "TZOFFSETFROM:-0500\r\nTZOFFSETTO:-0400\r\nEND:DAYLIGHT\r\nEND:VTIMEZONE\r\n"
+        "BEGIN:VEVENT\r\nUID:ny\r\nDTSTAMP:20261218T100000Z\r\nDTSTART;TZID=Eastern:20270110T090000\r\n"
+        "SUMMARY:New York\r\nEND:VEVENT\r\n"
+        "BEGIN:VEVENT\r\nUID:utc\r\nDTSTAMP:20261218T100000Z\r\nDTSTART:20270710T230000Z\r\n"
+        "SUMMARY:UTC\r\nEND:VEVENT\r\n"
+        "BEGIN:VEVENT\r\nUID:float\r\nDTSTAMP:20261218T100000Z\r\nDTSTART:20270110T090000\r\n"
+        "SUMMARY:Floating\r\nEND:VEVENT\r\n"
+        "BEGIN:VEVENT\r\nUID:lib\r\nDTSTAMP:20261218T100000Z\r\nDTSTART;TZID=Asia/Tokyo:20270110T090000\r\n"
+        "SUMMARY:Tokyo\r\nEND:VEVENT\r\n"
+        "BEGIN:VEVENT\r\nUID:unknown\r\nDTSTAMP:20261218T100000Z\r\nDTSTART;TZID=Nowhere:20270110T090000\r\n"
+        "SUMMARY:Unknown\r\nEND:VEVENT\r\n"));
+    EXPECT_EQ(report.events, 5);
+    const auto at = [&](const char *summary) {
+        return file.value(u"SELECT Quand || ' ' || Temps FROM tEvent WHERE Event = '%1'"_s.arg(QLatin1StringView(summary)));
+    };
+    EXPECT_EQ(at("New York"), u"2027-01-10 15:00"_s);
+    EXPECT_EQ(at("UTC"), u"2027-07-11 01:00"_s);
+    EXPECT_EQ(at("Floating"), u"2027-01-10 09:00"_s);
+    EXPECT_EQ(at("Tokyo"), u"2027-01-10 01:00"_s);
+    EXPECT_EQ(at("Unknown"), u"2027-01-10 09:00"_s);
+    EXPECT_TRUE(report.notes.join(u'\n').contains(u"unknown time zone"_s)) << report.notes.join(u'\n').toStdString();
+}
+
+TEST_F(IcalMappingTest, RulesWithoutAFormOfTheirOwnBecomeOccurrencesWithinTheWindow)
+{
+    TestDataFile file;
+    const CIcalApplyReport report = applyText(file, wrap(
+        "BEGIN:VEVENT\r\nUID:every-2-weeks\r\nDTSTAMP:20261218T100000Z\r\nDTSTART:20261201T140000\r\n"
+        "RRULE:FREQ=WEEKLY;INTERVAL=2;UNTIL=20270201T000000Z\r\nEXDATE:20261229T140000\r\n"
+        "SUMMARY:Fortnightly\r\nBEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:x\r\nTRIGGER:-PT15M\r\n"
+        "END:VALARM\r\nEND:VEVENT\r\n"
+        "BEGIN:VEVENT\r\nUID:every-2-weeks\r\nRECURRENCE-ID:20270112T140000\r\nDTSTAMP:20261218T100000Z\r\n"
+        "DTSTART:20270113T160000\r\nSUMMARY:Fortnightly, moved\r\nEND:VEVENT\r\n"
+        "BEGIN:VTODO\r\nUID:three\r\nDTSTAMP:20261218T100000Z\r\nDTSTART;VALUE=DATE:20261220\r\n"
+        "DUE;VALUE=DATE:20261221\r\nRRULE:FREQ=DAILY;COUNT=3\r\nSUMMARY:Three times\r\nEND:VTODO\r\n"
+        "BEGIN:VEVENT\r\nUID:weekly\r\nDTSTAMP:20261218T100000Z\r\nDTSTART:20261221T090000\r\n"
+        "RRULE:FREQ=WEEKLY\r\nSUMMARY:Plain weekly\r\nEND:VEVENT\r\n"));
+    // 1 Dec (past), 15 Dec (past), 29 Dec (excluded), 12 Jan (moved), 26 Jan
+    EXPECT_EQ(file.value(u"SELECT group_concat(Quand || ' ' || Temps || ' ' || Event, ',') FROM "
+                         "(SELECT * FROM tEvent ORDER BY Quand)"_s),
+              u"2027-01-13 16:00 Fortnightly, moved,2027-01-26 14:00 Fortnightly"_s);
+    EXPECT_EQ(file.value(u"SELECT a.DateAlarme || ' ' || a.Periode || ' ' || a.Parametre FROM tEvent e "
+                         "JOIN tAlarme a ON a.ID = e.Alarme WHERE e.Quand = '2027-01-26'"_s),
+              u"2027-01-26 13:45:00 0 15"_s);
+    EXPECT_EQ(file.value(u"SELECT group_concat(Quand, ',') FROM (SELECT Quand FROM tTache ORDER BY Quand)"_s),
+              u"2026-12-21,2026-12-22,2026-12-23"_s);
+    EXPECT_EQ(report.expandedComponents, 2);
+    EXPECT_EQ(report.occurrences, 5);
+    EXPECT_EQ(report.periodicEvents, 1);
+    EXPECT_EQ(file.value(u"SELECT Periodicite || ' ' || Param1 || ' ' || Heure || ' ' || DateDerniereCopie "
+                         "FROM tPeriodique"_s),
+                         u"1 0 09:00 2026-12-20"_s);
+
+}
+
+TEST_F(IcalMappingTest, UnknownComponentsAndPropertiesAreSkippedAndCounted)
+{
+    TestDataFile file;
+    const CIcalApplyReport report = applyText(file, wrap(
+        "BEGIN:VJOURNAL\r\nUID:j\r\nDTSTAMP:20261218T100000Z\r\nSUMMARY:journal\r\nEND:VJOURNAL\r\n"
+        "BEGIN:VTODO\r\nUID:t\r\nDTSTAMP:20261218T100000Z\r\nSUMMARY:task\r\nLOCATION:desk\r\n"
+        "X-MOZ-GENERATION:3\r\nURL:http://example.org/\r\nEND:VTODO\r\n"));
+    EXPECT_EQ(report.tasks, 1);
+    EXPECT_EQ(report.skippedComponents, 1);
+    EXPECT_EQ(report.skippedProperties, 3);
+}
+
+TEST_F(IcalMappingTest, AlarmsThatHavePassedAreNotSet)
+{
+    TestDataFile file;
+    const CIcalApplyReport report = applyText(file, wrap(
+        "BEGIN:VEVENT\r\nUID:old\r\nDTSTAMP:20261218T100000Z\r\nDTSTART:20260101T090000\r\nSUMMARY:old\r\n"
+        "BEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:x\r\nTRIGGER:-PT15M\r\nEND:VALARM\r\nEND:VEVENT\r\n"));
+    EXPECT_EQ(report.events, 1);
+    EXPECT_EQ(report.alarmsInPast, 1);
+    EXPECT_EQ(file.intValue(u"SELECT Alarme FROM tEvent"_s), 0);
+    EXPECT_EQ(file.intValue(u"SELECT COUNT(*) FROM tAlarme"_s), 0);
+}
