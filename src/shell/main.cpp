@@ -2,6 +2,7 @@
 #include "cmainframe.h"
 #include "cmessageboxprompt.h"
 #include "cplenvoapp.h"
+#include "csynccommandline.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -16,6 +17,8 @@ int main(int argc, char *argv[])
         qputenv("TZ", ":/etc/localtime");
     Q_INIT_RESOURCE(plenvo_icons);
     if (const int exitCode = runExportCommandLine(argc, argv); exitCode >= 0)
+        return exitCode;
+    if (const int exitCode = runSyncCommandLine(argc, argv); exitCode >= 0)
         return exitCode;
     QApplication qapp(argc, argv);
     QApplication::setApplicationName(u"Plenvo"_s);

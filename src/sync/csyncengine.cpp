@@ -50,8 +50,6 @@ struct Plan {
         CCalDavSession::Upload request;
         CLocalItem local;
         qint64 stateId = 0;
-        /// The server's version this upload overwrites, kept as a copy.
-        QByteArray lostRemote;
     };
     struct Apply {
         CRemoteItem remote;
@@ -262,10 +260,11 @@ bool CSyncEngine::exchange(Work &work, CSyncReport &report)
     auto stateRow = [&](const QString &href, const QString &etag, const CLocalItem &item, qint64 id) {
         return CSyncItemRow{id, collection.id, href, etag, item.uid, item.table, item.id, item.fingerprint, QString()};
     };
-    auto upload = [&](const CLocalItem &item, const QString &href, const QString &etag, qint64 stateId,
-                      const QByteArray &lostRemote = QByteArray()) {
-        plan.uploads.push_back({{href, etag, local.render(item)}, item, stateId, lostRemote});
+    // Rendered once every item to send has its UID.
+    auto upload = [&](const CLocalItem &item, const QString &href, const QString &etag, qint64 stateId) {
+        plan.uploads.push_back({{href, etag, {}}, item, stateId});
     };
+    std::vector<CLocalItem> newIdentities;
 
     // Server changes, one by one against the file.
     for (CRemoteItem &remote : fetched) {
@@ -300,7 +299,8 @@ bool CSyncEngine::exchange(Work &work, CSyncReport &report)
             const bool localChanged = si < 0 || item.fingerprint != states[si].fingerprint;
             if (!localChanged) {
                 plan.applies.push_back({std::move(remote), item, stateId, false});
-            } else if (parsed.fingerprint == item.fingerprint) {
+            } else if (parsed.fingerprint == local.contentFingerprint(item)) {
+                // Both hold the same (a sync cut short after sending).
                 plan.stateWrites.push_back(stateRow(remote.href, remote.etag, item, stateId));
             } else {
                 ++report.conflicts;
@@ -312,7 +312,7 @@ bool CSyncEngine::exchange(Work &work, CSyncReport &report)
                     // This file's version wins: the server's is first kept
                     // here as a copy; the next round sends both.
                     CSyncItemRow row = stateRow(remote.href, remote.etag, item, stateId);
-                    row.fingerprint = parsed.fingerprint;
+                    row.fingerprint.clear();    // still to send
                     row.localSeen = seen;
                     plan.stateWrites.push_back(row);
                     plan.applies.push_back({{QString(), QString(), std::move(remote.data)}, CLocalItem(), -1, false});
@@ -322,7 +322,7 @@ bool CSyncEngine::exchange(Work &work, CSyncReport &report)
             continue;
         }
         CLocalItem logged;
-        if (si >= 0 && local.movedToLog(states[si].localTable, states[si].localId, states[si].uid, &logged)) {
+        if (si >= 0 && local.movedToLog(states[si], &logged)) {
             if (states[si].localTable == logged.table) {
                 // The log keeps its history: the server's later version is
                 // only noted.
@@ -331,6 +331,7 @@ bool CSyncEngine::exchange(Work &work, CSyncReport &report)
                 plan.stateWrites.push_back(row);
             } else {
                 // Finished here: the log's version goes to the server.
+                newIdentities.push_back(logged);
                 upload(logged, remote.href, remote.etag, stateId);
             }
             continue;
@@ -359,25 +360,13 @@ bool CSyncEngine::exchange(Work &work, CSyncReport &report)
             upload(locals[li], href, QString(), row.id);     // changed here: the change wins
     }
 
-    // Items changed or added here. New items get their UIDs for good before
-    // they are sent, so that a sync cut short sends the same item again
-    // rather than a second one.
-    std::vector<int> withoutUid;
+    // Items changed or added here; new ones are named after their UIDs,
+    // given below.
     for (int li = 0; li < int(locals.size()); ++li) {
-        if (!localDone[li] && locals[li].uid.isEmpty())
-            withoutUid.push_back(li);
-    }
-    if (!withoutUid.empty()) {
-        const bool given = runInTransaction(m_db, [&] {
-            for (const int li : withoutUid) {
-                locals[li].uid = QUuid::createUuid().toString(QUuid::WithoutBraces);
-                if (!local.assignUid(locals[li]))
-                    return false;
-            }
-            return true;
-        });
-        if (!given)
-            return dbFail(u"give the new items their UIDs"_s);
+        if (!localDone[li] && locals[li].uid.isEmpty()) {
+            locals[li].uid = QUuid::createUuid().toString(QUuid::WithoutBraces) + u"@plenvo"_s;
+            newIdentities.push_back(locals[li]);
+        }
     }
     for (int li = 0; li < int(locals.size()); ++li) {
         if (localDone[li])
@@ -398,17 +387,38 @@ bool CSyncEngine::exchange(Work &work, CSyncReport &report)
         if (stateDone[si])
             continue;
         const CSyncItemRow &row = states[si];
-        if (row.localTable.isEmpty())
-            continue;   // an unreadable server item
+        // An unreadable server item, or one kept as a periodic rule.
+        if (row.localTable != u"tTache"_s && row.localTable != u"tLogTache"_s && row.localTable != u"tEvent"_s)
+            continue;
         CLocalItem logged;
-        if (local.movedToLog(row.localTable, row.localId, row.uid, &logged)) {
-            if (logged.table != row.localTable)
+        if (local.movedToLog(row, &logged)) {
+            if (logged.table != row.localTable) {
+                newIdentities.push_back(logged);
                 upload(logged, row.href, row.etag, row.id);
+            }
             continue;
         }
         plan.removals.push_back({row.href, row.etag, {}});
         plan.removalStates.push_back(row.id);
     }
+
+    // Items to send get their UIDs for good first, so that a sync cut
+    // short sends the same item again rather than a second one.
+    if (!newIdentities.empty()) {
+        const bool given = runInTransaction(m_db, [&] {
+            local.discardCaches();
+            for (const CLocalItem &item : newIdentities) {
+                if (!local.assignUid(item))
+                    return false;
+            }
+            return true;
+        });
+        local.discardCaches();
+        if (!given)
+            return dbFail(u"give the new items their UIDs"_s);
+    }
+    for (Plan::Upload &item : plan.uploads)
+        item.request.data = local.render(item.local);
 
     // Send.
     std::vector<CCalDavSession::UploadResult> results;
@@ -464,6 +474,7 @@ bool CSyncEngine::store(std::vector<Work> &works, CSyncReport &report)
         removedHere = 0;
         for (Work &work : works) {
             CSyncLocalItems &local = *work.local;
+            local.discardCaches();
             Plan &plan = work.plan;
             bool skipped = false;
             for (const Plan::Apply &apply : plan.applies) {

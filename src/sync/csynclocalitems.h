@@ -6,6 +6,8 @@
 
 #include <vector>
 
+struct CSyncItemRow;
+
 /// A row of the data file as the sync sees it.
 struct CLocalItem {
     /// tTache, tLogTache or tEvent.
@@ -24,7 +26,8 @@ struct CParsedRemote {
     QString uid;
     /// LAST-MODIFIED (or DTSTAMP) of the item; invalid when it has none.
     QDateTime lastModified;
-    /// The fingerprint the local row would have once the item is stored.
+    /// The item's content without its stamps, comparable with
+    /// CSyncLocalItems::contentFingerprint.
     QString fingerprint;
 };
 
@@ -43,9 +46,13 @@ public:
     virtual bool assignUid(const CLocalItem &item) = 0;
     /// The current fingerprint of a row; false when the row is gone.
     virtual bool fingerprint(const CLocalItem &item, QString *fingerprint) = 0;
-    /// The log row a synced task went to when it was copied to the log,
-    /// when there is one; also the log row itself when table is tLogTache.
-    virtual bool movedToLog(const QString &table, qint64 id, const QString &uid, CLocalItem *logItem) = 0;
+    /// What the server would receive of item, in the form of
+    /// CParsedRemote::fingerprint, to tell whether both hold the same.
+    virtual QString contentFingerprint(const CLocalItem &item) = 0;
+    /// The log row of a synced item that is no longer in its table because
+    /// it was copied to the log; the log row itself when the state already
+    /// names one.
+    virtual bool movedToLog(const CSyncItemRow &state, CLocalItem *logItem) = 0;
     /// The item as a calendar object (VCALENDAR with one component).
     virtual QByteArray render(const CLocalItem &item) = 0;
     virtual CParsedRemote parse(const QByteArray &data) = 0;
@@ -59,4 +66,6 @@ public:
     /// A new row holding data under a new UID, with note at the head of its
     /// description.
     virtual bool storeCopyWithNote(const QByteArray &data, const QString &note, CLocalItem *copy) = 0;
+    /// Forgets what was read of the file: a transaction is tried again.
+    virtual void discardCaches() {}
 };
