@@ -7,8 +7,8 @@
 // tasks and events of those days. Each reports the median fill, the median
 // raw read, their ratio, the statements one fill runs and the rows it made.
 #include "agenda/cagendamode.h"
-#include "lists/cmainlistview.h"
-#include "shell/cplenvoapp.h"
+#include "appstate/cappstate.h"
+#include "shell/cmainlistview.h"
 #include "store/cclock.h"
 #include "store/cdberror.h"
 #include "store/cgendatabase.h"
@@ -165,7 +165,7 @@ int main(int argc, char **argv)
     QTemporaryDir settings;
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
     QApplication app(argc, argv);
-    CPlenvoApp plenvo;
+    CAppState plenvo;
     QTemporaryDir dataDir;
     largeFile = generateLargeDataFile(dataDir.path());
     if (largeFile.isEmpty())

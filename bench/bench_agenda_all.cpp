@@ -6,7 +6,7 @@
 // one user. The counter fill_per_raw is the ratio; with --benchmark_repetitions
 // the aggregates give its median.
 #include "agenda/callevents.h"
-#include "shell/cplenvoapp.h"
+#include "appstate/cappstate.h"
 #include "store/cclock.h"
 #include "store/cdberror.h"
 #include "store/cgendatabase.h"
@@ -62,7 +62,7 @@ double secondsOf(Work &&work)
 void BM_FillAllEvents(benchmark::State &state)
 {
     CClock::setNow(benchNow);
-    theApp().userFilter = state.range(0) == 0 ? 0 : filteredUser;
+    appState().userFilter = state.range(0) == 0 ? 0 : filteredUser;
     CDbError error;
     CGenDatabase db(&error);
     sqlite3 *raw = nullptr;
@@ -97,7 +97,7 @@ void BM_FillAllEvents(benchmark::State &state)
     state.counters["fill_per_raw"] = fill / rawTime;
     state.counters["rows"] = host.list.rowCount();
     sqlite3_close_v2(raw);
-    theApp().userFilter = 0;
+    appState().userFilter = 0;
     CClock::setNow(QDateTime());
 }
 
@@ -112,7 +112,7 @@ int main(int argc, char **argv)
     QTemporaryDir settings;
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
     QApplication qapp(argc, argv);
-    CPlenvoApp app;
+    CAppState app;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -2,11 +2,11 @@
 // doing the same work in one transaction on the same file; and opening the
 // log list of 100,000 rows, against raw SQLite reading every column of the
 // list's query. Prints the ratios of the medians at the end.
-#include "lists/cmainlistview.h"
-#include "log/chousekeeping.h"
+#include "appstate/cappstate.h"
 #include "log/clogmode.h"
-#include "shell/cplenvoapp.h"
+#include "shell/cmainlistview.h"
 #include "store/cgendatabase.h"
+#include "store/chousekeeping.h"
 #include "support/datagenerator.h"
 
 #include <QApplication>
@@ -171,7 +171,7 @@ const QString &logListFile()
 /// object and drawn into the list pane's list.
 void openLogListPlenvo(benchmark::State &state)
 {
-    theApp().options.autoDeleteAgenda = 0;   // the file stays as generated
+    appState().options.autoDeleteAgenda = 0;   // the file stays as generated
     CDbError error;
     CGenDatabase db(&error);
     if (!db.OpenDatabase(logListFile())) {
@@ -253,7 +253,7 @@ int main(int argc, char **argv)
     QTemporaryDir settings;
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
     QApplication qapp(argc, argv);
-    CPlenvoApp app;
+    CAppState app;
     benchmark::Initialize(&argc, argv);
     MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -2,10 +2,10 @@
 // transaction. Each iteration starts both from a fresh copy of the same
 // seeded file and times only the writing; the copy's time, the raw time and
 // their ratio are reported as counters.
-#include "periodic/periodiccopy.h"
 #include "store/cclock.h"
 #include "store/cdberror.h"
 #include "store/cgendatabase.h"
+#include "store/periodiccopy.h"
 
 #include <QFile>
 #include <QList>

@@ -3,18 +3,18 @@
 // work table, the list shown again) and the layout (the report read from the
 // work table and drawn page by page), each against SQLite alone reading the
 // rows the step reads, in the same iteration.
-#include "lists/cmainlistview.h"
+#include "appstate/cappstate.h"
 #include "lists/cprojecttree.h"
-#include "lists/ctodomode.h"
 #include "print/cpdfdestination.h"
 #include "print/cprintdestination.h"
 #include "print/creport.h"
 #include "print/creportpreparation.h"
 #include "print/listreports.h"
-#include "shell/cplenvoapp.h"
+#include "shell/cmainlistview.h"
 #include "store/cdberror.h"
 #include "store/cgendatabase.h"
 #include "support/datagenerator.h"
+#include "todo/ctodomode.h"
 
 #include <QApplication>
 #include <QSettings>
@@ -81,7 +81,7 @@ const QString &largeFile()
 void BM_TodoReport(benchmark::State &state)
 {
     const QString &path = largeFile();
-    CPlenvoApp &app = theApp();
+    CAppState &app = appState();
     app.options.autoDeleteAgenda = 0;   // the file stays as generated
     app.dataFilePath = path;
     CDbError error;
@@ -153,7 +153,7 @@ int main(int argc, char **argv)
     QTemporaryDir settings;
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
     QApplication qapp(argc, argv);
-    CPlenvoApp app;
+    CAppState app;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -6,12 +6,12 @@
 // BM_ChangedRowRefresh: a timed refresh after another connection changed one
 // task, against one full reload.
 #include "lists/clistmode.h"
-#include "lists/clistrow.h"
 #include "lists/crowstylelistctrl.h"
 #include "store/cclock.h"
 #include "store/cdberror.h"
 #include "store/cgendatabase.h"
 #include "store/cgenrecordset.h"
+#include "store/clistrow.h"
 #include "support/benchlisthost.h"
 #include "support/datagenerator.h"
 
@@ -103,7 +103,6 @@ public:
     void OnHeaderClick(int) override {}
     void OnRowDoubleClick(ListHit &) override {}
     void OnEmptyDoubleClick(ListHit *) override {}
-    bool Print(const QString &, CProjectTree *) override { return false; }
     QString Name() const override { return u"BENCH"_s; }
     bool SetUpColumns() override
     {

@@ -6,16 +6,16 @@
 // BM_TodoPlusPlus: the Todo++ view (the important and due open tasks).
 // BM_ProjectSwitch: selecting another top project in the tree, which loads
 // that project's branch into the list.
-#include "lists/cmainlistview.h"
+#include "appstate/cappstate.h"
 #include "lists/cprojecttree.h"
 #include "lists/crowstylelistctrl.h"
-#include "lists/ctodomode.h"
-#include "shell/cplenvoapp.h"
+#include "shell/cmainlistview.h"
 #include "store/cclock.h"
 #include "store/cdberror.h"
 #include "store/cgendatabase.h"
 #include "store/cgenrecordset.h"
 #include "support/datagenerator.h"
+#include "todo/ctodomode.h"
 
 #include <QApplication>
 #include <QSettings>
@@ -193,7 +193,7 @@ int main(int argc, char **argv)
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
     QApplication app(argc, argv);
     // Nothing here asks a question: the application object needs no prompt.
-    CPlenvoApp plenvo;
+    CAppState plenvo;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

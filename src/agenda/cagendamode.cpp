@@ -1,17 +1,17 @@
 #include "cagendamode.h"
 
-#include "agenda/cagendarow.h"
 #include "agenda/ceventdialog.h"
-#include "agenda/ceventrecord.h"
+#include "appstate/cappstate.h"
 #include "lists/clisthost.h"
-#include "lists/ctaskdialog.h"
-#include "lists/ctaskrow.h"
-#include "print/listreports.h"
-#include "shell/cplenvoapp.h"
+#include "store/cagendarow.h"
 #include "store/cclock.h"
+#include "store/ceventrecord.h"
 #include "store/cgendatabase.h"
 #include "store/cgenrecordset.h"
+#include "store/ctaskrow.h"
+#include "store/rowsaving.h"
 #include "store/strftime.h"
+#include "todo/ctaskdialog.h"
 
 #include <QDialog>
 #include <QHeaderView>
@@ -144,11 +144,6 @@ void CAgendaMode::OnEmptyDoubleClick(ListHit *hit)
     CreateEvent(hit ? hit->column : 0, QString());
 }
 
-bool CAgendaMode::Print(const QString &filter, CProjectTree *)
-{
-    return printAgendaReport(*this, filter);
-}
-
 QString CAgendaMode::Name() const
 {
     switch (shownDays()) {
@@ -192,7 +187,7 @@ bool CAgendaMode::SetUpColumns()
 
 QString CAgendaMode::BuildQuery(const QString &, int kind)
 {
-    const int user = theApp().userFilter;
+    const int user = appState().userFilter;
     const QString taskUser = user ? u"(tTache.[Qui] = %1) AND"_s.arg(user) : QString();
     QString select;
     QString conditionA;
@@ -429,6 +424,14 @@ void CAgendaMode::StartAtToday(int n)
 
 void CAgendaMode::editTask(CAgendaRow &row, CTaskRow &task)
 {
+    // The dialog shows the task as stored now, and its OK writes only what
+    // was changed in it.
+    if (!database() || !task.reload(*database())) {
+        Refresh(true);
+        return;
+    }
+    CTaskRow before;
+    before.CopyFrom(task);
     bool accepted = false;
     {
         const CEditingScope editing(*this);
@@ -436,14 +439,29 @@ void CAgendaMode::editTask(CAgendaRow &row, CTaskRow &task)
     }
     if (!accepted || !database())
         return;
-    DrawRow(row.index(), &row, false);
     bool changed = false;
-    if (task.SaveRow(*database(), changed, false) && changed)
+    if (!saveEdits(*database(), task, before, changed)) {
+        // A file another program holds keeps the rows shown, which are what
+        // it holds; a row deleted meanwhile goes with a reload.
+        if (!database()->lastFailureWasBusy())
+            Refresh(true);
+        return;
+    }
+    if (changed) {
         Refresh(true);
+        return;
+    }
+    DrawRow(row.index(), &row, false);
 }
 
 void CAgendaMode::editEvent(CAgendaRow &row, CEventRecord &event)
 {
+    if (!database() || !event.reload(*database())) {
+        Refresh(true);
+        return;
+    }
+    CEventRecord before;
+    before.CopyFrom(event);
     bool accepted = false;
     {
         const CEditingScope editing(*this);
@@ -456,10 +474,19 @@ void CAgendaMode::editEvent(CAgendaRow &row, CEventRecord &event)
         Refresh(true);
         return;
     }
-    DrawRow(row.index(), &row, false);
     bool changed = false;
-    if (event.SaveRow(*database(), changed, false) && changed)
+    if (!saveEdits(*database(), event, before, changed)) {
+        // A file another program holds keeps the rows shown, which are what
+        // it holds; a row deleted meanwhile goes with a reload.
+        if (!database()->lastFailureWasBusy())
+            Refresh(true);
+        return;
+    }
+    if (changed) {
         Refresh(true);
+        return;
+    }
+    DrawRow(row.index(), &row, false);
 }
 
 void CAgendaMode::CreateEvent(int column, const QString &timeText)

@@ -38,7 +38,6 @@ public:
     /// Creates an all-day event for the day column of the hit (the first
     /// shown day without a hit).
     void OnEmptyDoubleClick(ListHit *hit) override;
-    bool Print(const QString &filter, CProjectTree *tree) override;
     /// "AGENDA_1", "AGENDA_5" or "AGENDA_7" by the number of shown days.
     QString Name() const override;
     /// The image column, "Time" and one column per shown day, which share

@@ -1,11 +1,11 @@
 #include "callevents.h"
 
+#include "appstate/cappstate.h"
 #include "ceventdialog.h"
-#include "ceventrecord.h"
-#include "print/listreports.h"
-#include "shell/cplenvoapp.h"
 #include "store/cclock.h"
+#include "store/ceventrecord.h"
 #include "store/cgendatabase.h"
+#include "store/rowsaving.h"
 
 using namespace Qt::StringLiterals;
 
@@ -55,19 +55,34 @@ void CAllEventsMode::OnHeaderClick(int)
 void CAllEventsMode::OnRowDoubleClick(ListHit &hit)
 {
     auto *record = static_cast<CEventRecord *>(RowAt(hit));
-    if (!record)
+    if (!record || !database())
         return;
+    // The dialog shows the event as stored now, and its OK writes only what
+    // was changed in it.
+    if (!record->reload(*database())) {
+        Refresh(true);
+        return;
+    }
+    CEventRecord before;
+    before.CopyFrom(*record);
     if (!editInDialog(*record)) {
         // Cancel, and "&Delete" which ends the dialog the same way.
         Refresh(true);
         return;
     }
-    DrawRow(record->index(), record, false);
     bool changed = false;
-    if (!database() || !record->SaveRow(*database(), changed, false))
+    if (!saveEdits(*database(), *record, before, changed)) {
+        // A file another program holds keeps the rows shown, which are what
+        // it holds; a row deleted meanwhile goes with a reload.
+        if (!database()->lastFailureWasBusy())
+            Refresh(true);
         return;
-    if (changed)
+    }
+    if (changed) {
         Refresh(true);
+        return;
+    }
+    DrawRow(record->index(), record, false);
 }
 
 void CAllEventsMode::OnEmptyDoubleClick(ListHit *)
@@ -98,11 +113,6 @@ bool CAllEventsMode::Activate()
         return Reset();
     }
     return LoadWithFilter(filter());
-}
-
-bool CAllEventsMode::Print(const QString &filter, CProjectTree *)
-{
-    return printEventReport(*this, filter);
 }
 
 QString CAllEventsMode::Name() const
@@ -165,8 +175,8 @@ void CAllEventsMode::DrawRow(int index, CListRow *row, bool insert)
 QString CAllEventsMode::BuildQuery(const QString &filter, int)
 {
     QString condition;
-    if (theApp().userFilter != 0)
-        condition = u"(tEvent.[Qui] = %1)"_s.arg(theApp().userFilter);
+    if (appState().userFilter != 0)
+        condition = u"(tEvent.[Qui] = %1)"_s.arg(appState().userFilter);
     if (!filter.isEmpty()) {
         if (!condition.isEmpty())
             condition += u" AND"_s;

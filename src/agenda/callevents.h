@@ -27,7 +27,6 @@ public:
     /// Sets up the columns; the first time it resets, later it loads again
     /// with the filter of the last load.
     bool Activate() override;
-    bool Print(const QString &filter, CProjectTree *tree) override;
     QString Name() const override;
     bool SetUpColumns() override;
     bool Fill(const QString &filter, RowList &rows, bool show) override;

@@ -1,8 +1,8 @@
 #include "cdownlistview.h"
 
+#include "appstate/cappstate.h"
 #include "lists/crowstylelistctrl.h"
 #include "lists/listimages.h"
-#include "shell/cplenvoapp.h"
 #include "store/cclock.h"
 #include "store/strftime.h"
 
@@ -90,7 +90,7 @@ void CDownListView::OnTimer()
         m_clock->setText(clock);
         fitClockFont();
     }
-    if (!m_notYetShown && theApp().timerWork)
+    if (!m_notYetShown && appState().timerWork)
         m_agenda.Refresh(false);
 }
 

@@ -1,9 +1,9 @@
 #include "ceventdialog.h"
 
-#include "ceventrecord.h"
+#include "appstate/cappstate.h"
 #include "lists/cpriorityupdown.h"
 #include "lists/cusercombo.h"
-#include "shell/cplenvoapp.h"
+#include "store/ceventrecord.h"
 #include "store/cgendatabase.h"
 #include "store/cgenrecordset.h"
 #include "store/cprompt.h"
@@ -296,7 +296,7 @@ void CEventDialog::loadRecord()
     if (m_alarmShown) {
         m_alarmDate->setDate(alarmMoment.date());
         m_alarmTime->setTime(alarmMoment.time());
-        theApp().editedAlarmId = m_record->alarmId;
+        appState().editedAlarmId = m_record->alarmId;
         alarmMomentToBefore();
         // An alarm that the interval shown does not give back (it lies after
         // the start, or too far before it) is kept as the moment it is: in
@@ -315,6 +315,11 @@ void CEventDialog::loadRecord()
     (m_alarmMode == BeforeEvent ? m_beforeEvent : m_atDateTime)->setChecked(true);
 
     m_time->setEnabled(!m_allDay->isChecked());
+    if (m_alarmShown) {
+        m_shownMoment = shownAlarmMoment();
+        m_shownUnit = m_unit->currentIndex();
+        m_shownAmount = CGenRecordSet::toInt(m_amount->text());
+    }
 
     if (m_record->nickname.isEmpty())
         m_user->selectIndexOrFirst(CSettings::readInt(lastSection, whoKey, 0));
@@ -326,7 +331,7 @@ void CEventDialog::loadRecord()
 
 void CEventDialog::done(int result)
 {
-    theApp().editedAlarmId = 0;
+    appState().editedAlarmId = 0;
     QDialog::done(result);
 }
 
@@ -354,19 +359,24 @@ void CEventDialog::onOk()
         m_record->nickname = u"?"_s;
 
     const int unit = m_unit->currentIndex();
-    if (alarmOn) {
-        if (m_alarmMode == BeforeEvent)
-            beforeToAlarmMoment(amount);
-        const QDateTime moment = shownAlarmMoment();
-        // An alarm that could not be read when the dialog opened may have
-        // no row any more: a new one is made rather than none.
-        m_record->alarmId = m_scheduler.SaveAlarm(m_alarmShown ? m_record->alarmId : 0, moment, unit, amount);
-    } else if (m_record->alarmId != 0) {
-        m_scheduler.DeleteAlarm(m_record->alarmId);
+    if (alarmOn && m_alarmMode == BeforeEvent)
+        beforeToAlarmMoment(amount);
+    const QDateTime moment = shownAlarmMoment();
+    // An alarm left as it was shown is not touched: the alarm program may
+    // have rung it, moved it or deleted it since. A changed alarm is a new
+    // one, and the old one goes.
+    const bool alarmChanged = alarmOn != m_alarmShown
+        || (alarmOn && (moment != m_shownMoment || unit != m_shownUnit || amount != m_shownAmount));
+    if (alarmChanged) {
+        if (m_alarmShown)
+            m_scheduler.DeleteAlarm(m_record->alarmId);
+        m_record->alarmId = alarmOn ? m_scheduler.SaveAlarm(0, moment, unit, amount) : 0;
+    } else if (!m_alarmShown) {
+        // A link to an alarm that was gone when the dialog opened is dropped.
         m_record->alarmId = 0;
     }
 
-    theApp().editedAlarmId = 0;
+    appState().editedAlarmId = 0;
     CSettings::writeInt(lastSection, whoKey, m_user->currentIndex());
     if (alarmOn) {
         CSettings::writeInt(lastSection, beforeUnitKey, unit);
@@ -468,7 +478,7 @@ bool CEventDialog::readAmount(int &amount)
         problem = u"Please enter an integer between 0 and %1."_s.arg(maxBeforeAmount);
     if (problem.isEmpty())
         return true;
-    theApp().prompt->showMessage(problem);
+    appState().prompt->showMessage(problem);
     m_amount->setFocus();
     m_amount->selectAll();
     return false;

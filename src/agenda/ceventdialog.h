@@ -75,6 +75,10 @@ private:
     CAlarmScheduler m_scheduler;
     AlarmMode m_alarmMode = BeforeEvent;
     bool m_alarmShown = false;   // the record's alarm was read and shown
+    // The shown alarm as the dialog opened: moment, unit and amount.
+    QDateTime m_shownMoment;
+    int m_shownUnit = 0;
+    int m_shownAmount = 0;
 
     QDateEdit *m_date = nullptr;
     QCheckBox *m_allDay = nullptr;

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QString>
 #include <QStringList>
 
-/// The alarm program: shows the one alarm its command line names and ends
-/// when the alarm window closes.
+/// The alarm program: shows the one alarm its command line names, or with
+/// "list" in place of the alarm's identifier every due alarm of the file in
+/// one window, and ends when the window closes.
 class CBellwickApp
 {
 public:
@@ -11,4 +13,7 @@ public:
     /// its name); returns the program's exit code: 0 once the window has been
     /// shown and closed, 1 when the alarm could not be shown.
     int run(const QStringList &arguments);
+
+private:
+    int runList(const QString &path);
 };

@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QPlainTextEdit>
+#include <QTableWidget>
 #include <QTimeEdit>
 
 #include <cstdio>
@@ -119,8 +120,20 @@ void CDialogScript::runStep(const QString &step)
 void CDialogScript::dump()
 {
     print(u"title: "_s + m_dialog->windowTitle());
-    print(u"alarmTime: "_s + m_dialog->findChild<QLineEdit *>(u"alarmTime"_s)->text());
+    if (auto *alarmTime = m_dialog->findChild<QLineEdit *>(u"alarmTime"_s))
+        print(u"alarmTime: "_s + alarmTime->text());
     print(u"description: "_s + m_dialog->findChild<QPlainTextEdit *>(u"description"_s)->toPlainText());
+    // The window of many alarms: one line per listed alarm, its cells joined by "|".
+    if (auto *table = m_dialog->findChild<QTableWidget *>(u"alarms"_s)) {
+        for (int row = 0; row < table->rowCount(); ++row) {
+            QStringList cells;
+            for (int column = 0; column < table->columnCount(); ++column) {
+                if (const QTableWidgetItem *item = table->item(row, column))
+                    cells.append(item->text());
+            }
+            print(u"row: "_s + cells.join(u'|'));
+        }
+    }
     QStringList visible;
     const QList<QAbstractButton *> buttons = m_dialog->findChildren<QAbstractButton *>();
     for (QAbstractButton *button : buttons) {

@@ -12,8 +12,8 @@ class QMessageBox;
 /// process. It is switched on by the environment variable BELLWICK_SCRIPT,
 /// which holds steps separated by ";":
 ///
-///   dump              print the window's title, fields, visible buttons,
-///                     chosen later moment and position
+///   dump              print the window's title, fields (the rows of a list of
+///                     alarms), visible buttons, chosen later moment and position
 ///   click NAME        click the button with object name NAME
 ///   date YYYY-MM-DD   set the later date
 ///   time HH:MM        set the later time

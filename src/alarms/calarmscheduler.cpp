@@ -1,8 +1,9 @@
 #include "calarmscheduler.h"
 
+#include "appstate/cappstate.h"
 #include "calarmclaims.h"
 #include "cprocesslauncher.h"
-#include "shell/cplenvoapp.h"
+#include "store/alarmlistmarker.h"
 #include "store/cclock.h"
 #include "store/cdatecalc.h"
 #include "store/cgendatabase.h"
@@ -97,50 +98,110 @@ void CAlarmScheduler::CheckAlarms()
     const QScopedValueRollback checking(m_checking, true);
 
     const QDateTime now = CClock::now();
-    forgetOldStarts(now);
-    int started = 0;
-    if (!startDueAlarms(u"SELECT tAlarme.ID, tAlarme.DateAlarme FROM tAlarme INNER JOIN tTache ON "
-                        "tAlarme.ID = tTache.Alarme WHERE (tTache.Status = 1)"_s,
-                        now, started))
+    if (!mustRead(now))
         return;
-    if (!startDueAlarms(u"SELECT tAlarme.ID, tAlarme.DateAlarme FROM tAlarme INNER JOIN tEvent ON "
-                        "tAlarme.ID = tEvent.Alarme"_s,
-                        now, started))
+    // Taken before reading: a write that lands meanwhile is read next time.
+    m_readStamp = m_db->writeStamp();
+    m_readEditedId = appState().editedAlarmId;
+    m_readPath = appState().dataFilePath + u'\n' + m_db->path();
+    m_readAt = now;
+    m_nextMoment = QDateTime();
+    m_readValid = false;
+
+    // Both statements walk only the items that have an alarm, through the
+    // indexes on the alarm column.
+    QList<DueAlarm> due;
+    if (!collectDueAlarms(u"SELECT tAlarme.ID, tAlarme.DateAlarme FROM tTache INNER JOIN tAlarme ON "
+                          "tAlarme.ID = tTache.Alarme WHERE tTache.Status = 1 AND tTache.Alarme > 0"_s,
+                          now, due))
         return;
+    if (!collectDueAlarms(u"SELECT tAlarme.ID, tAlarme.DateAlarme FROM tEvent INNER JOIN tAlarme ON "
+                          "tAlarme.ID = tEvent.Alarme WHERE tEvent.Alarme > 0"_s,
+                          now, due))
+        return;
+    m_readValid = true;
+    startWindows(due, now);
     unlinkFinishedTasks();
 }
 
-bool CAlarmScheduler::startDueAlarms(const QString &sql, const QDateTime &now, int &started)
+bool CAlarmScheduler::mustRead(const QDateTime &now)
+{
+    // A start that its program did not take in time is due again.
+    const bool startExpired = forgetOldStarts(now);
+    if (!m_readValid || startExpired || now < m_readAt)
+        return true;
+    if (m_nextMoment.isValid() && m_nextMoment <= now)
+        return true;
+    if (appState().editedAlarmId != m_readEditedId || appState().dataFilePath + u'\n' + m_db->path() != m_readPath)
+        return true;
+    return m_db->writeStamp() != m_readStamp;
+}
+
+bool CAlarmScheduler::collectDueAlarms(const QString &sql, const QDateTime &now, QList<DueAlarm> &due)
 {
     if (!m_db->OpenRecordset(m_rs, sql))
         return false;
-    const int editedAlarmId = theApp().editedAlarmId;
-    while (started < mostStartsPerCheck && m_db->Next(m_rs.get())) {
+    const int editedAlarmId = appState().editedAlarmId;
+    while (m_db->Next(m_rs.get())) {
         if (m_rs->GetFieldInt(0) == editedAlarmId)
             continue;
         const QString alarmIdText = m_rs->GetField(0);
         const QString alarmTimeText = m_rs->GetField(1);
         QDateTime alarmTime;
-        if (!readAlarmTime(alarmTimeText, alarmTime) || !IsDue(alarmTime, now))
+        if (!readAlarmTime(alarmTimeText, alarmTime))
             continue;
+        if (!IsDue(alarmTime, now)) {
+            if (!m_nextMoment.isValid() || alarmTime < m_nextMoment)
+                m_nextMoment = alarmTime;
+            continue;
+        }
         // An alarm program that has not yet unlinked its alarm (many started
         // at once, a busy file) must not be joined by a second window for it.
         const auto recent = m_recentStarts.constFind(startKey(alarmIdText));
         if (recent != m_recentStarts.cend() && recent->alarmTime == alarmTimeText)
             continue;
-        if (!m_claims->claim(m_rs->GetFieldInt(0), alarmTimeText, now))
+        if (!m_claims->claim(m_rs->GetFieldInt(0), alarmTimeText, now)) {
+            // Another program's claim passes on once it is stale.
+            const QDateTime claimEnds = now.addSecs(CAlarmClaims::staleSeconds);
+            if (!m_nextMoment.isValid() || claimEnds < m_nextMoment)
+                m_nextMoment = claimEnds;
             continue;
-        if (startAlarmProgram(alarmIdText, started++))
-            m_recentStarts.insert(startKey(alarmIdText), {alarmTimeText, now});
-        else
-            m_claims->release(m_rs->GetFieldInt(0));
+        }
+        due.append({alarmIdText, alarmTimeText});
     }
+    m_rs.reset();
     return true;
+}
+
+void CAlarmScheduler::startWindows(const QList<DueAlarm> &due, const QDateTime &now)
+{
+    if (due.isEmpty())
+        return;
+    // A start that failed gives up its claim and is tried again at the next check.
+    const auto remember = [&](bool started, const DueAlarm &alarm) {
+        if (started) {
+            m_recentStarts.insert(startKey(alarm.idText), {alarm.timeText, now});
+            return;
+        }
+        m_claims->release(CGenRecordSet::toInt(alarm.idText));
+        m_nextMoment = now;
+    };
+    if (m_recentStarts.size() + due.size() > mostSingleWindows) {
+        // The window of many alarms reads the due alarms itself; a second
+        // start while it is open hands the new ones to it.
+        const bool started = startAlarmProgram(alarmListMarker(), 0);
+        for (const DueAlarm &alarm : due)
+            remember(started, alarm);
+        return;
+    }
+    int position = 0;
+    for (const DueAlarm &alarm : due)
+        remember(startAlarmProgram(alarm.idText, position++), alarm);
 }
 
 bool CAlarmScheduler::startAlarmProgram(const QString &alarmIdText, int position)
 {
-    const CPlenvoApp &app = theApp();
+    const CAppState &app = appState();
     const QPoint topLeft(cascadeStep * position, cascadeStep * position);
     const int error = m_launcher->start(app.alarmProgramPath(), {app.dataFilePath, alarmIdText}, topLeft);
     if (error != 0 && app.prompt)
@@ -150,22 +211,22 @@ bool CAlarmScheduler::startAlarmProgram(const QString &alarmIdText, int position
 
 QString CAlarmScheduler::startKey(const QString &alarmIdText) const
 {
-    return theApp().dataFilePath + u'\n' + alarmIdText;
+    return appState().dataFilePath + u'\n' + alarmIdText;
 }
 
-void CAlarmScheduler::forgetOldStarts(const QDateTime &now)
+bool CAlarmScheduler::forgetOldStarts(const QDateTime &now)
 {
     // An alarm still linked this long after its program was started was not
     // taken (the program failed or was closed by other means): it is due again.
-    m_recentStarts.removeIf([&](const auto &entry) {
+    return m_recentStarts.removeIf([&](const auto &entry) {
         return entry.value().startedAt.secsTo(now) >= restartDelaySeconds || entry.value().startedAt > now;
-    });
+    }) > 0;
 }
 
 void CAlarmScheduler::unlinkFinishedTasks()
 {
-    const QString sql = u"SELECT tTache.ID, tTache.Alarme FROM tTache WHERE (tTache.Status <> 1) AND "
-                        "(tTache.Alarme <> 0)"_s;
+    const QString sql = u"SELECT tTache.ID, tTache.Alarme FROM tTache WHERE tTache.Alarme > 0 AND "
+                        "tTache.Status <> 1"_s;
     // Nearly every check finds nothing to do: take no write lock for that.
     if (m_db->Exists(sql) != 1)
         return;

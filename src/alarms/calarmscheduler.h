@@ -38,13 +38,20 @@ public:
     /// event (except the alarm being edited in a dialog), then unlinks the
     /// alarms of finished tasks. Each alarm is claimed in the file before its
     /// program is started (CAlarmClaims), so that of several programs with
-    /// the file open one only starts it. At most mostStartsPerCheck programs are
-    /// started by one check; the other due alarms wait for the next check.
+    /// the file open one only starts it. Each claimed alarm gets a window of
+    /// its own, unless that would make more than mostSingleWindows windows
+    /// started within restartDelaySeconds: then one program is started with
+    /// the list marker (alarmListMarker) instead of an alarm id, and its
+    /// window lists every due alarm of the file.
     /// An alarm started less than restartDelaySeconds ago is not started
     /// again while its moment is unchanged: its program has not yet taken it.
+    ///
+    /// A check that follows one which read the alarms reads nothing while the
+    /// file is unwritten and no alarm it read falls due: it costs one look at
+    /// the file's write stamp.
     void CheckAlarms();
 
-    static constexpr int mostStartsPerCheck = 10;
+    static constexpr int mostSingleWindows = 5;
     static constexpr int restartDelaySeconds = 60;
 
     /// Replaces the launcher that starts the alarm program (not owned; null
@@ -52,13 +59,23 @@ public:
     void setLauncher(CAlarmLauncher *launcher);
 
 private:
-    /// Starts the program for the due alarms of one pass; false when the
-    /// pass's statement could not be run.
-    bool startDueAlarms(const QString &sql, const QDateTime &now, int &started);
+    struct DueAlarm {
+        QString idText;
+        QString timeText;
+    };
+    /// Whether the alarms must be read again: the file was written, the
+    /// edited alarm changed, or a known moment has come.
+    bool mustRead(const QDateTime &now);
+    /// Adds the due alarms of one statement that this program could claim to
+    /// due, and moves m_nextMoment to the earliest alarm after now; false
+    /// when the statement could not be run.
+    bool collectDueAlarms(const QString &sql, const QDateTime &now, QList<DueAlarm> &due);
+    void startWindows(const QList<DueAlarm> &due, const QDateTime &now);
     /// Starts the program for one alarm; false when the start failed.
     bool startAlarmProgram(const QString &alarmIdText, int position);
     QString startKey(const QString &alarmIdText) const;
-    void forgetOldStarts(const QDateTime &now);
+    /// Drops the starts older than the restart delay; true when there were.
+    bool forgetOldStarts(const QDateTime &now);
     void unlinkFinishedTasks();
 
     CGenDatabase *m_db;
@@ -75,4 +92,14 @@ private:
         QDateTime startedAt;
     };
     QHash<QString, Start> m_recentStarts;
+
+    /// What the last reading of the alarms depended on: the file's write
+    /// stamp, the edited alarm and the file, and the first moment after it at
+    /// which an alarm it read falls due (or may be started again).
+    bool m_readValid = false;
+    qint64 m_readStamp = 0;
+    int m_readEditedId = 0;
+    QString m_readPath;
+    QDateTime m_readAt;
+    QDateTime m_nextMoment;
 };

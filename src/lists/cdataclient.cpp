@@ -1,6 +1,6 @@
 #include "cdataclient.h"
 
-#include "cmainlistview.h"
+#include "clistheader.h"
 #include "store/cgenrecordset.h"
 
 using namespace Qt::StringLiterals;

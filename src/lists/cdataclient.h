@@ -6,8 +6,8 @@
 
 class CGenDatabase;
 class CGenRecordSet;
+class CListHeader;
 class CListHost;
-class CMainListView;
 
 /// Something that shows the result of a query: a list mode, the project
 /// tree, a user combo box, the description pane. Clients form a chain: a
@@ -29,8 +29,9 @@ public:
     /// without a database.
     bool Notify(const QString &argument);
 
-    CMainListView *owner() const { return m_owner; }
-    void setOwner(CMainListView *owner) { m_owner = owner; }
+    /// The header this client updates before it loads, if any.
+    CListHeader *owner() const { return m_owner; }
+    void setOwner(CListHeader *owner) { m_owner = owner; }
     CListHost *host() const { return m_host; }
     void setHost(CListHost *host) { m_host = host; }
     /// Header routine of the owner: 1 todo, 2 log, 3 day and week agenda, 4 all events, 5 periodic.
@@ -47,7 +48,7 @@ protected:
     std::unique_ptr<CGenRecordSet> m_rs;
 
 private:
-    CMainListView *m_owner = nullptr;
+    CListHeader *m_owner = nullptr;
     CListHost *m_host = nullptr;
     int m_kind = 0;
     QString m_queryFormat = QStringLiteral("%s");

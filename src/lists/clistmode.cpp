@@ -1,11 +1,11 @@
 #include "clistmode.h"
 
+#include "clistheader.h"
 #include "clisthost.h"
-#include "clistrow.h"
-#include "cmainlistview.h"
 #include "store/cclock.h"
 #include "store/cgendatabase.h"
 #include "store/cgenrecordset.h"
+#include "store/clistrow.h"
 #include "store/csettings.h"
 
 #include <QStringList>
@@ -113,8 +113,10 @@ bool CListMode::Refresh(bool force)
     const QDateTime now = CClock::now();
     if (force) {
         m_lastLoad = now;
+        // The header may tell what the rows read show.
+        const bool loaded = Reload(m_filter, true);
         updateHeader(m_filter);
-        return Reload(m_filter, true);
+        return loaded;
     }
     if (m_lastLoad.isValid() && m_lastLoad.secsTo(now) < refreshPeriodSeconds)
         return true;
@@ -231,6 +233,7 @@ bool CListMode::setUpColumnsFrom(const QList<ListColumn> &columns, CRowStyleList
     } else {
         m_list->setListStyles(styles);
     }
+    m_list->setEmptyText(QString());
     m_rows.clear();
     m_rowCount = 0;
     if (!m_list->deleteAllRows() || !m_list->deleteAllColumns())

@@ -62,7 +62,6 @@ public:
     virtual bool Reset();
     /// Sets up the columns, then resets.
     virtual bool Activate();
-    virtual bool Print(const QString &filter, CProjectTree *tree) = 0;
     /// The list's name in the saved column layout ("TODO", "AGENDA_5", ...).
     virtual QString Name() const = 0;
     /// Sets the list styles, deletes every row and column, inserts the

@@ -1,9 +1,9 @@
 #include "cprojecttree.h"
 
+#include "appstate/cappstate.h"
+#include "appstate/ccommandtable.h"
+#include "appstate/commandids.h"
 #include "lists/clistmode.h"
-#include "shell/ccommandtable.h"
-#include "shell/commandids.h"
-#include "shell/cplenvoapp.h"
 #include "store/cgendatabase.h"
 #include "store/cgenrecordset.h"
 #include "store/cprompt.h"
@@ -70,9 +70,10 @@ public:
         // The editor may commit after another project was clicked: the
         // edited project is renamed, whichever is current now.
         Node *node = m_tree->findNode(index.data(Qt::UserRole).toInt());
-        const QString name = line ? line->text().trimmed() : QString();
-        // An emptied label keeps the project's name.
-        if (node && !name.isEmpty())
+        const QString name = line ? line->text() : QString();
+        // The name is stored as typed; an emptied or blank label keeps the
+        // project's name.
+        if (node && !name.trimmed().isEmpty())
             m_tree->rename(node, name);
     }
 
@@ -155,8 +156,8 @@ bool CProjectTree::build(const QString &condition)
     setUpdatesEnabled(false);
     clear();
     clearNodes();
-    theApp().currentProject = 0;
-    theApp().currentParentProject = 0;
+    appState().currentProject = 0;
+    appState().currentParentProject = 0;
 
     while (db->Next(rs.get()))
         addNode(rs->GetFieldInt(0), nullptr, rs->GetField(1));
@@ -190,6 +191,9 @@ bool CProjectTree::build(const QString &condition)
     if (!findNode(m_currentProject))
         m_currentProject = firstTop;
     m_currentTopProject = TopProjectOf(m_currentProject);
+    // No item is current either: otherwise the view makes its first item
+    // current when it next gets the focus, and that would select a project.
+    setCurrentIndex(QModelIndex());
     rs.reset();
     setUpdatesEnabled(true);
     return built;
@@ -312,7 +316,7 @@ QString CProjectTree::ProjectFilter(const QString &format, int id, bool leaf) co
 QString CProjectTree::selectionFilter(int id) const
 {
     const QString format = u"tTache.Projet = %d"_s;
-    if (theApp().options.allSub)
+    if (appState().options.allSub)
         return ProjectFilter(format, id, false);
     return ProjectFilter(format, id, true);
 }
@@ -330,8 +334,8 @@ void CProjectTree::selectionChanged(QTreeWidgetItem *item)
     m_currentTopProject = node ? node->topId : 0;
     if (CDataClient *next = m_client.nextClient())
         next->Notify(selectionFilter(m_currentProject));
-    theApp().currentProject = m_currentProject;
-    theApp().currentParentProject = m_currentTopProject;
+    appState().currentProject = m_currentProject;
+    appState().currentParentProject = m_currentTopProject;
     emit currentProjectChanged(m_currentProject);
 }
 
@@ -394,6 +398,7 @@ bool CProjectTree::rename(Node *node, const QString &name)
     node->item->setText(0, stored);
     node->name = stored;
     rebuildPaths(node);
+    emit projectRenamed(node->id);
     return true;
 }
 
@@ -418,7 +423,7 @@ void CProjectTree::RemoveCurrent()
 
     if (!todo->MayRemoveProjects(ProjectFilter(u"tTache.[Projet] = %d"_s, id, false)))
         return;
-    if (!theApp().prompt->askYesNo(askRemoveProject))
+    if (!appState().prompt->askYesNo(askRemoveProject))
         return;
     if (!db->DeleteWhere(m_table, ProjectFilter(u"tProjet.[ID] = %d"_s, id, false)))
         return;

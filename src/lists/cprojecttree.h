@@ -101,6 +101,8 @@ signals:
     /// The application's current project changed: id was selected, or the
     /// tree was rebuilt (id 0) and nothing is selected.
     void currentProjectChanged(int id);
+    /// Project id was renamed: its path text and those below it changed.
+    void projectRenamed(int id);
 
 protected:
     void contextMenuEvent(QContextMenuEvent *event) override;

@@ -260,6 +260,24 @@ QFont CRowStyleListCtrl::rowFont(int row) const
     return m_model->fontFor(rowStyle(row));
 }
 
+void CRowStyleListCtrl::setEmptyText(const QString &text)
+{
+    if (text == m_emptyText)
+        return;
+    m_emptyText = text;
+    viewport()->update();
+}
+
+void CRowStyleListCtrl::paintEvent(QPaintEvent *event)
+{
+    QTreeView::paintEvent(event);
+    if (m_emptyText.isEmpty() || rowCount() > 0)
+        return;
+    QPainter painter(viewport());
+    painter.setPen(palette().color(QPalette::PlaceholderText));
+    painter.drawText(viewport()->rect().adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWordWrap, m_emptyText);
+}
+
 void CRowStyleListCtrl::changeEvent(QEvent *event)
 {
     QTreeView::changeEvent(event);

@@ -75,6 +75,11 @@ public:
     /// The font a row is drawn in.
     QFont rowFont(int row) const;
 
+    /// The text shown in the middle of the list while it has no rows; none
+    /// when empty.
+    QString emptyText() const { return m_emptyText; }
+    void setEmptyText(const QString &text);
+
 signals:
     void cellClicked(int row, int column);
     /// row is -1 when the double click hit no row.
@@ -88,6 +93,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void onSelectionChanged();
@@ -98,6 +104,7 @@ private:
     bool m_gridLines = false;
     QPersistentModelIndex m_pressed;
     bool m_doubleClicked = false;
+    QString m_emptyText;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(CRowStyleListCtrl::ListStyles)

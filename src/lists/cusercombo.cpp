@@ -1,6 +1,6 @@
 #include "cusercombo.h"
 
-#include "shell/cplenvoapp.h"
+#include "appstate/cappstate.h"
 #include "store/cgendatabase.h"
 #include "store/cgenrecordset.h"
 #include "store/cprompt.h"
@@ -45,7 +45,7 @@ bool CUserCombo::checkHasUsers()
 {
     if (count() > 0)
         return true;
-    theApp().prompt->showMessage(noUserMessage);
+    appState().prompt->showMessage(noUserMessage);
     setFocus();
     return false;
 }

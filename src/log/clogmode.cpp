@@ -1,11 +1,10 @@
 #include "clogmode.h"
 
-#include "lists/ctaskrow.h"
-#include "print/listreports.h"
-#include "shell/cplenvoapp.h"
+#include "appstate/cappstate.h"
 #include "store/cclock.h"
 #include "store/cgendatabase.h"
 #include "store/cgenrecordset.h"
+#include "store/ctaskrow.h"
 
 #include <algorithm>
 #include <array>
@@ -105,11 +104,6 @@ void CLogMode::OnEmptyDoubleClick(ListHit *)
 {
 }
 
-bool CLogMode::Print(const QString &filter, CProjectTree *tree)
-{
-    return printLogReport(*this, filter, tree);
-}
-
 QString CLogMode::Name() const
 {
     return u"LOG"_s;
@@ -131,7 +125,7 @@ bool CLogMode::SetUpColumns()
         {u"Project"_s, 100},
     };
     CRowStyleListCtrl::ListStyles styles = CRowStyleListCtrl::HeaderDragDrop;
-    if (theApp().options.line)
+    if (appState().options.line)
         styles |= CRowStyleListCtrl::GridLines;
     if (!setUpColumnsFrom(columns, styles))
         return false;
@@ -142,7 +136,7 @@ bool CLogMode::SetUpColumns()
 bool CLogMode::Fill(const QString &filter, RowList &rows, bool show)
 {
     m_now = CClock::now();
-    const bool dayCounts = theApp().options.nbDays != 0;
+    const bool dayCounts = appState().options.nbDays != 0;
     return fillFromQuery(BuildQuery(filter, 0), rows, show, [dayCounts] {
         auto task = std::make_unique<CTaskRow>();
         task->showDayCount = dayCounts;

@@ -21,7 +21,6 @@ public:
     void OnHeaderClick(int column) override;
     void OnRowDoubleClick(ListHit &hit) override;
     void OnEmptyDoubleClick(ListHit *hit) override;
-    bool Print(const QString &filter, CProjectTree *tree) override;
     QString Name() const override;
     bool SetUpColumns() override;
     bool Fill(const QString &filter, RowList &rows, bool show) override;

@@ -1,8 +1,8 @@
 #include "cpurgelogdialog.h"
 
-#include "chousekeeping.h"
+#include "appstate/cappstate.h"
+#include "store/chousekeeping.h"
 #include "store/strftime.h"
-#include "tools/coptionsdialog.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -24,8 +24,8 @@ CPurgeLogDialog::CPurgeLogDialog(int days, QWidget *parent)
     setObjectName(u"purgeLogDialog"_s);
 
     m_days->setObjectName(u"daysSpin"_s);
-    m_days->setRange(COptionsDialog::minimumDays, COptionsDialog::maximumDays);
-    m_days->setValue(std::clamp(days, COptionsDialog::minimumDays, COptionsDialog::maximumDays));
+    m_days->setRange(COptions::minimumDays, COptions::maximumDays);
+    m_days->setValue(std::clamp(days, COptions::minimumDays, COptions::maximumDays));
     m_days->setAlignment(Qt::AlignRight);
     m_cutOff->setObjectName(u"cutOffText"_s);
 

@@ -1,12 +1,12 @@
 #include "cperiodicdialog.h"
 
+#include "appstate/cappstate.h"
 #include "lists/cpriorityupdown.h"
 #include "lists/cprojecttree.h"
 #include "lists/cusercombo.h"
-#include "periodic/cperiodicrecord.h"
-#include "shell/cplenvoapp.h"
 #include "store/cclock.h"
 #include "store/cgendatabase.h"
+#include "store/cperiodicrecord.h"
 #include "store/cprompt.h"
 #include "store/csettings.h"
 
@@ -83,8 +83,8 @@ CPeriodicDialog::CPeriodicDialog(CPeriodicRecord *record, CGenDatabase *db, QWid
     : QDialog(parent)
     , m_record(record)
     , m_db(db)
-    , m_savedProject(theApp().currentProject)
-    , m_savedTopProject(theApp().currentParentProject)
+    , m_savedProject(appState().currentProject)
+    , m_savedTopProject(appState().currentParentProject)
 {
     setObjectName(u"periodicDialog"_s);
     setWindowTitle(u"Periodic event or todo..."_s);
@@ -416,7 +416,7 @@ bool CPeriodicDialog::readInteger(QLineEdit *field, int first, int last, int &va
 
 void CPeriodicDialog::refuse(const QString &message, QWidget *field)
 {
-    theApp().prompt->showMessage(message);
+    appState().prompt->showMessage(message);
     field->setFocus();
     if (auto *line = qobject_cast<QLineEdit *>(field))
         line->selectAll();
@@ -500,7 +500,7 @@ void CPeriodicDialog::onDelete()
 
 void CPeriodicDialog::done(int result)
 {
-    theApp().currentProject = m_savedProject;
-    theApp().currentParentProject = m_savedTopProject;
+    appState().currentProject = m_savedProject;
+    appState().currentParentProject = m_savedTopProject;
     QDialog::done(result);
 }

@@ -1,10 +1,11 @@
 #include "cperiodicmode.h"
 
+#include "appstate/cappstate.h"
 #include "periodic/cperiodicdialog.h"
-#include "periodic/cperiodicrecord.h"
-#include "periodic/periodiccopy.h"
-#include "shell/cplenvoapp.h"
 #include "store/cgendatabase.h"
+#include "store/cperiodicrecord.h"
+#include "store/periodiccopy.h"
+#include "store/rowsaving.h"
 
 #include <QStringList>
 
@@ -104,36 +105,47 @@ void CPeriodicMode::OnRowDoubleClick(ListHit &hit)
     auto *record = static_cast<CPeriodicRecord *>(RowAt(hit));
     if (!record || !database())
         return;
+    // The dialog shows the rule as stored now, and its OK writes only what
+    // was changed in it: the last copy date above all, which the copy moves.
+    if (!record->reload(*database())) {
+        LoadWithFilter(filter());
+        return;
+    }
+    CPeriodicRecord before;
+    before.CopyFrom(*record);
     if (!runDialog(record)) {
         // Cancel, or the rule was deleted.
         LoadWithFilter(filter());
         return;
     }
-    DrawRow(record->index(), record, false);
     bool changed = false;
-    if (!record->SaveRow(*database(), changed, false))
+    if (!saveEdits(*database(), *record, before, changed)) {
+        // A file another program holds keeps the rows shown, which are what
+        // it holds; a row deleted meanwhile goes with a reload.
+        if (!database()->lastFailureWasBusy())
+            LoadWithFilter(filter());
         return;
+    }
     copyPeriodicItems(*database());
+    record->reload(*database());
+    DrawRow(record->index(), record, false);
 }
 
 void CPeriodicMode::OnEmptyDoubleClick(ListHit *)
 {
     if (!database())
         return;
-    CPeriodicRecord record(m_shownKind, theApp().currentProject);
+    CPeriodicRecord record(m_shownKind, appState().currentProject);
     if (!runDialog(&record))
         return;
     bool changed = false;
     if (!record.SaveRow(*database(), changed, true))
         return;
+    // Copied before the list reads the rules, so that the new rule's row
+    // object holds the last copy date the copy moved.
+    copyPeriodicItems(*database());
     updateHeader(QString());
     LoadWithFilter(filter());
-    copyPeriodicItems(*database());
-}
-
-bool CPeriodicMode::Print(const QString &, CProjectTree *)
-{
-    return true;
 }
 
 QString CPeriodicMode::Name() const
@@ -214,8 +226,8 @@ QString CPeriodicMode::orderPart() const
 QString CPeriodicMode::BuildQuery(const QString &, int)
 {
     QString userCondition;
-    if (theApp().userFilter != 0)
-        userCondition = u" AND (tPeriodique.[Qui] = %1)"_s.arg(theApp().userFilter);
+    if (appState().userFilter != 0)
+        userCondition = u" AND (tPeriodique.[Qui] = %1)"_s.arg(appState().userFilter);
     return CPeriodicRecord::selectText(m_shownKind) + u" WHERE (tPeriodique.Type = %1)"_s.arg(m_shownKind)
         + userCondition + u' ' + orderPart();
 }

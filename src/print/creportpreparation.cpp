@@ -1,10 +1,10 @@
 #include "print/creportpreparation.h"
 
+#include "appstate/cappstate.h"
 #include "lists/clistmode.h"
-#include "lists/clistrow.h"
-#include "shell/cplenvoapp.h"
 #include "store/cgendatabase.h"
 #include "store/cgenrecordset.h"
+#include "store/clistrow.h"
 
 namespace {
 
@@ -72,10 +72,10 @@ bool CReportPreparation::writeRows(const RowValues &values)
 
 QString CReportPreparation::title(const QString &caption)
 {
-    return caption + theApp().dataFilePath;
+    return caption + appState().dataFilePath;
 }
 
 bool CReportPreparation::printsPriority(int priority)
 {
-    return priority < lowestPriority || theApp().options.printLow != 0;
+    return priority < lowestPriority || appState().options.printLow != 0;
 }

@@ -1,16 +1,18 @@
 #include "print/listreports.h"
 
 #include "agenda/cagendamode.h"
-#include "agenda/cagendarow.h"
 #include "agenda/callevents.h"
-#include "agenda/ceventrecord.h"
+#include "appstate/cappstate.h"
 #include "lists/cprojecttree.h"
-#include "lists/ctaskrow.h"
-#include "lists/ctodomode.h"
+#include "log/clogmode.h"
+#include "periodic/cperiodicmode.h"
 #include "print/creport.h"
 #include "print/creportpreparation.h"
-#include "shell/cplenvoapp.h"
+#include "store/cagendarow.h"
+#include "store/ceventrecord.h"
+#include "store/ctaskrow.h"
 #include "store/strftime.h"
+#include "todo/ctodomode.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -121,7 +123,17 @@ bool printList(CListMode &mode, CProjectTree *tree, CPrintDestination *destinati
 {
     CPrintDestination *const earlier = mode.printDestination();
     mode.setPrintDestination(destination);
-    const bool printed = mode.Print(QString(), tree);
+    bool printed = false;
+    if (auto *todo = dynamic_cast<CTodoMode *>(&mode))
+        printed = printTodoReport(*todo, QString(), tree);
+    else if (dynamic_cast<CLogMode *>(&mode))
+        printed = printLogReport(mode, QString(), tree);
+    else if (auto *events = dynamic_cast<CAllEventsMode *>(&mode))
+        printed = printEventReport(*events, QString());
+    else if (auto *agenda = dynamic_cast<CAgendaMode *>(&mode))
+        printed = printAgendaReport(*agenda, QString());
+    else if (dynamic_cast<CPeriodicMode *>(&mode))
+        printed = true;     // the periodic lists have no report
     mode.setPrintDestination(earlier);
     return printed;
 }
@@ -129,7 +141,7 @@ bool printList(CListMode &mode, CProjectTree *tree, CPrintDestination *destinati
 QString pdfPathProblem(const QString &path)
 {
     const QFileInfo target(path);
-    const QFileInfo dataFile(theApp().dataFilePath);
+    const QFileInfo dataFile(appState().dataFilePath);
     if (target.exists() && dataFile.exists() && target.canonicalFilePath() == dataFile.canonicalFilePath())
         return u"The PDF file cannot replace the data file %1."_s.arg(dataFile.filePath());
     return QString();

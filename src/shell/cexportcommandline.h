@@ -5,8 +5,7 @@
 /// writes that report of the data file (by default the one the program
 /// opens at its start) into out.pdf without showing a window.
 ///
-/// When the command line asks for the export, runs it and returns the exit
-/// code: 0 when the PDF was written, 1 on failure, 2 when the report had
-/// nothing to print; messages go to standard error. Returns -1 for any other
-/// command line: the program then starts as usual.
+/// Runs the export and returns the exit code: 0 when the PDF was written, 1
+/// on failure, 2 when the report had nothing to print or the arguments are
+/// wrong; messages go to standard error.
 int runExportCommandLine(int argc, char *argv[]);

@@ -1,7 +1,7 @@
 #include "cframecommands.h"
 
-#include "commandids.h"
-#include "ctimerworkpause.h"
+#include "appstate/commandids.h"
+#include "appstate/ctimerworkpause.h"
 
 #include <QAction>
 #include <QIcon>

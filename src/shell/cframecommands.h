@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ccommandtable.h"
+#include "appstate/ccommandtable.h"
 
 #include <QObject>
 

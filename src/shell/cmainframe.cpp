@@ -1,26 +1,27 @@
 #include "cmainframe.h"
 
-#include "ccommandtable.h"
+#include "appstate/cappstate.h"
+#include "appstate/ccommandtable.h"
+#include "appstate/commandids.h"
 #include "cfiledialogs.h"
 #include "cframecommands.h"
-#include "commandids.h"
-#include "cplenvoapp.h"
 #include "cshortcutbar.h"
 #include "cwindowplacement.h"
 
 #include "agenda/cdownlistview.h"
 #include "alarms/calarmscheduler.h"
 #include "lists/clistmode.h"
-#include "lists/cmainlistview.h"
 #include "lists/cmaintreeview.h"
 #include "lists/cprojecttree.h"
-#include "lists/examplecontent.h"
 #include "lists/crowstylelistctrl.h"
-#include "print/creportcommands.h"
-#include "log/chousekeeping.h"
 #include "log/cpurgelogdialog.h"
+#include "shell/cmainlistview.h"
+#include "shell/creportcommands.h"
+#include "shell/examplecontent.h"
 #include "store/cclock.h"
 #include "store/cdatafile.h"
+#include "store/chousekeeping.h"
+#include "store/copeningwork.h"
 #include "store/cprompt.h"
 #include "store/csettings.h"
 #include "store/strftime.h"
@@ -154,8 +155,8 @@ CMainFrame::CMainFrame(QWidget *parent)
     createPanes();
     m_reportCommands = std::make_unique<CReportCommands>(this, *m_listPane, m_treePane->tree());
     m_commands = new CFrameCommands(this, [this] {
-        return CommandState{theApp().fileOpen, m_listPane->currentModeNumber(), m_listPane->modeIndex(),
-                            theApp().currentProject != 0};
+        return CommandState{appState().fileOpen, m_listPane->currentModeNumber(), m_listPane->modeIndex(),
+                            appState().currentProject != 0};
     });
     createBars();
     installCommandHandlers();
@@ -185,7 +186,7 @@ CMainFrame::CMainFrame(QWidget *parent)
     m_placementTimer.setSingleShot(true);
     m_placementTimer.setInterval(0);
     connect(&m_placementTimer, &QTimer::timeout, this, [this] {
-        if (theApp().fileOpen)
+        if (appState().fileOpen)
             CWindowPlacement::save(*this);
     });
     showClock();
@@ -343,16 +344,16 @@ void CMainFrame::installCommandHandlers()
     m_commands->setHandler(Id::About, [this] { CAboutDlg(this).exec(); });
     m_commands->setHandler(Id::HelpTopics, [] { openUserGuide(); });
     const auto helpOnList = [this] {
-        openUserGuide(guidePageOfMode(theApp().fileOpen ? m_listPane->currentModeNumber() : CMainListView::NoMode));
+        openUserGuide(guidePageOfMode(appState().fileOpen ? m_listPane->currentModeNumber() : CMainListView::NoMode));
     };
     m_commands->setHandler(Id::Help, helpOnList);
     m_commands->setHandler(Id::ContextHelp, helpOnList);
     m_commands->setHandler(Id::CopyToLog, [this] {
-        if (m_listPane->currentModeNumber() == CMainListView::TodoMode && runCopyToLogCommand(m_db, *theApp().prompt))
+        if (m_listPane->currentModeNumber() == CMainListView::TodoMode && runCopyToLogCommand(m_db, *appState().prompt))
             m_listPane->RefreshCurrent();
     });
     m_commands->setHandler(Id::RemoveFromLog, [this] {
-        if (runRemoveFromLogCommand(m_db, theApp().options.autoDeleteDays, this)
+        if (runRemoveFromLogCommand(m_db, appState().options.autoDeleteDays, this)
             && m_listPane->currentModeNumber() == CMainListView::LogMode)
             m_listPane->RefreshCurrent();
     });
@@ -418,7 +419,7 @@ void CMainFrame::closeEvent(QCloseEvent *event)
 {
     if (m_shown)
         savePaneSizes();
-    if (theApp().fileOpen)
+    if (appState().fileOpen)
         CWindowPlacement::save(*this);
     if (m_listPane->currentModeNumber() != CMainListView::NoMode)
         m_listPane->saveCurrentLayout();
@@ -441,7 +442,7 @@ void CMainFrame::changeEvent(QEvent *event)
 void CMainFrame::schedulePlacementSave()
 {
     // The resizes of one drag come in bursts: they are written once.
-    if (theApp().fileOpen)
+    if (appState().fileOpen)
         m_placementTimer.start();
 }
 
@@ -458,7 +459,7 @@ void CMainFrame::setPanesEnabled(bool enabled)
 
 bool CMainFrame::OpenDataFile(const QString &path)
 {
-    CPlenvoApp &app = theApp();
+    CAppState &app = appState();
     m_alarmTimer.stop();
     m_errorTimer.stop();
     app.fileOpen = false;
@@ -473,8 +474,7 @@ bool CMainFrame::OpenDataFile(const QString &path)
         return showNoFile();
     }
     // The opening tells the user why a file cannot be opened and forgets it.
-    CDataFile file(m_db, *app.prompt, app.templatePath());
-    if (!file.open(path))
+    if (!openDataFileWithOpeningWork(m_db, *app.prompt, app.templatePath(), path, app.options.housekeeping()))
         return showNoFile();
 
     app.fileOpen = true;
@@ -492,7 +492,7 @@ bool CMainFrame::OpenDataFile(const QString &path)
 
 bool CMainFrame::showNoFile()
 {
-    theApp().dataFilePath.clear();
+    appState().dataFilePath.clear();
     setWindowTitle(programTitle);
     updateCommands();
     return false;
@@ -506,14 +506,14 @@ void CMainFrame::handOutDatabase()
     m_lowerPane->setDatabase(&m_db);
     m_lowerPane->ShowMode(CMainListView::AgendaMode, 0);
     // A project of the previous file means nothing in this one.
-    theApp().currentProject = 0;
-    theApp().currentParentProject = 0;
+    appState().currentProject = 0;
+    appState().currentParentProject = 0;
     m_treePane->setDatabase(&m_db);
 }
 
 bool CMainFrame::NewDataFile(const QString &path, bool noQuestion)
 {
-    CPlenvoApp &app = theApp();
+    CAppState &app = appState();
     CDataFile file(m_db, *app.prompt, app.templatePath());
     if (!file.createFromTemplate(path))
         return false;
@@ -543,7 +543,7 @@ void CMainFrame::runStartupWork()
     }
     // Without a remembered file the program has not run before. An example
     // file left from an earlier installation keeps what the user wrote in it.
-    const QString example = theApp().exampleFilePath();
+    const QString example = appState().exampleFilePath();
     if (QFileInfo::exists(example))
         OpenDataFile(example);
     else
@@ -553,7 +553,7 @@ void CMainFrame::runStartupWork()
 void CMainFrame::checkAlarms()
 {
     m_alarmTimer.stop();
-    if (!theApp().fileOpen)
+    if (!appState().fileOpen)
         return;
     m_scheduler->CheckAlarms();
     m_alarmTimer.start(alarmCheckPeriod);
@@ -569,8 +569,8 @@ void CMainFrame::reportDatabaseError()
     QString message;
     const int code = m_error.get(&message, errorMessageSize);
     m_error.clear();
-    theApp().prompt->showMessage(u"Error %1: %2"_s.arg(QString::number(code), message));
-    if (theApp().fileOpen) {
+    appState().prompt->showMessage(u"Error %1: %2"_s.arg(QString::number(code), message));
+    if (appState().fileOpen) {
         m_alarmTimer.start(alarmCheckPeriod);
         m_errorTimer.start(errorReportPeriod);
     }
@@ -583,7 +583,7 @@ void CMainFrame::showClock()
 
 void CMainFrame::newFileCommand()
 {
-    const QString folder = QFileInfo(theApp().dataFilePath).absolutePath();
+    const QString folder = QFileInfo(appState().dataFilePath).absolutePath();
     const QString path = CFileDialogs::withDataFileExtension(m_fileDialogs->askNewFile(this, folder));
     if (path.isEmpty())
         return;
@@ -593,7 +593,7 @@ void CMainFrame::newFileCommand()
 
 void CMainFrame::openFileCommand()
 {
-    const QString folder = QFileInfo(theApp().dataFilePath).absolutePath();
+    const QString folder = QFileInfo(appState().dataFilePath).absolutePath();
     const QString path = m_fileDialogs->askExistingFile(this, folder);
     if (!path.isEmpty())
         OpenDataFile(path);
@@ -601,7 +601,7 @@ void CMainFrame::openFileCommand()
 
 void CMainFrame::showMode(int mode, int index)
 {
-    if (!theApp().fileOpen)
+    if (!appState().fileOpen)
         return;
     m_listPane->ShowMode(mode, index);
     updateCommands();

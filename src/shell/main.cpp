@@ -1,8 +1,7 @@
-#include "cexportcommandline.h"
+#include "ccommandline.h"
 #include "cmainframe.h"
 #include "cmessageboxprompt.h"
-#include "cplenvoapp.h"
-#include "csynccommandline.h"
+#include "appstate/cappstate.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -16,15 +15,13 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("TZ"))
         qputenv("TZ", ":/etc/localtime");
     Q_INIT_RESOURCE(plenvo_icons);
-    if (const int exitCode = runExportCommandLine(argc, argv); exitCode >= 0)
-        return exitCode;
-    if (const int exitCode = runSyncCommandLine(argc, argv); exitCode >= 0)
+    if (const int exitCode = runCommandLine(argc, argv); exitCode >= 0)
         return exitCode;
     QApplication qapp(argc, argv);
     QApplication::setApplicationName(u"Plenvo"_s);
     QApplication::setWindowIcon(QIcon(u":/icons/plenvo.svg"_s));
 
-    CPlenvoApp app;
+    CAppState app;
     app.readOptions();
     CMessageBoxPrompt prompt;
     app.prompt = &prompt;

@@ -5,6 +5,7 @@
 #include "cstatementcache.h"
 #include "jetlike.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -692,16 +693,21 @@ void CTransaction::rollback()
 bool runInTransaction(CGenDatabase &db, const std::function<bool()> &work)
 {
     constexpr int attempts = 5;
+    // A busy file is retried only while the engine's own wait has not run
+    // out: another program that held it that long holds it for longer, and
+    // waiting again would freeze the window for the whole of it.
+    QElapsedTimer waited;
+    waited.start();
     for (int attempt = 0; attempt < attempts; ++attempt) {
         CTransaction transaction(db);
         if (!transaction.isActive()) {
-            if (db.lastFailureWasBusy())
+            if (db.lastFailureWasBusy() && waited.elapsed() < busyTimeoutMs)
                 continue;
             return false;
         }
         if (work() && transaction.commit())
             return true;
-        if (transaction.isNested() || !db.lastFailureWasBusy())
+        if (transaction.isNested() || !db.lastFailureWasBusy() || waited.elapsed() >= busyTimeoutMs)
             return false;
         transaction.rollback();
     }

@@ -15,6 +15,14 @@ QString CGenRecordSet::GetField(int position) const
     return m_rows.text(m_current, position);
 }
 
+QByteArrayView CGenRecordSet::GetFieldUtf8(int position) const
+{
+    if (position < 0 || position >= columnCount() || m_mode != Mode::Browse || m_current < 0
+        || m_current >= rowCount())
+        return QByteArrayView();
+    return m_rows.utf8(m_current, position);
+}
+
 int CGenRecordSet::GetFieldInt(int position) const
 {
     return toInt(GetField(position));

@@ -38,6 +38,11 @@ public:
     /// The column's value converted like the layer converts numbers: the
     /// leading decimal digits with an optional sign, 0 when there are none.
     int GetFieldInt(int position) const;
+    /// The value of the current row as read from the file, as UTF-8 bytes
+    /// that stay valid while the recordset lives: for writing many rows out
+    /// without making a QString of each value. Null for NULL, for a position
+    /// outside the columns and for a row being edited or added.
+    QByteArrayView GetFieldUtf8(int position) const;
 
     int columnCount() const { return m_shape ? int(m_shape->columns.size()) : 0; }
     QString columnName(int position) const;

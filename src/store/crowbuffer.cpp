@@ -131,6 +131,15 @@ QString CRowBuffer::text(int row, int column) const
     return QString::fromUtf8(start + headerSize() + cell.offset, cell.length);
 }
 
+QByteArrayView CRowBuffer::utf8(int row, int column) const
+{
+    const char *start = m_rows[std::size_t(row)];
+    const Cell &cell = cellsOf(start)[column];
+    if (cell.length < 0)
+        return QByteArrayView();
+    return QByteArrayView(start + headerSize() + cell.offset, cell.length);
+}
+
 void CRowBuffer::replaceRow(int row, const QList<QString> &values)
 {
     beginRow();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 
@@ -32,6 +33,8 @@ public:
 
     /// The value as text; NULL reads as an empty text.
     QString text(int row, int column) const;
+    /// The value's UTF-8 bytes, valid while the buffer lives; null for NULL.
+    QByteArrayView utf8(int row, int column) const;
     /// Gives row new values (one per column); its old values stay unused.
     void replaceRow(int row, const QList<QString> &values);
 

@@ -1,9 +1,9 @@
 #include "cversioncheck.h"
 
-#include "agenda/ceventrecord.h"
 #include "cgendatabase.h"
 #include "cgenrecordset.h"
 #include "cprompt.h"
+#include "store/ceventrecord.h"
 
 #include <array>
 
@@ -25,6 +25,23 @@ constexpr std::array<UpgradeStep, 5> upgradeSteps = {{
 }};
 
 const QString versionQuery = u"SELECT tVersion.[strVersion] FROM tVersion"_s;
+
+/// "DD.MM.YY", then from 14 characters on "DD.MM.YY hh:mm": the day, month
+/// and two-digit year (before 70 in this century) and the hour and minute at
+/// their places. The time is 00:00 in a shorter text.
+bool readAtFixedPlaces(const QString &text, QDateTime &moment)
+{
+    const int year = CGenRecordSet::toInt(text.mid(6, 2));
+    const QDate day(year < 70 ? 2000 + year : 1900 + year, CGenRecordSet::toInt(text.mid(3, 2)),
+                    CGenRecordSet::toInt(text.mid(0, 2)));
+    QTime time(0, 0);
+    if (text.size() >= 14)
+        time = QTime(CGenRecordSet::toInt(text.mid(9, 2)), CGenRecordSet::toInt(text.mid(12, 2)));
+    if (!day.isValid() || !time.isValid())
+        return false;
+    moment = QDateTime(day, time);
+    return true;
+}
 
 } // namespace
 
@@ -152,10 +169,12 @@ bool CVersionCheck::moveRepeatingAlarmsToEvents()
         event.alarmId = tasks->GetFieldInt(4);
 
         // Files of that age hold the alarm time in the form the engine wrote
-        // (DD.MM.YY hh:mm:ss); the tolerant parser reads it in every form.
+        // (DD.MM.YY hh:mm:ss); the tolerant parser reads it in every form, and
+        // what it refuses (no seconds, say) is read at the form's fixed places.
         const QString when = tasks->GetField(5);
         QDateTime moment;
-        if (when.trimmed().size() >= 8 && m_dates.ParseDateText(when, moment)) {
+        if (when.trimmed().size() >= 8
+            && (m_dates.ParseDateText(when, moment) || readAtFixedPlaces(when.trimmed(), moment))) {
             event.date = QDateTime(moment.date(), QTime(0, 0));
             if (when.trimmed().size() >= 14) {
                 event.date = moment;

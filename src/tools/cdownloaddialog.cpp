@@ -1,8 +1,8 @@
 #include "cdownloaddialog.h"
 
+#include "appstate/cappstate.h"
 #include "chyperlinkstatic.h"
 #include "cversionhistory.h"
-#include "shell/cplenvoapp.h"
 #include "store/cclock.h"
 #include "store/csettings.h"
 #include "store/cversioncheck.h"
@@ -133,7 +133,7 @@ void CDownloadDialog::setLastCheckToday()
 
 bool CDownloadDialog::isCheckDue()
 {
-    const COptions &options = theApp().options;
+    const COptions &options = appState().options;
     if (!options.autoDownload)
         return false;
     const std::optional<int> days = daysSinceLastCheck();

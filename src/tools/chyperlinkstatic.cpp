@@ -1,6 +1,6 @@
 #include "chyperlinkstatic.h"
 
-#include "shell/cplenvoapp.h"
+#include "appstate/cappstate.h"
 #include "store/cprompt.h"
 #include "webaddresses.h"
 
@@ -184,7 +184,7 @@ void CHyperlinkStatic::activate()
         return;
     }
     QApplication::beep();
-    theApp().prompt->showMessage(u"Unable to open hyperlink:\n\n"_s + failureText(result, address));
+    appState().prompt->showMessage(u"Unable to open hyperlink:\n\n"_s + failureText(result, address));
 }
 
 void CHyperlinkStatic::updateLook()

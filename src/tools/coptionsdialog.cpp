@@ -1,6 +1,6 @@
 #include "coptionsdialog.h"
 
-#include "shell/cplenvoapp.h"
+#include "appstate/cappstate.h"
 #include "store/cgendatabase.h"
 #include "store/cgenrecordset.h"
 #include "store/cprompt.h"
@@ -121,7 +121,7 @@ void COptionsDialog::fillUserFilter()
 
     const QString query = u"SELECT tCollaborateur.[Initiales] FROM tCollaborateur WHERE tCollaborateur.[ID] = %1"_s;
     int index = 0;
-    if (m_db->OpenFirst(m_rs, query.arg(theApp().userFilter)) > 0) {
+    if (m_db->OpenFirst(m_rs, query.arg(appState().userFilter)) > 0) {
         // Entry 0 is "All" even when a user has that nickname.
         const QString nickname = m_rs->GetField(0);
         for (int entry = 1; entry < m_userFilter->count() && index == 0; ++entry) {
@@ -135,7 +135,7 @@ void COptionsDialog::fillUserFilter()
 
 void COptionsDialog::showOptions()
 {
-    const COptions &options = theApp().options;
+    const COptions &options = appState().options;
     m_nbDays->setChecked(options.nbDays);
     m_line->setChecked(options.line);
     m_allSub->setChecked(options.allSub);
@@ -166,7 +166,7 @@ bool COptionsDialog::readDays(QLineEdit *field, int *value)
         *value = number;
         return true;
     }
-    theApp().prompt->showMessage(u"Please enter an integer between %1 and %2."_s.arg(minimumDays).arg(maximumDays));
+    appState().prompt->showMessage(u"Please enter an integer between %1 and %2."_s.arg(minimumDays).arg(maximumDays));
     field->setFocus();
     field->selectAll();
     return false;
@@ -175,7 +175,7 @@ bool COptionsDialog::readDays(QLineEdit *field, int *value)
 int COptionsDialog::selectedUser()
 {
     if (!m_usersRead)
-        return theApp().userFilter;
+        return appState().userFilter;
     if (m_userFilter->currentIndex() <= 0)
         return 0;
     const QString query = u"SELECT tCollaborateur.[ID] FROM tCollaborateur WHERE tCollaborateur.[Initiales] = "_s
@@ -187,7 +187,7 @@ int COptionsDialog::selectedUser()
 
 void COptionsDialog::accept()
 {
-    COptions &options = theApp().options;
+    COptions &options = appState().options;
     int autoDeleteDays = options.autoDeleteDays;
     int autoDeleteAgendaDays = 0;
     int autoDownloadDays = 0;
@@ -196,7 +196,7 @@ void COptionsDialog::accept()
         || !readDays(m_autoDownload.days, &autoDownloadDays))
         return;
 
-    theApp().userFilter = selectedUser();
+    appState().userFilter = selectedUser();
     options.status = m_status->isChecked();
     options.allSub = m_allSub->isChecked();
     options.autoDelete = m_autoDelete.check->isChecked();
@@ -209,6 +209,6 @@ void COptionsDialog::accept()
     options.autoDownload = m_autoDownload.check->isChecked();
     options.autoDeleteAgendaDays = autoDeleteAgendaDays;
     options.autoDownloadDays = autoDownloadDays;
-    theApp().writeOptions();
+    appState().writeOptions();
     QDialog::accept();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "appstate/cappstate.h"
+
 #include <QDialog>
 
 #include <memory>
@@ -12,7 +14,7 @@ class QGridLayout;
 class QLineEdit;
 
 /// "Options": edits the thirteen options of the application object. OK
-/// stores them in theApp() and in the settings; Cancel changes nothing.
+/// stores them in appState() and in the settings; Cancel changes nothing.
 /// The caller refreshes the lists afterwards.
 class COptionsDialog : public QDialog
 {
@@ -24,8 +26,8 @@ public:
 
     void accept() override;
 
-    static constexpr int minimumDays = 0;
-    static constexpr int maximumDays = 1000;
+    static constexpr int minimumDays = COptions::minimumDays;
+    static constexpr int maximumDays = COptions::maximumDays;
 
 private:
     struct DaysOption {

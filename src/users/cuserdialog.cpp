@@ -1,6 +1,6 @@
 #include "cuserdialog.h"
 
-#include "shell/cplenvoapp.h"
+#include "appstate/cappstate.h"
 #include "store/cprompt.h"
 
 #include <QDialogButtonBox>
@@ -66,12 +66,12 @@ void CUserDialog::setNicknameTaken(std::function<bool(const QString &)> taken)
 void CUserDialog::accept()
 {
     if (name().isEmpty() || nickname().isEmpty()) {
-        theApp().prompt->showMessage(u"Name and nickname must not be empty!"_s);
+        appState().prompt->showMessage(u"Name and nickname must not be empty!"_s);
         (nickname().isEmpty() ? m_nickname : m_name)->setFocus();
         return;
     }
     if (m_nicknameTaken && m_nicknameTaken(nickname())) {
-        theApp().prompt->showMessage(u"This short name is already use! Please choose an other one."_s);
+        appState().prompt->showMessage(u"This short name is already use! Please choose an other one."_s);
         m_nickname->setFocus();
         m_nickname->selectAll();
         return;

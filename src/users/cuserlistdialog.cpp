@@ -1,7 +1,7 @@
 #include "cuserlistdialog.h"
 
+#include "appstate/cappstate.h"
 #include "cuserdialog.h"
-#include "shell/cplenvoapp.h"
 #include "store/cgendatabase.h"
 #include "store/cgenrecordset.h"
 #include "store/cprompt.h"
@@ -207,10 +207,10 @@ void CUserListDialog::removeUser()
     if (m_db.Exists(u"SELECT tCollaborateur.[ID] FROM tCollaborateur WHERE tCollaborateur.[ID] = %1"_s.arg(id)) != 1)
         return;
     if (id == defaultUserId) {
-        theApp().prompt->showMessage(u"This user cannot be removed."_s);
+        appState().prompt->showMessage(u"This user cannot be removed."_s);
         return;
     }
-    if (!theApp().prompt->askYesNo(u"You are going to remove this user; do you want to continue?"_s))
+    if (!appState().prompt->askYesNo(u"You are going to remove this user; do you want to continue?"_s))
         return;
 
     // The user goes together with handing its items over, or not at all:

@@ -1,6 +1,6 @@
 #include "agendafixture.h"
 
-#include "shell/cplenvoapp.h"
+#include "appstate/cappstate.h"
 #include "store/cclock.h"
 
 #include <QApplication>
@@ -14,7 +14,7 @@ const QDate AgendaTest::wednesday(2026, 12, 16);
 void AgendaTest::SetUp()
 {
     setToday(wednesday);
-    theApp().userFilter = 0;
+    appState().userFilter = 0;
     file.exec(u"INSERT INTO tCollaborateur (ID, Nom, Initiales) VALUES (1, 'Ann Smith', 'AS'), "
               "(2, 'Pat O''Brien', 'O''Brien')"_s);
     file.exec(u"INSERT INTO tProjet (ID, Nom, MaxTaches, UpProjet) VALUES (1, 'House', 0, 0)"_s);
@@ -29,7 +29,7 @@ void AgendaTest::SetUp()
 void AgendaTest::TearDown()
 {
     CClock::setNow(QDateTime());
-    theApp().userFilter = 0;
+    appState().userFilter = 0;
 }
 
 void AgendaTest::setToday(const QDate &day)

@@ -3,10 +3,10 @@
 // what is redrawn or reloaded afterwards.
 #include "agendafixture.h"
 
-#include "agenda/cagendarow.h"
-#include "agenda/ceventrecord.h"
 #include "qstringprinter.h"
+#include "store/cagendarow.h"
 #include "store/cclock.h"
+#include "store/ceventrecord.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -3,12 +3,12 @@
 #include "agendafixture.h"
 
 #include "agenda/cdownlistview.h"
-#include "lists/cmainlistview.h"
+#include "appstate/cappstate.h"
+#include "appstate/commandids.h"
 #include "qstringprinter.h"
 #include "shell/cframecommands.h"
 #include "shell/cmainframe.h"
-#include "shell/commandids.h"
-#include "shell/cplenvoapp.h"
+#include "shell/cmainlistview.h"
 #include "store/cdatafile.h"
 #include "store/csettings.h"
 
@@ -43,9 +43,9 @@ protected:
     void TearDown() override
     {
         frame.reset();
-        theApp().fileOpen = false;
-        theApp().timerWork = false;
-        theApp().dataFilePath.clear();
+        appState().fileOpen = false;
+        appState().timerWork = false;
+        appState().dataFilePath.clear();
         QSettings(CSettings::organisation(), CSettings::application()).clear();
         AgendaTest::TearDown();
     }
@@ -58,9 +58,9 @@ protected:
         frame->show();
         QElapsedTimer waited;
         waited.start();
-        while (!theApp().fileOpen && waited.elapsed() < 5000)
+        while (!appState().fileOpen && waited.elapsed() < 5000)
             QTest::qWait(10);
-        ASSERT_TRUE(theApp().fileOpen);
+        ASSERT_TRUE(appState().fileOpen);
     }
 
     QStringList columnOf(CRowStyleListCtrl *list, int column) const
@@ -131,13 +131,13 @@ TEST_F(AgendaFrameTest, CommandsMoveTheAgendaAndANewEventShowsInBothPanes)
     // "&Event" opens the dialog for the first shown day; the new all-day
     // event shows in the list pane and in the today pane at once.
     const int dialogs = withDialogs([&] { run(CommandId::NewEvent); }, [&](QDialog &dialog) {
-        EXPECT_FALSE(theApp().timerWork);
+        EXPECT_FALSE(appState().timerWork);
         child<QLineEdit>(dialog, "eventText").setText(u"Market"_s);
         child<QDateEdit>(dialog, "date").setDate(wednesday);
         child<QPushButton>(dialog, "ok").click();
     });
     EXPECT_EQ(dialogs, 1);
-    EXPECT_TRUE(theApp().timerWork);
+    EXPECT_TRUE(appState().timerWork);
     EXPECT_TRUE(columnOf(listPane->listControl(), 4).contains(u"Market"_s));
     EXPECT_TRUE(columnOf(frame->lowerPane()->listControl(), 2).contains(u"Market"_s));
 }

@@ -3,9 +3,9 @@
 // images, and what a fill reads.
 #include "agendafixture.h"
 
-#include "agenda/cagendarow.h"
+#include "appstate/cappstate.h"
 #include "qstringprinter.h"
-#include "shell/cplenvoapp.h"
+#include "store/cagendarow.h"
 #include "store/cclock.h"
 
 #include <QApplication>
@@ -258,7 +258,7 @@ TEST_F(AgendaGridTest, UserFilterAppliesToTasksAndBothEventPasses)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.user);
-        theApp().userFilter = c.user;
+        appState().userFilter = c.user;
         show(1);
         QStringList shown = columnTexts(2);
         shown.removeAll(QString());

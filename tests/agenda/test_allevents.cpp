@@ -1,24 +1,26 @@
 // The list of all events in the list pane on a real data file: its order,
 // columns and row colours, editing and creating through the event dialog,
 // the user filter, the find text and its activation.
+#include "../alarmprog/bellwickrun.h"
 #include "agenda/callevents.h"
 #include "agenda/ceventdialog.h"
-#include "agenda/ceventrecord.h"
-#include "lists/cdataclient.h"
-#include "lists/cmainlistview.h"
-#include "lists/crowstylelistctrl.h"
-#include "shell/cplenvoapp.h"
-#include "store/cclock.h"
-#include "store/csettings.h"
+#include "appstate/cappstate.h"
 #include "eventdialogdriver.h"
+#include "lists/cdataclient.h"
+#include "lists/crowstylelistctrl.h"
 #include "qstringprinter.h"
 #include "scriptedprompt.h"
+#include "shell/cmainlistview.h"
+#include "store/cclock.h"
+#include "store/ceventrecord.h"
+#include "store/csettings.h"
 #include "testdatafile.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QTest>
@@ -52,9 +54,9 @@ protected:
         QSettings settings(CSettings::organisation(), CSettings::application());
         settings.remove(u"LAST"_s);
         settings.remove(u"LIST"_s);
-        m_previousPrompt = theApp().prompt;
-        theApp().prompt = &prompt;
-        theApp().userFilter = 0;
+        m_previousPrompt = appState().prompt;
+        appState().prompt = &prompt;
+        appState().userFilter = 0;
         file.exec(u"INSERT INTO tCollaborateur (ID, Nom, Initiales) VALUES"
                   u" (1, 'Default user', 'ME'), (2, 'Anne Smith', 'anne'), (3, 'Pat O''Neil', 'O''Neil')"_s);
         file.exec(u"INSERT INTO tAlarme (ID, DateAlarme, Periode, Parametre) VALUES (1, '2026-12-20 09:45:00', 0, 15)"_s);
@@ -76,8 +78,8 @@ protected:
     }
     void TearDown() override
     {
-        theApp().prompt = m_previousPrompt;
-        theApp().userFilter = 0;
+        appState().prompt = m_previousPrompt;
+        appState().userFilter = 0;
         CClock::setNow(QDateTime());
     }
 
@@ -256,6 +258,75 @@ TEST_F(AllEventsTest, ChangingOnlyTheTextRedrawsTheRowInPlace)
               u"Zeta, moved to room 4"_s);
 }
 
+TEST_F(AllEventsTest, OkKeepsWhatAnotherWriterStoredWhileTheDialogWasOpen)
+{
+    CDbError secondError;
+    CGenDatabase second(&secondError);
+    ASSERT_EQ(second.OpenDatabase(file.path()), 1);
+    const int zeta = eventId(u"Zeta"_s);
+    const struct {
+        const char *name;
+        QString otherWrite;
+        std::function<void(EventDialogControls &)> edit;
+        QString expected;   // Event|Description|Importance|Qui|Quand|Temps
+    } cases[] = {
+        {"description elsewhere, text here", u"UPDATE tEvent SET Description = 'Room 4'"_s,
+         [](EventDialogControls &c) { c.eventText->setText(u"Zeta meeting"_s); },
+         u"Zeta meeting|Room 4|3|1|2026-12-16|08:00"_s},
+        {"time and priority elsewhere, description here", u"UPDATE tEvent SET Temps = '09:30', Importance = 1"_s,
+         [](EventDialogControls &c) { c.description->setPlainText(u"Room 5"_s); },
+         u"Zeta meeting|Room 5|1|1|2026-12-16|09:30"_s},
+        {"text and user elsewhere, nothing here", u"UPDATE tEvent SET Event = 'Zeta review', Qui = 2"_s,
+         [](EventDialogControls &) {}, u"Zeta review|Room 5|1|2|2026-12-16|09:30"_s},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString text = file.value(u"SELECT Event FROM tEvent WHERE ID = %1"_s.arg(zeta));
+        ASSERT_TRUE(editRow(text, [&](CEventDialog &dialog) {
+            EXPECT_EQ(second.Execute(c.otherWrite + u" WHERE ID = %1"_s.arg(zeta)), 1);
+            EventDialogControls controls(dialog);
+            c.edit(controls);
+            click(controls.ok);
+        }));
+        EXPECT_EQ(file.value(u"SELECT Event || '|' || Description || '|' || Importance || '|' || Qui || '|' || Quand "
+                             "|| '|' || Temps FROM tEvent WHERE ID = %1"_s.arg(zeta)),
+                  c.expected);
+        EXPECT_GE(rowOf(c.expected.section(u'|', 0, 0)), 0);
+    }
+}
+
+TEST_F(AllEventsTest, OkLeavesTheAlarmAsTheAlarmWindowLeftIt)
+{
+    const struct {
+        const char *name;
+        QString script;         // what the alarm window does while the dialog is open
+        QString expected;       // Event|Alarme of the event, then the alarm's moment
+    } cases[] = {
+        // Still up: it has taken the alarm off the event; a link written back
+        // would point at a row that the window deletes.
+        {"window up", u"dump"_s, u"Future plans|0|2026-12-20 09:45:00"_s},
+        {"set later", u"date 2026-12-21;time 07:00;click setLater"_s, u"Future plans|1|2026-12-21 07:00:00"_s},
+    };
+    const int future = eventId(u"Future"_s);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        file.exec(u"UPDATE tEvent SET Event = 'Future', Alarme = 1 WHERE ID = %1"_s.arg(future));
+        file.exec(u"UPDATE tAlarme SET DateAlarme = '2026-12-20 09:45:00' WHERE ID = 1"_s);
+        ASSERT_TRUE(mode->Refresh(true));
+        ASSERT_TRUE(editRow(u"Future"_s, [&](CEventDialog &dialog) {
+            EventDialogControls controls(dialog);
+            EXPECT_TRUE(controls.alarm->isChecked());
+            const BellwickResult shown = runBellwick({file.path(), u"1"_s}, c.script);
+            EXPECT_TRUE(shown.messages.isEmpty()) << shown.messages.join(u'\n').toStdString();
+            controls.eventText->setText(u"Future plans"_s);
+            click(controls.ok);
+        }));
+        EXPECT_EQ(file.value(u"SELECT Event || '|' || Alarme FROM tEvent WHERE ID = %1"_s.arg(future)) + u'|'
+                      + file.value(u"SELECT DateAlarme FROM tAlarme WHERE ID = 1"_s),
+                  c.expected);
+    }
+}
+
 TEST_F(AllEventsTest, CancelReloadsAndDeleteRemovesTheRow)
 {
     const QList<const CListRow *> before = rowObjects();
@@ -314,12 +385,12 @@ TEST_F(AllEventsTest, ADoubleClickBelowTheRowsCreatesAnEvent)
 
 TEST_F(AllEventsTest, TheUserFilterAndAConditionNarrowTheList)
 {
-    theApp().userFilter = 2;
+    appState().userFilter = 2;
     ASSERT_TRUE(mode->Refresh(true));
     EXPECT_EQ(shownTexts(), (QStringList{u"Late breakfast"_s, u"Yoga"_s}));
     ASSERT_TRUE(mode->LoadWithFilter(u"tEvent.[Importance] = 1"_s));
     EXPECT_EQ(shownTexts(), QStringList{u"Yoga"_s});
-    theApp().userFilter = 0;
+    appState().userFilter = 0;
     ASSERT_TRUE(mode->Refresh(true));
     EXPECT_EQ(shownTexts(), (QStringList{u"Alpha"_s, u"Yoga"_s}));
 }

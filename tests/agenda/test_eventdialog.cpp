@@ -3,16 +3,16 @@
 // the amount's range, OK, Cancel and Delete, the remembered choices and the
 // alarm under edit.
 #include "agenda/ceventdialog.h"
-#include "agenda/ceventrecord.h"
+#include "appstate/cappstate.h"
+#include "eventdialogdriver.h"
 #include "lists/cpriorityupdown.h"
-#include "shell/cplenvoapp.h"
+#include "lists/cusercombo.h"
+#include "qstringprinter.h"
+#include "scriptedprompt.h"
 #include "store/cclock.h"
+#include "store/ceventrecord.h"
 #include "store/cgenrecordset.h"
 #include "store/csettings.h"
-#include "eventdialogdriver.h"
-#include "qstringprinter.h"
-#include "lists/cusercombo.h"
-#include "scriptedprompt.h"
 #include "testdatafile.h"
 
 #include <QCheckBox>
@@ -52,16 +52,16 @@ protected:
     {
         CClock::setNow(at(wednesday, 10, 30));
         QSettings(CSettings::organisation(), CSettings::application()).remove(u"LAST"_s);
-        m_previousPrompt = theApp().prompt;
-        theApp().prompt = &prompt;
-        theApp().editedAlarmId = 0;
+        m_previousPrompt = appState().prompt;
+        appState().prompt = &prompt;
+        appState().editedAlarmId = 0;
         file.exec(u"INSERT INTO tCollaborateur (ID, Nom, Initiales) VALUES"
                   u" (1, 'Default user', 'ME'), (2, 'Anne Smith', 'anne'), (3, 'Pat O''Neil', 'O''Neil')"_s);
     }
     void TearDown() override
     {
-        theApp().prompt = m_previousPrompt;
-        theApp().editedAlarmId = 0;
+        appState().prompt = m_previousPrompt;
+        appState().editedAlarmId = 0;
         CClock::setNow(QDateTime());
     }
 
@@ -177,7 +177,7 @@ TEST_F(EventDialogTest, NewEventFromAnHourRowShowsThatDayAndTimeAndTheLastChoice
         // In the order the engine returns them: by the nickname's index.
         EXPECT_EQ(controls->user->count(), 3);
         EXPECT_EQ(controls->user->itemText(2), u"O'Neil"_s);
-        EXPECT_EQ(theApp().editedAlarmId, 0);
+        EXPECT_EQ(appState().editedAlarmId, 0);
         dialog->reject();
     }
 }
@@ -262,10 +262,10 @@ TEST_F(EventDialogTest, AnExistingAlarmOpensAsTheIntervalBeforeTheEvent)
         EXPECT_EQ(controls->amount->isEnabled(), !c.atDateTime);
         EXPECT_EQ(controls->alarmDate->isEnabled(), c.atDateTime);
         EXPECT_EQ(shownAlarm().toString(u"yyyy-MM-dd HH:mm:ss"_s), c.alarm);
-        EXPECT_EQ(theApp().editedAlarmId, alarmId);
+        EXPECT_EQ(appState().editedAlarmId, alarmId);
         EXPECT_FALSE(controls->deleteButton->isHidden());
         dialog->reject();
-        EXPECT_EQ(theApp().editedAlarmId, 0);
+        EXPECT_EQ(appState().editedAlarmId, 0);
     }
 }
 
@@ -294,7 +294,7 @@ TEST_F(EventDialogTest, AnAlarmThatCannotBeReadOpensWithTheAlarmOff)
     EXPECT_FALSE(controls->alarm->isChecked());
     EXPECT_EQ(controls->unit->currentText(), u"Day(s)"_s);
     EXPECT_EQ(shownAlarm(), at(wednesday.addDays(-1), 10, 0));
-    EXPECT_EQ(theApp().editedAlarmId, 0);
+    EXPECT_EQ(appState().editedAlarmId, 0);
 }
 
 TEST_F(EventDialogTest, SwitchingOnAnAlarmThatCouldNotBeReadMakesANewOne)
@@ -465,34 +465,40 @@ TEST_F(EventDialogTest, OkWritesTheValuesIntoTheRecordAndTheRememberedChoices)
 
 TEST_F(EventDialogTest, OkCreatesMovesOrDeletesTheAlarm)
 {
-    const int kept = addAlarm(u"2026-12-16 09:45:00"_s);
-    const auto moved = storedEvent(u"10:00"_s, kept);
+    const int stored = addAlarm(u"2026-12-16 09:45:00"_s);
+    const auto moved = storedEvent(u"10:00"_s, stored);
     open(*moved);
     setInterval(u"30"_s, u"Minute(s)"_s);
     click(controls->ok);
     ASSERT_TRUE(accepted());
-    EXPECT_EQ(moved->alarmId, kept);
+    // A changed alarm is stored as a new row, so that an alarm window still
+    // showing the old one cannot delete or move it; the old row goes.
+    const int kept = moved->alarmId;
+    EXPECT_NE(kept, 0);
+    EXPECT_NE(kept, stored);
     EXPECT_EQ(alarmRow(kept), u"2026-12-16 09:30:00/0/30"_s);
+    EXPECT_EQ(alarmRow(stored), QString());
 
     const auto atMoment = storedEvent(u"10:00"_s, kept);
     open(*atMoment);
     click(controls->dateTime);
     setAlarm(at(wednesday, 6, 15));
     click(controls->ok);
-    EXPECT_EQ(alarmRow(kept).section(u'/', 0, 0), u"2026-12-16 06:15:00"_s);
+    const int atId = atMoment->alarmId;
+    EXPECT_EQ(alarmRow(atId).section(u'/', 0, 0), u"2026-12-16 06:15:00"_s);
 
     setLast(0, 3, 4);
-    const auto switchedOff = storedEvent(u"10:00"_s, kept);
+    const auto switchedOff = storedEvent(u"10:00"_s, atId);
     open(*switchedOff);
     click(controls->alarm);
     EXPECT_FALSE(controls->beforeEvent->isEnabled());
     click(controls->ok);
     ASSERT_TRUE(accepted());
     EXPECT_EQ(switchedOff->alarmId, 0);
-    EXPECT_EQ(file.intValue(u"SELECT COUNT(*) FROM tAlarme WHERE ID = %1"_s.arg(kept)), 0);
+    EXPECT_EQ(file.intValue(u"SELECT COUNT(*) FROM tAlarme"_s), 0);
     EXPECT_EQ(last(u"BEFORE_TYP"_s), 3);
     EXPECT_EQ(last(u"BEFORE"_s), 4);
-    EXPECT_EQ(theApp().editedAlarmId, 0);
+    EXPECT_EQ(appState().editedAlarmId, 0);
 }
 
 TEST_F(EventDialogTest, CancelAndEscapeLeaveTheRecordAndTheAlarmAsTheyWere)
@@ -502,7 +508,7 @@ TEST_F(EventDialogTest, CancelAndEscapeLeaveTheRecordAndTheAlarmAsTheyWere)
         const int alarmId = addAlarm(u"2026-12-16 09:45:00"_s);
         const auto record = storedEvent(u"10:00"_s, alarmId);
         open(*record);
-        ASSERT_EQ(theApp().editedAlarmId, alarmId);
+        ASSERT_EQ(appState().editedAlarmId, alarmId);
         controls->eventText->setText(u"Other"_s);
         click(controls->priorityDown);
         click(controls->alarm);
@@ -512,7 +518,7 @@ TEST_F(EventDialogTest, CancelAndEscapeLeaveTheRecordAndTheAlarmAsTheyWere)
             click(controls->cancel);
         EXPECT_FALSE(dialog->isVisible());
         EXPECT_EQ(dialog->result(), QDialog::Rejected);
-        EXPECT_EQ(theApp().editedAlarmId, 0);
+        EXPECT_EQ(appState().editedAlarmId, 0);
         EXPECT_EQ(record->eventText, u"Dentist"_s);
         EXPECT_EQ(record->priority, 2);
         EXPECT_EQ(record->alarmId, alarmId);
@@ -528,14 +534,14 @@ TEST_F(EventDialogTest, DeleteRemovesTheEventRowAndLeavesItsAlarm)
     const auto record = storedEvent(u"10:00"_s, alarmId);
     const bool opened = withEventDialog([&] { EXPECT_EQ(CEventDialog(record.get(), &file.db).exec(), QDialog::Rejected); },
                                         [&](CEventDialog &shown) {
-                                            EXPECT_EQ(theApp().editedAlarmId, alarmId);
+                                            EXPECT_EQ(appState().editedAlarmId, alarmId);
                                             click(EventDialogControls(shown).deleteButton);
                                         });
     ASSERT_TRUE(opened);
     EXPECT_EQ(file.intValue(u"SELECT COUNT(*) FROM tEvent WHERE ID = %1"_s.arg(record->id)), 0);
     EXPECT_EQ(file.intValue(u"SELECT COUNT(*) FROM tEvent WHERE ID = %1"_s.arg(other->id)), 1);
     EXPECT_EQ(file.intValue(u"SELECT COUNT(*) FROM tAlarme WHERE ID = %1"_s.arg(alarmId)), 1);
-    EXPECT_EQ(theApp().editedAlarmId, 0);
+    EXPECT_EQ(appState().editedAlarmId, 0);
 }
 
 TEST_F(EventDialogTest, TheUserComboSelectsTheEventsUser)

@@ -1,15 +1,15 @@
 // The main window's "&Event\tCtrl+E" in the list of all events.
 #include "agenda/ceventdialog.h"
-#include "lists/cmainlistview.h"
-#include "lists/crowstylelistctrl.h"
-#include "shell/cframecommands.h"
-#include "shell/cmainframe.h"
-#include "shell/commandids.h"
-#include "shell/cplenvoapp.h"
-#include "store/cclock.h"
+#include "appstate/cappstate.h"
+#include "appstate/commandids.h"
 #include "eventdialogdriver.h"
+#include "lists/crowstylelistctrl.h"
 #include "qstringprinter.h"
 #include "scriptedprompt.h"
+#include "shell/cframecommands.h"
+#include "shell/cmainframe.h"
+#include "shell/cmainlistview.h"
+#include "store/cclock.h"
 #include "testdatafile.h"
 
 #include <QAction>
@@ -26,8 +26,8 @@ TEST(NewEventCommand, CreatesAnEventInTheListOfAllEvents)
 {
     CClock::setNow(QDateTime(QDate(2026, 12, 16), QTime(10, 30)));
     ScriptedPrompt prompt;
-    CPrompt *previous = theApp().prompt;
-    theApp().prompt = &prompt;
+    CPrompt *previous = appState().prompt;
+    appState().prompt = &prompt;
     TestDataFile file;
     file.exec(u"INSERT INTO tCollaborateur (ID, Nom, Initiales) VALUES (1, 'Default user', 'ME')"_s);
 
@@ -50,7 +50,7 @@ TEST(NewEventCommand, CreatesAnEventInTheListOfAllEvents)
     EXPECT_EQ(list->cellText(0, 5), u"Made with Ctrl+E"_s);
     EXPECT_EQ(list->cellText(0, 2), u"2026-12-16"_s);
 
-    theApp().prompt = previous;
+    appState().prompt = previous;
     CClock::setNow(QDateTime());
 }
 

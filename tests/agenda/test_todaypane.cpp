@@ -3,8 +3,8 @@
 #include "agendafixture.h"
 
 #include "agenda/cdownlistview.h"
+#include "appstate/cappstate.h"
 #include "qstringprinter.h"
-#include "shell/cplenvoapp.h"
 #include "store/cclock.h"
 
 #include <QApplication>
@@ -26,14 +26,14 @@ protected:
     void SetUp() override
     {
         AgendaTest::SetUp();
-        theApp().timerWork = true;
+        appState().timerWork = true;
         pane.resize(300, 500);
         pane.setCompanion(&companion);
         pane.setDatabase(&file.db);
     }
     void TearDown() override
     {
-        theApp().timerWork = false;
+        appState().timerWork = false;
         AgendaTest::TearDown();
     }
 
@@ -133,12 +133,12 @@ TEST_F(TodayPaneTest, ClockLineAndTimedRefresh)
     CClock::advance(3);
     pane.OnTimer();
     EXPECT_EQ(pane.listControl()->rowCount(), 11);
-    theApp().timerWork = false;
+    appState().timerWork = false;
     CClock::advance(3);
     pane.OnTimer();
     EXPECT_EQ(pane.listControl()->rowCount(), 11);
     EXPECT_EQ(pane.clockLine()->text(), u"Week 50: Wed, 16.Dec, 10:00"_s);
-    theApp().timerWork = true;
+    appState().timerWork = true;
     CClock::advance(60);
     pane.OnTimer();
     EXPECT_EQ(pane.clockLine()->text(), u"Week 50: Wed, 16.Dec, 10:01"_s);

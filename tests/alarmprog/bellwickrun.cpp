@@ -11,7 +11,7 @@ namespace {
 
 const QStringList scriptPrefixes = {
     u"message: "_s, u"title: "_s, u"alarmTime: "_s, u"description: "_s, u"buttons:"_s,
-    u"later: "_s,   u"position: "_s, u"window left open"_s, u"no button "_s, u"unknown step "_s,
+    u"later: "_s,   u"position: "_s, u"row: "_s, u"window left open"_s, u"no button "_s, u"unknown step "_s,
 };
 
 } // namespace

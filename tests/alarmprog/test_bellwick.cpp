@@ -2,8 +2,8 @@
 #include "alarms/calarmlauncher.h"
 #include "alarms/calarmscheduler.h"
 #include "alarms/cprocesslauncher.h"
+#include "appstate/cappstate.h"
 #include "bellwickrun.h"
-#include "shell/cplenvoapp.h"
 #include "store/cclock.h"
 #include "testdatafile.h"
 
@@ -187,7 +187,7 @@ TEST_F(BellwickTest, SetLaterMovesTheAlarmAndLinksItAgain)
         QStringList started;
     } launcher;
     scheduler.setLauncher(&launcher);
-    theApp().dataFilePath = file.path();
+    appState().dataFilePath = file.path();
 
     for (const auto &c : cases) {
         SCOPED_TRACE(QString::fromUtf16(c.script).toStdString());

@@ -2,9 +2,9 @@
 // reads its lists.
 #include "alarms/calarmlauncher.h"
 #include "alarms/calarmscheduler.h"
+#include "appstate/cappstate.h"
 #include "bellwickrun.h"
 #include "scriptedprompt.h"
-#include "shell/cplenvoapp.h"
 #include "store/cclock.h"
 #include "store/cgenrecordset.h"
 #include "testdatafile.h"
@@ -55,8 +55,8 @@ TEST(BellwickLoad, TenAlarmProgramsAcknowledgeWhileTheMainProgramChecks)
     const QString before = everythingBut(file, taskColumns);
 
     CClock::setNow(QDateTime(QDate(2024, 5, 1), QTime(10, 0)));
-    theApp().dataFilePath = file.path();
-    auto &prompt = *static_cast<ScriptedPrompt *>(theApp().prompt);
+    appState().dataFilePath = file.path();
+    auto &prompt = *static_cast<ScriptedPrompt *>(appState().prompt);
     prompt.messages.clear();
     CAlarmScheduler scheduler(&file.db);
     CountingLauncher launcher;

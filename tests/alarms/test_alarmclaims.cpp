@@ -3,9 +3,9 @@
 #include "alarms/calarmclaims.h"
 #include "alarms/calarmlauncher.h"
 #include "alarms/calarmscheduler.h"
+#include "appstate/cappstate.h"
 #include "qstringprinter.h"
 #include "scriptedprompt.h"
-#include "shell/cplenvoapp.h"
 #include "store/cclock.h"
 #include "testdatafile.h"
 
@@ -45,8 +45,8 @@ protected:
     void SetUp() override
     {
         CClock::setNow(fixedNow);
-        theApp().dataFilePath = file.path();
-        theApp().editedAlarmId = 0;
+        appState().dataFilePath = file.path();
+        appState().editedAlarmId = 0;
         ASSERT_TRUE(otherDb.OpenDatabase(file.path()));
         first.setLauncher(&firstLauncher);
         second.setLauncher(&secondLauncher);
@@ -104,7 +104,7 @@ TEST_F(AlarmClaimsTest, EachDueAlarmIsStartedByOneProgram)
         first.CheckAlarms();
         EXPECT_EQ(firstLauncher.takeIds(), QStringList());
     }
-    EXPECT_TRUE(static_cast<ScriptedPrompt *>(theApp().prompt)->messages.isEmpty());
+    EXPECT_TRUE(static_cast<ScriptedPrompt *>(appState().prompt)->messages.isEmpty());
 }
 
 TEST_F(AlarmClaimsTest, AFailedStartGivesTheClaimUp)
@@ -113,7 +113,7 @@ TEST_F(AlarmClaimsTest, AFailedStartGivesTheClaimUp)
     firstLauncher.failing = true;
     first.CheckAlarms();
     EXPECT_EQ(firstLauncher.takeIds(), QStringList{u"1"_s});
-    static_cast<ScriptedPrompt *>(theApp().prompt)->messages.clear();
+    static_cast<ScriptedPrompt *>(appState().prompt)->messages.clear();
     second.CheckAlarms();
     EXPECT_EQ(secondLauncher.takeIds(), QStringList{u"1"_s}) << "at once, not a minute later";
 }
@@ -162,7 +162,8 @@ void startPlenvo(QProcess &process, const QString &home, const QString &dataFile
 TEST(AlarmClaimsProcess, TwoProgramsOnOneFileStartEachAlarmOnce)
 {
     TestDataFile file(u"shared.plv"_s);
-    const int due = 6;
+    // As many as still get a window each; more would share one list window.
+    const int due = CAlarmScheduler::mostSingleWindows;
     file.exec(u"INSERT INTO tCollaborateur (ID, Nom, Initiales) VALUES (1, 'Jo', 'JO')"_s);
     file.exec(u"INSERT INTO tProjet (ID, Nom, UpProjet) VALUES (1, 'Home', 0)"_s);
     for (int id = 1; id <= due; ++id) {

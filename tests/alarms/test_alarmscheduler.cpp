@@ -1,8 +1,10 @@
 #include "alarms/calarmlauncher.h"
 #include "alarms/calarmscheduler.h"
 #include "scriptedprompt.h"
-#include "shell/cplenvoapp.h"
+#include "appstate/cappstate.h"
+#include "store/alarmlistmarker.h"
 #include "store/cclock.h"
+#include "store/cgenrecordset.h"
 #include "testdatafile.h"
 
 #include <QDeadlineTimer>
@@ -10,6 +12,10 @@
 #include <QThread>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <functional>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -52,18 +58,18 @@ protected:
     void SetUp() override
     {
         CClock::setNow(fixedNow);
-        theApp().dataFilePath = file.path();
-        theApp().editedAlarmId = 0;
+        appState().dataFilePath = file.path();
+        appState().editedAlarmId = 0;
         prompt().messages.clear();
         scheduler.setLauncher(&launcher);
     }
     void TearDown() override
     {
         CClock::setNow(QDateTime());
-        theApp().editedAlarmId = 0;
+        appState().editedAlarmId = 0;
     }
 
-    static ScriptedPrompt &prompt() { return *static_cast<ScriptedPrompt *>(theApp().prompt); }
+    static ScriptedPrompt &prompt() { return *static_cast<ScriptedPrompt *>(appState().prompt); }
 
     void addAlarm(int id, const QString &when)
     {
@@ -216,12 +222,12 @@ TEST_F(AlarmSchedulerTest, SkipsTheAlarmBeingEditedUntilItsDialogCloses)
 
     for (int edited : {4, 5}) {
         launcher.starts.clear();
-        theApp().editedAlarmId = edited;
+        appState().editedAlarmId = edited;
         scheduler.CheckAlarms();
         EXPECT_EQ(launcher.startedIds(), QStringList{QString::number(9 - edited)}) << "editing " << edited;
     }
 
-    theApp().editedAlarmId = 0;
+    appState().editedAlarmId = 0;
     launcher.starts.clear();
     CClock::advance(CAlarmScheduler::restartDelaySeconds);
     scheduler.CheckAlarms();
@@ -290,37 +296,194 @@ TEST_F(AlarmSchedulerTest, AStartedAlarmIsNotStartedAgainWhileItsProgramHasNotTa
     ASSERT_TRUE(QFile::copy(file.path(), other));
     ASSERT_TRUE(file.db.OpenDatabase(other));
     file.db.Execute(u"DELETE FROM tAlarmClaim"_s);
-    theApp().dataFilePath = other;
+    appState().dataFilePath = other;
     scheduler.CheckAlarms();
     EXPECT_EQ(launcher.startedIds(), QStringList{u"1"_s});
 }
 
-TEST_F(AlarmSchedulerTest, StartsAFewProgramsPerCheckAndTheRestAtTheNextChecks)
+TEST_F(AlarmSchedulerTest, ManyDueAlarmsGoToOneWindowThatListsThem)
 {
-    const int due = 2 * CAlarmScheduler::mostStartsPerCheck + 3;
-    for (int id = 1; id <= due; ++id) {
+    const int few = CAlarmScheduler::mostSingleWindows;
+    const struct {
+        const char *what;
+        int due;
+        bool listed;
+    } cases[] = {
+        {"a few alarms get a window each", few, false},
+        {"one more go to one list", few + 1, true},
+        {"hundreds go to one list", 300, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TestDataFile own;
+        CAlarmScheduler checker(&own.db);
+        RecordingLauncher starts;
+        checker.setLauncher(&starts);
+        appState().dataFilePath = own.path();
+        own.exec(u"BEGIN"_s);
+        for (int id = 1; id <= c.due; ++id) {
+            own.exec(u"INSERT INTO tAlarme (ID, DateAlarme) VALUES (%1, '2024-05-01 09:00:00')"_s.arg(id));
+            if (id % 2)
+                own.exec(u"INSERT INTO tTache (ID, Tache, Status, Alarme) VALUES (%1, 'T', 1, %1)"_s.arg(id));
+            else
+                own.exec(u"INSERT INTO tEvent (ID, Event, Quand, Alarme) VALUES (%1, 'E', '2024-05-01', %1)"_s.arg(id));
+        }
+        own.exec(u"COMMIT"_s);
+
+        checker.CheckAlarms();
+        if (c.listed) {
+            ASSERT_EQ(starts.starts.size(), 1);
+            EXPECT_EQ(starts.starts[0].arguments, (QStringList{own.path(), alarmListMarker()}));
+            EXPECT_EQ(starts.starts[0].position, QPoint(0, 0));
+        } else {
+            EXPECT_EQ(starts.starts.size(), c.due);
+        }
+
+        // The list's program takes the alarms itself: until then, and until
+        // the restart delay has passed, nothing is started again.
+        starts.starts.clear();
+        for (int check = 0; check < 3; ++check) {
+            CClock::advance(5);
+            checker.CheckAlarms();
+        }
+        EXPECT_TRUE(starts.starts.isEmpty());
+        CClock::setNow(fixedNow);
+    }
+}
+
+TEST_F(AlarmSchedulerTest, AlarmsDueSoonAfterManyWindowsJoinTheList)
+{
+    for (int id = 1; id <= 4; ++id) {
         addAlarm(id, u"2024-05-01 09:00:00"_s);
-        if (id % 2)
-            addTask(id, 1, id);
-        else
-            addEvent(id, u"2024-05-01"_s, id);
+        addTask(id, 1, id);
+    }
+    addAlarm(5, u"2024-05-01 10:00:30"_s);
+    addAlarm(6, u"2024-05-01 10:00:30"_s);
+    addTask(5, 1, 5);
+    addEvent(6, u"2024-05-01"_s, 6);
+
+    scheduler.CheckAlarms();
+    EXPECT_EQ(launcher.startedIds(), (QStringList{u"1"_s, u"2"_s, u"3"_s, u"4"_s}));
+
+    // Four windows were opened a moment ago: two more would make six.
+    launcher.starts.clear();
+    CClock::advance(30);
+    scheduler.CheckAlarms();
+    EXPECT_EQ(launcher.startedIds(), QStringList{alarmListMarker()});
+
+    // Once the delay has passed, a single alarm has a window of its own again.
+    launcher.starts.clear();
+    addAlarm(7, u"2024-05-01 10:03:00"_s);
+    addTask(7, 1, 7);
+    for (int id = 1; id <= 6; ++id)
+        file.exec(u"UPDATE tTache SET Alarme = 0 WHERE Alarme = %1"_s.arg(id));
+    file.exec(u"UPDATE tEvent SET Alarme = 0"_s);
+    CClock::setNow(fixedNow.addSecs(180));
+    scheduler.CheckAlarms();
+    EXPECT_EQ(launcher.startedIds(), QStringList{u"7"_s});
+}
+
+/// Records the statements run on a connection.
+class StatementLog
+{
+public:
+    explicit StatementLog(CGenDatabase &db)
+        : m_db(db.handle())
+    {
+        sqlite3_trace_v2(m_db, SQLITE_TRACE_STMT, &StatementLog::record, this);
+    }
+    ~StatementLog() { sqlite3_trace_v2(m_db, 0, nullptr, nullptr); }
+
+    QStringList take() { return std::exchange(m_statements, {}); }
+
+private:
+    static int record(unsigned, void *context, void *statement, void *)
+    {
+        auto *log = static_cast<StatementLog *>(context);
+        char *sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt *>(statement));
+        log->m_statements.append(QString::fromUtf8(sql));
+        sqlite3_free(sql);
+        return 0;
     }
 
-    QStringList all;
-    for (int check = 0; check < 4; ++check) {
+    sqlite3 *m_db;
+    QStringList m_statements;
+};
+
+TEST_F(AlarmSchedulerTest, ReadsNothingWhileTheFileIsUnwrittenAndNoAlarmFallsDue)
+{
+    addAlarm(1, u"2024-05-01 10:00:20"_s);
+    addTask(1, 1, 1);
+    addAlarm(2, u"2024-05-01 09:00:00"_s);
+    addTask(2, 2, 2);
+    CDbError otherError;
+    CGenDatabase other(&otherError);
+    ASSERT_EQ(other.OpenDatabase(file.path()), 1);
+
+    StatementLog log(file.db);
+    scheduler.CheckAlarms();
+    EXPECT_FALSE(log.take().filter(u"tAlarme"_s).isEmpty()) << "the first check reads the alarms";
+    scheduler.CheckAlarms();
+    log.take();     // the finished task's alarm was unlinked: the file changed
+
+    const QStringList onlyStamp{u"PRAGMA data_version"_s};
+    const struct {
+        const char *what;
+        std::function<void()> change;
+        qint64 seconds;
+        bool reads;
+        QStringList started;
+    } cases[] = {
+        {"nothing changed", {}, 5, false, {}},
+        {"still before the alarm", {}, 5, false, {}},
+        {"another program wrote the file", [&] { other.Execute(u"UPDATE tTache SET Tache = 'x' WHERE ID = 1"_s); }, 0, true, {}},
+        {"nothing changed since", {}, 5, false, {}},
+        {"the alarm's moment came", {}, 5, true, {u"1"_s}},
+        {"the claim of the alarm was written", {}, 5, true, {}},
+        {"its program has a minute to take it", {}, 25, false, {}},
+        {"this connection added an alarm", [&] { addAlarm(3, u"2024-05-01 10:00:00"_s); addTask(3, 1, 3); }, 0, true, {u"3"_s}},
+        {"a dialog edits an alarm", [&] { appState().editedAlarmId = 3; }, 0, true, {}},
+        {"the dialog closed", [&] { appState().editedAlarmId = 0; }, 0, true, {}},
+        {"a minute after its start, not taken: due again", {}, 30, true, {u"1"_s}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
         launcher.starts.clear();
+        if (c.change)
+            c.change();
+        CClock::advance(c.seconds);
+        log.take();
         scheduler.CheckAlarms();
-        const int expected = std::min(CAlarmScheduler::mostStartsPerCheck, due - int(all.size()));
-        ASSERT_EQ(launcher.starts.size(), expected) << "check " << check;
-        if (expected > 0) {
-            EXPECT_EQ(launcher.starts.last().position, QPoint(20 * (expected - 1), 20 * (expected - 1)));
-        }
-        all += launcher.startedIds();
-        CClock::advance(5);
+        const QStringList run = log.take();
+        if (c.reads)
+            EXPECT_FALSE(run.filter(u"tAlarme"_s).isEmpty()) << run.join(u"; "_s).toStdString();
+        else
+            EXPECT_EQ(run, onlyStamp);
+        EXPECT_EQ(launcher.startedIds(), c.started);
     }
-    all.sort();
-    all.removeDuplicates();
-    EXPECT_EQ(all.size(), due) << "every alarm was started once";
+}
+
+TEST_F(AlarmSchedulerTest, ItsStatementsWalkIndexesOnly)
+{
+    addAlarm(1, u"2024-05-01 09:00:00"_s);
+    addTask(1, 2, 1);
+    StatementLog log(file.db);
+    scheduler.CheckAlarms();
+    const QStringList run = log.take().filter(u"SELECT"_s);
+    ASSERT_GE(run.size(), 3);
+    for (const QString &sql : run) {
+        SCOPED_TRACE(sql.toStdString());
+        std::unique_ptr<CGenRecordSet> plan;
+        ASSERT_EQ(file.db.OpenRecordset(plan, u"EXPLAIN QUERY PLAN "_s + sql), 1);
+        QStringList steps;
+        while (file.db.Next(plan.get()))
+            steps.append(plan->GetField(3));
+        // A check must not read every task or event: each table is searched.
+        for (const QString &step : steps) {
+            EXPECT_FALSE(step.startsWith(u"SCAN"_s)) << steps.join(u"; "_s).toStdString();
+            EXPECT_FALSE(step.contains(u"ixTacheStatusQuand"_s)) << steps.join(u"; "_s).toStdString();
+        }
+    }
 }
 
 TEST_F(AlarmSchedulerTest, EndsWhenTheAlarmsCannotBeRead)
@@ -342,7 +505,7 @@ TEST(AlarmSchedulerProcess, StartsTheRealAlarmProgramWhichTakesTheAlarm)
     file.exec(u"INSERT INTO tAlarme (ID, DateAlarme) VALUES (17, '2024-05-01 09:00:00')"_s);
     file.exec(u"INSERT INTO tTache (ID, Tache, Status, Alarme) VALUES (1, 'Call', 1, 17)"_s);
     CClock::setNow(fixedNow);
-    theApp().dataFilePath = file.path();
+    appState().dataFilePath = file.path();
     qputenv("BELLWICK_SCRIPT", "click alarmOk");
 
     CAlarmScheduler scheduler(&file.db);
@@ -357,7 +520,7 @@ TEST(AlarmSchedulerProcess, StartsTheRealAlarmProgramWhichTakesTheAlarm)
 
     EXPECT_EQ(file.value(u"SELECT count(*) FROM tAlarme"_s), u"0"_s) << "the alarm program acknowledged the alarm";
     EXPECT_EQ(file.value(u"SELECT Alarme || '/' || Status FROM tTache WHERE ID = 1"_s), u"0/1"_s);
-    EXPECT_TRUE(static_cast<ScriptedPrompt *>(theApp().prompt)->messages.isEmpty());
+    EXPECT_TRUE(static_cast<ScriptedPrompt *>(appState().prompt)->messages.isEmpty());
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "icaltestsupport.h"
 
 #include "ical/cicalmapping.h"
-#include "periodic/cperiodicrecord.h"
+#include "store/cperiodicrecord.h"
 #include "store/cclock.h"
 #include "store/cgenrecordset.h"
 #include "qstringprinter.h"
@@ -196,10 +196,15 @@ TEST_F(IcalMappingTest, TimesInOtherZonesUtcAndFloatingBecomeLocal)
     const auto at = [&](const char *summary) {
         return file.value(u"SELECT Quand || ' ' || Temps FROM tEvent WHERE Event = '%1'"_s.arg(QLatin1StringView(summary)));
     };
-    EXPECT_EQ(at("New York"), u"2027-01-10 15:00"_s);
-    EXPECT_EQ(at("UTC"), u"2027-07-11 01:00"_s);
+    // The suite may run in any zone: the expected values are the UTC
+    // moments in local time.
+    const auto local = [](const char *utc) {
+        return QDateTime::fromString(QLatin1StringView(utc), Qt::ISODate).toLocalTime().toString(u"yyyy-MM-dd HH:mm"_s);
+    };
+    EXPECT_EQ(at("New York"), local("2027-01-10T14:00:00Z"));
+    EXPECT_EQ(at("UTC"), local("2027-07-10T23:00:00Z"));
     EXPECT_EQ(at("Floating"), u"2027-01-10 09:00"_s);
-    EXPECT_EQ(at("Tokyo"), u"2027-01-10 01:00"_s);
+    EXPECT_EQ(at("Tokyo"), local("2027-01-10T00:00:00Z"));
     EXPECT_EQ(at("Unknown"), u"2027-01-10 09:00"_s);
     EXPECT_TRUE(report.notes.join(u'\n').contains(u"unknown time zone"_s)) << report.notes.join(u'\n').toStdString();
 }

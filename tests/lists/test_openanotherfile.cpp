@@ -1,18 +1,18 @@
 // The todo list after another data file is opened in the main window: what
 // it shows comes from the new file alone.
-#include "lists/cmainlistview.h"
+#include "appstate/cappstate.h"
 #include "lists/cmaintreeview.h"
 #include "lists/cprojecttree.h"
 #include "lists/crowstylelistctrl.h"
-#include "lists/ctodomode.h"
 #include "qstringprinter.h"
 #include "scriptedprompt.h"
 #include "shell/cmainframe.h"
-#include "shell/cplenvoapp.h"
+#include "shell/cmainlistview.h"
 #include "store/cclock.h"
 #include "store/cdatafile.h"
 #include "store/csettings.h"
 #include "testdatafile.h"
+#include "todo/ctodomode.h"
 
 #include <QLineEdit>
 #include <QSettings>
@@ -31,7 +31,7 @@ protected:
     {
         CClock::setNow(QDateTime(QDate(2001, 3, 5), QTime(9, 0)));
         QSettings(CSettings::organisation(), CSettings::application()).clear();
-        CPlenvoApp &app = theApp();
+        CAppState &app = appState();
         m_savedPrompt = app.prompt;
         app.prompt = &prompt;
         app.options = COptions();
@@ -42,7 +42,7 @@ protected:
     void TearDown() override
     {
         frame.reset();
-        CPlenvoApp &app = theApp();
+        CAppState &app = appState();
         app.prompt = m_savedPrompt;
         app.fileOpen = false;
         app.timerWork = false;
@@ -92,7 +92,7 @@ TEST_F(OpenAnotherFileTest, TheTodoListShowsAllTasksOfTheNewFileAndNoProjectOfTh
     frame->show();
     for (int waited = 0; waited < 3000 && frame->timer(CMainFrame::StartupTimer).isActive(); waited += 10)
         QTest::qWait(10);
-    ASSERT_TRUE(theApp().fileOpen);
+    ASSERT_TRUE(appState().fileOpen);
     CProjectTree &tree = *frame->treePane()->tree();
     ASSERT_TRUE(tree.SelectProject(2));
     ASSERT_EQ(shownTasks(), QStringList{u"Alpha two task"_s});

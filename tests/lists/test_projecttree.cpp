@@ -1,11 +1,11 @@
 // The project tree on real data files: building it with sub-projects in any
 // order, path texts, project filters, the selection and the todo list it
 // drives, adding, renaming and removing projects, and its popup menu.
+#include "../todo/todofixture.h"
+#include "appstate/cappstate.h"
 #include "lists/crowstylelistctrl.h"
-#include "lists/ctodomode.h"
 #include "qstringprinter.h"
-#include "shell/cplenvoapp.h"
-#include "todofixture.h"
+#include "todo/ctodomode.h"
 
 #include <QAction>
 #include <QApplication>
@@ -102,17 +102,17 @@ TEST_F(ProjectTreeTest, RebuildLeavesNothingSelectedAndKeepsTheTreesCurrentProje
     // Without a current project the first top project in name order becomes it.
     EXPECT_EQ(tree.currentProject(), garden);
     EXPECT_EQ(tree.currentTopProject(), garden);
-    EXPECT_EQ(theApp().currentProject, 0);
+    EXPECT_EQ(appState().currentProject, 0);
 
     ASSERT_TRUE(tree.SelectProject(kitchen));
-    EXPECT_EQ(theApp().currentProject, kitchen);
-    EXPECT_EQ(theApp().currentParentProject, house);
+    EXPECT_EQ(appState().currentProject, kitchen);
+    EXPECT_EQ(appState().currentParentProject, house);
     EXPECT_EQ(tree.TopProjectOf(kitchen), house);
     EXPECT_EQ(tree.ProjectName(kitchen), u"Kitchen"_s);
 
     ASSERT_TRUE(tree.LoadWithFilter(QString()));
-    EXPECT_EQ(theApp().currentProject, 0);
-    EXPECT_EQ(theApp().currentParentProject, 0);
+    EXPECT_EQ(appState().currentProject, 0);
+    EXPECT_EQ(appState().currentParentProject, 0);
     EXPECT_EQ(tree.currentProject(), kitchen);
     EXPECT_EQ(tree.currentTopProject(), house);
     EXPECT_EQ(tree.selectedItems().size(), 0);
@@ -190,7 +190,7 @@ TEST_F(ProjectTreeTest, AllSubDecidesWhetherSubProjectsTasksShow)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.allSub);
-        theApp().options.allSub = c.allSub;
+        appState().options.allSub = c.allSub;
         ASSERT_TRUE(tree.SelectProject(c.selected));
         QStringList shown = column(CTodoMode::TaskColumn);
         shown.sort();
@@ -211,7 +211,7 @@ TEST_F(ProjectTreeTest, NewProjectsAreNamedByLabelEditing)
     ASSERT_EQ(projectCount(), 1);
     const int id = file.intValue(u"SELECT MAX(ID) FROM tProjet"_s);
     EXPECT_EQ(file.value(u"SELECT Nom FROM tProjet"_s), u"New project"_s);
-    EXPECT_EQ(theApp().currentProject, id);
+    EXPECT_EQ(appState().currentProject, id);
     EXPECT_NE(labelEditor(), nullptr);
 
     QLineEdit *editor = labelEditor();
@@ -229,8 +229,8 @@ TEST_F(ProjectTreeTest, NewProjectsAreNamedByLabelEditing)
     const int sub = file.intValue(u"SELECT MAX(ID) FROM tProjet"_s);
     EXPECT_EQ(file.intValue(u"SELECT UpProjet FROM tProjet WHERE ID = %1"_s.arg(sub)), id);
     EXPECT_EQ(shownTree(), u"Holidays(Tickets)"_s);
-    EXPECT_EQ(theApp().currentProject, sub);
-    EXPECT_EQ(theApp().currentParentProject, id);
+    EXPECT_EQ(appState().currentProject, sub);
+    EXPECT_EQ(appState().currentParentProject, id);
     EXPECT_EQ(tree.PathText(sub), u"Holidays\\Tickets"_s);
     EXPECT_EQ(labelEditor(), nullptr);
 
@@ -284,6 +284,65 @@ TEST_F(ProjectTreeTest, RenamingCutsTheNameAndRebuildsThePathsBelow)
     // An added top project's name is cut the same way.
     tree.AddProject(true, sixty);
     EXPECT_EQ(file.value(u"SELECT Nom FROM tProjet WHERE ID = (SELECT MAX(ID) FROM tProjet)"_s), fifty);
+}
+
+TEST_F(ProjectTreeTest, LabelEditingStoresTheNameAsTyped)
+{
+    const int top = addProject(u"Top"_s);
+    ASSERT_TRUE(tree.LoadWithFilter(QString()));
+    tree.show();
+    const struct {
+        QString typed;
+        QString stored;
+    } cases[] = {
+        {u"  Two  spaces  "_s, u"  Two  spaces  "_s},
+        {u"Tab\tinside"_s, u"Tab\tinside"_s},
+        {u"   "_s, u"Tab\tinside"_s},   // a blank label keeps the name
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        ASSERT_TRUE(tree.SelectProject(top));
+        tree.editItem(itemOf(top));
+        ASSERT_NE(labelEditor(), nullptr);
+        labelEditor()->setText(c.typed);
+        QTest::keyClick(labelEditor(), Qt::Key_Return);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(file.value(u"SELECT Nom FROM tProjet WHERE ID = %1"_s.arg(top)), c.stored);
+        EXPECT_EQ(itemOf(top)->text(0), c.stored);
+    }
+}
+
+TEST_F(ProjectTreeTest, TheHeadersProjectLineFollowsRenames)
+{
+    const int top = addProject(u"Top"_s);
+    ASSERT_TRUE(tree.LoadWithFilter(QString()));
+    pane.show();
+    tree.show();
+    showTodo();
+    ASSERT_TRUE(tree.SelectProject(top));
+    ASSERT_EQ(projectLine(), u"Top"_s);
+
+    ASSERT_TRUE(tree.RenameCurrent(u"Top two"_s));
+    EXPECT_EQ(projectLine(), u"Top two"_s);
+
+    const auto typeLabel = [&](const QString &name) {
+        ASSERT_NE(labelEditor(), nullptr);
+        labelEditor()->setText(name);
+        QTest::keyClick(labelEditor(), Qt::Key_Return);
+        QCoreApplication::processEvents();
+    };
+    tree.AddProject(true, QString());
+    typeLabel(u"Holidays"_s);
+    EXPECT_EQ(projectLine(), u"Holidays"_s);
+
+    tree.AddProject(false, QString());
+    typeLabel(u"Flights"_s);
+    EXPECT_EQ(projectLine(), u"Holidays\\Flights"_s);
+
+    // F2 on the current project.
+    QTest::keyClick(&tree, Qt::Key_F2);
+    typeLabel(u"Trains"_s);
+    EXPECT_EQ(projectLine(), u"Holidays\\Trains"_s);
 }
 
 TEST_F(ProjectTreeTest, PopupMenuOffersTheNewEntries)
@@ -361,7 +420,7 @@ TEST_F(ProjectRemovalTest, RefusedWhileThePeriodicTodosOrTasksRemain)
             file.exec(u"INSERT INTO tPeriodique (Type, ProjetID, Prio, Tache, Qui, Periodicite) "
                       "VALUES (0, %1, 2, 'Weekly', %2, 1)"_s.arg(subSub).arg(ann));
         // The list shows only Ann's tasks; Bob's still keep the project.
-        theApp().userFilter = ann;
+        appState().userFilter = ann;
         ASSERT_TRUE(tree.SelectProject(sub));
         prompt.messages.clear();
         prompt.questions.clear();
@@ -406,14 +465,14 @@ TEST_F(ProjectRemovalTest, MarkedTasksGoFirstThenTheProjects)
     }
     // The parent of the removed project is selected afterwards.
     EXPECT_EQ(shownTree(), u"Top"_s);
-    EXPECT_EQ(theApp().currentProject, top);
+    EXPECT_EQ(appState().currentProject, top);
     EXPECT_EQ(tree.selectedItems().value(0), itemOf(top));
 
     // A top project leaves nothing selected.
     prompt.answers = {true};
     tree.RemoveCurrent();
     EXPECT_EQ(projectCount(), 0);
-    EXPECT_EQ(theApp().currentProject, 0);
+    EXPECT_EQ(appState().currentProject, 0);
 }
 
 } // namespace

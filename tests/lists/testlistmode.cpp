@@ -1,6 +1,6 @@
 #include "testlistmode.h"
 
-#include "shell/cplenvoapp.h"
+#include "appstate/cappstate.h"
 #include "store/cgendatabase.h"
 #include "store/cgenrecordset.h"
 
@@ -67,11 +67,6 @@ void TestTaskMode::OnEmptyDoubleClick(ListHit *hit)
     calls.append(hit ? u"empty(%1)"_s.arg(hit->column) : u"empty()"_s);
 }
 
-bool TestTaskMode::Print(const QString &, CProjectTree *)
-{
-    return false;
-}
-
 bool TestTaskMode::SetUpColumns()
 {
     ++columnSetUps;
@@ -125,13 +120,13 @@ bool TestTaskMode::setModeIndex(int index)
 bool TestTaskMode::RunCommand(ListCommand command)
 {
     calls.append(u"command(%1)"_s.arg(int(command)));
-    timerWorkSeen = theApp().timerWork;
+    timerWorkSeen = appState().timerWork;
     return true;
 }
 
 bool TestTaskMode::Reset()
 {
     ++resets;
-    timerWorkSeen = theApp().timerWork;
+    timerWorkSeen = appState().timerWork;
     return CListMode::Reset();
 }

@@ -2,7 +2,7 @@
 
 #include "lists/clisthost.h"
 #include "lists/clistmode.h"
-#include "lists/clistrow.h"
+#include "store/clistrow.h"
 
 #include <QList>
 #include <QString>
@@ -35,7 +35,6 @@ public:
     void OnHeaderClick(int column) override;
     void OnRowDoubleClick(ListHit &hit) override;
     void OnEmptyDoubleClick(ListHit *hit) override;
-    bool Print(const QString &filter, CProjectTree *tree) override;
     QString Name() const override { return m_name; }
     bool SetUpColumns() override;
     bool Fill(const QString &filter, RowList &rows, bool show) override;

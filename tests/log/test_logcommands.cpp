@@ -1,20 +1,20 @@
 // The log commands of the main window on a real data file: "&Copy to log"
 // with its question, "&Remove from log" with its dialog, and the description
 // pane while the log is shown.
-#include "log/cpurgelogdialog.h"
-#include "lists/cmainlistview.h"
-#include "lists/crowstylelistctrl.h"
-#include "shell/cframecommands.h"
-#include "shell/cmainframe.h"
-#include "shell/commandids.h"
-#include "shell/cplenvoapp.h"
-#include "store/cclock.h"
-#include "store/csettings.h"
-#include "tools/ctexteditview.h"
 #include "../lists/testlistmode.h"
+#include "appstate/cappstate.h"
+#include "appstate/commandids.h"
+#include "lists/crowstylelistctrl.h"
+#include "log/cpurgelogdialog.h"
 #include "qstringprinter.h"
 #include "scriptedprompt.h"
+#include "shell/cframecommands.h"
+#include "shell/cmainframe.h"
+#include "shell/cmainlistview.h"
+#include "store/cclock.h"
+#include "store/csettings.h"
 #include "testdatafile.h"
+#include "tools/ctexteditview.h"
 
 #include <QAction>
 #include <QApplication>
@@ -45,7 +45,7 @@ class TimerWorkPrompt : public ScriptedPrompt
 public:
     bool askYesNo(const QString &text) override
     {
-        timerWorkDuringQuestion.append(theApp().timerWork);
+        timerWorkDuringQuestion.append(appState().timerWork);
         return ScriptedPrompt::askYesNo(text);
     }
     QList<bool> timerWorkDuringQuestion;
@@ -58,10 +58,10 @@ protected:
     {
         CClock::setNow(now);
         QSettings(CSettings::organisation(), CSettings::application()).clear();
-        theApp().options = COptions();
-        theApp().options.autoDeleteAgenda = 0;
-        savedPrompt = theApp().prompt;
-        theApp().prompt = &prompt;
+        appState().options = COptions();
+        appState().options.autoDeleteAgenda = 0;
+        savedPrompt = appState().prompt;
+        appState().prompt = &prompt;
         file.exec(u"INSERT INTO tCollaborateur (ID, Nom, Initiales) VALUES (1, 'Ann Smith', 'AS')"_s);
         file.exec(u"INSERT INTO tProjet (ID, Nom, MaxTaches, UpProjet) VALUES (1, 'House', 3, 0)"_s);
         file.exec(u"INSERT INTO tTache (ID, Numero, Tache, Description, Projet, Importance, Qui, Quand, Status, "
@@ -76,10 +76,10 @@ protected:
     }
     void TearDown() override
     {
-        theApp().prompt = savedPrompt;
-        theApp().options = COptions();
-        theApp().timerWork = false;
-        theApp().fileOpen = false;
+        appState().prompt = savedPrompt;
+        appState().options = COptions();
+        appState().timerWork = false;
+        appState().fileOpen = false;
         CClock::setNow(QDateTime());
     }
 
@@ -135,7 +135,7 @@ TEST_F(LogCommandsTest, CopyToLogAsksFirstAndMovesTheDoneTasksOnYes)
 
         EXPECT_EQ(prompt.questions, QStringList{copyQuestion});
         EXPECT_EQ(prompt.timerWorkDuringQuestion, QList<bool>{false});
-        EXPECT_TRUE(theApp().timerWork);
+        EXPECT_TRUE(appState().timerWork);
         EXPECT_EQ(tasks(), c.tasks);
         EXPECT_EQ(column(u"SELECT Tache AS v FROM tLogTache WHERE Quand = '2001-05-03' ORDER BY ID"_s), c.logged);
         // Yes reloads the todo list at once; No leaves it as it was.
@@ -179,13 +179,13 @@ TEST_F(LogCommandsTest, RemoveFromLogAsksForTheDaysAndDeletesOlderRows)
         for (const QString &day : allDays.split(u','))
             file.exec(u"INSERT INTO tLogTache (Numero, Tache, Description, Projet, Importance, Qui, Quand, Status, "
                       "UpProjet) VALUES (9, 'Done on %1', '', 1, 2, 1, '%1', 2, 0)"_s.arg(day));
-        theApp().options.autoDeleteDays = c.optionDays;
+        appState().options.autoDeleteDays = c.optionDays;
         ASSERT_TRUE(frame.listPane()->ShowMode(CMainListView::LogMode, 0));
         ASSERT_EQ(shownRows(), 4);
         bool timerWorkInDialog = true;
 
         triggerWithDialog(Id::RemoveFromLog, [&](CPurgeLogDialog &dialog) {
-            timerWorkInDialog = theApp().timerWork;
+            timerWorkInDialog = appState().timerWork;
             auto *days = dialog.findChild<QSpinBox *>(u"daysSpin"_s);
             ASSERT_NE(days, nullptr);
             EXPECT_EQ(days->value(), c.shownDays);
@@ -201,7 +201,7 @@ TEST_F(LogCommandsTest, RemoveFromLogAsksForTheDaysAndDeletesOlderRows)
         });
 
         EXPECT_FALSE(timerWorkInDialog);
-        EXPECT_TRUE(theApp().timerWork);
+        EXPECT_TRUE(appState().timerWork);
         EXPECT_EQ(logDays(), c.kept);
         // The log shown follows at once.
         EXPECT_EQ(shownRows(), c.kept.isEmpty() ? 0 : int(c.kept.count(u',')) + 1);

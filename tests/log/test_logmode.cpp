@@ -2,15 +2,16 @@
 // header, how its rows are drawn, sorting by header clicks, rows of removed
 // users and projects, the description of the selected row, and the
 // housekeeping the pane runs when it is handed a newly opened file.
-#include "log/clogmode.h"
-#include "lists/cmainlistview.h"
-#include "lists/crowstylelistctrl.h"
-#include "lists/ctaskrow.h"
-#include "shell/cplenvoapp.h"
-#include "store/cclock.h"
-#include "store/csettings.h"
 #include "../lists/testlistmode.h"
+#include "appstate/cappstate.h"
+#include "lists/crowstylelistctrl.h"
+#include "log/clogmode.h"
 #include "qstringprinter.h"
+#include "shell/cmainlistview.h"
+#include "store/cclock.h"
+#include "store/copeningwork.h"
+#include "store/csettings.h"
+#include "store/ctaskrow.h"
 #include "testdatafile.h"
 
 #include <QComboBox>
@@ -40,8 +41,8 @@ protected:
     {
         CClock::setNow(now);
         QSettings(CSettings::organisation(), CSettings::application()).clear();
-        theApp().options = COptions();
-        theApp().userFilter = 0;
+        appState().options = COptions();
+        appState().userFilter = 0;
         addUsersAndProjects(file);
         auto todo = std::make_unique<TestTaskMode>(u"TODO"_s);
         pane.setMode(CMainListView::TodoMode, std::move(todo));
@@ -51,7 +52,7 @@ protected:
     void TearDown() override
     {
         CClock::setNow(QDateTime());
-        theApp().options = COptions();
+        appState().options = COptions();
     }
 
     static void addUsersAndProjects(TestDataFile &to)
@@ -175,7 +176,7 @@ TEST_F(LogListTest, ColumnsCanBeMovedAndGridLinesFollowTheLineOption)
 {
     for (const int line : {0, 1}) {
         SCOPED_TRACE(line);
-        theApp().options.line = line;
+        appState().options.line = line;
         ASSERT_TRUE(log()->SetUpColumns());
         EXPECT_TRUE(list()->listStyles().testFlag(CRowStyleListCtrl::HeaderDragDrop));
         EXPECT_EQ(list()->listStyles().testFlag(CRowStyleListCtrl::GridLines), line == 1);
@@ -225,7 +226,7 @@ TEST_F(LogListTest, RowsAreDrawnFromTheLogRow)
         SCOPED_TRACE(c.name);
         file.exec(u"DELETE FROM tLogTache"_s);
         addLogRow(file, 5, 12, u"Paint the door"_s, 2, 3, c.doneDay, c.status, c.priority);
-        theApp().options.nbDays = c.nbDays;
+        appState().options.nbDays = c.nbDays;
         ASSERT_TRUE(log()->Reset());
         ASSERT_EQ(list()->rowCount(), 1);
         EXPECT_EQ(list()->cellImage(0, StatusColumn), c.image);
@@ -409,7 +410,7 @@ void addOpeningContent(TestDataFile &to)
         to.exec(u"INSERT INTO tEvent (Event, Qui, Quand, Alarme) VALUES ('On %1', 1, '%1', 0)"_s.arg(day));
 }
 
-TEST_F(LogListTest, SetDatabaseRunsTheHousekeepingTheOptionsSwitchOn)
+TEST_F(LogListTest, OpeningWorkRunsTheHousekeepingTheOptionsSwitchOn)
 {
     const QString allEvents = u"2001-03-03,2001-03-04,2001-05-02,2001-05-03"_s;
     const struct {
@@ -432,12 +433,13 @@ TEST_F(LogListTest, SetDatabaseRunsTheHousekeepingTheOptionsSwitchOn)
         addOpeningContent(opened);
         addLogRow(opened, 10, 7, u"Old"_s, 1, 1, u"2001-03-03"_s);
         addLogRow(opened, 11, 8, u"Kept"_s, 1, 1, u"2001-03-04"_s);
-        theApp().options.autoPurge = c.autoPurge;
-        theApp().options.autoDelete = c.autoDelete;
-        theApp().options.autoDeleteDays = c.autoDeleteDays;
-        theApp().options.autoDeleteAgenda = c.autoDeleteAgenda;
-        theApp().options.autoDeleteAgendaDays = c.autoDeleteAgendaDays;
+        appState().options.autoPurge = c.autoPurge;
+        appState().options.autoDelete = c.autoDelete;
+        appState().options.autoDeleteDays = c.autoDeleteDays;
+        appState().options.autoDeleteAgenda = c.autoDeleteAgenda;
+        appState().options.autoDeleteAgendaDays = c.autoDeleteAgendaDays;
 
+        runOpeningWork(opened.db, appState().options.housekeeping());
         pane.SetDatabase(&opened.db);
         EXPECT_EQ(pane.currentModeNumber(), int(CMainListView::NoMode));
         EXPECT_EQ(opened.value(u"SELECT group_concat(Tache, ',') FROM (SELECT Tache FROM tTache ORDER BY ID)"_s),

@@ -1,7 +1,7 @@
 #include "periodicfixture.h"
 
+#include "appstate/cappstate.h"
 #include "periodic/cperiodicdialog.h"
-#include "shell/cplenvoapp.h"
 #include "store/cclock.h"
 #include "store/cgenrecordset.h"
 
@@ -12,8 +12,8 @@ using namespace Qt::StringLiterals;
 
 void PeriodicFixture::SetUp()
 {
-    m_previousPrompt = theApp().prompt;
-    theApp().prompt = &m_prompt;
+    m_previousPrompt = appState().prompt;
+    appState().prompt = &m_prompt;
     CClock::setNow(QDateTime(QDate(2001, 3, 5), QTime(10, 20)));
     file.exec(u"INSERT INTO tCollaborateur (ID, Nom, Initiales) VALUES (1, 'Anne', 'AB'), (2, 'Abel', 'ABC'), "
               "(3, 'Zoe', 'ZZ'), (4, 'Zack', 'ZY')"_s);
@@ -23,10 +23,10 @@ void PeriodicFixture::SetUp()
 
 void PeriodicFixture::TearDown()
 {
-    theApp().prompt = m_previousPrompt;
-    theApp().currentProject = 0;
-    theApp().currentParentProject = 0;
-    theApp().userFilter = 0;
+    appState().prompt = m_previousPrompt;
+    appState().currentProject = 0;
+    appState().currentParentProject = 0;
+    appState().userFilter = 0;
     CClock::setNow(QDateTime());
 }
 

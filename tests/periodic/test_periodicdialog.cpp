@@ -1,11 +1,11 @@
 #include "periodic/cperiodicdialog.h"
-#include "periodic/cperiodicrecord.h"
+#include "store/cperiodicrecord.h"
 #include "periodicfixture.h"
 #include "lists/cpriorityupdown.h"
 #include "lists/cprojecttree.h"
 #include "lists/cusercombo.h"
 #include "qstringprinter.h"
-#include "shell/cplenvoapp.h"
+#include "appstate/cappstate.h"
 #include "store/cgenrecordset.h"
 #include "store/csettings.h"
 
@@ -254,8 +254,8 @@ TEST_F(PeriodicDialogTest, RefusedValuesKeepTheDialogOpen)
 
 TEST_F(PeriodicDialogTest, OkWritesTheShownValues)
 {
-    theApp().currentProject = 1;
-    CPeriodicRecord record(CPeriodicRecord::Todo, theApp().currentProject);
+    appState().currentProject = 1;
+    CPeriodicRecord record(CPeriodicRecord::Todo, appState().currentProject);
     const QDateTime created = record.lastCopyDate;
     auto dialog = open(record);
     setText(*dialog, u"text"_s, u"Water the plants"_s);
@@ -447,19 +447,19 @@ TEST_F(PeriodicDialogTest, CurrentProjectComesBackHoweverTheDialogEnds)
     };
     for (std::size_t i = 0; i < endings.size(); ++i) {
         SCOPED_TRACE(i);
-        theApp().currentProject = 3;
-        theApp().currentParentProject = 3;
+        appState().currentProject = 3;
+        appState().currentParentProject = 3;
         CPeriodicRecord record = loadRule(addRule({.project = 2}), 0);
         auto dialog = open(record);
         // Selecting a project in the dialog's tree makes it current while the dialog is open.
-        EXPECT_EQ(theApp().currentProject, 2);
-        EXPECT_EQ(theApp().currentParentProject, 1);
+        EXPECT_EQ(appState().currentProject, 2);
+        EXPECT_EQ(appState().currentParentProject, 1);
         tree(*dialog)->SelectProject(1);
-        EXPECT_EQ(theApp().currentProject, 1);
+        EXPECT_EQ(appState().currentProject, 1);
         endings[i](*dialog);
         EXPECT_FALSE(dialog->isVisible());
-        EXPECT_EQ(theApp().currentProject, 3);
-        EXPECT_EQ(theApp().currentParentProject, 3);
+        EXPECT_EQ(appState().currentProject, 3);
+        EXPECT_EQ(appState().currentParentProject, 3);
     }
 }
 

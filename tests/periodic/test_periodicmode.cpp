@@ -1,13 +1,14 @@
 #include "periodic/cperiodicdialog.h"
 #include "periodic/cperiodicmode.h"
 #include "periodicfixture.h"
-#include "lists/cmainlistview.h"
+#include "shell/cmainlistview.h"
 #include "lists/cusercombo.h"
 #include "qstringprinter.h"
 #include "shell/cframecommands.h"
 #include "shell/cmainframe.h"
-#include "shell/commandids.h"
-#include "shell/cplenvoapp.h"
+#include "appstate/commandids.h"
+#include "appstate/cappstate.h"
+#include "store/copeningwork.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -48,9 +49,11 @@ protected:
         pane.show();
     }
 
-    /// Opens the data file in the pane and shows the rules of kind.
+    /// Opens the data file in the pane as the window does and shows the
+    /// rules of kind.
     void show(int kind)
     {
+        runOpeningWork(file.db, appState().options.housekeeping());
         pane.SetDatabase(&file.db);
         ASSERT_TRUE(pane.ShowMode(CMainListView::PeriodicMode, kind));
     }
@@ -145,7 +148,7 @@ TEST_F(PeriodicListTest, ListedRules)
         {1, 1, {u"Event of AB"_s}},
     };
     for (const auto &c : cases) {
-        theApp().userFilter = c.userFilter;
+        appState().userFilter = c.userFilter;
         show(c.kind);
         EXPECT_EQ(columnTexts(c.kind == 0 ? 4 : 5), c.texts) << c.kind << " " << c.userFilter;
     }
@@ -233,7 +236,7 @@ TEST_F(PeriodicListTest, NewRuleIsSavedListedAndCopiedAtOnce)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.kind);
-        theApp().currentProject = 2;
+        appState().currentProject = 2;
         show(c.kind);
         withDialog(
             [&](CPeriodicDialog &dialog) {
@@ -282,6 +285,68 @@ TEST_F(PeriodicListTest, EditedRuleIsSavedAndCopiedAtOnce)
     EXPECT_EQ(column(u"SELECT Quand FROM tTache ORDER BY Quand"_s), u"2001-03-06,2001-03-07,2001-03-08"_s);
 }
 
+TEST_F(PeriodicListTest, OkOnAnUnchangedRuleCopiesNoOccurrenceTwice)
+{
+    const struct {
+        bool fromFile;      // the rule was in the file; otherwise it is made in the dialog first
+        const char16_t *name;
+    } cases[] = {{true, u"rule of the file"}, {false, u"rule made in the list"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.name).toStdString());
+        appState().currentProject = 2;
+        if (c.fromFile)
+            addRule({.text = u"Water"_s, .periodicity = 0, .daysBefore = 1, .last = QDate(2001, 3, 5)});
+        show(0);
+        if (!c.fromFile) {
+            withDialog(
+                [&](CPeriodicDialog &dialog) {
+                    control<QLineEdit>(dialog, u"text"_s)->setText(u"Water"_s);
+                    QTest::mouseClick(control<QPushButton>(dialog, u"ok"_s), Qt::LeftButton);
+                },
+                [&] { doubleClickBelowRows(); });
+        }
+        ASSERT_EQ(column(u"SELECT Quand FROM tTache"_s), u"2001-03-06"_s);
+        for (int ok = 0; ok < 2; ++ok) {
+            withDialog([&](CPeriodicDialog &dialog) { QTest::mouseClick(control<QPushButton>(dialog, u"ok"_s), Qt::LeftButton); },
+                       [&] { doubleClickRow(0); });
+        }
+        EXPECT_EQ(column(u"SELECT Quand FROM tTache"_s), u"2001-03-06"_s);
+        EXPECT_EQ(column(u"SELECT DateDerniereCopie FROM tPeriodique"_s), u"2001-03-06"_s);
+        file.exec(u"DELETE FROM tPeriodique"_s);
+        file.exec(u"DELETE FROM tTache"_s);
+    }
+}
+
+TEST_F(PeriodicListTest, OkKeepsWhatAnotherProgramChangedWhileTheDialogWasOpen)
+{
+    for (int kind : {0, 1}) {
+        SCOPED_TRACE(kind);
+        addRule({.kind = kind, .text = u"Water"_s, .periodicity = 1, .param1 = 4, .daysBefore = 1,
+                 .last = QDate(2001, 3, 9)});
+        show(kind);
+        CDbError otherError;
+        CGenDatabase other(&otherError);
+        ASSERT_EQ(other.OpenDatabase(file.path()), 1);
+        withDialog(
+            [&](CPeriodicDialog &dialog) {
+                // Another program renames the rule and changes its description while
+                // the dialog is open; here only the days before copying change.
+                ASSERT_EQ(other.Execute(u"UPDATE tPeriodique SET Tache = 'Water the roses', "
+                                        "Description = 'Rain water', Prio = 1"_s),
+                          1);
+                control<QLineEdit>(dialog, u"daysBefore"_s)->setText(u"2"_s);
+                QTest::mouseClick(control<QPushButton>(dialog, u"ok"_s), Qt::LeftButton);
+            },
+            [&] { doubleClickRow(0); });
+        EXPECT_EQ(column(u"SELECT Tache || '|' || Description || '|' || Prio || '|' || JourAvantCopie FROM "
+                         "tPeriodique"_s),
+                  u"Water the roses|Rain water|1|2"_s);
+        // The list shows what is stored.
+        EXPECT_EQ(list()->cellText(0, kind == 0 ? 4 : 5), u"Water the roses"_s);
+        file.exec(u"DELETE FROM tPeriodique"_s);
+    }
+}
+
 TEST_F(PeriodicListTest, CancelWritesNothingAndDeleteEmptiesTheRowAtOnce)
 {
     addRule({.text = u"Kept"_s, .periodicity = 1, .param1 = 4});
@@ -311,10 +376,10 @@ TEST_F(PeriodicListTest, OpeningTheFileCopiesDueOccurrencesOnce)
     addRule({.text = u"Daily"_s, .last = QDate(2001, 2, 23)});
     addRule({.kind = 1, .text = u"Weekly"_s, .periodicity = 1, .param1 = 0, .daysBefore = 6,
              .last = QDate(2001, 2, 26)});
-    pane.SetDatabase(&file.db);
+    runOpeningWork(file.db, appState().options.housekeeping());
     EXPECT_EQ(file.intValue(u"SELECT COUNT(*) FROM tTache"_s), 11);
     EXPECT_EQ(column(u"SELECT Quand FROM tEvent"_s), u"2001-03-05"_s);
-    pane.SetDatabase(&file.db);
+    runOpeningWork(file.db, appState().options.housekeeping());
     EXPECT_EQ(file.intValue(u"SELECT COUNT(*) FROM tTache"_s), 11);
     EXPECT_EQ(file.intValue(u"SELECT COUNT(*) FROM tEvent"_s), 1);
 }

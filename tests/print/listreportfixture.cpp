@@ -14,7 +14,7 @@ using namespace Qt::StringLiterals;
 
 ListReports::ListReports()
 {
-    CPlenvoApp &app = theApp();
+    CAppState &app = appState();
     m_savedOptions = app.options;
     m_savedPath = app.dataFilePath;
     app.options = COptions();
@@ -30,7 +30,7 @@ ListReports::ListReports()
 
 ListReports::~ListReports()
 {
-    CPlenvoApp &app = theApp();
+    CAppState &app = appState();
     app.options = m_savedOptions;
     app.dataFilePath = m_savedPath;
     app.currentProject = 0;

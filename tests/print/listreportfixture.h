@@ -2,9 +2,9 @@
 
 #include "reporttestdata.h"
 
-#include "lists/cmainlistview.h"
+#include "appstate/cappstate.h"
 #include "lists/cprojecttree.h"
-#include "shell/cplenvoapp.h"
+#include "shell/cmainlistview.h"
 
 #include <QHash>
 #include <QRectF>

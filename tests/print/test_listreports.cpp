@@ -91,7 +91,7 @@ TEST_F(TaskReports, LowestPriorityIsPrintedOnlyWithPrintLow)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", PrintLow " << c.printLow);
-        theApp().options.printLow = c.printLow;
+        appState().options.printLow = c.printLow;
         ASSERT_TRUE(print(c.mode));
         EXPECT_EQ(pdfLines(pdfPath()).contains(QString::fromUtf16(c.lowLine)), c.printLow == 1);
         EXPECT_EQ(data.intValue(u"SELECT count(*) FROM "_s + QString::fromUtf16(c.table)), c.rows);

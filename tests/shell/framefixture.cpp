@@ -1,8 +1,8 @@
 #include "framefixture.h"
 
 #include "../lists/testlistmode.h"
-#include "lists/cmainlistview.h"
-#include "shell/cplenvoapp.h"
+#include "appstate/cappstate.h"
+#include "shell/cmainlistview.h"
 #include "store/cclock.h"
 #include "store/cgenrecordset.h"
 #include "store/csettings.h"
@@ -35,15 +35,15 @@ QString ScriptedFileDialogs::askExistingFile(QWidget *, const QString &)
 
 QString ScriptedFileDialogs::next()
 {
-    timerWorkSeen.append(theApp().timerWork);
+    timerWorkSeen.append(appState().timerWork);
     return answers.isEmpty() ? QString() : answers.takeFirst();
 }
 
 void MainFrameTest::SetUp()
 {
     QSettings(CSettings::organisation(), CSettings::application()).clear();
-    QFile::remove(CPlenvoApp::exampleFilePath());
-    CPlenvoApp &app = theApp();
+    QFile::remove(CAppState::exampleFilePath());
+    CAppState &app = appState();
     m_savedPrompt = app.prompt;
     m_savedProgramDir = app.programDir;
     app.prompt = &prompt;
@@ -57,7 +57,7 @@ void MainFrameTest::SetUp()
 void MainFrameTest::TearDown()
 {
     frame.reset();
-    CPlenvoApp &app = theApp();
+    CAppState &app = appState();
     app.prompt = m_savedPrompt;
     app.programDir = m_savedProgramDir;
     app.fileOpen = false;
@@ -65,7 +65,7 @@ void MainFrameTest::TearDown()
     app.currentProject = 0;
     CClock::setNow(QDateTime());
     QSettings(CSettings::organisation(), CSettings::application()).clear();
-    QFile::remove(CPlenvoApp::exampleFilePath());
+    QFile::remove(CAppState::exampleFilePath());
 }
 
 CMainFrame &MainFrameTest::makeFrame()

@@ -1,6 +1,6 @@
 #include "shell/cframecommands.h"
-#include "shell/commandids.h"
-#include "shell/cplenvoapp.h"
+#include "appstate/commandids.h"
+#include "appstate/cappstate.h"
 
 #include <QAction>
 #include <QMenuBar>
@@ -66,7 +66,7 @@ TEST_F(FrameCommandsTest, HandlerRunsOnlyWhileItsRuleHolds)
 
 TEST_F(FrameCommandsTest, ModalCommandRunsWithTimedRefreshHeldOff)
 {
-    CPlenvoApp &app = theApp();
+    CAppState &app = appState();
     app.fileOpen = true;
     app.timerWork = true;
     bool modalSawTimerWork = true;

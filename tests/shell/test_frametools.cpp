@@ -2,22 +2,22 @@
 // user list, version check, About and the user guide, and the description
 // pane and the lines between rows as the window wires them.
 #include "../lists/testlistmode.h"
-#include "shell/commandids.h"
+#include "appstate/cappstate.h"
+#include "appstate/commandids.h"
 #include "framefixture.h"
-#include "lists/cmainlistview.h"
 #include "lists/cmaintreeview.h"
 #include "lists/cprojecttree.h"
 #include "lists/crowstylelistctrl.h"
 #include "shell/cframecommands.h"
-#include "shell/cplenvoapp.h"
+#include "shell/cmainlistview.h"
 #include "store/cclock.h"
 #include "store/csettings.h"
+#include "testdatafile.h"
 #include "tools/caboutdlg.h"
 #include "tools/cdownloaddialog.h"
 #include "tools/cfinddialog.h"
 #include "tools/coptionsdialog.h"
 #include "tools/ctexteditview.h"
-#include "testdatafile.h"
 #include "users/cuserdialog.h"
 #include "users/cuserlistdialog.h"
 
@@ -79,7 +79,7 @@ protected:
     void SetUp() override
     {
         MainFrameTest::SetUp();
-        theApp().options = COptions();
+        appState().options = COptions();
         CClock::setNow(firstMoment);
         path = newDataFile(u"tools.plv"_s);
         writeFile(path, {
@@ -97,8 +97,8 @@ protected:
     void TearDown() override
     {
         MainFrameTest::TearDown();
-        theApp().options = COptions();
-        theApp().userFilter = 0;
+        appState().options = COptions();
+        appState().userFilter = 0;
     }
 
     /// Runs act once on the next modal dialog of type T, as soon as it is
@@ -165,7 +165,7 @@ protected:
     void find(const std::function<void()> &trigger, const QString &text, bool ok = true)
     {
         onDialog<CFindDialog>([this, text, ok](CFindDialog &dialog) {
-            timerWorkInDialog = theApp().timerWork;
+            timerWorkInDialog = appState().timerWork;
             QTest::keyClicks(dialog.findChild<QLineEdit *>(u"findText"_s), text);
             dialog.findChild<QPushButton *>(ok ? u"okButton"_s : u"cancelButton"_s)->click();
         });
@@ -184,13 +184,13 @@ TEST_F(FrameToolsTest, OptionsAreStoredAndTheListPaneFollowsThem)
 {
     for (const bool ok : {true, false}) {
         QSettings(CSettings::organisation(), CSettings::application()).remove(u"Options"_s);
-        theApp().options = COptions();
-        theApp().userFilter = 0;
+        appState().options = COptions();
+        appState().userFilter = 0;
         startFrame();
         const QString nickname = ok ? u"zed"_s : u"zoe"_s;
         const int fillsBefore = mode(CMainListView::TodoMode).fills;
         onDialog<COptionsDialog>([&](COptionsDialog &dialog) {
-            timerWorkInDialog = theApp().timerWork;
+            timerWorkInDialog = appState().timerWork;
             // A user added meanwhile (by another program) shows in the refilled filter.
             frame->database().Execute(u"INSERT INTO tCollaborateur (Nom, Initiales) VALUES ('New one', '%1')"_s.arg(nickname));
             auto *users = dialog.findChild<QComboBox *>(u"userFilter"_s);
@@ -206,7 +206,7 @@ TEST_F(FrameToolsTest, OptionsAreStoredAndTheListPaneFollowsThem)
         commands().action(Id::Options)->trigger();
 
         EXPECT_FALSE(timerWorkInDialog) << ok;
-        EXPECT_TRUE(theApp().timerWork) << ok;
+        EXPECT_TRUE(appState().timerWork) << ok;
         EXPECT_GT(mode(CMainListView::TodoMode).fills, fillsBefore) << ok << ": the list is reloaded";
         EXPECT_TRUE(userFilterEntries().contains(nickname)) << ok << ": the user filter is refilled";
         EXPECT_TRUE(prompt.messages.isEmpty()) << prompt.messages.join(u'|').toStdString();
@@ -218,16 +218,16 @@ TEST_F(FrameToolsTest, OptionsAreStoredAndTheListPaneFollowsThem)
                 {u"AutoDeleteAgenda"_s, 1}, {u"AutoDownload"_s, 1}, {u"AutoDeleteAgendaDays"_s, 60},
                 {u"AutoDownloadDays"_s, 7},
             };
-            ASSERT_EQ(CPlenvoApp::optionNames().size(), expected.size());
+            ASSERT_EQ(CAppState::optionNames().size(), expected.size());
             for (const auto &[key, value] : expected)
                 EXPECT_EQ(setting(u"Options"_s, key), QString::number(value)) << key.toStdString();
-            EXPECT_EQ(theApp().userFilter, 2);
+            EXPECT_EQ(appState().userFilter, 2);
             EXPECT_EQ(userFilter()->currentText(), u"ann"_s);
             EXPECT_TRUE(frame->listPane()->listControl()->gridLines()) << "lines between tasks at once";
         } else {
-            for (const QString &key : CPlenvoApp::optionNames())
+            for (const QString &key : CAppState::optionNames())
                 EXPECT_TRUE(setting(u"Options"_s, key).isEmpty()) << key.toStdString() << " written on Cancel";
-            EXPECT_EQ(theApp().userFilter, 0);
+            EXPECT_EQ(appState().userFilter, 0);
             EXPECT_EQ(userFilter()->currentText(), u"All"_s);
             EXPECT_FALSE(frame->listPane()->listControl()->gridLines());
         }
@@ -236,7 +236,7 @@ TEST_F(FrameToolsTest, OptionsAreStoredAndTheListPaneFollowsThem)
 
 TEST_F(FrameToolsTest, LinesBetweenTasksInTheTodoListAndTheLogOnly)
 {
-    theApp().options.line = 1;
+    appState().options.line = 1;
     startFrame();
     const struct {
         int id;
@@ -293,7 +293,7 @@ TEST_F(FrameToolsTest, FindShowsTheTasksOfEveryProjectWithTheText)
         EXPECT_EQ(mode(CMainListView::TodoMode).findText(), c.text.toLower()) << c.name;
         EXPECT_EQ(treeRebuilds, rebuilds + 1) << c.name << ": the tree is rebuilt";
         EXPECT_FALSE(timerWorkInDialog) << c.name;
-        EXPECT_TRUE(theApp().timerWork) << c.name;
+        EXPECT_TRUE(appState().timerWork) << c.name;
     }
 }
 
@@ -313,7 +313,7 @@ TEST_F(FrameToolsTest, CancelledFindChangesNothing)
     EXPECT_EQ(mode(CMainListView::TodoMode).fills, fills);
     EXPECT_TRUE(mode(CMainListView::TodoMode).findText().isEmpty());
     EXPECT_EQ(treeRebuilds, 0);
-    EXPECT_EQ(theApp().currentProject, 2);
+    EXPECT_EQ(appState().currentProject, 2);
 }
 
 TEST_F(FrameToolsTest, SearchOutlivesTimedRefreshesUntilAProjectIsChosen)
@@ -338,12 +338,12 @@ TEST_F(FrameToolsTest, SearchOutlivesTimedRefreshesUntilAProjectIsChosen)
 
 TEST_F(FrameToolsTest, UserListRefillsTheUserFilterAndReloadsTheList)
 {
-    theApp().userFilter = 2;
+    appState().userFilter = 2;
     startFrame();
     ASSERT_EQ(userFilter()->currentText(), u"ann"_s);
     const int fills = mode(CMainListView::TodoMode).fills;
     onDialog<CUserListDialog>([this](CUserListDialog &list) {
-        timerWorkInDialog = theApp().timerWork;
+        timerWorkInDialog = appState().timerWork;
         onDialog<CUserDialog>([](CUserDialog &user) {
             QTest::keyClicks(user.findChild<QLineEdit *>(u"nicknameEdit"_s), u"bea"_s);
             QTest::keyClicks(user.findChild<QLineEdit *>(u"nameEdit"_s), u"Bea Newcomer"_s);
@@ -358,7 +358,7 @@ TEST_F(FrameToolsTest, UserListRefillsTheUserFilterAndReloadsTheList)
     EXPECT_EQ(userFilter()->currentText(), u"ann"_s);
     EXPECT_GT(mode(CMainListView::TodoMode).fills, fills);
     EXPECT_FALSE(timerWorkInDialog);
-    EXPECT_TRUE(theApp().timerWork);
+    EXPECT_TRUE(appState().timerWork);
 }
 
 TEST_F(FrameToolsTest, AboutAndVersionCheckOpenAsDialogsOfTheWindow)
@@ -381,7 +381,7 @@ TEST_F(FrameToolsTest, AboutAndVersionCheckOpenAsDialogsOfTheWindow)
             shown = QString::fromLatin1(dialog.metaObject()->className());
             title = dialog.windowTitle();
             parent = dialog.parentWidget();
-            timerWorkInDialog = theApp().timerWork;
+            timerWorkInDialog = appState().timerWork;
             dialog.reject();
         });
         commands().action(c.id)->trigger();
@@ -389,7 +389,7 @@ TEST_F(FrameToolsTest, AboutAndVersionCheckOpenAsDialogsOfTheWindow)
         EXPECT_EQ(title, c.title);
         EXPECT_EQ(parent, frame.get());
         EXPECT_FALSE(timerWorkInDialog) << c.className;
-        EXPECT_TRUE(theApp().timerWork) << c.className;
+        EXPECT_TRUE(appState().timerWork) << c.className;
     }
     EXPECT_TRUE(prompt.messages.isEmpty());
 }

@@ -1,10 +1,10 @@
 // Start-up work and the data file commands of the main window.
 #include "framefixture.h"
 
-#include "lists/cmainlistview.h"
-#include "shell/commandids.h"
+#include "appstate/cappstate.h"
+#include "appstate/commandids.h"
 #include "shell/cframecommands.h"
-#include "shell/cplenvoapp.h"
+#include "shell/cmainlistview.h"
 #include "shell/cshortcutbar.h"
 #include "store/cgendatabase.h"
 #include "store/csettings.h"
@@ -32,8 +32,8 @@ QByteArray contentOf(const QString &path)
 
 void expectNoFileOpen(CMainFrame &frame)
 {
-    EXPECT_FALSE(theApp().fileOpen);
-    EXPECT_FALSE(theApp().timerWork);
+    EXPECT_FALSE(appState().fileOpen);
+    EXPECT_FALSE(appState().timerWork);
     EXPECT_EQ(frame.windowTitle(), QStringLiteral("Plenvo"));
     EXPECT_FALSE(frame.shortcutBar()->isEnabled());
     EXPECT_FALSE(frame.treeSplitter()->isEnabled());
@@ -48,9 +48,9 @@ void expectNoFileOpen(CMainFrame &frame)
 
 void expectFileOpen(CMainFrame &frame, const QString &path)
 {
-    EXPECT_TRUE(theApp().fileOpen);
-    EXPECT_TRUE(theApp().timerWork);
-    EXPECT_EQ(theApp().dataFilePath, path);
+    EXPECT_TRUE(appState().fileOpen);
+    EXPECT_TRUE(appState().timerWork);
+    EXPECT_EQ(appState().dataFilePath, path);
     EXPECT_EQ(frame.windowTitle(), QStringLiteral("Plenvo - ") + path);
     EXPECT_EQ(CSettings::readString(QStringLiteral("Dossiel"), QStringLiteral("Filename")), path);
     EXPECT_TRUE(frame.database().IsOpen());
@@ -67,14 +67,14 @@ void expectFileOpen(CMainFrame &frame, const QString &path)
 TEST_F(MainFrameTest, FirstStartCreatesAndOpensTheExampleFile)
 {
     CSettings::writeInt(QStringLiteral("Options"), QStringLiteral("Qui"), 4);
-    theApp().userFilter = 4;
+    appState().userFilter = 4;
     startFrame();
-    const QString example = CPlenvoApp::exampleFilePath();
+    const QString example = CAppState::exampleFilePath();
     expectFileOpen(*frame, example);
     EXPECT_EQ(dataFileVersion(example), QStringLiteral("01.04.00"));
     EXPECT_TRUE(prompt.questions.isEmpty()) << "the example file is made without asking";
     EXPECT_TRUE(prompt.messages.isEmpty()) << prompt.messages.join(u'|').toStdString();
-    EXPECT_EQ(theApp().userFilter, 0);
+    EXPECT_EQ(appState().userFilter, 0);
     EXPECT_EQ(CSettings::readInt(QStringLiteral("Options"), QStringLiteral("Qui"), -1), 0);
     EXPECT_EQ(frame->shortcutBar()->selectedFolder(), 1);
     EXPECT_EQ(frame->shortcutBar()->folderName(1), QStringLiteral("Todo"));
@@ -91,7 +91,7 @@ TEST_F(MainFrameTest, FirstStartCreatesAndOpensTheExampleFile)
 
 TEST_F(MainFrameTest, FirstStartKeepsAnExampleFileAlreadyThere)
 {
-    const QString example = CPlenvoApp::exampleFilePath();
+    const QString example = CAppState::exampleFilePath();
     ASSERT_TRUE(QFile::copy(newDataFile(QStringLiteral("earlier.plv")), example));
     QFile::setPermissions(example, QFile::ReadOwner | QFile::WriteOwner);
     {
@@ -111,7 +111,7 @@ TEST_F(MainFrameTest, RememberedFileIsOpened)
     rememberFile(path);
     startFrame();
     expectFileOpen(*frame, path);
-    EXPECT_FALSE(QFile::exists(CPlenvoApp::exampleFilePath()));
+    EXPECT_FALSE(QFile::exists(CAppState::exampleFilePath()));
     EXPECT_EQ(frame->timer(CMainFrame::AlarmTimer).interval(), 1000);
     EXPECT_EQ(frame->timer(CMainFrame::ErrorTimer).interval(), 1000);
 }
@@ -121,7 +121,7 @@ TEST_F(MainFrameTest, NoFileStartsWithEverythingDisabled)
     rememberFile(noFile);
     startFrame();
     expectNoFileOpen(*frame);
-    EXPECT_FALSE(QFile::exists(CPlenvoApp::exampleFilePath()));
+    EXPECT_FALSE(QFile::exists(CAppState::exampleFilePath()));
     EXPECT_TRUE(prompt.messages.isEmpty());
     EXPECT_EQ(setting(QStringLiteral("Dossiel"), QStringLiteral("Filename")), noFile);
 }
@@ -174,13 +174,13 @@ TEST_F(MainFrameTest, OpenChoosesAnotherFile)
     const QString second = newDataFile(QStringLiteral("second.plv"));
     rememberFile(first);
     startFrame();
-    theApp().currentProject = 5;
-    theApp().currentParentProject = 2;
+    appState().currentProject = 5;
+    appState().currentParentProject = 2;
     dialogs.answers = {second};
     frame->commands().action(Id::FileOpen)->trigger();
     expectFileOpen(*frame, second);
-    EXPECT_EQ(theApp().currentProject, 0) << "no project of the first file stays selected";
-    EXPECT_EQ(theApp().currentParentProject, 0);
+    EXPECT_EQ(appState().currentProject, 0) << "no project of the first file stays selected";
+    EXPECT_EQ(appState().currentParentProject, 0);
 
     // And from no file at all.
     rememberFile(noFile);
@@ -195,7 +195,7 @@ TEST_F(MainFrameTest, NewFileTypedWithoutExtensionGetsPlv)
     rememberFile(newDataFile(QStringLiteral("current.plv")));
     startFrame();
     CSettings::writeInt(QStringLiteral("Options"), QStringLiteral("Qui"), 3);
-    theApp().userFilter = 3;
+    appState().userFilter = 3;
     dialogs.answers = {dir.filePath(QStringLiteral("plans"))};
     frame->commands().action(Id::NewFile)->trigger();
 
@@ -204,7 +204,7 @@ TEST_F(MainFrameTest, NewFileTypedWithoutExtensionGetsPlv)
     EXPECT_EQ(contentOf(created), contentOf(templatePath()));
     expectFileOpen(*frame, created);
     EXPECT_EQ(prompt.questions, QStringList{exampleQuestion});
-    EXPECT_EQ(theApp().userFilter, 0);
+    EXPECT_EQ(appState().userFilter, 0);
     EXPECT_EQ(CSettings::readInt(QStringLiteral("Options"), QStringLiteral("Qui"), -1), 0);
 }
 
@@ -230,7 +230,7 @@ TEST_F(MainFrameTest, NewFileThatCannotBeOpenedIsNoSuccess)
     bogus.close();
     rememberFile(noFile);
     startFrame();
-    theApp().programDir = dir.path();
+    appState().programDir = dir.path();
     const QString target = dir.filePath(QStringLiteral("plans.plv"));
     EXPECT_FALSE(frame->NewDataFile(target, false));
     EXPECT_EQ(prompt.messages, QStringList{QStringLiteral("Cannot open: ") + target});
@@ -242,21 +242,21 @@ TEST_F(MainFrameTest, VersionCheckIsOfferedBeforeTheFileOpensWhenDue)
 {
     const QString path = newDataFile(QStringLiteral("work.plv"));
     rememberFile(path);
-    theApp().options.autoDownload = 1;
+    appState().options.autoDownload = 1;
     QString offered;
     bool fileOpenWhileOffered = true;
     QTimer closer;
     QObject::connect(&closer, &QTimer::timeout, [&] {
         if (QWidget *dialog = QApplication::activeModalWidget()) {
             offered = QString::fromLatin1(dialog->metaObject()->className());
-            fileOpenWhileOffered = theApp().fileOpen;
+            fileOpenWhileOffered = appState().fileOpen;
             dialog->close();
         }
     });
     closer.start(20);
     startFrame();
     closer.stop();
-    theApp().options.autoDownload = 0;
+    appState().options.autoDownload = 0;
     EXPECT_EQ(offered, QStringLiteral("CDownloadDialog"));
     EXPECT_FALSE(fileOpenWhileOffered);
     expectFileOpen(*frame, path);

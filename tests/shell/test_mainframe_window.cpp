@@ -3,13 +3,13 @@
 #include "framefixture.h"
 
 #include "agenda/cdownlistview.h"
-#include "lists/cmainlistview.h"
+#include "appstate/cappstate.h"
+#include "appstate/commandids.h"
 #include "lists/cmaintreeview.h"
 #include "lists/cprojecttree.h"
 #include "lists/crowstylelistctrl.h"
-#include "shell/commandids.h"
 #include "shell/cframecommands.h"
-#include "shell/cplenvoapp.h"
+#include "shell/cmainlistview.h"
 #include "shell/cshortcutbar.h"
 #include "store/cclock.h"
 #include "store/cgenrecordset.h"
@@ -60,7 +60,7 @@ TEST_F(MainFrameTest, DatabaseErrorIsShownOnceWithTheAlarmCheckHeldOff)
     startFrame();
     TimerWatchingPrompt watcher;
     watcher.frame = frame.get();
-    theApp().prompt = &watcher;
+    appState().prompt = &watcher;
 
     std::unique_ptr<CGenRecordSet> rs;
     const QString statement = QStringLiteral("SELECT Nothing FROM tNoSuchTable");
@@ -81,7 +81,7 @@ TEST_F(MainFrameTest, DatabaseErrorIsShownOnceWithTheAlarmCheckHeldOff)
     // The next ticks find nothing to report.
     QTest::qWait(1300);
     EXPECT_EQ(watcher.messages.size(), 1);
-    theApp().prompt = &prompt;
+    appState().prompt = &prompt;
 }
 
 TEST_F(MainFrameTest, LongErrorMessageIsCut)
@@ -120,7 +120,7 @@ TEST_F(MainFrameTest, ResizingWritesThePlacementOnlyWhileAFileIsOpen)
 
     dialogs.answers = {newDataFile(QStringLiteral("work.plv"))};
     frame->commands().action(Id::FileOpen)->trigger();
-    ASSERT_TRUE(theApp().fileOpen);
+    ASSERT_TRUE(appState().fileOpen);
     frame->resize(880, 610);
     QCoreApplication::processEvents();
     EXPECT_EQ(CSettings::readInt(QStringLiteral("WNDPLACE"), QStringLiteral("MIN-MAXIMIZED"), -1), 0);
@@ -226,9 +226,9 @@ TEST_F(MainFrameTest, LaterCommandWiredByOneHandlerFollowsItsRuleAndItsKey)
     bool timerWorkDuring = true;
     commands.setHandler(Id::NewTask, [&] {
         ++newTasks;
-        timerWorkDuring = theApp().timerWork;
+        timerWorkDuring = appState().timerWork;
     });
-    theApp().currentProject = 7;
+    appState().currentProject = 7;
     frame->updateCommands();
     EXPECT_TRUE(commands.action(Id::NewTask)->isEnabled());
 
@@ -240,7 +240,7 @@ TEST_F(MainFrameTest, LaterCommandWiredByOneHandlerFollowsItsRuleAndItsKey)
     QTest::keyClick(frame->listPane()->listControl(), Qt::Key_T, Qt::ControlModifier);
     EXPECT_EQ(newTasks, 1);
     EXPECT_FALSE(timerWorkDuring) << "the task dialog runs with the timed refresh held off";
-    EXPECT_TRUE(theApp().timerWork);
+    EXPECT_TRUE(appState().timerWork);
 }
 
 TEST_F(MainFrameTest, BarsToggleAndExitCloses)

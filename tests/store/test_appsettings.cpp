@@ -1,4 +1,4 @@
-#include "shell/cplenvoapp.h"
+#include "appstate/cappstate.h"
 #include "storetesthelpers.h"
 #include "store/csettings.h"
 #include "store/userguide.h"
@@ -43,7 +43,7 @@ const std::vector<OptionCase> &optionCases()
     return cases;
 }
 
-int &fieldOf(CPlenvoApp &app, const OptionCase &option)
+int &fieldOf(CAppState &app, const OptionCase &option)
 {
     return option.field ? app.options.*option.field : app.userFilter;
 }
@@ -58,7 +58,7 @@ void clearSettings()
 TEST(AppSettings, OptionsTakeTheirDefaultsOnAFirstStart)
 {
     clearSettings();
-    CPlenvoApp &app = theApp();
+    CAppState &app = appState();
     for (const OptionCase &option : optionCases())
         fieldOf(app, option) = -5;
     app.readOptions();
@@ -72,9 +72,9 @@ TEST(AppSettings, OptionsAreWrittenInTheDialogsOrderAndReadBack)
     QStringList order;
     for (const OptionCase &option : optionCases())
         order.append(option.name);
-    EXPECT_EQ(CPlenvoApp::optionNames(), order);
+    EXPECT_EQ(CAppState::optionNames(), order);
 
-    CPlenvoApp &app = theApp();
+    CAppState &app = appState();
     int value = 100;
     for (const OptionCase &option : optionCases())
         fieldOf(app, option) = ++value;
@@ -119,7 +119,7 @@ TEST(AppSettings, SettingsLiveInTheFileOfTheOrganisationAndApplication)
 
 TEST(AppSettings, TheTemplateAndTheAlarmProgramAreBesideTheProgram)
 {
-    CPlenvoApp &app = theApp();
+    CAppState &app = appState();
     const QString saved = app.programDir;
     EXPECT_EQ(app.templatePath(), binDir() + u"/plenvo.plh"_s);
     EXPECT_EQ(app.alarmProgramPath(), binDir() + u"/bellwick"_s);
@@ -139,7 +139,7 @@ TEST(AppSettings, TheTemplateAndTheAlarmProgramAreBesideTheProgram)
 TEST(AppSettings, TheExampleFileIsInTheUsersDataFolder)
 {
     const QString data = qEnvironmentVariable("XDG_DATA_HOME");
-    EXPECT_EQ(CPlenvoApp::exampleFilePath(), data + u"/plenvo/Example.plv"_s);
+    EXPECT_EQ(CAppState::exampleFilePath(), data + u"/plenvo/Example.plv"_s);
     EXPECT_TRUE(QDir(data + u"/plenvo"_s).exists()) << "the folder is made";
 }
 

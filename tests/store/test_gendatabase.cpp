@@ -1,4 +1,4 @@
-#include "agenda/ceventrecord.h"
+#include "store/ceventrecord.h"
 #include "storetesthelpers.h"
 #include "store/cgendatabase.h"
 #include "store/cgenrecordset.h"

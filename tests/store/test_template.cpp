@@ -59,6 +59,7 @@ const std::vector<TableDefinition> &tables()
          {u"ID"_s, u"CollectionID"_s, u"Href"_s, u"ETag"_s, u"Uid"_s, u"LocalTable"_s, u"LocalID"_s, u"Fingerprint"_s,
           u"LocalSeen"_s},
          true, false},
+        {u"tIcalUid"_s, {u"ID"_s, u"Kind"_s, u"ItemID"_s, u"UID"_s, u"Recurrence"_s}, true, false},
     };
     return definitions;
 }

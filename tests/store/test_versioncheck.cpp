@@ -205,6 +205,11 @@ TEST(VersionCheck, RepeatingTaskAlarmsBecomeEvents)
         {6, u"garbage text"_s, 1, 1, u"2024-06-07"_s, QString()},
         {7, u"05.03.01 14:30:00"_s, 0, 1, QString(), QString()},   // not repeating
         {8, u"05.03.01 14:30:00"_s, 1, 9, QString(), QString()},   // no such user
+        // Without seconds, or with part of them: the hour and minute stand at
+        // their places all the same.
+        {9, u"05.03.01 14:30"_s, 1, 1, u"2001-03-05"_s, u"14:30"_s},
+        {11, u"06.03.01 07:45:1"_s, 1, 1, u"2001-03-06"_s, u"07:45"_s},
+        {12, u"31.12.99 23:59"_s, 1, 1, u"1999-12-31"_s, u"23:59"_s},
     };
     for (const Case &c : cases) {
         file.exec(u"INSERT INTO tAlarme (ID, DateAlarme, Periode, Parametre) VALUES (%1, %2, %3, 2)"_s.arg(c.task * 10)

@@ -1,6 +1,6 @@
 // Runs every test program headless, with its settings and data folders in a
 // temporary folder of its own and the application object in place.
-#include "shell/cplenvoapp.h"
+#include "appstate/cappstate.h"
 #include "scriptedprompt.h"
 #include "testdatafile.h"
 
@@ -21,7 +21,7 @@ int main(int argc, char **argv)
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.filePath(QStringLiteral("config")));
 
     QApplication qapp(argc, argv);
-    CPlenvoApp app;
+    CAppState app;
     app.programDir = binDir();
     ScriptedPrompt prompt;
     app.prompt = &prompt;

@@ -88,8 +88,9 @@ bool RadicaleServer::writeFiles()
                  "[rights]\ntype = owner_only\n"
                  "[storage]\nfilesystem_folder = %4\n"
                  "[web]\ntype = none\n"
-                 "[logging]\nlevel = critical\n"_s.arg(m_port)
-                     .arg(tls, users, storageDir())
+                 "[logging]\nlevel = %5\n"_s.arg(m_port)
+                     .arg(tls, users, storageDir(),
+                          qEnvironmentVariable("PLENVO_TEST_RADICALE_LOG", u"critical"_s))
                      .toUtf8());
     return true;
 }

@@ -1,7 +1,7 @@
 // Two data files kept in step through one Radicale server.
 #include "syncfixture.h"
 
-#include "log/chousekeeping.h"
+#include "store/chousekeeping.h"
 
 #include <QFile>
 

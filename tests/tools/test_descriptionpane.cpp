@@ -2,9 +2,9 @@
 // it, on a real data file: what it shows for the selected row, what it
 // stores when the focus leaves it and into which item, the read-only log.
 #include "../lists/testlistmode.h"
-#include "lists/cmainlistview.h"
+#include "appstate/cappstate.h"
 #include "lists/crowstylelistctrl.h"
-#include "shell/cplenvoapp.h"
+#include "shell/cmainlistview.h"
 #include "store/cgenrecordset.h"
 #include "testdatafile.h"
 #include "tools/ctexteditview.h"
@@ -56,7 +56,7 @@ class DescriptionPaneTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        theApp().timerWork = false;
+        appState().timerWork = false;
         for (int id = 1; id <= 3; ++id) {
             file.exec(u"INSERT INTO tTache (ID, Tache, Description, Projet, Qui, Status) "
                       "VALUES (%1, 'Task %1', 'About task %1', 1, 1, 1)"_s.arg(id));

@@ -1,7 +1,7 @@
 #include "historyserver.h"
 #include "toolsfixture.h"
 
-#include "shell/cplenvoapp.h"
+#include "appstate/cappstate.h"
 #include "store/cclock.h"
 #include "store/csettings.h"
 #include "tools/cdownloaddialog.h"
@@ -278,8 +278,8 @@ TEST_F(DownloadDialogTest, CheckIsDueAfterTheChosenNumberOfDays)
         resetState();
         if (c.stored)
             CSettings::writeString(u"DOWNLOAD"_s, u"DATE"_s, QString::fromUtf16(c.stored));
-        theApp().options.autoDownload = c.autoDownload;
-        theApp().options.autoDownloadDays = c.days;
+        appState().options.autoDownload = c.autoDownload;
+        appState().options.autoDownloadDays = c.days;
         EXPECT_EQ(CDownloadDialog::isCheckDue(), c.due);
     }
 }
@@ -299,8 +299,8 @@ TEST_F(DownloadDialogTest, DaysSinceTheLastCheck)
 
 TEST_F(DownloadDialogTest, OfferAtStart)
 {
-    theApp().options.autoDownload = 1;
-    theApp().options.autoDownloadDays = 10;
+    appState().options.autoDownload = 1;
+    appState().options.autoDownloadDays = 10;
     const struct {
         const char *name;
         const char16_t *stored;

@@ -1,7 +1,7 @@
 #include "toolsfixture.h"
 #include "testdatafile.h"
 
-#include "shell/cplenvoapp.h"
+#include "appstate/cappstate.h"
 #include "store/csettings.h"
 #include "tools/coptionsdialog.h"
 
@@ -48,11 +48,11 @@ protected:
 
 TEST_F(OptionsDialogTest, ShowsTheOptionsOfTheApplication)
 {
-    theApp().options.line = 1;
-    theApp().options.status = 0;
-    theApp().options.autoDelete = 1;
-    theApp().options.autoDeleteDays = 17;
-    theApp().options.autoDownloadDays = 5;
+    appState().options.line = 1;
+    appState().options.status = 0;
+    appState().options.autoDelete = 1;
+    appState().options.autoDeleteDays = 17;
+    appState().options.autoDownloadDays = 5;
     COptionsDialog dialog(&file.db);
 
     EXPECT_TRUE(control<QCheckBox>(dialog, u"line"_s)->isChecked());
@@ -72,9 +72,9 @@ TEST_F(OptionsDialogTest, ShowsTheOptionsOfTheApplication)
 
 TEST_F(OptionsDialogTest, NumberFieldsFollowTheirCheckBoxes)
 {
-    theApp().options.autoDelete = 1;
-    theApp().options.autoDeleteAgenda = 0;
-    theApp().options.autoDownload = 0;
+    appState().options.autoDelete = 1;
+    appState().options.autoDeleteAgenda = 0;
+    appState().options.autoDownload = 0;
     COptionsDialog dialog(&file.db);
     const struct {
         const char16_t *check;
@@ -104,13 +104,13 @@ TEST_F(OptionsDialogTest, OkStoresAllThirteenOptions)
     pressOk(dialog);
 
     ASSERT_EQ(dialog.result(), QDialog::Accepted);
-    const COptions &options = theApp().options;
+    const COptions &options = appState().options;
     const struct {
         const char16_t *key;
         int inMemory;
         int expected;
     } cases[] = {
-        {u"Qui", theApp().userFilter, 3},
+        {u"Qui", appState().userFilter, 3},
         {u"Status", options.status, 0},
         {u"AllSub", options.allSub, 0},
         {u"AutoDelete", options.autoDelete, 1},
@@ -151,7 +151,7 @@ TEST_F(OptionsDialogTest, DaysOutsideTheRangeKeepTheDialogOpen)
     for (const auto &c : cases) {
         SCOPED_TRACE(QString::fromUtf16(c.field).toStdString() + " = " + QString::fromUtf16(c.text).toStdString());
         resetState();
-        theApp().options.autoDelete = 1;
+        appState().options.autoDelete = 1;
         COptionsDialog dialog(&file.db);
         dialog.show();
         auto *field = control<QLineEdit>(dialog, QString::fromUtf16(c.field));
@@ -169,8 +169,8 @@ TEST_F(OptionsDialogTest, DaysOutsideTheRangeKeepTheDialogOpen)
 
 TEST_F(OptionsDialogTest, UntickedLogPurgeKeepsItsDays)
 {
-    theApp().options.autoDelete = 1;
-    theApp().options.autoDeleteDays = 45;
+    appState().options.autoDelete = 1;
+    appState().options.autoDeleteDays = 45;
     COptionsDialog dialog(&file.db);
     control<QCheckBox>(dialog, u"autoDelete"_s)->setChecked(false);
     control<QLineEdit>(dialog, u"autoDeleteDays"_s)->setText(u"5000"_s);
@@ -178,8 +178,8 @@ TEST_F(OptionsDialogTest, UntickedLogPurgeKeepsItsDays)
 
     ASSERT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_TRUE(prompt().messages.isEmpty());
-    EXPECT_EQ(theApp().options.autoDelete, 0);
-    EXPECT_EQ(theApp().options.autoDeleteDays, 45);
+    EXPECT_EQ(appState().options.autoDelete, 0);
+    EXPECT_EQ(appState().options.autoDeleteDays, 45);
     EXPECT_EQ(stored(u"AutoDeleteDays"_s), 45);
 }
 
@@ -199,18 +199,18 @@ TEST_F(OptionsDialogTest, FilterUserIsFoundByItsId)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         resetState();
-        theApp().userFilter = c.userFilter;
+        appState().userFilter = c.userFilter;
         COptionsDialog dialog(&file.db);
         EXPECT_EQ(control<QComboBox>(dialog, u"userFilter"_s)->currentText(), QString::fromUtf16(c.shown));
         pressOk(dialog);
-        EXPECT_EQ(theApp().userFilter, c.storedOnOk);
+        EXPECT_EQ(appState().userFilter, c.storedOnOk);
         EXPECT_EQ(stored(u"Qui"_s), c.storedOnOk);
     }
 }
 
 TEST_F(OptionsDialogTest, RenamedFilterUserIsShownByItsNewNickname)
 {
-    theApp().userFilter = 2;
+    appState().userFilter = 2;
     file.exec(u"UPDATE tCollaborateur SET Initiales = 'annie' WHERE ID = 2"_s);
     COptionsDialog dialog(&file.db);
     EXPECT_EQ(control<QComboBox>(dialog, u"userFilter"_s)->currentText(), u"annie"_s);
@@ -219,37 +219,37 @@ TEST_F(OptionsDialogTest, RenamedFilterUserIsShownByItsNewNickname)
 TEST_F(OptionsDialogTest, EntryAllMeansAllUsersEvenBesideAUserCalledAll)
 {
     file.exec(u"INSERT INTO tCollaborateur (ID, Nom, Initiales) VALUES (4, 'Alice Ll', 'All')"_s);
-    theApp().userFilter = 4;
+    appState().userFilter = 4;
     COptionsDialog dialog(&file.db);
     auto *combo = control<QComboBox>(dialog, u"userFilter"_s);
     EXPECT_GT(combo->currentIndex(), 0);
     combo->setCurrentIndex(0);
     pressOk(dialog);
-    EXPECT_EQ(theApp().userFilter, 0);
+    EXPECT_EQ(appState().userFilter, 0);
 }
 
 TEST_F(OptionsDialogTest, CancelChangesNothing)
 {
-    theApp().userFilter = 2;
+    appState().userFilter = 2;
     COptionsDialog dialog(&file.db);
     control<QComboBox>(dialog, u"userFilter"_s)->setCurrentIndex(0);
     control<QCheckBox>(dialog, u"line"_s)->setChecked(true);
     dialog.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Cancel)->click();
 
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
-    EXPECT_EQ(theApp().userFilter, 2);
-    EXPECT_EQ(theApp().options.line, 0);
+    EXPECT_EQ(appState().userFilter, 2);
+    EXPECT_EQ(appState().options.line, 0);
     EXPECT_FALSE(CSettings::contains(u"Options"_s, u"Line"_s));
 }
 
 TEST_F(OptionsDialogTest, UnreadableUserListKeepsTheFilter)
 {
-    theApp().userFilter = 2;
+    appState().userFilter = 2;
     file.exec(u"DROP TABLE tCollaborateur"_s);
     COptionsDialog dialog(&file.db);
     EXPECT_FALSE(control<QComboBox>(dialog, u"userFilter"_s)->isEnabled());
     pressOk(dialog);
-    EXPECT_EQ(theApp().userFilter, 2);
+    EXPECT_EQ(appState().userFilter, 2);
     EXPECT_EQ(stored(u"Qui"_s), 2);
 }
 

@@ -1,6 +1,6 @@
 #include "toolsfixture.h"
 
-#include "shell/cplenvoapp.h"
+#include "appstate/cappstate.h"
 #include "store/cclock.h"
 #include "store/csettings.h"
 
@@ -14,8 +14,8 @@ void ToolsTest::SetUp()
 void ToolsTest::resetState()
 {
     QSettings(CSettings::organisation(), CSettings::application()).clear();
-    theApp().options = COptions();
-    theApp().userFilter = 0;
+    appState().options = COptions();
+    appState().userFilter = 0;
     prompt() = ScriptedPrompt();
 }
 
@@ -26,5 +26,5 @@ void ToolsTest::TearDown()
 
 ScriptedPrompt &ToolsTest::prompt()
 {
-    return *static_cast<ScriptedPrompt *>(theApp().prompt);
+    return *static_cast<ScriptedPrompt *>(appState().prompt);
 }

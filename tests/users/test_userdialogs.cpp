@@ -1,6 +1,6 @@
 #include "users/cuserdialog.h"
 #include "users/cuserlistdialog.h"
-#include "shell/cplenvoapp.h"
+#include "appstate/cappstate.h"
 #include "store/cgenrecordset.h"
 #include "qstringprinter.h"
 #include "scriptedprompt.h"
@@ -29,13 +29,13 @@ class UserDialogs : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_previousPrompt = theApp().prompt;
-        theApp().prompt = &prompt;
+        m_previousPrompt = appState().prompt;
+        appState().prompt = &prompt;
         file.exec(u"INSERT INTO tCollaborateur (ID, Nom, Initiales) VALUES"
                   u" (1, 'Default user', 'ME'), (2, 'Anne Smith', 'anne'), (3, 'Bob Brown', 'bob'), (4, 'Agent', 'a1')"_s);
         openList();
     }
-    void TearDown() override { theApp().prompt = m_previousPrompt; }
+    void TearDown() override { appState().prompt = m_previousPrompt; }
 
     void openList()
     {

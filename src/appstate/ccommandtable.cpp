@@ -1,0 +1,156 @@
+#include "ccommandtable.h"
+
+#include "appstate/commandids.h"
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using R = CommandRule;
+namespace Id = CommandId;
+
+constexpr bool modal = true;
+
+// The list modes of the list pane.
+constexpr int agenda = 0;
+constexpr int todo = 1;
+constexpr int log = 2;
+constexpr int allEvents = 3;
+constexpr int periodic = 4;
+
+const CommandInfo commands[] = {
+    {Id::NewFile, u"&File...\tCtrl+N", u"Create a new file\nNew file", u"Ctrl+N", R::Always, modal},
+    {Id::NewProject, u"&Project...\tCtrl+R", u"Create a new project\nNew project", u"Ctrl+R", R::TodoMode, false},
+    {Id::NewSubProject, u"&Sub-project...\tCtrl+S", u"Create a new sub-project\nNew sub-project", u"Ctrl+S",
+     R::TodoModeWithProject, false},
+    {Id::NewTask, u"&Task...\tCtrl+T", u"Add a new task to the todo list\nNew task", u"Ctrl+T",
+     R::TodoModeWithProject, modal},
+    {Id::NewEvent, u"&Event\tCtrl+E", u"Add a new event to the agenda\nNew event", u"Ctrl+E", R::EventMode, modal},
+    {Id::NewPeriodic, u"Pe&riodic event...\tCtrl+Q", u"Add a new periodic event or periodic todo\nNew periodic",
+     u"Ctrl+Q", R::PeriodicMode, modal},
+    {Id::FileOpen, u"&Open...\tCtrl+O", u"Open an existing data file\nOpen", u"Ctrl+O", R::Always, modal},
+    {Id::FilePrint, u"&Print...\tCtrl+P", u"Print the current list\nPrint", u"Ctrl+P", R::PrintableMode, modal},
+    {Id::FilePrintPreview, u"Print Pre&view...", u"Show the current list as it will be printed\nPrint Preview", u"",
+     R::PrintableMode, modal},
+    {Id::ExportPdf, u"E&xport to PDF...", u"Write the report of the current list into a PDF file\nExport to PDF", u"",
+     R::PrintableMode, modal},
+    {Id::AppExit, u"E&xit", u"Quit the application\nExit", u"", R::Always, false},
+
+    {Id::UserList, u"&User list", u"Edit the user lists\nEdit user list", u"", R::FileOpen, modal},
+    {Id::CopyToLog, u"&Copy to log", u"Copy all done tasks to the log\nCopy to log", u"", R::TodoMode, modal},
+    {Id::RemoveFromLog, u"&Remove from log", u"Remove old elements from log file\nRemove from log", u"", R::FileOpen,
+     modal},
+    {Id::RemoveProject, u"Remove &project...\tShift+Del", u"Remove the selected project\nRemove project",
+     u"Shift+Del", R::TodoModeWithProject, modal},
+    {Id::RemoveTask, u"Remove &task...\tDel", u"Remove all the marked tasks\nRemove tasks", u"Del",
+     R::TodoModeWithProject, modal},
+    {Id::Find, u"&Find...\tCtrl+F", u"Find the specified text\nFind", u"Ctrl+F", R::TodoMode, modal},
+    {Id::NextPeriod, u"&Next...\tPg Down", u"Display next day or next week\nNext", u"PgDown", R::AgendaMode, false},
+    {Id::PreviousPeriod, u"&Before...\tPg Up", u"Display the day before or the week before\nBefore", u"PgUp",
+     R::AgendaMode, false},
+
+    {Id::Options, u"&Options", u"Edit the options\nOptions", u"", R::FileOpen, modal},
+    {Id::Download, u"&Download", u"Check if a newer version is available to download\nDownload", u"", R::FileOpen,
+     modal},
+    {Id::TodoImportant, u"&Todo ++...\tCtrl+I", u"Display all the important and the overdue tasks\nTodo++",
+     u"Ctrl+I", R::TodoMode, modal},
+    {Id::TodoAll, u"Todo a&ll...\tCtrl+L", u"Display all the tasks\nTodo all", u"Ctrl+L", R::TodoMode, modal},
+    {Id::Today, u"Tod&ay...\tHome", u"Display current day\nToday", u"Home", R::AgendaMode, false},
+
+    {Id::ViewTodo, u"T&odo", u"View todo list\nTodo", u"", R::ShowsOtherMode, false, todo, 0},
+    {Id::ViewLog, u"&Log (todo)", u"View log list\nLog", u"", R::ShowsOtherMode, false, log, 0},
+    {Id::ViewAgendaDay, u"&Agenda today", u"Display agenda (1 day)\n1 day", u"", R::ShowsOtherMode, false, agenda,
+     0},
+    {Id::ViewAgendaWeek5, u"A&genda week (5)", u"Display agenda (week, 5 days)\nAgenda week 5", u"",
+     R::ShowsOtherMode, false, agenda, 1},
+    {Id::ViewAgendaWeek7, u"Ag&enda week (7)", u"Display agenda (week, 7 days)\nAgenda week 7", u"",
+     R::ShowsOtherMode, false, agenda, 2},
+    {Id::ViewAgendaAll, u"Age&nda all", u"Display all the events\nAgenda all", u"", R::ShowsOtherMode, false,
+     allEvents, 0},
+    {Id::ViewPeriodicTodo, u"Periodic to&do", u"Dispaly periodics todo\nPeriodic todo", u"", R::ShowsOtherMode,
+     false, periodic, 0},
+    {Id::ViewPeriodicEvent, u"Periodic e&vent", u"Displays periodic events\nPeriodic events", u"",
+     R::ShowsOtherMode, false, periodic, 1},
+    {Id::ViewToolbar, u"&Toolbar", u"Show or hide the toolbar\nToggle ToolBar", u"", R::Always, false},
+    {Id::ViewStatusBar, u"&Status Bar", u"Show or hide the status bar\nToggle StatusBar", u"", R::Always, false},
+    {Id::WindowSplit, u"S&plit", u"Split the active window into panes\nSplit", u"", R::Never, false},
+
+    {Id::HelpTopics, u"&Help Topics", u"List Help topics\nHelp Topics", u"", R::Always, false},
+    {Id::About, u"&About Plenvo...", u"Display program information, version number and copyright\nAbout", u"",
+     R::Always, modal},
+    {Id::Help, u"Help", u"Display help for current task or command\nHelp", u"F1", R::Always, false},
+    {Id::ContextHelp, u"Context help", u"Display help for clicked on buttons, menus and windows\nHelp",
+     u"Shift+F1", R::Always, false},
+    {Id::NextPane, u"Next pane", u"Switch to the next window pane\nNext Pane", u"F6", R::Always, false},
+    {Id::PreviousPane, u"Previous pane", u"Switch back to the previous window pane\nPrevious Pane", u"Shift+F6",
+     R::Always, false},
+};
+
+bool showsCurrentMode(const CommandInfo &command, const CommandState &state)
+{
+    if (command.mode != state.mode)
+        return false;
+    // The agenda and the periodic list show one of several variants.
+    return (command.mode != agenda && command.mode != periodic) || command.modeIndex == state.modeIndex;
+}
+
+} // namespace
+
+QString CommandInfo::statusTip() const
+{
+    return QString::fromUtf16(prompt).section(u'\n', 0, 0);
+}
+
+QString CommandInfo::toolTip() const
+{
+    return QString::fromUtf16(prompt).section(u'\n', 1);
+}
+
+std::span<const CommandInfo> commandTable()
+{
+    return commands;
+}
+
+const CommandInfo *findCommand(int id)
+{
+    const auto found = std::ranges::find(commands, id, &CommandInfo::id);
+    return found == std::end(commands) ? nullptr : &*found;
+}
+
+bool isCommandEnabled(const CommandInfo &command, const CommandState &state)
+{
+    switch (command.rule) {
+    case R::Always:
+        return true;
+    case R::Never:
+        return false;
+    default:
+        break;
+    }
+    if (!state.fileOpen)
+        return false;
+    switch (command.rule) {
+    case R::FileOpen:
+        return true;
+    case R::TodoMode:
+        return state.mode == todo;
+    case R::TodoModeWithProject:
+        return state.mode == todo && state.projectSelected;
+    case R::EventMode:
+        return state.mode == agenda || state.mode == allEvents;
+    case R::PeriodicMode:
+        return state.mode == periodic;
+    case R::PrintableMode:
+        return state.mode >= agenda && state.mode <= allEvents;
+    case R::AgendaMode:
+        return state.mode == agenda;
+    case R::ShowsOtherMode:
+        return !showsCurrentMode(command, state);
+    case R::Always:
+    case R::Never:
+        break;
+    }
+    return false;
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+/// The header above a list: the list modes tell it their filter so that it
+/// shows the counts, the project line or the next event that go with it.
+class CListHeader
+{
+public:
+    virtual ~CListHeader() = default;
+
+    /// Shows the header of kind (1 todo, 2 log, 3 and 4 agenda, 5 periodic)
+    /// for a mode's filter text; false when it could not be read.
+    virtual bool UpdateHeader(int kind, const QString &text) = 0;
+};

@@ -1,0 +1,662 @@
+#include "cmainlistview.h"
+
+#include "agenda/cagendamode.h"
+#include "agenda/callevents.h"
+#include "appstate/cappstate.h"
+#include "appstate/ctimerworkpause.h"
+#include "lists/clistmode.h"
+#include "lists/cprojecttree.h"
+#include "lists/crowstylelistctrl.h"
+#include "lists/listimages.h"
+#include "log/clogmode.h"
+#include "periodic/cperiodicmode.h"
+#include "store/cclock.h"
+#include "store/cgendatabase.h"
+#include "store/cgenrecordset.h"
+#include "store/csettings.h"
+#include "store/strftime.h"
+#include "todo/ctodomode.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QProgressBar>
+#include <QSignalBlocker>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int buttonImageCount = 7;
+constexpr int modeIconSize = 32;
+
+// Where the list starts, below the header, and the margins around it.
+constexpr int listTop = 80;
+constexpr int margin = 10;
+constexpr int placementWidth = 620;
+constexpr int placementHeight = 100;
+
+const QString projectFilterMark = u"Projet = "_s;
+
+/// The header kind of each list mode, by mode number.
+constexpr std::array<int, 5> kindOfMode = {3, 1, 2, 4, 5};
+
+const std::array<QString, 5> descriptionQueries = {
+    u"SELECT tEvent.[ID], tEvent.[Description] FROM tEvent WHERE tEvent.[ID] = %s"_s,
+    u"SELECT tTache.[ID], tTache.[Description] FROM tTache WHERE tTache.[ID] = %s"_s,
+    u"SELECT tLogTache.[ID], tLogTache.[Description] FROM tLogTache WHERE tLogTache.[ID] = %s"_s,
+    u"SELECT tEvent.[ID], tEvent.[Description] FROM tEvent WHERE tEvent.[ID] = %s"_s,
+    u"SELECT tPeriodique.[ID], tPeriodique.[Description] FROM tPeriodique WHERE tPeriodique.[ID] = %s"_s,
+};
+
+} // namespace
+
+CMainListView::CMainListView(QWidget *parent)
+    : QWidget(parent)
+    , m_listImages(listImages())
+    , m_buttonImages(numberedIcons(u":/icons/buttons/button%1.svg"_s, buttonImageCount, 1))
+{
+    buildHeader();
+    m_list = new CRowStyleListCtrl(this);
+    m_list->setObjectName(u"list"_s);
+    m_list->setImages(m_listImages);
+    connect(m_list, &CRowStyleListCtrl::cellClicked, this, &CMainListView::onCellClicked);
+    connect(m_list, &CRowStyleListCtrl::cellDoubleClicked, this, &CMainListView::onCellDoubleClicked);
+    connect(m_list, &CRowStyleListCtrl::rowSelected, this, &CMainListView::onRowSelected);
+    connect(m_list, &CRowStyleListCtrl::headerClicked, this, &CMainListView::onHeaderClicked);
+    setMode(AgendaMode, std::make_unique<CAgendaMode>());
+    setMode(TodoMode, std::make_unique<CTodoMode>());
+    setMode(LogMode, std::make_unique<CLogMode>());
+    setMode(AllEventsMode, std::make_unique<CAllEventsMode>());
+    setMode(PeriodicMode, std::make_unique<CPeriodicMode>());
+
+    m_timer.setInterval(1000);
+    connect(&m_timer, &QTimer::timeout, this, &CMainListView::OnTimer);
+    setMinimumSize(200, listTop + 40);
+    placeControls();
+}
+
+CMainListView::~CMainListView() = default;
+
+void CMainListView::buildHeader()
+{
+    m_header = new QWidget(this);
+    m_header->setObjectName(u"listHeader"_s);
+
+    m_icon = new QLabel(m_header);
+    m_icon->setObjectName(u"modeIcon"_s);
+    m_icon->setFixedSize(modeIconSize, modeIconSize);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(2);
+    for (std::size_t i = 0; i < m_buttons.size(); ++i) {
+        auto *button = new QToolButton(m_header);
+        button->setObjectName(u"modeButton%1"_s.arg(i + 1));
+        button->setIconSize(QSize(16, 16));
+        button->setAutoRaise(false);
+        button->setFixedSize(26, 24);
+        button->hide();
+        connect(button, &QToolButton::clicked, this, [this, i] { onButton(int(i)); });
+        buttons->addWidget(button);
+        m_buttons[i] = button;
+    }
+
+    m_userCaption = new QLabel(u"User"_s, m_header);
+    m_userCaption->setObjectName(u"userCaption"_s);
+    m_userCombo = new QComboBox(m_header);
+    m_userCombo->setObjectName(u"userFilter"_s);
+    m_userCombo->setMinimumContentsLength(12);
+    m_userCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_userCaption->setBuddy(m_userCombo);
+    connect(m_userCombo, &QComboBox::activated, this, &CMainListView::onUserChosen);
+
+    m_progress = new QProgressBar(m_header);
+    m_progress->setObjectName(u"doneProgress"_s);
+    m_progress->setTextVisible(false);
+    m_progress->setRange(0, 1);
+    m_progress->setValue(0);
+    m_progress->setFixedWidth(140);
+    m_countText = new QLabel(u"Done Task"_s, m_header);
+    m_countText->setObjectName(u"countText"_s);
+    m_countText->setMinimumWidth(m_countText->fontMetrics().horizontalAdvance(u"Task(s): 00000 / Done: 00000  (100%)"_s));
+
+    m_projectCaption = new QLabel(u"Project"_s, m_header);
+    m_projectCaption->setObjectName(u"projectCaption"_s);
+    m_projectLine = new QLineEdit(m_header);
+    m_projectLine->setObjectName(u"projectLine"_s);
+    m_projectLine->setReadOnly(true);
+    m_projectCaption->setBuddy(m_projectLine);
+    // The lists that hide the counts or the project line keep their room, so
+    // that the user filter stays in its place from one list to the next.
+    for (QWidget *hidden : {static_cast<QWidget *>(m_progress), static_cast<QWidget *>(m_projectLine)}) {
+        QSizePolicy policy = hidden->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        hidden->setSizePolicy(policy);
+    }
+
+    auto *topRow = new QHBoxLayout;
+    topRow->addLayout(buttons);
+    topRow->addSpacing(16);
+    topRow->addWidget(m_userCaption);
+    topRow->addWidget(m_userCombo);
+    topRow->addSpacing(16);
+    topRow->addWidget(m_progress);
+    topRow->addWidget(m_countText);
+    topRow->addStretch(1);
+
+    auto *bottomRow = new QHBoxLayout;
+    bottomRow->addWidget(m_projectCaption);
+    bottomRow->addWidget(m_projectLine, 1);
+
+    auto *rows = new QVBoxLayout;
+    rows->setSpacing(6);
+    rows->addLayout(topRow);
+    rows->addLayout(bottomRow);
+
+    auto *layout = new QHBoxLayout(m_header);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+    layout->addWidget(m_icon, 0, Qt::AlignTop);
+    layout->addLayout(rows, 1);
+}
+
+void CMainListView::Attach(CProjectTree *tree, CDataClient *description)
+{
+    m_tree = tree;
+    m_description = description;
+    m_list->setImages(m_listImages);
+    for (int number = 0; number < int(m_modes.size()); ++number)
+        wireMode(number);
+    if (tree) {
+        tree->Init(u"tProjet"_s, u"Nom"_s, u"UpProjet"_s, u"Nom"_s);
+        setProjectTreeLink({&tree->client(), [tree](long id) { return tree->PathText(int(id)); },
+                            [tree] { return tree->EnsureBuilt(); }, [tree] { return tree->LoadWithFilter(QString()); }});
+        // The project line shows the path of the projects listed, which a
+        // rename changes.
+        connect(tree, &CProjectTree::projectRenamed, this, [this] {
+            if (CListMode *todo = m_mode == TodoMode ? currentMode() : nullptr)
+                UpdateHeader(todo->kind(), todo->filter());
+        });
+    }
+}
+
+bool CMainListView::CreateTutorialTask(int n)
+{
+    auto *todo = dynamic_cast<CTodoMode *>(mode(TodoMode));
+    return todo && todo->CreateTutorialTask(n);
+}
+
+void CMainListView::setProjectTreeLink(const ProjectTreeLink &link)
+{
+    m_treeLink = link;
+    if (m_treeLink.client) {
+        m_treeLink.client->setNextClient(m_modes[TodoMode].get());
+        m_treeLink.client->setDatabase(m_db);
+    }
+}
+
+void CMainListView::setMode(int number, std::unique_ptr<CListMode> mode)
+{
+    if (number < 0 || number >= int(m_modes.size()))
+        return;
+    if (number == m_mode)
+        m_mode = NoMode;
+    m_modes[std::size_t(number)] = std::move(mode);
+    wireMode(number);
+    if (number == TodoMode && m_treeLink.client)
+        m_treeLink.client->setNextClient(m_modes[TodoMode].get());
+}
+
+void CMainListView::wireMode(int number)
+{
+    CListMode *mode = m_modes[std::size_t(number)].get();
+    if (!mode)
+        return;
+    mode->setQueryFormat(u"%s"_s);
+    mode->setNextClient(m_description);
+    mode->setListControl(m_list);
+    mode->setOwner(this);
+    mode->setKind(kindOfMode[std::size_t(number)]);
+    mode->setHost(this);
+    mode->setDatabase(m_db);
+}
+
+void CMainListView::SetDatabase(CGenDatabase *db)
+{
+    m_db = db;
+    m_rs.reset();
+    if (m_description)
+        m_description->setDatabase(db);
+    if (m_treeLink.client)
+        m_treeLink.client->setDatabase(db);
+    for (auto &mode : m_modes) {
+        if (mode)
+            mode->setDatabase(db);
+    }
+    m_mode = NoMode;
+    emit modeChanged();
+}
+
+void CMainListView::FillUserCombo()
+{
+    if (!m_db || !m_db->IsOpen())
+        return;
+    const QSignalBlocker blocker(m_userCombo);
+    m_userCombo->clear();
+    if (!m_db->OpenRecordset(m_rs, u"SELECT tCollaborateur.[Nom], tCollaborateur.[Initiales] FROM tCollaborateur "
+                                    "ORDER BY tCollaborateur.[Initiales]"_s))
+        return;
+    QStringList entries{u"All"_s};
+    while (m_db->Next(m_rs.get()))
+        entries.append(m_rs->GetField(1));
+    m_userCombo->addItems(entries);
+    const int user = appState().userFilter;
+    if (user == 0) {
+        m_userCombo->setCurrentIndex(0);
+        return;
+    }
+    m_userCombo->setCurrentIndex(-1);
+    if (!m_db->OpenFirst(m_rs, u"SELECT tCollaborateur.[Initiales] FROM tCollaborateur "
+                               "WHERE tCollaborateur.[ID] = %1"_s.arg(user)))
+        return;
+    const QString nickname = m_rs->GetField(0);
+    for (int i = 1; i < m_userCombo->count(); ++i) {
+        if (m_userCombo->itemText(i) == nickname) {
+            m_userCombo->setCurrentIndex(i);
+            return;
+        }
+    }
+}
+
+void CMainListView::onUserChosen(int index)
+{
+    if (!m_db || !m_db->IsOpen() || index < 0)
+        return;
+    int user = 0;
+    if (index > 0) {
+        const QString sql = u"SELECT tCollaborateur.[ID] FROM tCollaborateur WHERE tCollaborateur.[Initiales] = "_s
+                            + CGenDatabase::quote(m_userCombo->itemText(index));
+        if (m_db->OpenFirst(m_rs, sql))
+            user = m_rs->GetFieldInt(0);
+    }
+    appState().userFilter = user;
+    CSettings::writeInt(u"Options"_s, u"Qui"_s, user);
+    if (CListMode *mode = currentMode())
+        mode->Refresh(true);
+    refreshCompanion();
+}
+
+bool CMainListView::ShowMode(int mode, int index)
+{
+    if (m_mode != NoMode)
+        saveCurrentLayout();
+    if (mode < AgendaMode || mode > PeriodicMode)
+        return false;
+    const bool hasIndex = mode == AgendaMode || mode == PeriodicMode;
+    if (mode == m_mode && (!hasIndex || index == m_index))
+        return true;
+    const int lastIndex = mode == AgendaMode ? 2 : mode == PeriodicMode ? 1 : 0;
+    if (hasIndex && (index < 0 || index > lastIndex))
+        return false;
+    CListMode *shown = m_modes[std::size_t(mode)].get();
+    if (!shown)
+        return false;
+    if (mode == TodoMode && m_treeLink.ensureBuilt && !m_treeLink.ensureBuilt())
+        return false;
+
+    m_mode = mode;
+    m_index = hasIndex ? index : 0;
+    emit modeChanged();
+    if (m_description)
+        m_description->setQueryFormat(descriptionQueries[std::size_t(mode)]);
+    emit descriptionEditable(mode != LogMode);
+    emit projectTreeEnabled(mode == TodoMode);
+    if (hasIndex && !shown->setModeIndex(m_index))
+        return false;
+    const bool activated = shown->Activate();
+    applyLineOption();
+    return activated;
+}
+
+void CMainListView::applyLineOption()
+{
+    const CListMode *shown = currentMode();
+    if (!shown)
+        return;
+    const QString name = shown->Name();
+    if (name == u"TODO"_s || name == u"LOG"_s)
+        m_list->setGridLines(appState().options.line != 0);
+}
+
+CListMode *CMainListView::currentMode() const
+{
+    return mode(m_mode);
+}
+
+CListMode *CMainListView::mode(int number) const
+{
+    if (number < 0 || number >= int(m_modes.size()))
+        return nullptr;
+    return m_modes[std::size_t(number)].get();
+}
+
+void CMainListView::saveCurrentLayout()
+{
+    if (CListMode *mode = currentMode())
+        mode->saveColumnLayout();
+}
+
+bool CMainListView::UpdateHeader(int kind, const QString &text)
+{
+    // The log has no counts and no project line: empty boxes would only
+    // look like something failed to load.
+    m_progress->setVisible(kind != 2);
+    m_projectLine->setVisible(kind != 2);
+    bool done = true;
+    switch (kind) {
+    case 1:
+        done = updateTodoHeader(text);
+        break;
+    case 2:
+        setModeIcon(u"log"_s);
+        setButtons({0, 0, 0}, false);
+        m_progress->setValue(0);
+        m_countText->clear();
+        m_projectLine->clear();
+        m_projectCaption->clear();
+        m_userCombo->setEnabled(false);
+        break;
+    case 3:
+    case 4:
+        done = updateAgendaHeader();
+        break;
+    case 5:
+        setModeIcon(m_index == 0 ? u"periodic-todo"_s : u"periodic-event"_s);
+        setButtons({0, 0, 0}, false);
+        m_progress->setValue(0);
+        m_countText->clear();
+        m_projectLine->clear();
+        m_projectCaption->clear();
+        m_userCombo->setEnabled(true);
+        break;
+    default:
+        return false;
+    }
+    return done;
+}
+
+bool CMainListView::updateTodoHeader(const QString &text)
+{
+    setModeIcon(u"todo"_s);
+    setButtons({1, 2, 6}, true);
+    m_userCombo->setEnabled(true);
+    if (!m_db)
+        return false;
+    const QString count = u"SELECT tTache.ID FROM (tTache INNER JOIN tCollaborateur ON tTache.Qui = tCollaborateur.ID) "
+                          "INNER JOIN tProjet ON tTache.Projet = tProjet.ID WHERE (tTache.Status=%1)"_s;
+    const QString condition = text.isEmpty() ? QString() : u" AND ("_s + text + u')';
+    const int open = m_db->CountRows(count.arg(1) + condition);
+    const int done = m_db->CountRows(count.arg(2) + condition);
+    if (open < 0 || done < 0)
+        return false;
+    const int total = open + done;
+    // An empty range would draw as a busy indicator: no task shows an empty bar.
+    m_progress->setRange(0, total > 0 ? total : 1);
+    m_progress->setValue(done);
+    m_countText->setText(total == 0 ? u"No task"_s
+                                    : u"Task(s): %1 / Done: %2  (%3%)"_s.arg(total).arg(done).arg(done * 100 / total));
+    m_projectCaption->setText(u"Project"_s);
+    const CListMode *todo = mode(TodoMode);
+    if (todo && !todo->findText().isEmpty())
+        m_projectLine->setText(u"Found: %1"_s.arg(todo->rows().size()));
+    else
+        m_projectLine->setText(projectLineFor(text));
+    return true;
+}
+
+QString CMainListView::projectLineFor(const QString &text) const
+{
+    const qsizetype mark = text.indexOf(projectFilterMark);
+    if (mark < 0)
+        return u"All"_s;
+    if (!m_treeLink.pathText)
+        return u"-"_s;
+    return m_treeLink.pathText(CGenRecordSet::toInt(text.mid(mark + projectFilterMark.size())));
+}
+
+bool CMainListView::updateAgendaHeader()
+{
+    setModeIcon(u"agenda"_s);
+    if (m_mode == AgendaMode)
+        setButtons({3, 4, 5}, true);
+    else
+        setButtons({0, 0, 0}, false);
+    if (!m_db)
+        return false;
+    const QDateTime now = CClock::now();
+    const QString today = now.date().toString(u"yyyy-MM-dd"_s);
+    const int user = appState().userFilter;
+    QString sql = u"SELECT tEvent.[Quand], tEvent.[Temps], tCollaborateur.[Initiales], tEvent.[Event]  FROM tEvent "
+                  "INNER JOIN tCollaborateur ON tEvent.[Qui] = tCollaborateur.[ID] WHERE ((tEvent.[Quand] > %1) "
+                  "OR ((tEvent.[Quand] = %1) AND (tEvent.[Temps] > %2)))"_s
+                      .arg(CGenDatabase::quote(today), CGenDatabase::quote(now.toString(u"HH:mm"_s)));
+    if (user != 0)
+        sql += u" AND (tCollaborateur.[ID] = %1)"_s.arg(user);
+    sql += u" ORDER BY tEvent.[Quand], tEvent.[Temps]"_s;
+    if (!m_db->OpenRecordset(m_rs, sql))
+        return false;
+    m_progress->setValue(0);
+    m_userCombo->setEnabled(true);
+    m_projectCaption->setText(u"Next event"_s);
+    m_countText->clear();
+    if (!m_db->Next(m_rs.get())) {
+        m_projectLine->setText(u"None"_s);
+        return true;
+    }
+    const QString when = m_rs->GetField(0);
+    const QDate day(CGenRecordSet::toInt(when.mid(0, 4)), CGenRecordSet::toInt(when.mid(5, 2)),
+                    CGenRecordSet::toInt(when.mid(8, 2)));
+    const QString date = day.isValid() ? strftimeText(u"%a, %d.%b"_s, QDateTime(day, QTime(0, 0))) : when;
+    const QString time = m_rs->GetField(1);
+    const QString event = m_rs->GetField(3);
+    if (user != 0)
+        m_projectLine->setText(u"( %1  %2 ): %3"_s.arg(date, time, event));
+    else
+        m_projectLine->setText(u"%1 ( %2  %3 ): %4"_s.arg(m_rs->GetField(2), date, time, event));
+    m_rs.reset();
+    return true;
+}
+
+void CMainListView::setModeIcon(const QString &name)
+{
+    const QString path = u":/icons/mode/%1.svg"_s.arg(name);
+    m_icon->setPixmap(resourceIcon(path, modeIconSize).pixmap(modeIconSize, modeIconSize));
+    m_icon->setProperty("iconName", name);
+}
+
+void CMainListView::setButtons(const std::array<int, 3> &images, bool shown)
+{
+    static const std::array<QString, 7> tips = {
+        QString(), u"Todo++"_s, u"Todo all"_s, u"Previous period"_s, u"Today"_s, u"Next period"_s, u"Find"_s,
+    };
+    for (std::size_t i = 0; i < m_buttons.size(); ++i) {
+        QToolButton *button = m_buttons[i];
+        const int image = images[i];
+        button->setIcon(m_buttonImages.value(image));
+        button->setToolTip(tips[std::size_t(image)]);
+        button->setProperty("image", image);
+        button->setVisible(shown);
+    }
+}
+
+void CMainListView::onButton(int button)
+{
+    if (m_mode == AgendaMode) {
+        if (button == 0)
+            PreviousPeriod();
+        else if (button == 1)
+            Today();
+        else
+            NextPeriod();
+        return;
+    }
+    if (m_mode != TodoMode)
+        return;
+    if (button == 2) {
+        emit findRequested();
+        return;
+    }
+    const CTimerWorkPause pause;
+    if (button == 0)
+        TodoPlusPlus();
+    else
+        TodoAll();
+}
+
+bool CMainListView::PreviousPeriod()
+{
+    CListMode *agenda = m_mode == AgendaMode ? currentMode() : nullptr;
+    return agenda && agenda->RunCommand(ListCommand::PreviousPeriod);
+}
+
+bool CMainListView::Today()
+{
+    CListMode *agenda = m_mode == AgendaMode ? currentMode() : nullptr;
+    return agenda && agenda->RunCommand(ListCommand::Today);
+}
+
+bool CMainListView::NextPeriod()
+{
+    CListMode *agenda = m_mode == AgendaMode ? currentMode() : nullptr;
+    return agenda && agenda->RunCommand(ListCommand::NextPeriod);
+}
+
+bool CMainListView::TodoPlusPlus()
+{
+    CListMode *todo = mode(TodoMode);
+    if (!todo)
+        return false;
+    if (m_treeLink.reload)
+        m_treeLink.reload();
+    return todo->Reset();
+}
+
+bool CMainListView::TodoAll()
+{
+    CListMode *todo = mode(TodoMode);
+    return todo && todo->RunCommand(ListCommand::TodoAll);
+}
+
+bool CMainListView::FindInTodo(const QString &text)
+{
+    CListMode *todo = m_mode == TodoMode ? currentMode() : nullptr;
+    if (!todo)
+        return false;
+    if (m_treeLink.reload)
+        m_treeLink.reload();
+    // The tasks found come from every project; the header counts what was found.
+    const bool found = todo->Search(text);
+    UpdateHeader(todo->kind(), QString());
+    return found;
+}
+
+void CMainListView::RefreshCurrent()
+{
+    if (CListMode *mode = currentMode())
+        mode->Refresh(true);
+}
+
+void CMainListView::OnTimer()
+{
+    CListMode *mode = currentMode();
+    if (mode && appState().timerWork)
+        mode->Refresh(false);
+}
+
+void CMainListView::refreshCompanion()
+{
+    if (CListHost *other = companion())
+        other->RefreshCurrent();
+}
+
+ListHit CMainListView::hitAt(int row, int column) const
+{
+    return ListHit{row, column, row >= 0 && column >= 0 ? m_list->cellImage(row, column) : -1};
+}
+
+void CMainListView::onCellClicked(int row, int column)
+{
+    CListMode *mode = currentMode();
+    if (!mode || row < 0 || column < 0)
+        return;
+    ListHit hit = hitAt(row, column);
+    mode->OnCellClick(hit);
+    if (m_mode == TodoMode)
+        refreshCompanion();
+}
+
+void CMainListView::onCellDoubleClicked(int row, int column)
+{
+    CListMode *mode = currentMode();
+    if (!mode)
+        return;
+    const int shownMode = m_mode;
+    ListHit hit = hitAt(row, column);
+    if (row < 0) {
+        mode->OnEmptyDoubleClick(&hit);
+    } else if (shownMode != TodoMode || column != 0) {
+        mode->OnRowDoubleClick(hit);
+    } else {
+        // A double click on the todo list's check box is a second click on it.
+        mode->OnCellClick(hit);
+        refreshCompanion();
+    }
+    if (shownMode == AgendaMode || shownMode == TodoMode || shownMode == AllEventsMode)
+        refreshCompanion();
+}
+
+void CMainListView::onRowSelected(int row)
+{
+    if (CListMode *mode = currentMode()) {
+        ListHit hit = hitAt(row, 0);
+        mode->OnRowSelected(hit);
+    }
+}
+
+void CMainListView::onHeaderClicked(int column)
+{
+    if (CListMode *mode = currentMode())
+        mode->OnHeaderClick(column);
+}
+
+void CMainListView::setPaneEnabled(bool enabled)
+{
+    m_userCombo->setEnabled(enabled);
+    m_list->setEnabled(enabled);
+}
+
+void CMainListView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeControls();
+}
+
+void CMainListView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    placeControls();
+    if (!m_timer.isActive())
+        m_timer.start();
+}
+
+void CMainListView::placeControls()
+{
+    const int w = std::max(width(), placementWidth);
+    const int h = std::max(height(), placementHeight);
+    m_header->setGeometry(margin, 6, w - 2 * margin, listTop - 12);
+    m_list->setGeometry(margin, listTop, w - 2 * margin, h - listTop - margin);
+}

@@ -1,0 +1,166 @@
+#pragma once
+
+#include "lists/clistheader.h"
+#include "lists/clisthost.h"
+#include "lists/listhit.h"
+
+#include <QIcon>
+#include <QList>
+#include <QTimer>
+#include <QWidget>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+class CDataClient;
+class CGenDatabase;
+class CGenRecordSet;
+class CListMode;
+class CProjectTree;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QToolButton;
+
+/// What the list pane asks of the project tree. Whoever attaches the tree
+/// fills it in; a part left empty behaves as if there were no tree.
+struct ProjectTreeLink {
+    /// The tree's data client: it gets the database and tells the todo list
+    /// which projects to show.
+    CDataClient *client = nullptr;
+    /// The path text of a project ("Top\Sub"), empty when there is none.
+    std::function<QString(long)> pathText;
+    /// Builds the tree if it has not been built yet.
+    std::function<bool()> ensureBuilt;
+    /// Reloads the tree from the data file with an empty filter.
+    std::function<bool()> reload;
+};
+
+/// The list pane: a header (mode icon, three mode buttons, user filter,
+/// progress bar with the task count, project or next-event line) above the
+/// list of the current list mode.
+class CMainListView : public QWidget, public CListHost, public CListHeader
+{
+    Q_OBJECT
+
+public:
+    enum Mode { AgendaMode = 0, TodoMode = 1, LogMode = 2, AllEventsMode = 3, PeriodicMode = 4, NoMode = 5 };
+
+    explicit CMainListView(QWidget *parent = nullptr);
+    ~CMainListView() override;
+
+    /// Gives the pane the project tree and the description pane's client.
+    void Attach(CProjectTree *tree, CDataClient *description);
+    void setProjectTreeLink(const ProjectTreeLink &link);
+    CProjectTree *projectTree() const { return m_tree; }
+    /// Hands the connection to the pane, the tree, the description client and
+    /// every mode; no mode is shown afterwards.
+    void SetDatabase(CGenDatabase *db);
+    CGenDatabase *database() const { return m_db; }
+    /// Refills the user filter with "All" and the users' nicknames and
+    /// selects the application's user filter.
+    void FillUserCombo();
+    /// Shows mode (0 to 4) with its index: the agenda's 1, 5 or 7 days, the
+    /// periodic todos or events. The same list again is not reloaded.
+    bool ShowMode(int mode, int index);
+    int currentModeNumber() const { return m_mode; }
+    int modeIndex() const { return m_index; }
+    /// The object of the current mode, null when none is shown.
+    CListMode *currentMode() const;
+    /// The object of list mode number (0 to 4), null when it has none.
+    CListMode *mode(int number) const;
+    void saveCurrentLayout();
+    /// Draws lines between the rows of the todo list and the log while the
+    /// option "Line" is set; the other lists keep their own styles.
+    void applyLineOption();
+    /// Shows the header of kind (1 todo, 2 log, 3 and 4 agenda, 5 periodic)
+    /// for a mode's filter text; fails without a database or when a header
+    /// query cannot be run.
+    bool UpdateHeader(int kind, const QString &text) override;
+
+    void RefreshCurrent() override;
+    CRowStyleListCtrl *listControl() const override { return m_list; }
+
+    /// Puts the object of list mode number (0 to 4) in place; the pane owns it.
+    void setMode(int number, std::unique_ptr<CListMode> mode);
+
+    /// Enables or disables the user filter and the list.
+    void setPaneEnabled(bool enabled);
+
+    /// The agenda's navigation; they do nothing unless the agenda is shown.
+    bool PreviousPeriod();
+    bool Today();
+    bool NextPeriod();
+    /// Reloads the project tree, then shows the important and due tasks.
+    bool TodoPlusPlus();
+    bool TodoAll();
+    /// Reloads the project tree, then shows the tasks of every project whose
+    /// text or description contains text; only while the todo list is shown.
+    bool FindInTodo(const QString &text);
+    /// Saves tutorial task n (1 to 7) of the example file in the current project.
+    bool CreateTutorialTask(int n);
+
+    /// One tick of the refresh timer: the timed refresh of the current mode
+    /// while the application lets the lists refresh.
+    void OnTimer();
+
+signals:
+    /// The current mode or its index changed.
+    void modeChanged();
+    /// The description pane is editable for the list now shown (not in the log).
+    void descriptionEditable(bool editable);
+    /// The project tree applies to the list now shown (the todo list only).
+    void projectTreeEnabled(bool enabled);
+    /// The find button of the todo list was pressed.
+    void findRequested();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void buildHeader();
+    void placeControls();
+    void setModeIcon(const QString &name);
+    /// Gives the three mode buttons images and shows them, or hides them.
+    void setButtons(const std::array<int, 3> &images, bool shown);
+    bool updateTodoHeader(const QString &text);
+    bool updateAgendaHeader();
+    QString projectLineFor(const QString &text) const;
+    void onUserChosen(int index);
+    void onButton(int button);
+    void onCellClicked(int row, int column);
+    void onCellDoubleClicked(int row, int column);
+    void onRowSelected(int row);
+    void onHeaderClicked(int column);
+    ListHit hitAt(int row, int column) const;
+    void refreshCompanion();
+    void wireMode(int number);
+
+    int m_mode = NoMode;
+    int m_index = 0;
+    std::array<std::unique_ptr<CListMode>, 5> m_modes;
+
+    CGenDatabase *m_db = nullptr;
+    std::unique_ptr<CGenRecordSet> m_rs;
+    CProjectTree *m_tree = nullptr;
+    ProjectTreeLink m_treeLink;
+    CDataClient *m_description = nullptr;
+
+    QList<QIcon> m_listImages;
+    QList<QIcon> m_buttonImages;
+
+    QWidget *m_header = nullptr;
+    QLabel *m_icon = nullptr;
+    std::array<QToolButton *, 3> m_buttons{};
+    QLabel *m_userCaption = nullptr;
+    QComboBox *m_userCombo = nullptr;
+    QProgressBar *m_progress = nullptr;
+    QLabel *m_countText = nullptr;
+    QLabel *m_projectCaption = nullptr;
+    QLineEdit *m_projectLine = nullptr;
+    CRowStyleListCtrl *m_list = nullptr;
+    QTimer m_timer;
+};

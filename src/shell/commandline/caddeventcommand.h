@@ -1,0 +1,23 @@
+#pragma once
+
+#include "ccommand.h"
+
+/// plenvo --add-event TEXT --at DATE-TIME [--all-day] [--alarm-before MINUTES]
+///     [--priority 1-3] [--user NICK] [--description TEXT] [<data file>]
+/// adds an event as the event dialog does; with --all-day, --at may be a
+/// day alone. An alarm rings the given minutes before the start (00:00 of
+/// the day for an all-day event). Prints the day and time of the event.
+class CAddEventCommand : public CCommand
+{
+public:
+    CAddEventCommand();
+
+protected:
+    QString checkArguments() override;
+    int execute(CGenDatabase &db, const QString &dataFile) override;
+
+private:
+    QDateTime m_start;
+    int m_priority = 2;
+    std::optional<int> m_alarmBefore;
+};

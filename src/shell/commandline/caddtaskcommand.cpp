@@ -1,0 +1,91 @@
+#include "caddtaskcommand.h"
+
+#include "alarms/calarmscheduler.h"
+#include "store/ctaskrow.h"
+#include "store/cdberror.h"
+#include "store/cgendatabase.h"
+#include "store/cprojectpaths.h"
+
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+
+CAddTaskCommand::CAddTaskCommand()
+    : CCommand(u"--add-task", u"the task's text",
+               {{u"project", true}, {u"due", true}, {u"priority", true}, {u"user", true}, {u"alarm", true},
+                {u"description", true}})
+{
+}
+
+QString CAddTaskCommand::checkArguments()
+{
+    if (subject().trimmed().isEmpty())
+        return u"the task's text is empty"_s;
+    if (has(u"due")) {
+        const auto due = parseDate(value(u"due"));
+        if (!due)
+            return u"--due takes a date as YYYY-MM-DD, today or tomorrow, not \"%1\""_s.arg(value(u"due"));
+        m_due = *due;
+    }
+    const auto priority = chosenPriority();
+    if (!priority)
+        return u"--priority takes 1 (high), 2 (normal) or 3 (low), not \"%1\""_s.arg(value(u"priority"));
+    m_priority = *priority;
+    if (has(u"alarm")) {
+        const auto alarm = parseDateTime(value(u"alarm"));
+        if (!alarm)
+            return u"--alarm takes a date and time as \"YYYY-MM-DD HH:MM\", not \"%1\""_s.arg(value(u"alarm"));
+        m_alarm = *alarm;
+    }
+    return QString();
+}
+
+int CAddTaskCommand::execute(CGenDatabase &db, const QString &dataFile)
+{
+    CProjectPaths paths;
+    if (!paths.load(db))
+        return fail(u"Cannot read the projects of %1: %2"_s.arg(dataFile, db.error()->message()));
+    int project = paths.firstTopProject();
+    if (has(u"project")) {
+        project = paths.find(value(u"project"));
+        if (project < 0)
+            return fail(u"Several projects of %1 are called \"%2\"."_s.arg(dataFile, value(u"project")));
+        if (project == 0)
+            return fail(u"%1 has no project \"%2\"."_s.arg(dataFile, value(u"project")));
+    } else if (project == 0) {
+        return fail(u"%1 has no project: add one in Plenvo first."_s.arg(dataFile));
+    }
+    const QString user = chosenUser(db, dataFile);
+    if (user.isEmpty())
+        return Failed;
+
+    CTaskRow task(project, paths.topProject(project));
+    task.taskText = subject();
+    task.description = value(u"description");
+    task.priority = m_priority;
+    task.nickname = user;
+    if (m_due.isValid()) {
+        task.dueDate = QDateTime(m_due, QTime(0, 0));
+        task.dueDateText = m_due.toString(u"yyyy-MM-dd"_s);
+    } else {
+        task.dueDateText.clear();
+    }
+    CAlarmScheduler scheduler(&db);
+    // The alarm and the task are stored together or not at all.
+    const bool saved = runInTransaction(db, [&] {
+        task.id = 0;
+        task.alarmId = 0;
+        task.number.clear();
+        if (m_alarm.isValid()) {
+            task.alarmId = scheduler.SaveAlarm(0, m_alarm, 0, 0);
+            if (task.alarmId == 0)
+                return false;
+        }
+        bool changed = false;
+        return task.SaveRow(db, changed, true);
+    });
+    if (!saved)
+        return fail(u"Cannot add the task to %1: %2"_s.arg(dataFile, db.error()->message()));
+    std::printf("%s:%s\n", paths.path(project).toUtf8().constData(), task.number.toUtf8().constData());
+    return Done;
+}

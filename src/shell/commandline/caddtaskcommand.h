@@ -1,0 +1,24 @@
+#pragma once
+
+#include "ccommand.h"
+
+/// plenvo --add-task TEXT [--project PATH] [--due DATE] [--priority 1-3]
+///     [--user NICK] [--alarm DATE-TIME] [--description TEXT] [<data file>]
+/// adds an open task as the task dialog does: it takes its top project's
+/// next number, and its alarm is written with it in one transaction. The
+/// project is by default the first top project, the user the default one.
+/// Prints the new task as "<project path>:<number>".
+class CAddTaskCommand : public CCommand
+{
+public:
+    CAddTaskCommand();
+
+protected:
+    QString checkArguments() override;
+    int execute(CGenDatabase &db, const QString &dataFile) override;
+
+private:
+    QDate m_due;
+    int m_priority = 2;
+    QDateTime m_alarm;
+};

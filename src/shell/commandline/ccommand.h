@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class CGenDatabase;
+
+/// One verb of the command line for scripts, run without a window:
+///     plenvo --<verb> <subject> [--<option> [<value>]]... [<data file>]
+/// The base reads the options the verb declares, opens the data file (by
+/// default the one the program opens at its start; a file of an older
+/// version is refused, never upgraded) and hands it to execute().
+///
+/// Exit codes: 0 done, 1 failure (a message on the standard error), 2
+/// nothing to do or bad arguments (a one-line reason).
+class CCommand
+{
+public:
+    enum Exit { Done = 0, Failed = 1, NothingToDo = 2 };
+
+    virtual ~CCommand();
+
+    /// Runs the verb on the arguments that follow it; returns the exit code.
+    int run(const QStringList &arguments, const QString &templatePath);
+
+    /// "YYYY-MM-DD", "today" or "tomorrow" (of the program's clock).
+    static std::optional<QDate> parseDate(const QString &text);
+    /// "YYYY-MM-DD HH:MM" or "YYYY-MM-DDTHH:MM".
+    static std::optional<QDateTime> parseDateTime(const QString &text);
+    /// A whole number from lowest to highest.
+    static std::optional<int> parseNumber(const QString &text, int lowest, int highest);
+
+protected:
+    struct Option {
+        const char16_t *name;       // without the leading "--"
+        bool takesValue;
+    };
+
+    /// verb as typed ("--list"), what the first argument is called in
+    /// messages ("a list", "the task's text") and the options taken.
+    CCommand(const char16_t *verb, const char16_t *subjectName, QList<Option> options);
+
+    /// Checks the subject and the option values before the file is opened:
+    /// the reason why they are wrong, empty when they are right.
+    virtual QString checkArguments() = 0;
+    /// The work on the opened data file; returns the exit code.
+    virtual int execute(CGenDatabase &db, const QString &dataFile) = 0;
+
+    QString subject() const { return m_subject; }
+    bool has(const char16_t *option) const;
+    QString value(const char16_t *option) const;
+
+    /// The nickname of the user a new item is given: --user when given,
+    /// otherwise the default user (the first one). Empty, with the reason
+    /// printed, when the file has no such user.
+    QString chosenUser(CGenDatabase &db, const QString &dataFile) const;
+    /// The priority of --priority (1 high, 2 normal, 3 low), 2 without it;
+    /// none for a bad value.
+    std::optional<int> chosenPriority() const;
+
+    /// Prints text on the standard error and returns Failed.
+    static int fail(const QString &text);
+    /// Prints text on the standard error and returns NothingToDo.
+    static int nothingToDo(const QString &text);
+
+private:
+    /// Sorts the arguments into subject, options and data file; the reason
+    /// why they cannot be, empty when they can.
+    QString parse(const QStringList &arguments);
+    const Option *findOption(const QString &name) const;
+
+    QString m_verb;
+    QString m_subjectName;
+    QList<Option> m_options;
+    QString m_subject;
+    QString m_dataFile;
+    QHash<QString, QString> m_values;
+};

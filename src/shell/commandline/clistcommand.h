@@ -1,0 +1,59 @@
+#pragma once
+
+#include "ccommand.h"
+#include "clistoutput.h"
+
+#include <QByteArray>
+#include <QHash>
+
+class CGenRecordSet;
+class CProjectPaths;
+
+/// plenvo --list <todo|todo-all|agenda|events|log> [--from DATE] [--days N]
+///     [--user NICK] [--project PATH] [--format text|csv|json] [<data file>]
+/// writes a list of the data file on the standard output:
+///  - todo: the open tasks; todo-all: every task of the todo list, done and
+///    marked ones too; by project, status, priority and due date;
+///  - agenda: the events and the open tasks due on the days from --from
+///    (today by default) for --days (1 by default), by day and time;
+///  - events: every event (or those of the days asked for), by day and time;
+///  - log: the finished tasks of the log (or those finished on the days
+///    asked for), by the day they were finished.
+/// --user keeps the items of one user; --project the tasks of a project and
+/// of its sub-projects. Writes are never made.
+class CListCommand : public CCommand
+{
+public:
+    CListCommand();
+
+    /// The list names, as typed.
+    static QStringList listNames();
+
+    /// Writes the list to out instead of the standard output.
+    void setOutput(std::FILE *out) { m_out = out; }
+
+protected:
+    QString checkArguments() override;
+    int execute(CGenDatabase &db, const QString &dataFile) override;
+
+private:
+    enum class List { Todo, TodoAll, Agenda, Events, Log };
+
+    /// The SQL condition of the days asked for on column, empty for all days.
+    QString dayCondition(const QString &column) const;
+    bool writeTasks(CGenDatabase &db, const QString &conditions, CListOutput &out);
+    bool writeEvents(CGenDatabase &db, const QString &conditions, CListOutput &out);
+    bool writeLog(CGenDatabase &db, const QString &conditions, CListOutput &out);
+    bool writeAgenda(CGenDatabase &db, const QString &taskConditions, const QString &eventConditions,
+                     CListOutput &out);
+    /// The path of project id as UTF-8, read once per project.
+    QByteArrayView projectPath(int id);
+
+    List m_list = List::Todo;
+    CListOutput::Format m_format = CListOutput::Format::Text;
+    QDate m_from;
+    int m_days = 0;             // 0: from m_from on, or every day when m_from is not set
+    std::FILE *m_out = stdout;
+    const CProjectPaths *m_paths = nullptr;
+    QHash<int, QByteArray> m_pathTexts;
+};

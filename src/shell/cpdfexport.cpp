@@ -1,0 +1,103 @@
+#include "shell/cpdfexport.h"
+
+#include "appstate/cappstate.h"
+#include "lists/clistmode.h"
+#include "lists/cprojecttree.h"
+#include "print/cpdfdestination.h"
+#include "print/listreports.h"
+#include "shell/cmainlistview.h"
+#include "store/cdberror.h"
+#include "store/cgendatabase.h"
+#include "store/headlessopen.h"
+
+#include <QFileInfo>
+
+#include <array>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct ReportList {
+    const char16_t *name;
+    const char16_t *title;      // as messages name the list
+    int mode;
+    int index;
+};
+
+const std::array<ReportList, 6> reportLists = {{
+    {u"todo", u"todo list", CMainListView::TodoMode, 0},
+    {u"log", u"log", CMainListView::LogMode, 0},
+    {u"events", u"list of all events", CMainListView::AllEventsMode, 0},
+    {u"day", u"day agenda", CMainListView::AgendaMode, 0},
+    {u"week5", u"5-day week agenda", CMainListView::AgendaMode, 1},
+    {u"week7", u"7-day week agenda", CMainListView::AgendaMode, 2},
+}};
+
+const ReportList *findReport(const QString &name)
+{
+    for (const ReportList &list : reportLists) {
+        if (name == QString::fromUtf16(list.name))
+            return &list;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+QStringList CPdfExport::reportNames()
+{
+    QStringList names;
+    for (const ReportList &list : reportLists)
+        names.append(QString::fromUtf16(list.name));
+    return names;
+}
+
+CPdfExport::Result CPdfExport::fail(const QString &message)
+{
+    m_message = message;
+    return Result::Failed;
+}
+
+CPdfExport::Result CPdfExport::run(const QString &report, const QString &dataFile, const QString &pdfPath)
+{
+    m_message.clear();
+    const ReportList *list = findReport(report);
+    if (!list)
+        return fail(u"Unknown report \"%1\": choose one of %2."_s.arg(report, reportNames().join(u", "_s)));
+    const QString path = commandDataFile(dataFile);
+    if (path.isEmpty())
+        return fail(u"No data file was given, and Plenvo has none to open at its start."_s);
+    CDbError error;
+    CGenDatabase db(&error);
+    if (const QString problem = openForCommand(db, *appState().prompt, appState().templatePath(), path);
+        !problem.isEmpty())
+        return fail(problem);
+
+    CAppState &app = appState();
+    app.dataFilePath = QFileInfo(path).absoluteFilePath();
+    app.fileOpen = true;
+    if (const QString problem = pdfPathProblem(pdfPath); !problem.isEmpty())
+        return fail(problem);
+
+    const QString listTitle = QString::fromUtf16(list->title);
+    CProjectTree tree;
+    CMainListView pane;
+    pane.Attach(&tree, nullptr);
+    // The file is read as it is: the opening work of the window (housekeeping,
+    // periodic copy) is not run, so nothing but the report's work table changes.
+    pane.SetDatabase(&db);
+    if (!pane.ShowMode(list->mode, list->index) || !pane.currentMode())
+        return fail(u"Cannot read the %1 of %2: %3"_s.arg(listTitle, path, error.message()));
+
+    CPdfDestination pdf(pdfPath);
+    if (!printList(*pane.currentMode(), &tree, &pdf))
+        return fail(u"Cannot prepare the report of the %1 of %2: %3"_s.arg(listTitle, path, error.message()));
+    if (!pdf.errorText().isEmpty())
+        return fail(pdf.errorText());
+    if (!pdf.wroteFile()) {
+        m_message = u"The %1 of %2 holds nothing to print: no PDF file was written."_s.arg(listTitle, path);
+        return Result::NothingToPrint;
+    }
+    return Result::Written;
+}

@@ -1,0 +1,143 @@
+#include "cagendarow.h"
+
+#include "store/ceventrecord.h"
+#include "store/ctaskrow.h"
+
+#include <typeinfo>
+
+using namespace Qt::StringLiterals;
+
+CAgendaRow::CAgendaRow() = default;
+
+CAgendaRow::~CAgendaRow() = default;
+
+bool CAgendaRow::Equals(const CListRow &other) const
+{
+    const auto &o = static_cast<const CAgendaRow &>(other);
+    if (timeText != o.timeText || rowKind != o.rowKind)
+        return false;
+    for (int column = 0; column < cellCount; ++column) {
+        const CListRow *mine = m_cells[column].item.get();
+        const CListRow *theirs = o.m_cells[column].item.get();
+        if (!mine || !theirs) {
+            if (mine != theirs)
+                return false;
+            continue;
+        }
+        if (typeid(*mine) != typeid(*theirs) || !mine->Equals(*theirs))
+            return false;
+    }
+    return true;
+}
+
+void CAgendaRow::CopyFrom(const CListRow &other)
+{
+    const auto &o = static_cast<const CAgendaRow &>(other);
+    timeText = o.timeText;
+    rowKind = o.rowKind;
+    cellKind = o.cellKind;
+    currentColumn = o.currentColumn;
+    for (int column = 0; column < cellCount; ++column) {
+        Cell &cell = m_cells[column];
+        const Cell &source = o.m_cells[column];
+        cell.item.reset();
+        cell.displayText = source.displayText;
+        if (!source.item)
+            continue;
+        cell.item = typeid(*source.item) == typeid(CTaskRow) ? std::unique_ptr<CListRow>(std::make_unique<CTaskRow>())
+                                                             : std::make_unique<CEventRecord>();
+        cell.item->CopyFrom(*source.item);
+    }
+}
+
+std::unique_ptr<CListRow> CAgendaRow::makeItem() const
+{
+    switch (cellKind) {
+    case TaskCells:
+        return std::make_unique<CTaskRow>();
+    case EventCells:
+        return std::make_unique<CEventRecord>();
+    default:
+        return nullptr;
+    }
+}
+
+bool CAgendaRow::LoadRow(const CGenRecordSet &rs)
+{
+    if (!isColumn(currentColumn))
+        return false;
+    Cell &cell = m_cells[currentColumn];
+    cell.item = makeItem();
+    return cell.item && cell.item->LoadRow(rs);
+}
+
+bool CAgendaRow::SaveRow(CGenDatabase &db, bool &changed, bool isNew)
+{
+    changed = false;
+    CListRow *saved = item(currentColumn);
+    return saved && saved->SaveRow(db, changed, isNew);
+}
+
+void CAgendaRow::setCellKindAndColumn(int kind, int column)
+{
+    if (!isColumn(column))
+        return;
+    cellKind = kind;
+    currentColumn = column;
+}
+
+QString CAgendaRow::displayText(int column)
+{
+    if (!isColumn(column))
+        return QString();
+    Cell &cell = m_cells[column];
+    if (const CTaskRow *t = task(column)) {
+        cell.displayText = u'(' + t->nickname + u" - "_s + t->projectName + u") "_s + t->taskText;
+    } else if (const CEventRecord *e = event(column)) {
+        cell.displayText = e->time.isEmpty() ? e->eventText
+                                             : u'(' + e->nickname + u" - "_s + e->time + u") "_s + e->eventText;
+    }
+    return cell.displayText;
+}
+
+QString CAgendaRow::printText(int column) const
+{
+    if (const CTaskRow *t = task(column))
+        return t->taskText + u" ("_s + t->projectName + u')';
+    if (const CEventRecord *e = event(column))
+        return e->time.isEmpty() ? e->eventText : u'(' + e->time + u") "_s + e->eventText;
+    return QString();
+}
+
+bool CAgendaRow::hasAlarm(int column) const
+{
+    if (const CTaskRow *t = task(column))
+        return t->alarmId != 0;
+    if (const CEventRecord *e = event(column))
+        return e->alarmId != 0;
+    return false;
+}
+
+int CAgendaRow::itemId(int column) const
+{
+    if (const CTaskRow *t = task(column))
+        return t->id;
+    if (const CEventRecord *e = event(column))
+        return e->id;
+    return 0;
+}
+
+CListRow *CAgendaRow::item(int column) const
+{
+    return isColumn(column) ? m_cells[column].item.get() : nullptr;
+}
+
+CTaskRow *CAgendaRow::task(int column) const
+{
+    return dynamic_cast<CTaskRow *>(item(column));
+}
+
+CEventRecord *CAgendaRow::event(int column) const
+{
+    return dynamic_cast<CEventRecord *>(item(column));
+}

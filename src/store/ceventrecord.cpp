@@ -1,0 +1,124 @@
+#include "ceventrecord.h"
+
+#include "store/cclock.h"
+#include "store/cgendatabase.h"
+#include "store/cgenrecordset.h"
+
+using namespace Qt::StringLiterals;
+
+CEventRecord::CEventRecord()
+    : date(CClock::now())
+{
+}
+
+bool CEventRecord::Equals(const CListRow &other) const
+{
+    const auto &o = static_cast<const CEventRecord &>(other);
+    return id == o.id && priority == o.priority && alarmId == o.alarmId && dateText == o.dateText
+        && nickname == o.nickname && eventText == o.eventText && description == o.description
+        && time == o.time;
+}
+
+void CEventRecord::CopyFrom(const CListRow &other)
+{
+    const auto &o = static_cast<const CEventRecord &>(other);
+    id = o.id;
+    priority = o.priority;
+    alarmId = o.alarmId;
+    date = o.date;
+    dateText = o.dateText;
+    nickname = o.nickname;
+    eventText = o.eventText;
+    displayText = o.displayText;
+    description = o.description;
+    time = o.time;
+}
+
+bool CEventRecord::LoadRow(const CGenRecordSet &rs)
+{
+    id = rs.GetFieldInt(0);
+    priority = rs.GetFieldInt(1);
+    if (priority > 3)
+        priority = 1;
+    nickname = rs.GetField(2);
+    const QString quand = rs.GetField(3);
+    const QDate day(CGenRecordSet::toInt(quand.mid(0, 4)), CGenRecordSet::toInt(quand.mid(5, 2)),
+                    CGenRecordSet::toInt(quand.mid(8, 2)));
+    if (quand.size() >= 8 && day.isValid()) {
+        date = QDateTime(day, QTime(0, 0));
+        dateText = day.toString(u"yyyy-MM-dd"_s);
+    } else {
+        dateText.clear();
+    }
+    eventText = rs.GetField(4);
+    displayText = eventText;
+    description = rs.GetField(5);
+    alarmId = rs.GetFieldInt(6);
+    time = rs.GetField(7);
+    return true;
+}
+
+bool CEventRecord::SaveRow(CGenDatabase &db, bool &changed, bool isNew)
+{
+    changed = false;
+    return runInTransaction(db, [&] {
+        std::unique_ptr<CGenRecordSet> rs;
+        if (!db.OpenFirst(rs, u"SELECT tCollaborateur.[ID] FROM tCollaborateur WHERE tCollaborateur.[Initiales] = "_s
+                                  + CGenDatabase::quote(nickname)))
+            return false;
+        const QString userId = rs->GetField(0);
+
+        if (isNew) {
+            if (!db.AddNewRow(rs, u"tEvent"_s) || !db.Update(rs.get()))
+                return false;
+            id = int(db.MaxValue(u"tEvent"_s, u"ID"_s, QString()));
+        }
+        if (!db.OpenFirst(rs, u"SELECT ID, Event, Description, Importance, Qui, Quand, Alarme, Temps FROM tEvent "
+                              "WHERE tEvent.[ID] = %1"_s.arg(id))
+            || !db.Edit(rs.get()))
+            return false;
+
+        const QString newDate = date.toString(u"yyyy-MM-dd"_s);
+        changed = rs->GetField(5) != newDate || rs->GetField(7) != time;
+        rs->SetField(1, eventText);
+        rs->SetField(2, description);
+        rs->SetFieldInt(3, priority);
+        rs->SetField(4, userId);
+        rs->SetField(5, newDate);
+        rs->SetFieldInt(6, alarmId);
+        rs->SetField(7, time);
+        return db.Update(rs.get()) != 0;
+    });
+}
+
+bool CEventRecord::reload(CGenDatabase &db)
+{
+    std::unique_ptr<CGenRecordSet> rs;
+    if (!db.OpenFirst(rs, u"SELECT tEvent.[ID], tEvent.[Importance], tCollaborateur.[Initiales], tEvent.[Quand], "
+                          "tEvent.[Event], tEvent.[Description], tEvent.[Alarme], tEvent.[Temps] FROM tEvent INNER "
+                          "JOIN tCollaborateur ON tEvent.[Qui] = tCollaborateur.[ID] WHERE tEvent.[ID] = %1"_s.arg(id)))
+        return false;
+    return LoadRow(*rs);
+}
+
+void CEventRecord::takeEdits(const CEventRecord &edited, const CEventRecord &before)
+{
+    if (edited.priority != before.priority)
+        priority = edited.priority;
+    if (edited.date.date() != before.date.date()) {
+        date = edited.date;
+        dateText = edited.dateText;
+    }
+    if (edited.time != before.time)
+        time = edited.time;
+    if (edited.nickname != before.nickname)
+        nickname = edited.nickname;
+    if (edited.eventText != before.eventText) {
+        eventText = edited.eventText;
+        displayText = edited.displayText;
+    }
+    if (edited.description != before.description)
+        description = edited.description;
+    if (edited.alarmId != before.alarmId)
+        alarmId = edited.alarmId;
+}

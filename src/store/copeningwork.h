@@ -1,0 +1,24 @@
+#pragma once
+
+#include "store/chousekeeping.h"
+
+#include <QString>
+
+class CGenDatabase;
+class CPrompt;
+
+/// Opens a data file for the main window and does the work that opening it
+/// brings: the upgrade to the current version (the user is asked first),
+/// then runOpeningWork. On failure shows why through prompt, leaves no file
+/// open and remembers that none is to be opened at the next start. Commands
+/// that only read a file open it without this work.
+bool openDataFileWithOpeningWork(CGenDatabase &db, CPrompt &prompt, const QString &templatePath,
+                                 const QString &path, const CHousekeepingOptions &options);
+
+/// The work on a data file just opened and brought up to date, in this
+/// order: the housekeeping that options switch on, then the copy of the
+/// periodic items that fell due while the file was closed (after old events
+/// are gone), so that no list reads the file before them. Neither step
+/// stops the opening; returns false when one failed (the database's
+/// CDbError has the reason).
+bool runOpeningWork(CGenDatabase &db, const CHousekeepingOptions &options);

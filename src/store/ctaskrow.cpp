@@ -1,0 +1,250 @@
+#include "ctaskrow.h"
+
+#include "store/cclock.h"
+#include "store/cgendatabase.h"
+#include "store/cgenrecordset.h"
+#include "store/rowsaving.h"
+
+#include <QHash>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Positions in the statement that SaveRow edits.
+enum SavedColumn {
+    SavedNumero = 1,
+    SavedTache,
+    SavedDescription,
+    SavedProjet,
+    SavedImportance,
+    SavedQui,
+    SavedDateCreate,
+    SavedQuand,
+    SavedStatus,
+    SavedUpProjet,
+    SavedAlarme,
+};
+
+// 00:00 local time of day. Each conversion of a local time asks the C
+// library, which looks at the time zone file every time; the due dates of a
+// long list fall on a few hundred days.
+QDateTime localMidnight(const QDate &day)
+{
+    static QHash<qint64, QDateTime> known;
+    constexpr qsizetype mostKnown = 20000;
+    const auto found = known.constFind(day.toJulianDay());
+    if (found != known.cend())
+        return *found;
+    if (known.size() >= mostKnown)
+        known.clear();
+    return *known.insert(day.toJulianDay(), QDateTime(day, QTime(0, 0)));
+}
+
+} // namespace
+
+CTaskRow::CTaskRow(int projectId, int topProjectId)
+    : projectId(projectId)
+    , topProjectId(topProjectId)
+    , dueDate(CClock::now())
+{
+}
+
+bool CTaskRow::Equals(const CListRow &other) const
+{
+    const auto &o = static_cast<const CTaskRow &>(other);
+    return id == o.id && projectId == o.projectId && topProjectId == o.topProjectId && number == o.number
+        && status == o.status && priority == o.priority && alarmId == o.alarmId && dueDateText == o.dueDateText
+        && nickname == o.nickname && taskText == o.taskText && description == o.description
+        && projectName == o.projectName;
+}
+
+void CTaskRow::CopyFrom(const CListRow &other)
+{
+    const auto &o = static_cast<const CTaskRow &>(other);
+    projectId = o.projectId;
+    topProjectId = o.topProjectId;
+    alarmId = o.alarmId;
+    id = o.id;
+    status = o.status;
+    priority = o.priority;
+    dueDate = o.dueDate;
+    number = o.number;
+    dueDateText = o.dueDateText;
+    nickname = o.nickname;
+    taskText = o.taskText;
+    displayText = o.displayText;
+    description = o.description;
+    projectName = o.projectName;
+    showDayCount = o.showDayCount;
+}
+
+QString CTaskRow::dayCountText(int days)
+{
+    if (days == 0)
+        return u"today"_s;
+    const int count = days < 0 ? -days : days;
+    QString text = u"%1 day"_s.arg(count);
+    if (count > 1)
+        text += u's';
+    if (days < 0)
+        text.prepend(u"ov. "_s);
+    return text;
+}
+
+QString CTaskRow::dayCountText(const QDate &due, const QDate &today)
+{
+    return dayCountText(CDateCalc().DaysBetween(due, today));
+}
+
+bool CTaskRow::LoadRow(const CGenRecordSet &rs)
+{
+    const QString quand = rs.GetField(5);
+    const QDate day(CGenRecordSet::toInt(quand.mid(0, 4)), CGenRecordSet::toInt(quand.mid(5, 2)),
+                    CGenRecordSet::toInt(quand.mid(8, 2)));
+    if (quand.size() >= 8 && day.isValid()) {
+        dueDate = localMidnight(day);
+        dueDateText = day.toString(u"yyyy-MM-dd"_s);
+        if (showDayCount)
+            dueDateText = dayCountText(day, CClock::today());
+    } else {
+        dueDateText.clear();
+    }
+
+    id = rs.GetFieldInt(0);
+    number = rs.GetField(1);
+    status = rs.GetFieldInt(2);
+    if (status > 3)
+        status = 1;
+    priority = rs.GetFieldInt(3);
+    if (priority > 3)
+        priority = 1;
+    nickname = rs.GetField(4);
+    taskText = rs.GetField(6);
+    displayText = taskText;
+    projectName = rs.GetField(7);
+    projectId = rs.GetFieldInt(8);
+    description = rs.GetField(9);
+    topProjectId = rs.GetFieldInt(10);
+    alarmId = rs.GetFieldInt(11);
+    return true;
+}
+
+bool CTaskRow::SaveRow(CGenDatabase &db, bool &changed, bool isNew)
+{
+    const int oldId = id;
+    const QString oldNumber = number;
+    changed = false;
+    // The number and the top project's MaxTaches are written together, so
+    // that two programs saving at once never give out one number twice.
+    const bool saved = runInTransaction(db, [&] {
+        changed = false;
+        id = oldId;
+        number = oldNumber;
+        return writeRow(db, changed, isNew);
+    });
+    if (!saved) {
+        id = oldId;
+        number = oldNumber;
+        changed = false;
+    }
+    return saved;
+}
+
+bool CTaskRow::reload(CGenDatabase &db)
+{
+    std::unique_ptr<CGenRecordSet> rs;
+    if (!db.OpenFirst(rs, u"SELECT tTache.[ID], tTache.[Numero], tTache.[Status], tTache.[Importance], "
+                          "tCollaborateur.[Initiales], tTache.[Quand], tTache.[Tache], tProjet.[Nom], tTache.[Projet], "
+                          "tTache.[Description], tTache.[UpProjet], tTache.[Alarme] FROM tProjet INNER JOIN (tTache "
+                          "INNER JOIN tCollaborateur ON tTache.[Qui] = tCollaborateur.[ID]) ON tTache.[Projet] = "
+                          "tProjet.[ID] WHERE tTache.[ID] = %1"_s.arg(id)))
+        return false;
+    return LoadRow(*rs);
+}
+
+void CTaskRow::takeEdits(const CTaskRow &edited, const CTaskRow &before)
+{
+    if (edited.projectId != before.projectId || edited.topProjectId != before.topProjectId) {
+        projectId = edited.projectId;
+        topProjectId = edited.topProjectId;
+        projectName = edited.projectName;
+    }
+    if (edited.status != before.status)
+        status = edited.status;
+    if (edited.priority != before.priority)
+        priority = edited.priority;
+    if (edited.storedDueDate() != before.storedDueDate()) {
+        dueDate = edited.dueDate;
+        dueDateText = edited.dueDateText;
+    }
+    if (edited.nickname != before.nickname)
+        nickname = edited.nickname;
+    if (edited.taskText != before.taskText) {
+        taskText = edited.taskText;
+        displayText = edited.displayText;
+    }
+    if (edited.description != before.description)
+        description = edited.description;
+    if (edited.alarmId != before.alarmId)
+        alarmId = edited.alarmId;
+}
+
+QString CTaskRow::storedDueDate() const
+{
+    return dueDateText.isEmpty() ? QString() : dueDate.toString(u"yyyy-MM-dd"_s);
+}
+
+bool CTaskRow::writeRow(CGenDatabase &db, bool &changed, bool isNew)
+{
+    QString userId;
+    if (!findUserId(db, nickname, userId))
+        return false;
+    if (isNew) {
+        id = addEmptyRow(db, u"tTache"_s);
+        if (!id)
+            return false;
+    }
+
+    std::unique_ptr<CGenRecordSet> rs;
+    if (!db.OpenFirst(rs, u"SELECT ID, Numero, Tache, Description, Projet, Importance, Qui, DateCreate, Quand, "
+                          "Status, UpProjet, Alarme FROM tTache WHERE tTache.[ID] = %1"_s.arg(id))
+        || !db.Edit(rs.get()))
+        return false;
+
+    if (rs->GetFieldInt(SavedUpProjet) != topProjectId) {
+        std::unique_ptr<CGenRecordSet> top;
+        if (!db.OpenFirst(top, u"SELECT tProjet.[ID], tProjet.[MaxTaches] FROM tProjet WHERE tProjet.[ID] = %1"_s
+                                   .arg(topProjectId))
+            || !db.Edit(top.get()))
+            return false;
+        number = QString::number(top->GetFieldInt(1) + 1);
+        top->SetField(1, number);
+        if (!db.Update(top.get()))
+            return false;
+        rs->SetField(SavedNumero, number);
+        changed = true;
+    }
+    if (rs->GetFieldInt(SavedProjet) != projectId)
+        changed = true;
+
+    const QString quand = storedDueDate();
+    if (isNew || rs->GetField(SavedQui) != userId || rs->GetField(SavedTache) != taskText
+        || rs->GetField(SavedQuand) != quand) {
+        rs->SetField(SavedDateCreate, CClock::today().toString(u"yyyy-MM-dd"_s) + u" 00:00:00"_s);
+        changed = true;
+    }
+    if (rs->GetFieldInt(SavedStatus) != status)
+        changed = true;
+
+    rs->SetField(SavedTache, taskText);
+    rs->SetField(SavedDescription, description);
+    rs->SetFieldInt(SavedProjet, projectId);
+    rs->SetFieldInt(SavedImportance, priority);
+    rs->SetField(SavedQui, userId);
+    rs->SetField(SavedQuand, quand);
+    rs->SetFieldInt(SavedStatus, status);
+    rs->SetFieldInt(SavedUpProjet, topProjectId);
+    rs->SetFieldInt(SavedAlarme, alarmId);
+    return db.Update(rs.get()) != 0;
+}

@@ -1,0 +1,367 @@
+#include "ctaskdialog.h"
+
+#include "appstate/cappstate.h"
+#include "lists/cpriorityupdown.h"
+#include "lists/cprojecttree.h"
+#include "lists/cusercombo.h"
+#include "store/cclock.h"
+#include "store/csettings.h"
+#include "store/ctaskrow.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTimeEdit>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString alarmIconPath = u":/icons/alarm.svg"_s;
+constexpr int iconSize = 16;
+const QTime defaultAlarmTime(8, 0);
+
+/// The locale's short date with the year in full, so that a typed date
+/// never lands in the wrong century.
+QString shortDateFormat()
+{
+    QString format = QLocale().dateFormat(QLocale::ShortFormat);
+    if (!format.contains(u"yyyy"_s))
+        format.replace(u"yy"_s, u"yyyy"_s);
+    return format;
+}
+
+/// The locale's short time without seconds: alarms fall on the minute.
+QString shortTimeFormat()
+{
+    QString format = QLocale().timeFormat(QLocale::ShortFormat);
+    format.remove(QRegularExpression(u"[^hHmaAp]ss?"_s));
+    return format;
+}
+
+QDateEdit *makeDatePicker(const QString &name, QWidget *parent)
+{
+    auto *picker = new QDateEdit(parent);
+    picker->setObjectName(name);
+    picker->setDisplayFormat(shortDateFormat());
+    picker->setCalendarPopup(true);
+    return picker;
+}
+
+QLabel *makeLabel(const QString &text, QWidget *buddy, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setBuddy(buddy);
+    return label;
+}
+
+} // namespace
+
+CTaskDialog::CTaskDialog(CTaskRow *row, CGenDatabase *db, QWidget *parent)
+    : QDialog(parent)
+    , m_row(row)
+    , m_scheduler(db)
+    , m_tree(new CProjectTree(this))
+    , m_priority(new CPriorityUpDown(this))
+    , m_text(new QLineEdit(this))
+    , m_dueFlag(new QCheckBox(this))
+    , m_dueDate(makeDatePicker(u"dueDate"_s, this))
+    , m_user(new CUserCombo(this))
+    , m_description(new QPlainTextEdit(this))
+    , m_alarmFlag(new QCheckBox(this))
+    , m_alarmIcon(new QLabel(this))
+    , m_alarmDate(makeDatePicker(u"alarmDate"_s, this))
+    , m_alarmTime(new QTimeEdit(this))
+    , m_ok(new QPushButton(u"&OK"_s, this))
+    , m_cancel(new QPushButton(u"&Cancel"_s, this))
+    , m_checkTask(new QPushButton(u"Check &Task"_s, this))
+{
+    m_tree->setDatabase(db);
+    m_user->setDatabase(db);
+    buildControls();
+    loadTask();
+    connectHandlers();
+    m_text->setFocus(Qt::OtherFocusReason);
+}
+
+CTaskDialog::~CTaskDialog()
+{
+    if (!m_closed)
+        restoreAppState();
+}
+
+void CTaskDialog::buildControls()
+{
+    setWindowTitle(u"Todo..."_s);
+    setObjectName(u"taskDialog"_s);
+
+    m_tree->setObjectName(u"projectTree"_s);
+    m_tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_tree->setMinimumWidth(fontMetrics().averageCharWidth() * 28);
+    m_priority->setObjectName(u"priorityUpDown"_s);
+    m_priority->setAccessibleName(u"Priority"_s);
+    m_text->setObjectName(u"taskText"_s);
+    m_text->setMinimumWidth(fontMetrics().averageCharWidth() * 36);
+    m_dueFlag->setObjectName(u"dueDateCheck"_s);
+    m_dueFlag->setAccessibleName(u"Due date"_s);
+    m_user->setObjectName(u"userCombo"_s);
+    m_user->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    m_user->setMinimumContentsLength(10);
+    m_description->setObjectName(u"description"_s);
+    m_description->setAccessibleName(u"Description"_s);
+    m_description->setTabChangesFocus(true);
+    m_description->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_alarmFlag->setObjectName(u"alarmCheck"_s);
+    m_alarmFlag->setAccessibleName(u"Alarm"_s);
+    m_alarmIcon->setObjectName(u"alarmIcon"_s);
+    m_alarmIcon->setFixedSize(iconSize, iconSize);
+    m_alarmTime->setObjectName(u"alarmTime"_s);
+    m_alarmTime->setDisplayFormat(shortTimeFormat());
+    m_ok->setObjectName(u"okButton"_s);
+    m_ok->setDefault(true);
+    m_cancel->setObjectName(u"cancelButton"_s);
+    m_checkTask->setObjectName(u"checkTaskButton"_s);
+
+    auto *projectColumn = new QVBoxLayout;
+    projectColumn->addWidget(makeLabel(u"&Project"_s, m_tree, this));
+    projectColumn->addWidget(m_tree, 1);
+
+    auto *todo = new QGroupBox(u"Todo"_s, this);
+    auto *due = new QHBoxLayout;
+    due->addWidget(m_dueFlag);
+    due->addWidget(m_dueDate, 1);
+    auto *todoGrid = new QGridLayout(todo);
+    todoGrid->addWidget(makeLabel(u"P&riority"_s, m_priority, todo), 0, 0);
+    todoGrid->addWidget(m_priority, 0, 1, Qt::AlignLeft);
+    todoGrid->addWidget(makeLabel(u"To &do"_s, m_text, todo), 0, 2);
+    todoGrid->addWidget(m_text, 0, 3);
+    todoGrid->addWidget(makeLabel(u"D&ue date"_s, m_dueFlag, todo), 1, 0);
+    todoGrid->addLayout(due, 1, 1);
+    todoGrid->addWidget(makeLabel(u"U&ser"_s, m_user, todo), 1, 2);
+    todoGrid->addWidget(m_user, 1, 3, Qt::AlignLeft);
+    todoGrid->addWidget(m_description, 2, 0, 1, 4);
+    todoGrid->setColumnStretch(3, 1);
+    todoGrid->setRowStretch(2, 1);
+
+    auto *alarm = new QGroupBox(u"&Alarm"_s, this);
+    auto *alarmRow = new QHBoxLayout(alarm);
+    alarmRow->addWidget(m_alarmFlag);
+    alarmRow->addWidget(m_alarmIcon);
+    alarmRow->addWidget(m_alarmDate);
+    alarmRow->addWidget(m_alarmTime);
+    alarmRow->addStretch(1);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(m_ok);
+    buttons->addWidget(m_cancel);
+    buttons->addWidget(m_checkTask);
+
+    auto *bottom = new QHBoxLayout;
+    bottom->addWidget(alarm);
+    bottom->addLayout(buttons, 1);
+
+    auto *editColumn = new QVBoxLayout;
+    editColumn->addWidget(todo, 1);
+    editColumn->addLayout(bottom);
+
+    auto *layout = new QHBoxLayout(this);
+    layout->addLayout(projectColumn);
+    layout->addLayout(editColumn, 1);
+
+    QWidget *const tabOrder[] = {m_tree,      m_priority,  m_text,      m_dueFlag,   m_dueDate,
+                                 m_user,      m_description, m_alarmFlag, m_alarmDate, m_alarmTime,
+                                 m_ok,        m_cancel,    m_checkTask};
+    for (size_t i = 1; i < std::size(tabOrder); ++i)
+        setTabOrder(tabOrder[i - 1], tabOrder[i]);
+}
+
+void CTaskDialog::loadTask()
+{
+    m_checkTask->setVisible(m_row->id != 0 && m_row->status == 1);
+
+    m_savedProject = appState().currentProject;
+    m_savedTopProject = appState().currentParentProject;
+
+    m_tree->Init(u"tProjet"_s, u"Nom"_s, u"UpProjet"_s, u"Nom"_s);
+    m_tree->LoadWithFilter(QString());
+    m_user->load(u"SELECT tCollaborateur.[Initiales] FROM tCollaborateur"_s);
+
+    // A text stored longer than one may type is shown whole, never cut.
+    m_text->setMaxLength(qMax(taskTextLength, int(m_row->taskText.size())));
+    m_text->setText(m_row->taskText);
+    m_descriptionLimit = qMax(descriptionLength, int(m_row->description.size()));
+    m_description->setPlainText(m_row->description);
+    m_priority->setPriority(m_row->priority);
+
+    const bool due = !m_row->dueDateText.isEmpty();
+    m_dueFlag->setChecked(due);
+    m_dueDate->setDate((due ? m_row->dueDate : CClock::now()).date());
+    m_dueDate->setEnabled(due);
+
+    QDateTime alarmMoment;
+    m_hadAlarm = m_row->alarmId != 0 && m_scheduler.GetAlarmTime(m_row->alarmId, alarmMoment) == 1;
+    m_alarmFlag->setChecked(m_hadAlarm);
+    if (m_hadAlarm) {
+        m_alarmDate->setDate(alarmMoment.date());
+        m_alarmTime->setTime(alarmMoment.time());
+        m_shownAlarm = QDateTime(alarmMoment.date(), QTime(alarmMoment.time().hour(), alarmMoment.time().minute()));
+        appState().editedAlarmId = m_row->alarmId;
+    } else {
+        applyDefaultAlarmTime();
+    }
+
+    m_tree->SelectProject(m_row->projectId);
+
+    if (m_row->nickname.isEmpty())
+        m_user->selectIndexOrFirst(CSettings::readInt(u"LAST"_s, u"WHO"_s, 0));
+    else
+        m_user->selectNickname(m_row->nickname);
+
+    applyAlarmFlagRule();
+}
+
+void CTaskDialog::connectHandlers()
+{
+    connect(m_dueFlag, &QCheckBox::clicked, this, &CTaskDialog::onDueDateFlag);
+    connect(m_dueDate, &QDateEdit::dateChanged, this, &CTaskDialog::onDueDateChanged);
+    connect(m_alarmFlag, &QCheckBox::clicked, this, &CTaskDialog::applyAlarmFlagRule);
+    connect(m_description->document(), &QTextDocument::contentsChange, this, &CTaskDialog::limitDescription);
+    connect(m_ok, &QPushButton::clicked, this, &CTaskDialog::accept);
+    connect(m_cancel, &QPushButton::clicked, this, &CTaskDialog::reject);
+    connect(m_checkTask, &QPushButton::clicked, this, &CTaskDialog::OnCheckTask);
+}
+
+int CTaskDialog::priority() const
+{
+    return m_priority->priority();
+}
+
+void CTaskDialog::onDueDateFlag()
+{
+    m_dueDate->setEnabled(m_dueFlag->isChecked());
+}
+
+void CTaskDialog::onDueDateChanged()
+{
+    m_alarmDate->setDate(m_dueDate->date());
+}
+
+void CTaskDialog::applyDefaultAlarmTime()
+{
+    m_alarmDate->setDate(m_dueDate->date());
+    m_alarmTime->setTime(defaultAlarmTime);
+}
+
+void CTaskDialog::applyAlarmFlagRule()
+{
+    if (!m_dueFlag->isChecked())
+        m_alarmFlag->setChecked(false);
+    updateAlarmIcon();
+    const bool alarm = m_alarmFlag->isChecked();
+    m_alarmDate->setEnabled(alarm);
+    m_alarmTime->setEnabled(alarm);
+}
+
+void CTaskDialog::updateAlarmIcon()
+{
+    const QIcon::Mode mode = m_alarmFlag->isChecked() ? QIcon::Normal : QIcon::Disabled;
+    m_alarmIcon->setPixmap(QIcon(alarmIconPath).pixmap(QSize(iconSize, iconSize), devicePixelRatioF(), mode));
+}
+
+void CTaskDialog::limitDescription(int position, int, int added)
+{
+    // Like an edit box with a length limit: what does not fit of an
+    // insertion is dropped, the rest of the text stays.
+    const int excess = m_description->toPlainText().size() - m_descriptionLimit;
+    if (excess <= 0 || added <= 0)
+        return;
+    QTextCursor cursor(m_description->document());
+    cursor.setPosition(position + added - qMin(excess, added));
+    cursor.setPosition(position + added, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+}
+
+void CTaskDialog::OnCheckTask()
+{
+    // A refused OK leaves the task as it was.
+    if (!m_user->checkHasUsers())
+        return;
+    m_row->status = 2;
+    accept();
+}
+
+void CTaskDialog::accept()
+{
+    if (!m_user->checkHasUsers())
+        return;
+    m_row->projectId = m_tree->currentProject();
+    m_row->topProjectId = m_tree->currentTopProject();
+    m_row->projectName = m_tree->ProjectName(m_row->projectId);
+    m_row->taskText = m_text->text();
+    m_row->priority = priority();
+
+    if (m_dueFlag->isChecked()) {
+        const QDate due = m_dueDate->date();
+        m_row->dueDate = QDateTime(due, QTime(0, 0));
+        m_row->dueDateText = appState().options.nbDays ? CTaskRow::dayCountText(due, CClock::today())
+                                                     : due.toString(u"yyyy-MM-dd"_s);
+    } else {
+        m_row->dueDateText.clear();
+    }
+
+    m_row->description = m_description->toPlainText();
+    if (m_user->currentIndex() >= 0)
+        m_row->nickname = m_user->itemText(m_user->currentIndex());
+    if (m_row->nickname.isEmpty())
+        m_row->nickname = u"?"_s;
+
+    writeAlarm();
+    CSettings::writeInt(u"LAST"_s, u"WHO"_s, m_user->currentIndex());
+    QDialog::accept();
+}
+
+void CTaskDialog::writeAlarm()
+{
+    const QTime time = m_alarmTime->time();
+    const QDateTime moment(m_alarmDate->date(), QTime(time.hour(), time.minute()));
+    const bool on = m_alarmFlag->isChecked();
+    // An alarm left as it was shown is not touched: the alarm program may
+    // have rung it, taken it off the task or deleted it since.
+    if (on == m_hadAlarm && (!on || moment == m_shownAlarm)) {
+        // A link to an alarm that was gone when the dialog opened is dropped.
+        if (!m_hadAlarm)
+            m_row->alarmId = 0;
+        return;
+    }
+    // A changed alarm is a new one; the old one goes, if it is still there.
+    if (m_hadAlarm)
+        m_scheduler.DeleteAlarm(m_row->alarmId);
+    m_row->alarmId = on ? m_scheduler.SaveAlarm(0, moment, 0, 0) : 0;
+}
+
+void CTaskDialog::done(int result)
+{
+    restoreAppState();
+    QDialog::done(result);
+}
+
+void CTaskDialog::restoreAppState()
+{
+    appState().editedAlarmId = 0;
+    appState().currentProject = m_savedProject;
+    appState().currentParentProject = m_savedTopProject;
+    m_closed = true;
+}

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "alarms/calarmscheduler.h"
+
+#include <QDialog>
+
+class CGenDatabase;
+class CPriorityUpDown;
+class CProjectTree;
+class CTaskRow;
+class CUserCombo;
+class QCheckBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTimeEdit;
+
+/// The "Todo..." dialog: edits one task in memory, its project, priority,
+/// text, due date, user, description and alarm. OK copies the values into
+/// the task row and writes or deletes the task's alarm row; the caller then
+/// saves the row. Cancel leaves the row and the data file as they were.
+/// "Check Task" does what OK does with the task marked done.
+///
+/// While it is open the dialog's own project tree changes the application's
+/// current project, and an alarm it shows is kept from being started
+/// (editedAlarmId); both are put back however the dialog is closed.
+class CTaskDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    static constexpr int taskTextLength = 50;
+    static constexpr int descriptionLength = 250;
+
+    /// row is not owned and must outlive the dialog; db is the open data
+    /// file, used by the project tree, the user combo and the alarm rows.
+    CTaskDialog(CTaskRow *row, CGenDatabase *db, QWidget *parent = nullptr);
+    ~CTaskDialog() override;
+
+    /// The priority chosen so far; the row receives it on OK.
+    int priority() const;
+
+    void accept() override;
+    void done(int result) override;
+
+private:
+    void buildControls();
+    void loadTask();
+    void connectHandlers();
+
+    void onDueDateFlag();
+    void onDueDateChanged();
+    void applyAlarmFlagRule();
+    void applyDefaultAlarmTime();
+    void updateAlarmIcon();
+    void limitDescription(int position, int removed, int added);
+    void OnCheckTask();
+    void writeAlarm();
+    void restoreAppState();
+
+    CTaskRow *m_row;
+    CAlarmScheduler m_scheduler;
+    // Whether the task's alarm row could be read when the dialog opened.
+    bool m_hadAlarm = false;
+    QDateTime m_shownAlarm;     // the alarm moment the dialog opened with
+    bool m_closed = false;
+    int m_savedProject = 0;
+    int m_savedTopProject = 0;
+    int m_descriptionLimit = descriptionLength;
+
+    CProjectTree *m_tree;
+    CPriorityUpDown *m_priority;
+    QLineEdit *m_text;
+    QCheckBox *m_dueFlag;
+    QDateEdit *m_dueDate;
+    CUserCombo *m_user;
+    QPlainTextEdit *m_description;
+    QCheckBox *m_alarmFlag;
+    QLabel *m_alarmIcon;
+    QDateEdit *m_alarmDate;
+    QTimeEdit *m_alarmTime;
+    QPushButton *m_ok;
+    QPushButton *m_cancel;
+    QPushButton *m_checkTask;
+};

@@ -1,0 +1,115 @@
+#include "appstate/ccommandtable.h"
+#include "appstate/commandids.h"
+
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace Id = CommandId;
+
+// The situations of the window, in the order of the columns of the matrix.
+const CommandState states[] = {
+    {false, 1, 0, true},  // no file open (the list pane still names its last mode)
+    {true, 0, 0, false},  // agenda, 1 day
+    {true, 0, 1, false},  // agenda, 5 days
+    {true, 0, 2, false},  // agenda, 7 days
+    {true, 1, 0, false},  // todo list, no project selected
+    {true, 1, 0, true},   // todo list with a selected project
+    {true, 2, 0, false},  // log
+    {true, 3, 0, false},  // all events
+    {true, 4, 0, false},  // periodic todos
+    {true, 4, 1, false},  // periodic events
+    {true, 5, 0, false},  // a file is open but no list is shown yet
+};
+
+struct Row {
+    int id;
+    const char *enabled;  // one digit per state above
+};
+
+const Row matrix[] = {
+    {Id::NewFile, "11111111111"},
+    {Id::NewProject, "00001100000"},
+    {Id::NewSubProject, "00000100000"},
+    {Id::NewTask, "00000100000"},
+    {Id::NewEvent, "01110001000"},
+    {Id::NewPeriodic, "00000000110"},
+    {Id::FileOpen, "11111111111"},
+    {Id::FilePrint, "01111111000"},
+    {Id::FilePrintPreview, "01111111000"},
+    {Id::ExportPdf, "01111111000"},
+    {Id::AppExit, "11111111111"},
+    {Id::UserList, "01111111111"},
+    {Id::CopyToLog, "00001100000"},
+    {Id::RemoveFromLog, "01111111111"},
+    {Id::RemoveProject, "00000100000"},
+    {Id::RemoveTask, "00000100000"},
+    {Id::Find, "00001100000"},
+    {Id::NextPeriod, "01110000000"},
+    {Id::PreviousPeriod, "01110000000"},
+    {Id::Options, "01111111111"},
+    {Id::Download, "01111111111"},
+    {Id::TodoImportant, "00001100000"},
+    {Id::TodoAll, "00001100000"},
+    {Id::Today, "01110000000"},
+    {Id::ViewTodo, "01110011111"},
+    {Id::ViewLog, "01111101111"},
+    {Id::ViewAgendaDay, "00111111111"},
+    {Id::ViewAgendaWeek5, "01011111111"},
+    {Id::ViewAgendaWeek7, "01101111111"},
+    {Id::ViewAgendaAll, "01111110111"},
+    {Id::ViewPeriodicTodo, "01111111011"},
+    {Id::ViewPeriodicEvent, "01111111101"},
+    {Id::ViewToolbar, "11111111111"},
+    {Id::ViewStatusBar, "11111111111"},
+    {Id::WindowSplit, "00000000000"},
+    {Id::HelpTopics, "11111111111"},
+    {Id::Help, "11111111111"},
+    {Id::ContextHelp, "11111111111"},
+    {Id::NextPane, "11111111111"},
+    {Id::PreviousPane, "11111111111"},
+    {Id::About, "11111111111"},
+};
+
+} // namespace
+
+TEST(CommandTable, EnablingMatrix)
+{
+    for (const Row &row : matrix) {
+        const CommandInfo *command = findCommand(row.id);
+        ASSERT_NE(command, nullptr) << row.id;
+        for (size_t i = 0; i < std::size(states); ++i) {
+            const bool expected = row.enabled[i] == '1';
+            EXPECT_EQ(isCommandEnabled(*command, states[i]), expected)
+                << "command " << row.id << " in state " << i;
+        }
+    }
+}
+
+TEST(CommandTable, EveryCommandOnceAndInTheMatrix)
+{
+    QSet<int> ids;
+    for (const CommandInfo &command : commandTable()) {
+        EXPECT_FALSE(ids.contains(command.id)) << command.id;
+        ids.insert(command.id);
+    }
+    QSet<int> tested;
+    for (const Row &row : matrix)
+        tested.insert(row.id);
+    EXPECT_EQ(ids, tested);
+}
+
+TEST(CommandTable, PromptSplitsIntoStatusTipAndToolTip)
+{
+    const CommandInfo *task = findCommand(Id::NewTask);
+    ASSERT_NE(task, nullptr);
+    EXPECT_EQ(task->statusTip(), QStringLiteral("Add a new task to the todo list"));
+    EXPECT_EQ(task->toolTip(), QStringLiteral("New task"));
+    for (const CommandInfo &command : commandTable()) {
+        EXPECT_FALSE(command.statusTip().isEmpty()) << command.id;
+        EXPECT_FALSE(command.toolTip().isEmpty()) << command.id;
+        EXPECT_FALSE(command.toolTip().contains(u'\n')) << command.id;
+    }
+}
