@@ -31,6 +31,8 @@ enum : int {
     ViewPeriodicTodo = 32804,
     ViewPeriodicEvent = 32805,
     ExportPdf = 32806,
+    SyncAccounts = 32807,
+    SyncNow = 32808,
     FileOpen = 57601,
     FilePrint = 57607,
     FilePrintPreview = 57609,

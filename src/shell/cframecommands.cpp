@@ -33,7 +33,7 @@ const MenuLayout menuLayouts[] = {
      {Id::UserList, separator, Id::CopyToLog, Id::RemoveFromLog, separator, Id::RemoveProject, Id::RemoveTask,
       separator, Id::Find, separator, Id::NextPeriod, Id::PreviousPeriod}},
     {u"&Tools",
-     {Id::Options, separator, Id::Download, separator, Id::TodoImportant, Id::TodoAll, separator, Id::Today}},
+     {Id::Options, separator, Id::SyncAccounts, Id::SyncNow, separator, Id::Download, separator, Id::TodoImportant, Id::TodoAll, separator, Id::Today}},
     {u"&View",
      {Id::ViewTodo, separator, Id::ViewLog, separator, Id::ViewAgendaDay, Id::ViewAgendaWeek5, Id::ViewAgendaWeek7,
       Id::ViewAgendaAll, separator, Id::ViewPeriodicTodo, Id::ViewPeriodicEvent, separator, Id::ViewToolbar,

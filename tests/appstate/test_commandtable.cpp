@@ -50,6 +50,8 @@ const Row matrix[] = {
     {Id::NextPeriod, "01110000000"},
     {Id::PreviousPeriod, "01110000000"},
     {Id::Options, "01111111111"},
+    {Id::SyncAccounts, "01111111111"},
+    {Id::SyncNow, "01111111111"},
     {Id::Download, "01111111111"},
     {Id::TodoImportant, "00001100000"},
     {Id::TodoAll, "00001100000"},
