@@ -8,6 +8,7 @@
 #include "store/ceventrecord.h"
 #include "store/cgendatabase.h"
 #include "store/cgenrecordset.h"
+#include "store/crecordedchange.h"
 #include "store/ctaskrow.h"
 #include "store/rowsaving.h"
 #include "store/strftime.h"
@@ -440,6 +441,7 @@ void CAgendaMode::editTask(CAgendaRow &row, CTaskRow &task)
     if (!accepted || !database())
         return;
     bool changed = false;
+    const CRecordedChange step(*database(), u"Edit task"_s);
     if (!saveEdits(*database(), task, before, changed)) {
         // A file another program holds keeps the rows shown, which are what
         // it holds; a row deleted meanwhile goes with a reload.
@@ -475,6 +477,7 @@ void CAgendaMode::editEvent(CAgendaRow &row, CEventRecord &event)
         return;
     }
     bool changed = false;
+    const CRecordedChange step(*database(), u"Edit event"_s);
     if (!saveEdits(*database(), event, before, changed)) {
         // A file another program holds keeps the rows shown, which are what
         // it holds; a row deleted meanwhile goes with a reload.
@@ -499,7 +502,7 @@ void CAgendaMode::CreateEvent(int column, const QString &timeText)
     if (!runEventDialog(event) || !database())
         return;
     bool changed = false;
-    if (!event.SaveRow(*database(), changed, true))
+    if (const CRecordedChange step(*database(), u"New event"_s); !event.SaveRow(*database(), changed, true))
         return;
     LoadWithFilter(filter());
     updateHeader(filter());

@@ -5,6 +5,7 @@
 #include "store/cclock.h"
 #include "store/ceventrecord.h"
 #include "store/cgendatabase.h"
+#include "store/crecordedchange.h"
 #include "store/rowsaving.h"
 
 using namespace Qt::StringLiterals;
@@ -70,7 +71,12 @@ void CAllEventsMode::OnRowDoubleClick(ListHit &hit)
         Refresh(true);
         return;
     }
+    if (!database()) {
+        Refresh(true);
+        return;
+    }
     bool changed = false;
+    const CRecordedChange step(*database(), u"Edit event"_s);
     if (!saveEdits(*database(), *record, before, changed)) {
         // A file another program holds keeps the rows shown, which are what
         // it holds; a row deleted meanwhile goes with a reload.
@@ -91,7 +97,9 @@ void CAllEventsMode::OnEmptyDoubleClick(ListHit *)
     if (!editInDialog(record))
         return;
     bool changed = false;
-    if (!database() || !record.SaveRow(*database(), changed, true))
+    if (!database())
+        return;
+    if (const CRecordedChange step(*database(), u"New event"_s); !record.SaveRow(*database(), changed, true))
         return;
     LoadWithFilter(filter());
     updateHeader(filter());

@@ -7,6 +7,7 @@
 #include "store/cgendatabase.h"
 #include "store/cgenrecordset.h"
 #include "store/cprompt.h"
+#include "store/crecordedchange.h"
 #include "store/csettings.h"
 
 #include <QCheckBox>
@@ -387,6 +388,7 @@ void CEventDialog::onOk()
 
 void CEventDialog::onDelete()
 {
+    const CRecordedChange step(*m_db, u"Delete event"_s);
     m_db->DeleteWhere(u"tEvent"_s, u"tEvent.ID = %1"_s.arg(m_record->id));
     reject();
 }

@@ -34,10 +34,13 @@ const CommandInfo commands[] = {
     {Id::FilePrint, u"&Print...\tCtrl+P", u"Print the current list\nPrint", u"Ctrl+P", R::PrintableMode, modal},
     {Id::FilePrintPreview, u"Print Pre&view...", u"Show the current list as it will be printed\nPrint Preview", u"",
      R::PrintableMode, modal},
-    {Id::ExportPdf, u"E&xport to PDF...", u"Write the report of the current list into a PDF file\nExport to PDF", u"",
+    {Id::ExportPdf, u"Export to P&DF...", u"Write the report of the current list into a PDF file\nExport to PDF", u"",
      R::PrintableMode, modal},
     {Id::AppExit, u"E&xit", u"Quit the application\nExit", u"", R::Always, false},
 
+    // The texts of undo and redo name the step they would apply.
+    {Id::Undo, u"Und&o\tCtrl+Z", u"Undo the last change\nUndo", u"Ctrl+Z", R::CanUndo, modal},
+    {Id::Redo, u"Re&do\tCtrl+Y", u"Redo the change undone last\nRedo", u"Ctrl+Y", R::CanRedo, modal},
     {Id::UserList, u"&User list", u"Edit the user lists\nEdit user list", u"", R::FileOpen, modal},
     {Id::CopyToLog, u"&Copy to log", u"Copy all done tasks to the log\nCopy to log", u"", R::TodoMode, modal},
     {Id::RemoveFromLog, u"&Remove from log", u"Remove old elements from log file\nRemove from log", u"", R::FileOpen,
@@ -52,7 +55,7 @@ const CommandInfo commands[] = {
      R::AgendaMode, false},
 
     {Id::Options, u"&Options", u"Edit the options\nOptions", u"", R::FileOpen, modal},
-    {Id::SyncAccounts, u"Sync &accounts...",
+    {Id::SyncAccounts, u"&Sync accounts...",
      u"Set up the calendar server the tasks and events of this file are kept in step with\nSync accounts", u"",
      R::FileOpen, modal},
     {Id::SyncNow, u"Sync &now\tF9", u"Sync the tasks and events with the calendar server now\nSync now", u"F9",
@@ -153,6 +156,10 @@ bool isCommandEnabled(const CommandInfo &command, const CommandState &state)
         return state.mode == agenda;
     case R::ShowsOtherMode:
         return !showsCurrentMode(command, state);
+    case R::CanUndo:
+        return state.canUndo;
+    case R::CanRedo:
+        return state.canRedo;
     case R::Always:
     case R::Never:
         break;

@@ -15,6 +15,8 @@ enum class CommandRule {
     PrintableMode,        // a list other than the periodic lists is shown
     AgendaMode,           // the day and week agenda is shown
     ShowsOtherMode,       // the command would show another list than the current one
+    CanUndo,              // a data file is open and has a step to undo
+    CanRedo,              // a data file is open and has a step to redo
     Never,
 };
 
@@ -43,6 +45,8 @@ struct CommandState {
     int mode = 5;           // the list pane's current mode, 5 for none
     int modeIndex = 0;
     bool projectSelected = false;
+    bool canUndo = false;
+    bool canRedo = false;
 };
 
 /// Every command of the main window, in menu order.

@@ -150,6 +150,12 @@ bool CListMode::Refresh(bool force)
     return true;
 }
 
+bool CListMode::RefreshChanges()
+{
+    m_lastLoad = QDateTime();
+    return Refresh(false);
+}
+
 bool CListMode::Search(const QString &text)
 {
     m_findText = text.toLower();

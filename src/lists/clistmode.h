@@ -95,6 +95,9 @@ public:
     /// data file was written or the day changed since the last read, redraw
     /// in place the rows that changed; reload when the number of rows changed.
     bool Refresh(bool force);
+    /// The timed refresh, now: the rows that changed are redrawn in place and
+    /// the selection stays, unless the number of rows changed.
+    bool RefreshChanges();
     /// Shows only the rows whose text or description contains text.
     bool Search(const QString &text);
     /// The row object at the hit's row, null when there is none.

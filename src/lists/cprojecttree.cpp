@@ -7,6 +7,7 @@
 #include "store/cgendatabase.h"
 #include "store/cgenrecordset.h"
 #include "store/cprompt.h"
+#include "store/crecordedchange.h"
 
 #include <QContextMenuEvent>
 #include <QHeaderView>
@@ -348,6 +349,7 @@ void CProjectTree::AddProject(bool topLevel, const QString &name)
     const QString stored = name.isEmpty() ? newProjectName : cutName(name);
 
     int id = 0;
+    const CRecordedChange step(*db, topLevel ? u"New project"_s : u"New sub-project"_s);
     const bool added = runInTransaction(*db, [&] {
         std::unique_ptr<CGenRecordSet> rs;
         if (!db->AddNewRow(rs, m_table))
@@ -392,7 +394,7 @@ bool CProjectTree::rename(Node *node, const QString &name)
     if (!db->OpenFirst(rs, u"SELECT * FROM %1 WHERE %1.[ID] = %2"_s.arg(m_table).arg(node->id)) || !db->Edit(rs.get()))
         return false;
     rs->SetField(1, stored);
-    if (!db->Update(rs.get()))
+    if (const CRecordedChange step(*db, u"Rename project"_s); !db->Update(rs.get()))
         return false;
 
     node->item->setText(0, stored);
@@ -425,7 +427,8 @@ void CProjectTree::RemoveCurrent()
         return;
     if (!appState().prompt->askYesNo(askRemoveProject))
         return;
-    if (!db->DeleteWhere(m_table, ProjectFilter(u"tProjet.[ID] = %d"_s, id, false)))
+    if (const CRecordedChange step(*db, u"Remove project"_s);
+        !db->DeleteWhere(m_table, ProjectFilter(u"tProjet.[ID] = %d"_s, id, false)))
         return;
     LoadWithFilter(QString());
     SelectProject(selectAfterwards);

@@ -2,6 +2,7 @@
 
 #include "appstate/cappstate.h"
 #include "store/chousekeeping.h"
+#include "store/crecordedchange.h"
 #include "store/strftime.h"
 
 #include <QDialogButtonBox>
@@ -78,6 +79,7 @@ bool runRemoveFromLogCommand(CGenDatabase &db, int days, QWidget *parent)
     CPurgeLogDialog dialog(days, parent);
     if (dialog.exec() != QDialog::Accepted)
         return false;
+    const CRecordedChange step(db, u"Remove from log"_s);
     CHousekeeping(db).PurgeLog(dialog.days());
     return true;
 }

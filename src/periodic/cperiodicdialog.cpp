@@ -8,6 +8,7 @@
 #include "store/cgendatabase.h"
 #include "store/cperiodicrecord.h"
 #include "store/cprompt.h"
+#include "store/crecordedchange.h"
 #include "store/csettings.h"
 
 #include <QButtonGroup>
@@ -494,6 +495,7 @@ void CPeriodicDialog::onOk()
 void CPeriodicDialog::onDelete()
 {
     // The tasks and events already made from the rule stay.
+    const CRecordedChange step(*m_db, u"Delete periodic item"_s);
     m_db->DeleteWhere(u"tPeriodique"_s, u"tPeriodique.ID = %1"_s.arg(m_record->id));
     reject();
 }

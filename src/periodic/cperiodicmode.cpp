@@ -4,6 +4,7 @@
 #include "periodic/cperiodicdialog.h"
 #include "store/cgendatabase.h"
 #include "store/cperiodicrecord.h"
+#include "store/crecordedchange.h"
 #include "store/periodiccopy.h"
 #include "store/rowsaving.h"
 
@@ -118,6 +119,8 @@ void CPeriodicMode::OnRowDoubleClick(ListHit &hit)
         LoadWithFilter(filter());
         return;
     }
+    // The occurrences copied for the changed rule belong to the same step.
+    const CRecordedChange step(*database(), u"Edit periodic item"_s);
     bool changed = false;
     if (!saveEdits(*database(), *record, before, changed)) {
         // A file another program holds keeps the rows shown, which are what
@@ -138,6 +141,7 @@ void CPeriodicMode::OnEmptyDoubleClick(ListHit *)
     CPeriodicRecord record(m_shownKind, appState().currentProject);
     if (!runDialog(&record))
         return;
+    const CRecordedChange step(*database(), u"New periodic item"_s);
     bool changed = false;
     if (!record.SaveRow(*database(), changed, true))
         return;

@@ -30,7 +30,7 @@ const MenuLayout menuLayouts[] = {
     {u"&File", {newPopup, Id::FileOpen, separator, Id::FilePrint, Id::FilePrintPreview, Id::ExportPdf, separator,
                Id::AppExit}},
     {u"&Edit",
-     {Id::UserList, separator, Id::CopyToLog, Id::RemoveFromLog, separator, Id::RemoveProject, Id::RemoveTask,
+     {Id::Undo, Id::Redo, separator, Id::UserList, separator, Id::CopyToLog, Id::RemoveFromLog, separator, Id::RemoveProject, Id::RemoveTask,
       separator, Id::Find, separator, Id::NextPeriod, Id::PreviousPeriod}},
     {u"&Tools",
      {Id::Options, separator, Id::SyncAccounts, Id::SyncNow, separator, Id::Download, separator, Id::TodoImportant, Id::TodoAll, separator, Id::Today}},
@@ -45,7 +45,8 @@ const MenuLayout newMenu = {u"&New",
                             {Id::NewFile, separator, Id::NewProject, Id::NewSubProject, separator, Id::NewTask,
                              separator, Id::NewEvent, separator, Id::NewPeriodic}};
 
-const int toolBarEntries[] = {Id::FileOpen, Id::FilePrint, separator, Id::About, Id::ContextHelp};
+const int toolBarEntries[] = {Id::FileOpen, Id::FilePrint, separator, Id::Undo, Id::Redo, separator, Id::About,
+                              Id::ContextHelp};
 
 struct CommandIcon {
     int id;
@@ -55,6 +56,8 @@ struct CommandIcon {
 const CommandIcon commandIcons[] = {
     {Id::FileOpen, u":/icons/toolbar/open.svg"},
     {Id::FilePrint, u":/icons/toolbar/print.svg"},
+    {Id::Undo, u":/icons/toolbar/undo.svg"},
+    {Id::Redo, u":/icons/toolbar/redo.svg"},
     {Id::About, u":/icons/toolbar/about.svg"},
     {Id::ContextHelp, u":/icons/toolbar/help.svg"},
     {Id::HelpTopics, u":/icons/toolbar/help.svg"},
@@ -90,7 +93,9 @@ QAction *CFrameCommands::createAction(const CommandInfo &command)
     action->setStatusTip(command.statusTip());
     action->setToolTip(command.toolTip());
     const QString key = QString::fromUtf16(command.key);
-    if (!key.isEmpty())
+    if (command.id == Id::Redo)
+        action->setShortcuts({QKeySequence(key), QKeySequence(u"Ctrl+Shift+Z"_s)});
+    else if (!key.isEmpty())
         action->setShortcut(QKeySequence(key));
     for (const CommandIcon &icon : commandIcons) {
         if (icon.id == command.id)

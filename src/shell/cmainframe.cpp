@@ -6,6 +6,7 @@
 #include "cfiledialogs.h"
 #include "cframecommands.h"
 #include "cshortcutbar.h"
+#include "cundocommands.h"
 #include "cwindowplacement.h"
 
 #include "agenda/cdownlistview.h"
@@ -168,10 +169,15 @@ CMainFrame::CMainFrame(QWidget *parent)
     });
     m_reportCommands = std::make_unique<CReportCommands>(this, *m_listPane, m_treePane->tree());
     m_commands = new CFrameCommands(this, [this] {
-        return CommandState{appState().fileOpen, m_listPane->currentModeNumber(), m_listPane->modeIndex(),
-                            appState().currentProject != 0};
+        return CommandState{appState().fileOpen,
+                            m_listPane->currentModeNumber(),
+                            m_listPane->modeIndex(),
+                            appState().currentProject != 0,
+                            appState().fileOpen && m_undo && m_undo->canUndo(),
+                            appState().fileOpen && m_undo && m_undo->canRedo()};
     });
     createBars();
+    m_undo = std::make_unique<CUndoCommands>(m_db, *m_commands, [this] { showChangedData(); });
     installCommandHandlers();
 
     if (!CWindowPlacement::restore(*this)) {
@@ -382,6 +388,15 @@ void CMainFrame::installCommandHandlers()
         if (CListMode *periodic = m_listPane->mode(CMainListView::PeriodicMode))
             periodic->OnEmptyDoubleClick(nullptr);
     });
+    // Text typed into the description pane and not yet stored is the latest change.
+    m_commands->setHandler(Id::Undo, [this] {
+        m_descriptionPane->storeDescription();
+        m_undo->undo(*appState().prompt);
+    });
+    m_commands->setHandler(Id::Redo, [this] {
+        if (!m_descriptionPane->storeDescription())
+            m_undo->redo(*appState().prompt);
+    });
     m_commands->setHandler(Id::NextPane, [this] { focusPane(1); });
     m_commands->setHandler(Id::PreviousPane, [this] { focusPane(-1); });
     m_commands->setHandler(Id::NextPeriod, [this] { m_listPane->NextPeriod(); });
@@ -397,6 +412,28 @@ void CMainFrame::newEventCommand()
         mode->OnEmptyDoubleClick(nullptr);
         m_lowerPane->RefreshCurrent();
     }
+}
+
+void CMainFrame::showChangedData()
+{
+    // After a refused step nothing is known of what the other program changed.
+    const QStringList tables = m_undo->journal().changedTables();
+    const bool all = tables.isEmpty();
+    if (all || tables.contains(u"tProjet"_s)) {
+        // The selected project stays selected while it is there.
+        CProjectTree *tree = m_treePane->tree();
+        const int project = appState().currentProject;
+        tree->LoadWithFilter(QString());
+        tree->SelectProject(project);
+    }
+    if (all || tables.contains(u"tCollaborateur"_s))
+        m_listPane->FillUserCombo();
+    if (CListMode *mode = m_listPane->currentMode())
+        mode->RefreshChanges();
+    m_lowerPane->RefreshCurrent();
+    if (const QString shown = m_descriptionPane->shownQuery(); !shown.isEmpty())
+        m_descriptionPane->client().LoadWithFilter(shown);
+    updateCommands();
 }
 
 void CMainFrame::updateCommands()
@@ -484,6 +521,8 @@ bool CMainFrame::OpenDataFile(const QString &path)
     m_alarmTimer.stop();
     m_errorTimer.stop();
     app.fileOpen = false;
+    // The steps of the file shown so far cannot be undone in another.
+    m_undo->journal().clear();
     // No list refreshes while no file is open.
     app.timerWork = false;
     setPanesEnabled(false);
@@ -554,6 +593,8 @@ bool CMainFrame::NewDataFile(const QString &path, bool noQuestion)
 void CMainFrame::createExampleContent()
 {
     ::createExampleContent(m_db, *m_treePane->tree(), *m_listPane);
+    // The example is where a new file starts from, not a step to undo.
+    m_undo->journal().clear();
 }
 
 void CMainFrame::runStartupWork()

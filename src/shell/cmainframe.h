@@ -18,6 +18,7 @@ class CReportCommands;
 class CSyncController;
 class CShortcutBar;
 class CTextEditView;
+class CUndoCommands;
 class QLabel;
 class QSplitter;
 class QToolBar;
@@ -50,6 +51,7 @@ public:
     CAlarmScheduler &alarmScheduler() { return *m_scheduler; }
     CFrameCommands &commands() { return *m_commands; }
     CReportCommands &reportCommands() { return *m_reportCommands; }
+    CUndoCommands &undoCommands() { return *m_undo; }
 
     CShortcutBar *shortcutBar() const { return m_bar; }
     CMainTreeView *treePane() const { return m_treePane; }
@@ -91,6 +93,8 @@ private:
     bool showNoFile();
     void handOutDatabase();
     void createExampleContent();
+    /// Shows the rows as they are after an undo or redo: tree, lists, users, description.
+    void showChangedData();
 
     void runStartupWork();
     void checkAlarms();
@@ -121,6 +125,7 @@ private:
     QToolBar *m_toolBar = nullptr;
     CFrameCommands *m_commands = nullptr;
     std::unique_ptr<CReportCommands> m_reportCommands;
+    std::unique_ptr<CUndoCommands> m_undo;
 
     QTimer m_startupTimer;
     QTimer m_alarmTimer;

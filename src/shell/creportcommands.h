@@ -26,7 +26,7 @@ public:
     void Print();
     /// "Print Pre&view...": the preview window, which can also print.
     void Preview();
-    /// "E&xport to PDF...": asks for a file, then writes the report into it.
+    /// "Export to P&DF...": asks for a file, then writes the report into it.
     void ExportPdf();
 
     /// Replace the dialogs (tests); an empty function returns to Qt's.

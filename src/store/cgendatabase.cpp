@@ -234,6 +234,9 @@ int CGenDatabase::runStatement(CGenRecordSet &rs, const QString &sql, int errorC
     CStatement stmt(m_statements.get());
     if (stmt.prepare(m_db, sql) != SQLITE_OK)
         return failWithSql();
+    // Text without a statement (empty, blanks, a comment) prepares to none.
+    if (!stmt.get())
+        return fail(errorCode, u"No statement: "_s + sql);
     if (!stmt.shape())
         describe(stmt, sql);
     rs.m_shape = stmt.shape();

@@ -11,6 +11,7 @@ struct sqlite3;
 class CGenRecordSet;
 class CStatement;
 class CStatementCache;
+class CUndoJournal;
 
 /// The connection to one data file. No operation throws: a failure records a
 /// code and the engine's message in the CDbError given at construction and
@@ -80,6 +81,10 @@ public:
     bool lastFailureWasBusy() const { return m_lastBusy; }
 
     CDbError *error() const { return m_error; }
+    /// The journal that records the commands run on this connection, null
+    /// when they are not recorded (set by the journal itself).
+    CUndoJournal *undoJournal() const { return m_journal; }
+    void setUndoJournal(CUndoJournal *journal) { m_journal = journal; }
     sqlite3 *handle() const { return m_db; }
 
     /// text as an SQL literal with every quote doubled: 'O''Brien'.
@@ -100,6 +105,7 @@ private:
     std::unique_ptr<CStatementCache> m_statements;
     QString m_path;
     bool m_lastBusy = false;
+    CUndoJournal *m_journal = nullptr;
 };
 
 /// One write transaction (BEGIN IMMEDIATE), rolled back when destroyed

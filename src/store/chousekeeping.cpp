@@ -5,6 +5,7 @@
 #include "store/cgendatabase.h"
 #include "store/cgenrecordset.h"
 #include "store/cprompt.h"
+#include "store/crecordedchange.h"
 
 #include <memory>
 
@@ -116,6 +117,7 @@ bool runCopyToLogCommand(CGenDatabase &db, CPrompt &prompt)
 {
     if (!prompt.askYesNo(u"You are going to copy the done tasks to the log file. Do you want to continue?"_s))
         return false;
+    const CRecordedChange step(db, u"Copy to log"_s);
     CHousekeeping(db).CopyToLog();
     return true;
 }

@@ -8,6 +8,7 @@
 #include "store/cgendatabase.h"
 #include "store/cgenrecordset.h"
 #include "store/cprompt.h"
+#include "store/crecordedchange.h"
 #include "store/ctaskrow.h"
 #include "store/rowsaving.h"
 #include "store/tutorialtasks.h"
@@ -310,6 +311,7 @@ bool CTodoMode::storeStatus(int taskId, int status)
         || !db->Edit(m_rs.get()))
         return false;
     m_rs->SetFieldInt(1, status);
+    const CRecordedChange step(*db, u"Check task"_s);
     const bool stored = db->Update(m_rs.get()) != 0;
     m_rs.reset();
     return stored;
@@ -349,6 +351,7 @@ void CTodoMode::OnRowDoubleClick(ListHit &hit)
     if (!editTask(*task))
         return;
     bool changed = false;
+    const CRecordedChange step(*db, u"Edit task"_s);
     const bool saved = saveEdits(*db, *task, before, changed);
     if (!saved) {
         // A file another program holds keeps the rows shown, which are what
@@ -391,7 +394,7 @@ void CTodoMode::OnEmptyDoubleClick(ListHit *)
     if (!editTask(task))
         return;
     bool changed = false;
-    if (!task.SaveRow(*db, changed, true))
+    if (const CRecordedChange step(*db, u"New task"_s); !task.SaveRow(*db, changed, true))
         return;
     updateHeader(filter());
     LoadWithFilter(filter());
@@ -443,6 +446,7 @@ CTodoMode::Removal CTodoMode::removeMarkedShown()
         return Removal::Failed;
     if (!appState().prompt->askYesNo(askRemoveMarked))
         return Removal::Declined;
+    const CRecordedChange step(*db, u"Remove tasks"_s);
     const bool removed = runInTransaction(*db, [&] {
         for (const auto &row : rows()) {
             const auto &task = static_cast<const CTaskRow &>(*row);

@@ -185,6 +185,10 @@ void CHyperlinkStatic::activate()
     }
     QApplication::beep();
     appState().prompt->showMessage(u"Unable to open hyperlink:\n\n"_s + failureText(result, address));
+    // Trying again would only fail again: the focus moves on, so that Enter
+    // reaches the window's default button instead of the link.
+    if (hasFocus())
+        focusNextChild();
 }
 
 void CHyperlinkStatic::updateLook()

@@ -13,6 +13,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
@@ -46,28 +47,30 @@ COptionsDialog::COptionsDialog(CGenDatabase *db, QWidget *parent)
     m_userFilter->setObjectName(u"userFilter"_s);
     m_userFilter->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     m_userFilter->setMinimumContentsLength(10);
-    userRow->addRow(u"User filter"_s, m_userFilter);
+    userRow->addRow(u"&User filter"_s, m_userFilter);
     filterLayout->addLayout(userRow);
-    m_nbDays = addCheck(this, filterLayout, u"nbDays"_s, u"Showing resting days"_s);
-    m_line = addCheck(this, filterLayout, u"line"_s, u"Lines between tasks"_s);
+    m_nbDays = addCheck(this, filterLayout, u"nbDays"_s, u"Showing &resting days"_s);
+    m_line = addCheck(this, filterLayout, u"line"_s, u"&Lines between tasks"_s);
 
     auto *todoGroup = new QGroupBox(u"To do..."_s, this);
     auto *todoLayout = new QVBoxLayout(todoGroup);
-    m_allSub = addCheck(this, todoLayout, u"allSub"_s, u"Show the content of subprojects"_s);
-    m_status = addCheck(this, todoLayout, u"status"_s, u"Don't show done tasks"_s);
-    m_printLow = addCheck(this, todoLayout, u"printLow"_s, u"Print task with lowest priority"_s);
+    m_allSub = addCheck(this, todoLayout, u"allSub"_s, u"Show the content of &subprojects"_s);
+    m_status = addCheck(this, todoLayout, u"status"_s, u"Don't show &done tasks"_s);
+    m_printLow = addCheck(this, todoLayout, u"printLow"_s, u"&Print task with lowest priority"_s);
 
     auto *startGroup = new QGroupBox(u"After each program start..."_s, this);
     auto *startLayout = new QGridLayout(startGroup);
     startLayout->setColumnStretch(3, 1);
-    m_autoPurge = new QCheckBox(u"Automatically copy done tasks to log"_s, this);
+    m_autoPurge = new QCheckBox(u"&Automatically copy done tasks to log"_s, this);
     m_autoPurge->setObjectName(u"autoPurge"_s);
     startLayout->addWidget(m_autoPurge, 0, 0, 1, 4);
-    m_autoDelete = addDaysOption(startLayout, u"autoDelete"_s, u"Remove from log file all tasks older than"_s);
-    m_autoDeleteAgenda = addDaysOption(startLayout, u"autoDeleteAgenda"_s, u"Remove from agenda all event older than"_s);
-    m_autoDownload = addDaysOption(startLayout, u"autoDownload"_s, u"Check for newer version every"_s);
+    m_autoDelete = addDaysOption(startLayout, u"autoDelete"_s, u"Remove from lo&g file all tasks older than"_s);
+    m_autoDeleteAgenda = addDaysOption(startLayout, u"autoDeleteAgenda"_s, u"Remove from agenda all &event older than"_s);
+    m_autoDownload = addDaysOption(startLayout, u"autoDownload"_s, u"Check for newer &version every"_s);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Ok)->setText(u"&OK"_s);
+    buttons->button(QDialogButtonBox::Cancel)->setText(u"&Cancel"_s);
     connect(buttons, &QDialogButtonBox::accepted, this, &COptionsDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &COptionsDialog::reject);
 

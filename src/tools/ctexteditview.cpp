@@ -2,7 +2,9 @@
 
 #include "store/cgendatabase.h"
 #include "store/cgenrecordset.h"
+#include "store/crecordedchange.h"
 
+#include <QKeyEvent>
 #include <QTextCursor>
 
 using namespace Qt::StringLiterals;
@@ -93,6 +95,9 @@ bool CTextEditView::storeDescription()
     const QString typed = toPlainText();
     const QString text = cutText(typed, descriptionLength);
     std::unique_ptr<CGenRecordSet> &rs = m_client.recordset();
+    // What is typed into one item, stored each time the pane lets it go,
+    // is undone as one step.
+    const CRecordedChange step(*db, u"Edit description"_s, m_query);
     // The item may have been removed meanwhile: then nothing is stored.
     bool stored = db->OpenFirst(rs, m_query) == 1 && db->Edit(rs.get());
     if (stored) {
@@ -116,6 +121,21 @@ void CTextEditView::updateReadOnly()
     setReadOnly(readOnly);
     // A pane that takes no typing looks like one.
     viewport()->setBackgroundRole(readOnly ? QPalette::Window : QPalette::Base);
+}
+
+bool CTextEditView::event(QEvent *event)
+{
+    // Page Up and Page Down are also the agenda's keys for the period before
+    // and after; typed here they scroll the text.
+    if (event->type() == QEvent::ShortcutOverride) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const Qt::KeyboardModifiers modifiers = key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+        if ((key->key() == Qt::Key_PageUp || key->key() == Qt::Key_PageDown) && modifiers == Qt::NoModifier) {
+            event->accept();
+            return true;
+        }
+    }
+    return QPlainTextEdit::event(event);
 }
 
 void CTextEditView::focusOutEvent(QFocusEvent *event)

@@ -34,6 +34,7 @@ public:
     bool storeDescription();
 
 protected:
+    bool event(QEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
 
 private:

@@ -5,6 +5,7 @@
 #include "store/cgendatabase.h"
 #include "store/cgenrecordset.h"
 #include "store/cprompt.h"
+#include "store/crecordedchange.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -128,11 +129,26 @@ int CUserListDialog::userId(const QTreeWidgetItem *row)
 
 bool CUserListDialog::nicknameTaken(const QString &nickname, int exceptId)
 {
-    // "=" on the NOCASE column ignores case; the literal keeps quotes and
-    // wildcards as plain characters.
-    return m_db.Exists(u"SELECT tCollaborateur.[ID] FROM tCollaborateur WHERE tCollaborateur.[Initiales] = "_s
-                       + CGenDatabase::quote(nickname) + u" AND tCollaborateur.[ID] <> %1"_s.arg(exceptId))
-        == 1;
+    // The column's NOCASE knows the case of ASCII letters only: the nicknames
+    // are compared here, folded as Unicode folds case ("ÉLO" is "élo",
+    // "STRASSE" is "straße"). A nickname never takes part in the statement.
+    std::unique_ptr<CGenRecordSet> rs;
+    if (!m_db.OpenRecordset(rs, u"SELECT tCollaborateur.[Initiales] FROM tCollaborateur WHERE "
+                                "tCollaborateur.[ID] <> %1"_s.arg(exceptId)))
+        return false;
+    const QString folded = foldedCase(nickname);
+    while (m_db.Next(rs.get())) {
+        if (foldedCase(rs->GetField(0)) == folded)
+            return true;
+    }
+    return false;
+}
+
+QString CUserListDialog::foldedCase(const QString &text)
+{
+    // Upper case first: it spells out what lower case has in one letter
+    // ("ß" becomes "SS").
+    return text.toUpper().toLower();
 }
 
 void CUserListDialog::updateButtons()
@@ -149,6 +165,7 @@ void CUserListDialog::newUser()
     if (dialog.exec() != QDialog::Accepted)
         return;
 
+    const CRecordedChange step(m_db, u"New user"_s);
     std::unique_ptr<CGenRecordSet> rs;
     if (!m_db.AddNewRow(rs, u"tCollaborateur"_s))
         return;
@@ -192,7 +209,7 @@ void CUserListDialog::modifyUser()
         return;
     rs->SetField(1, dialog.name());
     rs->SetField(2, dialog.nickname());
-    if (!m_db.Update(rs.get()))
+    if (const CRecordedChange step(m_db, u"Edit user"_s); !m_db.Update(rs.get()))
         return;
     row->setText(NicknameColumn, dialog.nickname());
     row->setText(NameColumn, dialog.name());
@@ -216,6 +233,7 @@ void CUserListDialog::removeUser()
     // The user goes together with handing its items over, or not at all:
     // items left pointing to a removed user would vanish from every list
     // (the lists join their user), while an event's alarm would still ring.
+    const CRecordedChange step(m_db, u"Remove user"_s);
     const bool removed = runInTransaction(m_db, [&] {
         if (!m_db.DeleteWhere(u"tCollaborateur"_s, u"tCollaborateur.[ID] = %1"_s.arg(id)))
             return false;

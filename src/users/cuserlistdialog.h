@@ -28,9 +28,10 @@ private:
     void fillList();
     QTreeWidgetItem *selectedRow() const;
     static int userId(const QTreeWidgetItem *row);
-    /// Whether a user other than exceptId has nickname, compared as the data
-    /// file compares text (without regard to case).
+    /// Whether a user other than exceptId has nickname, compared without
+    /// regard to case in any script.
     bool nicknameTaken(const QString &nickname, int exceptId);
+    static QString foldedCase(const QString &text);
     void updateButtons();
 
     void newUser();

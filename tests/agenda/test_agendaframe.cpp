@@ -11,6 +11,7 @@
 #include "shell/cmainlistview.h"
 #include "store/cdatafile.h"
 #include "store/csettings.h"
+#include "tools/ctexteditview.h"
 
 #include <QAction>
 #include <QDateEdit>
@@ -18,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTest>
 #include <QToolButton>
@@ -76,6 +78,37 @@ protected:
 
     std::unique_ptr<CMainFrame> frame;
 };
+
+TEST_F(AgendaFrameTest, PageKeysScrollTheDescriptionPaneWhileItHasTheFocus)
+{
+    start();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+    run(CommandId::ViewAgendaWeek5);
+    auto *agenda = static_cast<CAgendaMode *>(frame->listPane()->currentMode());
+    const QDate first = agenda->shownDay(0);
+
+    CTextEditView *description = frame->descriptionPane();
+    QStringList lines;
+    for (int line = 1; line <= 200; ++line)
+        lines.append(u"Line %1"_s.arg(line));
+    description->setPlainText(lines.join(u'\n'));
+    description->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return description->hasFocus(); }, 2000));
+    QTest::keyClick(description, Qt::Key_PageDown);
+    EXPECT_GT(description->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(agenda->shownDay(0), first);
+    QTest::keyClick(description, Qt::Key_PageUp);
+    EXPECT_EQ(description->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(agenda->shownDay(0), first);
+
+    // In the agenda itself the keys turn the weeks.
+    CRowStyleListCtrl *list = frame->listPane()->listControl();
+    list->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->hasFocus(); }, 2000));
+    QTest::keyClick(list, Qt::Key_PageDown);
+    EXPECT_EQ(agenda->shownDay(0), first.addDays(7));
+}
 
 TEST_F(AgendaFrameTest, TodayPaneShowsTheDayAfterStartUp)
 {

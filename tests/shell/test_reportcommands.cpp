@@ -104,7 +104,7 @@ TEST_F(ReportCommands, FileMenuOffersThePrintCommandsWhileAFileIsOpen)
     for (const QAction *action : frame->menuBar()->actions().at(0)->menu()->actions())
         file.append(action->isSeparator() ? u"-"_s : action->text());
     EXPECT_EQ(file.mid(2, 5), QStringList({u"-"_s, u"&Print...\tCtrl+P"_s, u"Print Pre&view..."_s,
-                                           u"E&xport to PDF..."_s, u"-"_s}));
+                                           u"Export to P&DF..."_s, u"-"_s}));
     for (const int id : printCommands)
         EXPECT_FALSE(enabled(id)) << id;
 

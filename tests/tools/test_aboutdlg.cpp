@@ -4,6 +4,7 @@
 #include "tools/chyperlinkstatic.h"
 #include "tools/webaddresses.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QTest>
 
@@ -38,6 +39,35 @@ TEST_F(AboutDlgTest, SiteLinkOpensTheStoredSite)
     QTest::mouseClick(site, Qt::LeftButton, {}, QPoint(2, site->height() / 2));
     CHyperlinkStatic::setOpener(previous);
     EXPECT_EQ(opened, QStringList{u"https://www.example.com/plenvo/"_s});
+}
+
+TEST_F(AboutDlgTest, EnterClosesTheBoxAfterTheLinkFailed)
+{
+    for (const bool byKey : {false, true}) {
+        SCOPED_TRACE(byKey ? "Return on the link" : "click on the link");
+        const CHyperlinkStatic::Opener previous = CHyperlinkStatic::setOpener([](const QUrl &) { return false; });
+        CAboutDlg dialog;
+        dialog.show();
+        dialog.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        auto *site = dialog.findChild<CHyperlinkStatic *>(u"siteLink"_s);
+        site->setFocus(Qt::MouseFocusReason);
+        if (byKey)
+            QTest::keyClick(site, Qt::Key_Return);
+        else
+            QTest::mouseClick(site, Qt::LeftButton, {}, QPoint(2, site->height() / 2));
+        CHyperlinkStatic::setOpener(previous);
+        ASSERT_EQ(prompt().messages.size(), 1);
+        EXPECT_TRUE(prompt().messages.first().startsWith(u"Unable to open hyperlink:"_s));
+
+        // Enter goes where the keyboard focus is: it closes the box.
+        QWidget *focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : &dialog, Qt::Key_Return);
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        EXPECT_EQ(prompt().messages.size(), 1) << "the link was not tried again";
+        prompt().messages.clear();
+    }
 }
 
 } // namespace

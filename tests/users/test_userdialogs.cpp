@@ -200,6 +200,30 @@ TEST_F(UserDialogs, NewNicknameIsComparedLiterallyWithoutRegardToCase)
     }
 }
 
+TEST_F(UserDialogs, NicknamesDifferingOnlyInCaseAreRefusedBeyondAscii)
+{
+    file.exec(u"INSERT INTO tCollaborateur (Nom, Initiales) VALUES ('Élodie', 'élo'), ('Grete', 'straße')"_s);
+    openList();
+    const struct {
+        QString nickname;
+        bool accepted;
+    } cases[] = {
+        {u"ÉLO"_s, false},
+        {u"Élo"_s, false},
+        {u"STRASSE"_s, false},  // "ß" folds to "ss"
+        {u"Strasse"_s, false},
+        {u"elo"_s, true},       // another letter, not another case
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.nickname.toStdString());
+        prompt.messages.clear();
+        const int usersBefore = storedUsers().size();
+        EXPECT_EQ(enterUser(u"newButton"_s, c.nickname, u"Someone"_s), c.accepted);
+        EXPECT_EQ(prompt.messages, c.accepted ? QStringList() : QStringList{alreadyUsed});
+        EXPECT_EQ(storedUsers().size(), usersBefore + (c.accepted ? 1 : 0));
+    }
+}
+
 TEST_F(UserDialogs, RefusedNicknameKeepsWhatWasTyped)
 {
     clickWithUserDialog(u"newButton"_s, [&](CUserDialog &userDialog) {

@@ -1,0 +1,342 @@
+// Undo and Redo of the main window: every command that writes the data file
+// is one step that Undo takes back row for row and Redo gives again, named
+// in the Edit menu; a change by another program makes the undo refuse.
+#include "../agenda/agendafixture.h"
+#include "../agenda/eventdialogdriver.h"
+#include "agenda/ceventdialog.h"
+#include "lists/clistmode.h"
+#include "shell/cmainlistview.h"
+#include "lists/cmaintreeview.h"
+#include "lists/cprojecttree.h"
+#include "lists/crowstylelistctrl.h"
+#include "todo/ctodomode.h"
+#include "qstringprinter.h"
+#include "scriptedprompt.h"
+#include "shell/cframecommands.h"
+#include "shell/cmainframe.h"
+#include "appstate/commandids.h"
+#include "appstate/cappstate.h"
+#include "shell/cundocommands.h"
+#include "store/cclock.h"
+#include "store/csettings.h"
+#include "testdatafile.h"
+#include "tools/ctexteditview.h"
+#include "users/cuserdialog.h"
+#include "wholetables.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace Qt::StringLiterals;
+
+inline void PrintTo(const QStringList &texts, std::ostream *os)
+{
+    *os << '[' << texts.join(u"]\n["_s).toStdString() << ']';
+}
+
+namespace {
+
+namespace Id = CommandId;
+
+/// Clicks button, which opens a modal dialog, and hands that dialog to act.
+void clickWithDialog(QPushButton *button, const std::function<void(QDialog &)> &act)
+{
+    ASSERT_NE(button, nullptr);
+    QTimer::singleShot(0, button, [&] {
+        if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+            act(*dialog);
+            if (dialog->isVisible())
+                dialog->reject();
+        }
+    });
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+void setText(QDialog &dialog, const char *name, const QString &text)
+{
+    auto &edit = child<QLineEdit>(dialog, name);
+    edit.clear();
+    QTest::keyClicks(&edit, text);
+}
+
+class UndoRedoWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        CClock::setNow(QDateTime(QDate(2027, 3, 8), QTime(9, 0)));
+        QSettings(CSettings::organisation(), CSettings::application()).clear();
+        QFile::remove(CAppState::exampleFilePath());
+        CAppState &app = appState();
+        m_savedPrompt = app.prompt;
+        app.prompt = &prompt;
+        app.options = COptions();
+        app.dataFilePath.clear();
+        app.userFilter = 0;
+        app.currentProject = 0;
+        app.currentParentProject = 0;
+        frame = std::make_unique<CMainFrame>();
+        frame->show();
+        for (int waited = 0; waited < 3000 && frame->timer(CMainFrame::StartupTimer).isActive(); waited += 10)
+            QTest::qWait(10);
+        ASSERT_TRUE(appState().fileOpen);
+    }
+    void TearDown() override
+    {
+        frame.reset();
+        CAppState &app = appState();
+        app.prompt = m_savedPrompt;
+        app.fileOpen = false;
+        app.timerWork = false;
+        app.currentProject = 0;
+        app.currentParentProject = 0;
+        CClock::setNow(QDateTime());
+        QSettings(CSettings::organisation(), CSettings::application()).clear();
+        QFile::remove(CAppState::exampleFilePath());
+    }
+
+    CFrameCommands &commands() const { return frame->commands(); }
+    CProjectTree &tree() const { return *frame->treePane()->tree(); }
+    CRowStyleListCtrl &list() const { return *frame->listPane()->listControl(); }
+    CListMode &mode() const { return *frame->listPane()->currentMode(); }
+    QStringList columnTexts(int column) const
+    {
+        QStringList texts;
+        for (int row = 0; row < list().rowCount(); ++row)
+            texts.append(list().cellText(row, column));
+        return texts;
+    }
+    void run(int id)
+    {
+        EXPECT_TRUE(commands().action(id)->isEnabled()) << id;
+        commands().run(id);
+    }
+
+    /// Runs command, undoes it and redoes it, comparing every row of the
+    /// file with the states before and after.
+    void checkStep(const QString &name, const std::function<void()> &command)
+    {
+        SCOPED_TRACE(name.toStdString());
+        CGenDatabase &db = frame->database();
+        const QStringList before = wholeTables(db);
+        command();
+        const QStringList after = wholeTables(db);
+        ASSERT_NE(after, before) << "the command changed nothing";
+        QAction *undo = commands().action(Id::Undo);
+        EXPECT_TRUE(undo->isEnabled());
+        EXPECT_EQ(undo->text(), u"Und&o "_s + name + u"\tCtrl+Z"_s);
+
+        run(Id::Undo);
+        EXPECT_EQ(wholeTables(db), before);
+        EXPECT_EQ(commands().action(Id::Redo)->text(), u"Re&do "_s + name + u"\tCtrl+Y"_s);
+        run(Id::Redo);
+        EXPECT_EQ(wholeTables(db), after);
+        EXPECT_TRUE(prompt.messages.isEmpty()) << prompt.messages.join(u'\n').toStdString();
+    }
+
+    ScriptedPrompt prompt;
+    std::unique_ptr<CMainFrame> frame;
+
+private:
+    CPrompt *m_savedPrompt = nullptr;
+};
+
+TEST_F(UndoRedoWindowTest, EveryCommandOfTheTreeAndTheTodoListIsOneStep)
+{
+    EXPECT_FALSE(commands().action(Id::Undo)->isEnabled()) << commands().action(Id::Undo)->text().toStdString();
+    EXPECT_FALSE(commands().action(Id::Redo)->isEnabled());
+    checkStep(u"New project"_s, [&] { run(Id::NewProject); });
+    const int project = static_cast<int>(frame->database().MaxValue(u"tProjet"_s, u"ID"_s, QString()));
+    ASSERT_TRUE(tree().SelectProject(project));
+    checkStep(u"Rename project"_s, [&] { ASSERT_TRUE(tree().RenameCurrent(u"Garden"_s)); });
+    EXPECT_EQ(tree().ProjectName(project), u"Garden"_s);
+    checkStep(u"New sub-project"_s, [&] { run(Id::NewSubProject); });
+    ASSERT_TRUE(tree().SelectProject(static_cast<int>(frame->database().MaxValue(u"tProjet"_s, u"ID"_s, QString()))));
+    checkStep(u"Remove project"_s, [&] {
+        prompt.answers = {true};
+        run(Id::RemoveProject);
+    });
+
+    ASSERT_TRUE(tree().SelectProject(1));
+    ASSERT_GT(list().rowCount(), 2);
+    checkStep(u"Check task"_s, [&] {
+        ListHit hit{0, CTodoMode::CheckedColumn};
+        mode().OnCellClick(hit);
+    });
+    checkStep(u"Edit task"_s, [&] {
+        withDialogs(
+            [&] {
+                ListHit hit{1, CTodoMode::TaskColumn};
+                mode().OnRowDoubleClick(hit);
+            },
+            [](QDialog &dialog) {
+                setText(dialog, "taskText", u"Renamed task"_s);
+                QTest::mouseClick(&child<QPushButton>(dialog, "okButton"), Qt::LeftButton);
+            });
+    });
+    checkStep(u"Edit description"_s, [&] {
+        list().selectRow(1);
+        ListHit hit{1, CTodoMode::TaskColumn};
+        mode().OnRowSelected(hit);
+        CTextEditView *pane = frame->descriptionPane();
+        pane->setFocus();
+        QTest::keyClicks(pane, u"more words"_s);
+        ASSERT_TRUE(pane->storeDescription());
+    });
+    // The pane shows the text that undo and redo give back.
+    run(Id::Undo);
+    EXPECT_FALSE(frame->descriptionPane()->shownQuery().isEmpty());
+    EXPECT_FALSE(frame->descriptionPane()->toPlainText().contains(u"more words"_s));
+    run(Id::Redo);
+    EXPECT_TRUE(frame->descriptionPane()->toPlainText().contains(u"more words"_s));
+
+    // Marked tasks (status 3) go with Remove tasks and with Copy to log.
+    const auto markTwo = [&] {
+        frame->database().Execute(u"UPDATE tTache SET Status = 3 WHERE ID IN (SELECT ID FROM tTache ORDER BY ID "
+                                  "LIMIT 2)"_s);
+        mode().Refresh(true);
+    };
+    markTwo();
+    const int shown = list().rowCount();
+    checkStep(u"Remove tasks"_s, [&] {
+        prompt.answers = {true};
+        run(Id::RemoveTask);
+    });
+    run(Id::Undo);
+    EXPECT_EQ(list().rowCount(), shown) << "the list shows the tasks back at once";
+    markTwo();
+    checkStep(u"Copy to log"_s, [&] {
+        prompt.answers = {true};
+        run(Id::CopyToLog);
+    });
+}
+
+TEST_F(UndoRedoWindowTest, EventAndPeriodicDialogsAndTheUserListAreSteps)
+{
+    run(Id::ViewAgendaAll);
+    checkStep(u"New event"_s, [&] {
+        EXPECT_TRUE(withEventDialog([&] { run(Id::NewEvent); },
+                                    [](CEventDialog &dialog) {
+                                        EventDialogControls controls(dialog);
+                                        controls.eventText->setText(u"Dentist"_s);
+                                        click(controls.ok);
+                                    }));
+    });
+    ASSERT_EQ(list().rowCount(), 1);
+    const auto openEvent = [&] {
+        ListHit hit{0, 1};
+        mode().OnRowDoubleClick(hit);
+    };
+    checkStep(u"Edit event"_s, [&] {
+        EXPECT_TRUE(withEventDialog(openEvent, [](CEventDialog &dialog) {
+            EventDialogControls controls(dialog);
+            controls.eventText->setText(u"Dentist at nine"_s);
+            click(controls.ok);
+        }));
+    });
+    checkStep(u"Delete event"_s, [&] {
+        EXPECT_TRUE(withEventDialog(openEvent, [](CEventDialog &dialog) {
+            click(EventDialogControls(dialog).deleteButton);
+        }));
+    });
+    EXPECT_EQ(list().rowCount(), 0);
+    run(Id::Undo);
+    EXPECT_EQ(list().rowCount(), 1) << "the deleted event is listed again at once";
+    run(Id::Redo);
+
+    // A daily rule copies its occurrences of the next days in the same step.
+    run(Id::ViewPeriodicTodo);
+    ASSERT_TRUE(tree().SelectProject(1));
+    checkStep(u"New periodic item"_s, [&] {
+        withDialogs([&] { run(Id::NewPeriodic); },
+                    [](QDialog &dialog) {
+                        setText(dialog, "text", u"Water plants"_s);
+                        QTest::mouseClick(&child<QRadioButton>(dialog, "periodicityDay"), Qt::LeftButton);
+                        setText(dialog, "daysBefore", u"5"_s);
+                        QTest::mouseClick(&child<QPushButton>(dialog, "ok"), Qt::LeftButton);
+                    });
+        EXPECT_GT(frame->database().CountRows(u"SELECT ID FROM tTache WHERE Tache = 'Water plants'"_s), 0);
+    });
+
+    const auto withUserList = [&](const std::function<void(QDialog &)> &act) {
+        withDialogs([&] { run(Id::UserList); },
+                    [&](QDialog &dialog) {
+                        act(dialog);
+                        dialog.reject();
+                    });
+    };
+    const auto enterUser = [](QDialog &list, const char *button, const QString &nickname) {
+        clickWithDialog(&child<QPushButton>(list, button), [&](QDialog &userDialog) {
+            setText(userDialog, "nicknameEdit", nickname);
+            setText(userDialog, "nameEdit", u"Bo Berg"_s);
+            QTest::mouseClick(&child<QPushButton>(userDialog, "okButton"), Qt::LeftButton);
+        });
+    };
+    const auto select = [](QDialog &dialog, const QString &nickname) {
+        auto &users = child<QTreeWidget>(dialog, "userList");
+        const QList<QTreeWidgetItem *> rows = users.findItems(nickname, Qt::MatchExactly, 0);
+        ASSERT_EQ(rows.size(), 1);
+        users.setCurrentItem(rows.first());
+    };
+    checkStep(u"New user"_s, [&] { withUserList([&](QDialog &dialog) { enterUser(dialog, "newButton", u"BB"_s); }); });
+    checkStep(u"Edit user"_s, [&] {
+        withUserList([&](QDialog &dialog) {
+            select(dialog, u"BB"_s);
+            enterUser(dialog, "modifyButton", u"BOB"_s);
+        });
+    });
+    checkStep(u"Remove user"_s, [&] {
+        withUserList([&](QDialog &dialog) {
+            select(dialog, u"BOB"_s);
+            prompt.answers = {true};
+            QTest::mouseClick(&child<QPushButton>(dialog, "removeButton"), Qt::LeftButton);
+        });
+    });
+}
+
+TEST_F(UndoRedoWindowTest, AChangeByAnotherProgramRefusesTheUndoWithTheItemNamed)
+{
+    ASSERT_TRUE(tree().SelectProject(1));
+    checkStep(u"Rename project"_s, [&] { ASSERT_TRUE(tree().RenameCurrent(u"Garden"_s)); });
+    {
+        CDbError error;
+        CGenDatabase other(&error);
+        ASSERT_EQ(other.OpenDatabase(frame->database().path()), 1);
+        ASSERT_EQ(other.Execute(u"UPDATE tProjet SET Nom = 'Orchard' WHERE ID = 1"_s), 1);
+    }
+    const QStringList changed = wholeTables(frame->database());
+    run(Id::Undo);
+    EXPECT_EQ(wholeTables(frame->database()), changed);
+    ASSERT_EQ(prompt.messages.size(), 1);
+    EXPECT_EQ(prompt.messages.first(), u"Cannot undo \"Rename project\": the project \"Orchard\" was changed by "
+                                       "another program since. Nothing was undone."_s);
+    EXPECT_FALSE(commands().action(Id::Undo)->isEnabled());
+    EXPECT_EQ(commands().action(Id::Undo)->text(), u"Und&o\tCtrl+Z"_s);
+    // The tree shows the other program's name.
+    EXPECT_EQ(tree().ProjectName(1), u"Orchard"_s);
+}
+
+TEST_F(UndoRedoWindowTest, TheKeysAndTheToolbarReachUndoAndRedo)
+{
+    EXPECT_EQ(commands().action(Id::Undo)->shortcut(), QKeySequence(u"Ctrl+Z"_s));
+    EXPECT_EQ(commands().action(Id::Redo)->shortcuts(),
+              (QList<QKeySequence>{QKeySequence(u"Ctrl+Y"_s), QKeySequence(u"Ctrl+Shift+Z"_s)}));
+    const QList<QAction *> bar = frame->toolBar()->actions();
+    EXPECT_TRUE(bar.contains(commands().action(Id::Undo)));
+    EXPECT_TRUE(bar.contains(commands().action(Id::Redo)));
+}
+
+} // namespace
