@@ -17,6 +17,8 @@ packages=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools qt6-svg-dev libs
           libgtest-dev libgmock-dev libbenchmark-dev fonts-liberation2)
 if [ "$action" = test ]; then
     packages+=(poppler-utils)
+    # The desktop files are checked with the desktop's own tools.
+    packages+=(desktop-file-utils appstream shared-mime-info libglib2.0-bin)
 fi
 
 missing=()

@@ -355,10 +355,12 @@ void CMainFrame::installCommandHandlers()
             m_listPane->FindInTodo(dialog.text());
     });
     m_commands->setHandler(Id::Options, [this] {
-        COptionsDialog(&m_db, this).exec();
+        const bool stored = COptionsDialog(&m_db, this).exec() == QDialog::Accepted;
         m_listPane->FillUserCombo();
         m_listPane->applyLineOption();
         m_listPane->RefreshCurrent();
+        if (stored)
+            emit optionsChanged();
     });
     m_commands->setHandler(Id::Download, [this] { CDownloadDialog(this).exec(); });
     m_commands->setHandler(Id::SyncAccounts, [this] {
@@ -448,6 +450,14 @@ void CMainFrame::showEvent(QShowEvent *event)
         return;
     m_shown = true;
     applyPaneSizes();
+    requestStartup();
+}
+
+void CMainFrame::requestStartup()
+{
+    if (m_startupRequested)
+        return;
+    m_startupRequested = true;
     m_startupTimer.start();
 }
 
@@ -600,6 +610,10 @@ void CMainFrame::createExampleContent()
 void CMainFrame::runStartupWork()
 {
     CDownloadDialog::offerAtStart(this);
+    if (!m_startFile.isEmpty()) {
+        OpenDataFile(QFileInfo(m_startFile).absoluteFilePath());
+        return;
+    }
     const QString remembered = CDataFile::rememberedFile();
     if (!remembered.isEmpty()) {
         OpenDataFile(remembered);

@@ -45,6 +45,13 @@ public:
     /// Creates path as a copy of the template and opens it; unless
     /// noQuestion, asks whether to fill it with example content.
     bool NewDataFile(const QString &path, bool noQuestion);
+    /// The file the start opens instead of the remembered one (from the
+    /// command line); empty for the remembered one.
+    void setStartFile(const QString &path) { m_startFile = path; }
+    /// Runs the start-up work (opening the file, the alarm check) without
+    /// the window being shown, as a start in the tray does. Showing the
+    /// window later does not run it again.
+    void startWithoutWindow() { requestStartup(); }
 
     CGenDatabase &database() { return m_db; }
     CDbError &dbError() { return m_error; }
@@ -69,6 +76,10 @@ public:
     /// Replaces the file dialogs of "&File..." and "&Open..." (not owned;
     /// null returns to Qt's).
     void setFileDialogs(CFileDialogs *dialogs);
+
+signals:
+    /// The options dialog stored new options.
+    void optionsChanged();
 
 public slots:
     /// Enables the commands for what the window shows now.
@@ -96,6 +107,7 @@ private:
     /// Shows the rows as they are after an undo or redo: tree, lists, users, description.
     void showChangedData();
 
+    void requestStartup();
     void runStartupWork();
     void checkAlarms();
     void reportDatabaseError();
@@ -135,4 +147,6 @@ private:
     std::unique_ptr<CFileDialogs> m_qtFileDialogs;
     CFileDialogs *m_fileDialogs;
     bool m_shown = false;
+    bool m_startupRequested = false;
+    QString m_startFile;
 };

@@ -1,7 +1,11 @@
 #include "ccommandline.h"
+#include "cinstancechannel.h"
 #include "cmainframe.h"
 #include "cmessageboxprompt.h"
 #include "appstate/cappstate.h"
+#include "ctraycontroller.h"
+#include "cwindowstart.h"
+#include "commandline/cerrorstreamprompt.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -21,6 +25,15 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(u"Plenvo"_s);
     QApplication::setWindowIcon(QIcon(u":/icons/plenvo.svg"_s));
 
+    const CWindowStart start(QApplication::arguments().mid(1));
+    if (!start.problem().isEmpty()) {
+        CErrorStreamPrompt::printError(start.problem());
+        return 2;
+    }
+    CInstanceChannel channel;
+    if (const int exitCode = start.handOver(channel); exitCode >= 0)
+        return exitCode;
+
     CAppState app;
     app.readOptions();
     CMessageBoxPrompt prompt;
@@ -28,6 +41,8 @@ int main(int argc, char *argv[])
 
     CMainFrame frame;
     prompt.setParent(&frame);
-    frame.show();
+    CTrayController tray(frame);
+    channel.setHandler([&](const QStringList &request) { return CWindowStart::carryOut(request, frame, tray); });
+    start.show(frame, tray);
     return qapp.exec();
 }

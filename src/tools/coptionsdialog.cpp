@@ -1,5 +1,7 @@
 #include "coptionsdialog.h"
 
+#include "cdesktopoptionsbox.h"
+
 #include "appstate/cappstate.h"
 #include "store/cgendatabase.h"
 #include "store/cgenrecordset.h"
@@ -78,6 +80,8 @@ COptionsDialog::COptionsDialog(CGenDatabase *db, QWidget *parent)
     layout->addWidget(filterGroup);
     layout->addWidget(todoGroup);
     layout->addWidget(startGroup);
+    m_desktop = new CDesktopOptionsBox(this);
+    layout->addWidget(m_desktop);
     layout->addStretch();
     layout->addWidget(buttons);
 
@@ -213,5 +217,6 @@ void COptionsDialog::accept()
     options.autoDeleteAgendaDays = autoDeleteAgendaDays;
     options.autoDownloadDays = autoDownloadDays;
     appState().writeOptions();
+    m_desktop->store();
     QDialog::accept();
 }

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+class CDesktopOptionsBox;
 class CGenDatabase;
 class CGenRecordSet;
 class QCheckBox;
@@ -48,6 +49,7 @@ private:
     bool m_usersRead = false;
 
     QComboBox *m_userFilter;
+    CDesktopOptionsBox *m_desktop;
     QCheckBox *m_nbDays;
     QCheckBox *m_line;
     QCheckBox *m_allSub;

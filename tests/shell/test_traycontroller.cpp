@@ -1,0 +1,131 @@
+// The tray: closing the window leaves the program running where the desktop
+// has a tray and the option asks for it, and ends it otherwise; the tray
+// menu; the autostart entry of the option "Start at log-in".
+#include "framefixture.h"
+
+#include "shell/cmainlistview.h"
+#include "shell/ctraycontroller.h"
+#include "store/cautostartentry.h"
+#include "store/cdesktopoptions.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QMenu>
+#include <QProcess>
+#include <QSystemTrayIcon>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class TrayTest : public MainFrameTest
+{
+protected:
+    void TearDown() override
+    {
+        qunsetenv("PLENVO_SYSTEM_TRAY");
+        QFile::remove(CAutostartEntry::path());
+        QApplication::setQuitOnLastWindowClosed(true);
+        MainFrameTest::TearDown();
+    }
+
+    static void setTray(bool available) { qputenv("PLENVO_SYSTEM_TRAY", available ? "1" : "0"); }
+    static void setOptions(bool keepChecking, bool startAtLogin)
+    {
+        CDesktopOptions options = CDesktopOptions::read();
+        options.keepChecking = keepChecking;
+        options.startAtLogin = startAtLogin;
+        options.write();
+    }
+    static QAction *menuAction(const CTrayController &tray, const QString &name)
+    {
+        return tray.menu()->findChild<QAction *>(name);
+    }
+};
+
+TEST_F(TrayTest, ClosingTheWindowKeepsTheAlarmCheckWhereATrayIs)
+{
+    struct Case {
+        bool tray;
+        bool keepChecking;
+        bool staysInTray;
+    };
+    const Case cases[] = {
+        {true, true, true},
+        {true, false, false},
+        {false, true, false},
+        {false, false, false},
+    };
+    rememberFile(newDataFile(u"home.plv"_s));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "tray " << c.tray << ", keep checking " << c.keepChecking);
+        setTray(c.tray);
+        setOptions(c.keepChecking, false);
+        startFrame();
+        CTrayController tray(*frame);
+        EXPECT_EQ(tray.isActive(), c.staysInTray);
+        EXPECT_EQ(tray.trayIcon() != nullptr, c.staysInTray);
+        EXPECT_EQ(QApplication::quitOnLastWindowClosed(), !c.staysInTray);
+
+        frame->close();
+        EXPECT_FALSE(frame->isVisible());
+        // The alarm check goes on with the window closed.
+        EXPECT_TRUE(frame->database().IsOpen());
+        EXPECT_TRUE(waitFor([&] { return frame->timer(CMainFrame::AlarmTimer).isActive(); }));
+    }
+}
+
+TEST_F(TrayTest, TrayMenuOpensTheWindowAndTodaysAgenda)
+{
+    setTray(true);
+    setOptions(true, false);
+    rememberFile(newDataFile(u"home.plv"_s));
+    startFrame();
+    CTrayController tray(*frame);
+    ASSERT_TRUE(tray.isActive());
+    QStringList texts;
+    for (const QAction *action : tray.menu()->actions()) {
+        if (!action->isSeparator())
+            texts.append(action->text());
+    }
+    EXPECT_EQ(texts, QStringList({u"&Open Plenvo"_s, u"&Agenda today"_s, u"&Quit"_s}));
+
+    frame->close();
+    ASSERT_FALSE(frame->isVisible());
+    menuAction(tray, u"trayOpen"_s)->trigger();
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_EQ(frame->listPane()->currentModeNumber(), CMainListView::TodoMode);
+
+    frame->close();
+    menuAction(tray, u"trayAgenda"_s)->trigger();
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_EQ(frame->listPane()->currentModeNumber(), CMainListView::AgendaMode);
+}
+
+TEST_F(TrayTest, StartAtLoginWritesAndRemovesTheAutostartEntry)
+{
+    setTray(true);
+    setOptions(true, true);
+    makeFrame();
+    CTrayController tray(*frame);
+    const QString entry = CAutostartEntry::path();
+    EXPECT_EQ(entry, qEnvironmentVariable("XDG_CONFIG_HOME") + u"/autostart/plenvo.desktop"_s);
+    QFile file(entry);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
+    file.close();
+    EXPECT_TRUE(lines.contains(u"Exec=\"%1\" --tray"_s.arg(QApplication::applicationFilePath())))
+        << lines.join(u'\n').toStdString();
+    QProcess validate;
+    validate.setProcessChannelMode(QProcess::MergedChannels);
+    validate.start(u"desktop-file-validate"_s, {entry});
+    ASSERT_TRUE(validate.waitForFinished(30000));
+    EXPECT_EQ(validate.exitCode(), 0) << validate.readAll().toStdString();
+
+    setOptions(true, false);
+    tray.applyOptions();
+    EXPECT_FALSE(QFile::exists(entry));
+}
+
+} // namespace
