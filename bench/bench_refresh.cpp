@@ -1,19 +1,31 @@
-// The timed refresh of a list of 100,000 tasks against a full re-read of it,
-// and both against raw SQLite reading the same rows, in the same run.
+// The clicks and timers of the todo list in the list pane, on generated files
+// of 1,000, 10,000 and 100,000 tasks, each from input to the list drawn and
+// against raw SQLite doing the same work on the same file in the same run.
+// The clock is fixed; the files are opened without the work of an opening
+// (no housekeeping, no periodic copy).
 //
-// BM_IdleMinute: one minute of the pane's timer (12 timed refreshes 5
-// seconds apart) while nothing changes, against one full reload.
-// BM_ChangedRowRefresh: a timed refresh after another connection changed one
-// task, against one full reload.
-#include "lists/clistmode.h"
+// BM_IdleMinute: one minute of the pane's timer and of the alarm check (12
+// of each, 5 seconds apart) while nothing changes, against one raw read of
+// the alarm check's statements.
+// BM_ChangedRowRefresh: the timed refresh after another program changed one
+// task, against a raw read of the list's statements.
+// BM_Tick: a click on a task's check box, drawn, with the header's counts,
+// against the raw update and count.
+// BM_RefreshAfterTick: the timed refresh that follows a tick (the ticked
+// task leaves the list), against a raw read of the list's statements.
+//
+// The rows_k counter and the per-row times show how the cost grows with the file.
+#include "alarms/calarmlauncher.h"
+#include "alarms/calarmscheduler.h"
+#include "appstate/cappstate.h"
+#include "lists/cprojecttree.h"
 #include "lists/crowstylelistctrl.h"
+#include "shell/cmainlistview.h"
 #include "store/cclock.h"
 #include "store/cdberror.h"
 #include "store/cgendatabase.h"
-#include "store/cgenrecordset.h"
-#include "store/clistrow.h"
-#include "support/benchlisthost.h"
 #include "support/datagenerator.h"
+#include "todo/ctodomode.h"
 
 #include <QApplication>
 #include <QSettings>
@@ -23,114 +35,16 @@
 #include <sqlite3.h>
 
 #include <ctime>
+#include <functional>
+#include <map>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-const char taskQuery[] =
-    "SELECT tTache.[ID], tTache.[Status], tTache.[Alarme], tCollaborateur.[Initiales], tTache.[Quand], "
-    "tTache.[Numero], tTache.[Tache], tProjet.[Nom], tTache.[Importance] FROM (tTache INNER JOIN tCollaborateur "
-    "ON tTache.[Qui] = tCollaborateur.[ID]) INNER JOIN tProjet ON tTache.[Projet] = tProjet.[ID] "
-    "ORDER BY tTache.[Importance], tTache.[Quand]";
-constexpr int taskColumns = 9;
-
-const QDateTime benchNow(QDate(2024, 6, 14), QTime(10, 0));
-
-/// A task as a todo list shows it, with its due date as days from today.
-class BenchTaskRow : public CListRow
-{
-public:
-    bool Equals(const CListRow &other) const override
-    {
-        const auto &o = static_cast<const BenchTaskRow &>(other);
-        return id == o.id && status == o.status && alarm == o.alarm && user == o.user && due == o.due
-            && number == o.number && text == o.text && project == o.project && priority == o.priority;
-    }
-    void CopyFrom(const CListRow &other) override
-    {
-        const int place = index();
-        *this = static_cast<const BenchTaskRow &>(other);
-        setIndex(place);
-    }
-    bool LoadRow(const CGenRecordSet &rs) override
-    {
-        id = rs.GetFieldInt(0);
-        status = rs.GetFieldInt(1);
-        alarm = rs.GetFieldInt(2);
-        user = rs.GetField(3);
-        due = rs.GetField(4);
-        number = rs.GetField(5);
-        text = rs.GetField(6);
-        project = rs.GetField(7);
-        priority = rs.GetFieldInt(8);
-        return true;
-    }
-    bool SaveRow(CGenDatabase &, bool &changed, bool) override
-    {
-        changed = false;
-        return false;
-    }
-
-    QString dueText() const
-    {
-        const QDate day = QDate::fromString(due.left(10), u"yyyy-MM-dd"_s);
-        if (!day.isValid())
-            return QString();
-        const int days = m_dates.DaysBetween(day, CClock::today());
-        if (days == 0)
-            return u"today"_s;
-        return days < 0 ? u"ov. %1 days"_s.arg(-days) : u"%1 days"_s.arg(days);
-    }
-
-    int id = 0;
-    int status = 0;
-    int alarm = 0;
-    QString user;
-    QString due;
-    QString number;
-    QString text;
-    QString project;
-    int priority = 2;
-};
-
-/// The todo list's columns over every task of the file.
-class BenchTaskMode : public CListMode
-{
-public:
-    void OnCellClick(ListHit &) override {}
-    void OnRowSelected(ListHit &) override {}
-    void OnHeaderClick(int) override {}
-    void OnRowDoubleClick(ListHit &) override {}
-    void OnEmptyDoubleClick(ListHit *) override {}
-    QString Name() const override { return u"BENCH"_s; }
-    bool SetUpColumns() override
-    {
-        return setUpColumnsFrom({{QString(), 24, Qt::AlignLeft, 5}, {QString(), 24, Qt::AlignLeft, 9}, {u"Who"_s, 50},
-                                 {u"When"_s, 80}, {u"#"_s, 40}, {u"Task"_s, 300}, {u"Project"_s, 150}},
-                                CRowStyleListCtrl::HeaderDragDrop);
-    }
-    bool Fill(const QString &filter, RowList &rows, bool show) override
-    {
-        return fillFromQuery(BuildQuery(filter, 0), rows, show, [] { return std::make_unique<BenchTaskRow>(); });
-    }
-    void DrawRow(int index, CListRow *row, bool insert) override
-    {
-        const auto *task = static_cast<const BenchTaskRow *>(row);
-        const int at = placeRow(index, insert, QString(), task->status == 1 ? 5 : 6);
-        CRowStyleListCtrl *list = listControl();
-        list->setCellImage(at, 1, task->alarm ? 9 : 10);
-        list->setCellText(at, 2, task->user);
-        list->setCellText(at, 3, task->dueText());
-        list->setCellText(at, 4, task->number);
-        list->setCellText(at, 5, task->text);
-        list->setCellText(at, 6, task->project);
-        const bool overdue = !task->due.isEmpty() && task->due.left(10) <= CClock::today().toString(u"yyyy-MM-dd"_s);
-        setRowStyle(at, RowStyle{overdue && task->status == 1 ? 700 : 400, task->priority, 0, task->status != 1});
-    }
-    QString BuildQuery(const QString &, int) override { return QString::fromLatin1(taskQuery); }
-    QString DescriptionText(const ListHit &) override { return QString(); }
-};
+// The middle of the generated files' dates.
+const QDateTime benchNow(QDate(2024, 1, 1), QTime(10, 0));
 
 double cpuSeconds()
 {
@@ -139,116 +53,307 @@ double cpuSeconds()
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
-template<typename Work>
-double cpuTimeOf(Work &&work)
+double cpuTimeOf(const std::function<void()> &work)
 {
     const double start = cpuSeconds();
     work();
     return cpuSeconds() - start;
 }
 
-/// Reads every row and column of the task query with SQLite alone.
-void rawRead(sqlite3 *db)
+/// Reads every row and column of a prepared statement with SQLite alone.
+int rawRead(sqlite3_stmt *stmt)
 {
-    sqlite3_stmt *stmt = nullptr;
-    sqlite3_prepare_v2(db, taskQuery, -1, &stmt, nullptr);
+    int rows = 0;
     qint64 bytes = 0;
+    const int columns = sqlite3_column_count(stmt);
     while (sqlite3_step(stmt) == SQLITE_ROW) {
-        for (int i = 0; i < taskColumns; ++i) {
+        ++rows;
+        for (int i = 0; i < columns; ++i) {
             benchmark::DoNotOptimize(sqlite3_column_text(stmt, i));
             bytes += sqlite3_column_bytes(stmt, i);
         }
     }
-    sqlite3_finalize(stmt);
+    sqlite3_reset(stmt);
     benchmark::DoNotOptimize(bytes);
+    return rows;
 }
 
-/// A mode showing every task of the large file, and a raw connection to it.
+/// Statements prepared once on the raw connection, by their text.
+class RawStatements
+{
+public:
+    explicit RawStatements(sqlite3 *db)
+        : m_db(db)
+    {
+    }
+    ~RawStatements()
+    {
+        for (auto &[sql, stmt] : m_statements)
+            sqlite3_finalize(stmt);
+    }
+    RawStatements(const RawStatements &) = delete;
+    RawStatements &operator=(const RawStatements &) = delete;
+
+    sqlite3_stmt *get(const QString &sql)
+    {
+        sqlite3_stmt *&stmt = m_statements[sql];
+        if (!stmt) {
+            const QByteArray text = sql.toUtf8();
+            sqlite3_prepare_v3(m_db, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+        }
+        return stmt;
+    }
+    int read(const QStringList &sql)
+    {
+        int rows = 0;
+        for (const QString &statement : sql)
+            rows += rawRead(get(statement));
+        return rows;
+    }
+
+private:
+    sqlite3 *m_db;
+    std::map<QString, sqlite3_stmt *> m_statements;
+};
+
+/// A generated file per size, made once per program.
+const QString &dataFileOf(int tasks)
+{
+    static std::map<int, std::pair<std::unique_ptr<QTemporaryDir>, QString>> files;
+    auto &entry = files[tasks];
+    if (entry.second.isEmpty()) {
+        if (tasks == GeneratorSizes().tasks) {
+            entry.second = sharedLargeDataFile();
+        } else {
+            entry.first = std::make_unique<QTemporaryDir>();
+            GeneratorSizes sizes;
+            const double scale = double(tasks) / sizes.tasks;
+            sizes.tasks = tasks;
+            sizes.projects = std::max(10, int(sizes.projects * scale));
+            sizes.events = std::max(10, int(sizes.events * scale));
+            sizes.periodicRules = std::max(5, int(sizes.periodicRules * scale));
+            sizes.logRows = std::max(10, int(sizes.logRows * scale));
+            entry.second = generateLargeDataFile(entry.first->path(), sizes);
+        }
+    }
+    return entry.second;
+}
+
+/// Records the alarm programs the check would start, and starts none.
+class NoLauncher : public CAlarmLauncher
+{
+public:
+    int start(const QString &, const QStringList &, const QPoint &) override
+    {
+        ++started;
+        return 0;
+    }
+    int started = 0;
+};
+
+/// The list pane showing "Todo all" of a generated file, drawn on an
+/// offscreen screen, its alarm check, and a raw connection to the same file.
 struct Bench {
-    Bench()
+    explicit Bench(int tasks)
+        : path(dataFileOf(tasks))
     {
         CClock::setNow(benchNow);
-        db.OpenDatabase(sharedLargeDataFile());
-        sqlite3_open_v2(sharedLargeDataFile().toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+        appState().dataFilePath = path;
+        db.OpenDatabase(path);
+        sqlite3_open_v2(path.toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
         sqlite3_busy_timeout(raw, 5000);
-        mode.setDatabase(&db);
-        mode.setListControl(&host.list);
-        mode.setHost(&host);
-        mode.SetUpColumns();
-        loaded = mode.LoadWithFilter(QString());
+        statements = std::make_unique<RawStatements>(raw);
+        pane.resize(1000, 700);
+        pane.Attach(&tree, nullptr);
+        pane.SetDatabase(&db);
+        scheduler.setLauncher(&launcher);
+        shown = pane.ShowMode(CMainListView::TodoMode, 0) && todo().TodoAll();
+        pane.show();
+        draw();
     }
-    ~Bench() { sqlite3_close_v2(raw); }
+    ~Bench()
+    {
+        statements.reset();
+        sqlite3_close_v2(raw);
+        CClock::setNow(QDateTime());
+    }
 
+    CTodoMode &todo() { return *dynamic_cast<CTodoMode *>(pane.mode(CMainListView::TodoMode)); }
+    /// Paints the list as the screen would show it now.
+    void draw() { pane.listControl()->viewport()->repaint(); }
+    /// The statements the list runs for its current view.
+    QStringList listStatements()
+    {
+        QStringList sql{todo().BuildQuery(todo().filter(), 0)};
+        if (todo().sortColumn() == CTodoMode::CheckedColumn || todo().sortColumn() == CTodoMode::DueDateColumn)
+            sql.append(todo().BuildQuery(todo().filter(), 1));
+        return sql;
+    }
+    /// Ticks the check box of the first row, as a click on it does.
+    void tick()
+    {
+        emit pane.listControl()->cellClicked(0, CTodoMode::CheckedColumn);
+        draw();
+    }
+    /// The next run of the pane's timer, 6 seconds later.
+    void timedRefresh()
+    {
+        CClock::advance(6);
+        todo().Refresh(false);
+        draw();
+    }
+
+    QString path;
     CDbError error;
     CGenDatabase db{&error};
     sqlite3 *raw = nullptr;
-    BenchListHost host;
-    BenchTaskMode mode;
-    bool loaded = false;
+    std::unique_ptr<RawStatements> statements;
+    CProjectTree tree;
+    CMainListView pane;
+    CAlarmScheduler scheduler{&db};
+    NoLauncher launcher;
+    bool shown = false;
 };
 
-/// Each iteration reads the rows with SQLite alone, reloads the list in
-/// full, then runs work, which returns the CPU seconds it measured.
-template<typename Work>
-void againstReload(benchmark::State &state, Work work)
+/// Runs work once per iteration and times it against raw, which runs just
+/// before it; each returns nothing, raw's rows are reported.
+void againstRaw(benchmark::State &state, Bench &bench, const std::function<int()> &raw,
+                const std::function<void()> &prepare, const std::function<void()> &work)
 {
-    Bench bench;
-    if (!bench.loaded) {
-        state.SkipWithError(bench.error.message().toUtf8().constData());
+    if (!bench.shown) {
+        state.SkipWithError("the todo list could not be shown");
         return;
     }
-    double worked = 0, reload = 0, raw = 0;
+    double worked = 0, rawTime = 0;
+    int rawRows = 0;
     for (auto _ : state) {
-        raw += cpuTimeOf([&] { rawRead(bench.raw); });
-        reload += cpuTimeOf([&] { bench.mode.Reload(QString(), true); });
-        const double once = work(bench);
+        if (prepare)
+            prepare();
+        rawTime += cpuTimeOf([&] { rawRows = raw(); });
+        const double once = cpuTimeOf(work);
         worked += once;
         state.SetIterationTime(once);
     }
     const double n = double(state.iterations());
-    state.counters["work_ms"] = worked / n * 1000;
-    state.counters["reload_ms"] = reload / n * 1000;
-    state.counters["raw_read_ms"] = raw / n * 1000;
-    state.counters["work_per_reload"] = worked / reload;
-    state.counters["reload_per_raw"] = reload / raw;
-    state.counters["rows"] = double(bench.mode.rows().size());
+    const double rows = double(bench.pane.listControl()->rowCount());
+    state.counters["plenvo_ms"] = worked / n * 1000;
+    state.counters["raw_ms"] = rawTime / n * 1000;
+    state.counters["per_raw"] = worked / rawTime;
+    state.counters["rows_k"] = rows / 1000;
+    state.counters["us_per_1k_rows"] = rows > 0 ? worked / n * 1e6 / (rows / 1000) : 0;
+    state.counters["raw_rows"] = rawRows;
 }
 
 void BM_IdleMinute(benchmark::State &state)
 {
-    againstReload(state, [](Bench &bench) {
-        return cpuTimeOf([&] {
+    Bench bench(int(state.range(0)));
+    // The first check starts the due alarms' program, which takes them off
+    // their items; idle is what follows.
+    bench.scheduler.CheckAlarms();
+    const QByteArray due = CGenDatabase::quote(benchNow.toString(u"yyyy-MM-dd HH:mm:ss"_s)).toUtf8();
+    for (const char *table : {"tTache", "tEvent"}) {
+        const QByteArray take = QByteArray("UPDATE ") + table
+            + " SET Alarme = 0 WHERE Alarme IN (SELECT ID FROM tAlarme WHERE DateAlarme <= " + due + ")";
+        sqlite3_exec(bench.raw, take.constData(), nullptr, nullptr, nullptr);
+    }
+    bench.scheduler.CheckAlarms();
+    bench.todo().Refresh(true);
+    const QStringList alarmStatements = {
+        u"SELECT tAlarme.ID, tAlarme.DateAlarme FROM tTache INNER JOIN tAlarme ON tAlarme.ID = tTache.Alarme "
+        "WHERE tTache.Status = 1 AND tTache.Alarme > 0"_s,
+        u"SELECT tAlarme.ID, tAlarme.DateAlarme FROM tEvent INNER JOIN tAlarme ON tAlarme.ID = tEvent.Alarme "
+        "WHERE tEvent.Alarme > 0"_s,
+        u"SELECT tTache.ID, tTache.Alarme FROM tTache WHERE tTache.Alarme > 0 AND tTache.Status <> 1"_s,
+    };
+    againstRaw(
+        state, bench, [&] { return bench.statements->read(alarmStatements); }, {},
+        [&] {
             for (int tick = 0; tick < 12; ++tick) {
                 CClock::advance(5);
-                bench.mode.Refresh(false);
+                bench.todo().Refresh(false);
+                bench.scheduler.CheckAlarms();
             }
         });
-    });
+    // A minute of this idle work as a share of one core.
+    state.counters["idle_core_percent"] = state.counters["plenvo_ms"] / 60000.0 * 100;
 }
 
 void BM_ChangedRowRefresh(benchmark::State &state)
 {
+    Bench bench(int(state.range(0)));
     int round = 0;
-    againstReload(state, [&round](Bench &bench) {
-        const QByteArray change = u"UPDATE tTache SET Tache = 'Changed %1' WHERE ID = 5000"_s.arg(++round).toUtf8();
-        sqlite3_exec(bench.raw, change.constData(), nullptr, nullptr, nullptr);
-        CClock::advance(5);
-        return cpuTimeOf([&] { bench.mode.Refresh(false); });
-    });
+    sqlite3_stmt *change = nullptr;
+    sqlite3_prepare_v2(bench.raw, "UPDATE tTache SET Tache = ? WHERE ID = (SELECT min(ID) FROM tTache WHERE Status = 1)",
+                       -1, &change, nullptr);
+    againstRaw(
+        state, bench, [&] { return bench.statements->read(bench.listStatements()); },
+        [&] {
+            const QByteArray text = u"Changed %1"_s.arg(++round).toUtf8();
+            sqlite3_bind_text(change, 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+            sqlite3_step(change);
+            sqlite3_reset(change);
+        },
+        [&] { bench.timedRefresh(); });
+    sqlite3_finalize(change);
+}
+
+/// The raw side of a tick: the status of one task written and the header's
+/// counts read.
+int rawTick(Bench &bench, int status)
+{
+    sqlite3_stmt *update = bench.statements->get(u"UPDATE tTache SET Status = ? WHERE ID = 1"_s);
+    sqlite3_bind_int(update, 1, status);
+    sqlite3_step(update);
+    sqlite3_reset(update);
+    return bench.statements->read(
+        {u"SELECT count(CASE WHEN tTache.Status = 1 THEN 1 END), count(CASE WHEN tTache.Status = 2 THEN 1 END) "
+         "FROM (tTache INNER JOIN tCollaborateur ON tTache.Qui = tCollaborateur.ID) "
+         "INNER JOIN tProjet ON tTache.Projet = tProjet.ID WHERE tTache.Status IN (1, 2)"_s});
+}
+
+void BM_Tick(benchmark::State &state)
+{
+    Bench bench(int(state.range(0)));
+    int round = 0;
+    againstRaw(
+        state, bench, [&] { return rawTick(bench, ++round % 2 ? 2 : 1); }, [&] { bench.timedRefresh(); },
+        [&] { bench.tick(); });
+}
+
+void BM_RefreshAfterTick(benchmark::State &state)
+{
+    Bench bench(int(state.range(0)));
+    againstRaw(
+        state, bench, [&] { return bench.statements->read(bench.listStatements()); },
+        [&] {
+            bench.timedRefresh();
+            bench.tick();
+        },
+        [&] { bench.timedRefresh(); });
+}
+
+void sizes(benchmark::internal::Benchmark *benchmark)
+{
+    benchmark->Arg(1000)->Arg(10000)->Arg(100000)->ArgName("tasks");
 }
 
 } // namespace
 
-BENCHMARK(BM_IdleMinute)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
-BENCHMARK(BM_ChangedRowRefresh)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_IdleMinute)->Apply(sizes)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_ChangedRowRefresh)->Apply(sizes)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_Tick)->Apply(sizes)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_RefreshAfterTick)->Apply(sizes)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 int main(int argc, char **argv)
 {
+    Q_INIT_RESOURCE(plenvo_icons);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir settings;
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
     QApplication app(argc, argv);
+    // Nothing here asks a question: the application object needs no prompt.
+    CAppState plenvo;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

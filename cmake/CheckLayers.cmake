@@ -3,7 +3,8 @@ cmake_minimum_required(VERSION 3.25)
 #
 # Fails when a file of src/<layer> includes a header of a layer that comes
 # after its own in LAYERS (the layers from the bottom up). The alarm
-# program, outside the layers, may include the store only.
+# program, outside the layers, may include the store and the desktop support
+# (notifications and sounds) only.
 string(REPLACE "|" ";" layers "${LAYERS}")
 set(problems "")
 
@@ -28,7 +29,7 @@ foreach(layer IN LISTS layers)
     list(APPEND below "${layer}")
     check_folder("${layer}" "${below}")
 endforeach()
-check_folder(alarmprog "store;alarmprog")
+check_folder(alarmprog "store;desktop;alarmprog")
 
 if(problems)
     list(JOIN problems "\n" text)

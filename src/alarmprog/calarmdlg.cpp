@@ -111,17 +111,32 @@ void CAlarmDlg::buildControls()
     m_laterTime->setObjectName(u"laterTime"_s);
     m_laterTime->setDisplayFormat(u"HH:mm"_s);
     auto *setLater = makeButton(u"&Set later"_s, u"setLater"_s, this);
+    QList<QPushButton *> quickButtons;
+    for (const QuickLater &choice : quickLaterChoices()) {
+        QPushButton *button = makeButton(QString::fromUtf16(choice.text), QString::fromUtf16(choice.objectName), this);
+        button->setToolTip(u"Ring again then"_s);
+        connect(button, &QPushButton::clicked, this,
+                [this, choice] { setLaterAt(quickLaterMoment(choice, CClock::now())); });
+        quickButtons.append(button);
+    }
     auto *newMoment = new QLabel(u"New date/time"_s, this);
     newMoment->setBuddy(m_laterDate);
 
     auto *later = new QGroupBox(u"Later ..."_s, this);
     later->setObjectName(u"later"_s);
-    auto *laterRow = new QHBoxLayout(later);
+    auto *laterRow = new QHBoxLayout;
     laterRow->addWidget(newMoment);
     laterRow->addWidget(m_laterDate);
     laterRow->addWidget(m_laterTime);
     laterRow->addStretch();
     laterRow->addWidget(setLater);
+    auto *quickRow = new QHBoxLayout;
+    for (QPushButton *button : std::as_const(quickButtons))
+        quickRow->addWidget(button);
+    quickRow->addStretch();
+    auto *laterRows = new QVBoxLayout(later);
+    laterRows->addLayout(laterRow);
+    laterRows->addLayout(quickRow);
 
     auto *buttons = new QVBoxLayout;
     buttons->addWidget(m_alarmOk);
@@ -140,11 +155,14 @@ void CAlarmDlg::buildControls()
     grid->setColumnStretch(1, 1);
     grid->setRowStretch(2, 1);
 
-    QWidget *const order[] = {m_alarmOk, m_todoOk, m_alarmTime, m_description, m_laterDate, m_laterTime, setLater, help, about};
-    for (std::size_t i = 1; i < std::size(order); ++i)
+    QList<QWidget *> order = {m_alarmOk, m_todoOk, m_alarmTime, m_description, m_laterDate, m_laterTime, setLater};
+    for (QPushButton *button : std::as_const(quickButtons))
+        order.append(button);
+    order << help << about;
+    for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
     m_alarmOk->setFocus();
-    resize(540, 300);
+    resize(540, 330);
 
     connect(m_alarmOk, &QPushButton::clicked, this, &CAlarmDlg::reject);
     connect(m_todoOk, &QPushButton::clicked, this, &CAlarmDlg::markTaskDone);
@@ -237,6 +255,49 @@ void CAlarmDlg::markTaskDone()
     });
     if (done)
         accept();
+}
+
+const QList<CAlarmDlg::QuickLater> &CAlarmDlg::quickLaterChoices()
+{
+    // Their access keys differ from every other key of the window.
+    static const QList<QuickLater> choices = {
+        {u"&5 min", u"later5", 5},
+        {u"15 m&in", u"later15", 15},
+        {u"1 h&our", u"later60", 60},
+        {u"Tomo&rrow 08:00", u"laterTomorrow", 0},
+    };
+    return choices;
+}
+
+QDateTime CAlarmDlg::quickLaterMoment(const QuickLater &choice, const QDateTime &now)
+{
+    if (choice.minutes == 0)
+        return QDateTime(now.date().addDays(1), QTime(8, 0));
+    // Alarms fall on the minute.
+    const QDateTime moment = now.addSecs(60 * qint64(choice.minutes));
+    return QDateTime(moment.date(), QTime(moment.time().hour(), moment.time().minute()));
+}
+
+void CAlarmDlg::setLaterAt(const QDateTime &moment)
+{
+    m_laterDate->setDate(moment.date());
+    m_laterTime->setTime(moment.time());
+    setLater();
+}
+
+QString CAlarmDlg::itemText() const
+{
+    return m_title->text();
+}
+
+QString CAlarmDlg::alarmTimeText() const
+{
+    return m_alarmTime->text();
+}
+
+QString CAlarmDlg::descriptionText() const
+{
+    return m_description->toPlainText();
 }
 
 void CAlarmDlg::setLater()

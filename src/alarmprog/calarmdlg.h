@@ -41,11 +41,30 @@ public:
     /// "&Alarm Ok", also Esc and the window's close button: deletes the alarm
     /// and closes; stays open when the alarm cannot be deleted.
     void reject() override;
+    /// "&Todo Ok": marks the task done and deletes the alarm.
+    void markTaskDone();
+    /// Moves the alarm to moment (shown in the later fields) and closes.
+    void setLaterAt(const QDateTime &moment);
+
+    /// What the window shows of the alarm: the item's text, the alarm's
+    /// moment as stored, the item's description.
+    QString itemText() const;
+    QString alarmTimeText() const;
+    QString descriptionText() const;
+
+    /// The quick choices of "Later ...": their texts and the moment each
+    /// gives from now.
+    struct QuickLater {
+        const char16_t *text;
+        const char16_t *objectName;
+        int minutes;            // from now; 0 for tomorrow at 08:00
+    };
+    static const QList<QuickLater> &quickLaterChoices();
+    static QDateTime quickLaterMoment(const QuickLater &choice, const QDateTime &now);
 
 private:
     void buildControls();
     bool loadAlarm(int id);
-    void markTaskDone();
     void setLater();
     void showHelp();
     void showAbout();

@@ -1,12 +1,17 @@
 #include "cbellwickapp.h"
 
+#include "calarmannouncement.h"
 #include "calarmcommandline.h"
 #include "calarmdlg.h"
 #include "calarmlistchannel.h"
 #include "calarmlistdlg.h"
 #include "cbellwickprompt.h"
 #include "cdialogscript.h"
+#include "desktop/calarmsound.h"
 #include "store/alarmlistmarker.h"
+#include "store/cdesktopoptions.h"
+
+#include <QEventLoop>
 
 #include <memory>
 
@@ -35,7 +40,15 @@ int CBellwickApp::run(const QStringList &arguments)
 
     if (!dialog.initialize(arguments))
         return 1;
-    return runDialog(dialog, script);
+    CAlarmAnnouncement announcement(dialog, CDesktopOptions::read());
+    announcement.start();
+    if (announcement.showsWindow())
+        return runDialog(dialog, script);
+    // The notification alone: the window is shown only when it is wanted.
+    QEventLoop loop;
+    QObject::connect(&dialog, &QDialog::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+    return 0;
 }
 
 int CBellwickApp::runList(const QString &path)
@@ -55,6 +68,9 @@ int CBellwickApp::runList(const QString &path)
 
     if (!dialog.initialize(path))
         return 1;
+    const CDesktopOptions options = CDesktopOptions::read();
+    CAlarmSound sound;
+    sound.play(CAlarmSound::fileToPlay(options.sound, options.soundFile));
     channel.listen([&dialog] { dialog.takeDueAlarms(); });
     return runDialog(dialog, script);
 }

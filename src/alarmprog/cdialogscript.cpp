@@ -59,7 +59,9 @@ void CDialogScript::poll()
         QMetaObject::invokeMethod(this, [this, box] { answer(box); }, Qt::QueuedConnection);
         return;
     }
-    if (modal != m_dialog || !m_dialog->isVisible())
+    // The window runs modal; announced by a notification alone it stays
+    // hidden, and the steps run all the same.
+    if (modal ? modal != m_dialog : m_dialog->isVisible())
         return;
     if (m_waitMs > 0 && m_waitClock.elapsed() < m_waitMs)
         return;
@@ -145,4 +147,8 @@ void CDialogScript::dump()
     const QTime time = m_dialog->findChild<QTimeEdit *>(u"laterTime"_s)->time();
     print(u"later: "_s + date.toString(Qt::ISODate) + u' ' + time.toString(u"HH:mm"_s));
     print(u"position: %1 %2"_s.arg(m_dialog->x()).arg(m_dialog->y()));
+    if (!m_dialog->isVisible())
+        print(u"window: hidden"_s);
+    if (const QVariant sound = m_dialog->property("alarmSound"); sound.isValid())
+        print(u"sound: "_s + sound.toString());
 }

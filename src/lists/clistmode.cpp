@@ -86,6 +86,7 @@ bool CListMode::Reload(const QString &filter, bool show)
     // The stamp is taken before reading, so that a write that lands while the
     // rows are read is seen by the next timed refresh.
     const qint64 stamp = database() ? database()->writeStamp() : 0;
+    const qint64 mark = database() ? changeMark() : 0;
     if (show && m_list)
         m_list->beginFill();
     const bool filled = Fill(filter, m_rows, show);
@@ -100,7 +101,7 @@ bool CListMode::Reload(const QString &filter, bool show)
         return false;
     }
     if (show)
-        rememberRead(stamp, m_lastLoad.date());
+        rememberRead(stamp, m_lastLoad.date(), mark);
     if (nextClient())
         nextClient()->Notify(u"0"_s);
     return true;
@@ -126,6 +127,12 @@ bool CListMode::Refresh(bool force)
     const qint64 stamp = database()->writeStamp();
     if (m_readValid && stamp == m_readStamp && now.date() == m_readDay)
         return true;
+    const qint64 mark = changeMark();
+    // Rows that can be read on their own: only those written since are read.
+    if (m_readValid && now.date() == m_readDay && refreshChangedRows(m_readMark)) {
+        rememberRead(stamp, now.date(), mark);
+        return true;
+    }
 
     RowList fresh;
     // Fill counts the rows it draws; reading without drawing must leave the
@@ -137,7 +144,11 @@ bool CListMode::Refresh(bool force)
         return false;
     if (fresh.size() != m_rows.size()) {
         updateHeader(m_filter);
-        return LoadWithFilter(m_filter);
+        // A reload empties the find text, which the rows just read obeyed.
+        if (!m_findText.isEmpty())
+            return LoadWithFilter(m_filter);
+        showRows(std::move(fresh), stamp, now, mark);
+        return true;
     }
     for (std::size_t i = 0; i < fresh.size(); ++i) {
         CListRow &old = *m_rows[i];
@@ -146,8 +157,24 @@ bool CListMode::Refresh(bool force)
         DrawRow(old.index(), fresh[i].get(), false);
         old.CopyFrom(*fresh[i]);
     }
-    rememberRead(stamp, now.date());
+    rememberRead(stamp, now.date(), mark);
     return true;
+}
+
+void CListMode::showRows(RowList &&fresh, qint64 stamp, const QDateTime &readAt, qint64 mark)
+{
+    m_list->deleteAllRows();
+    m_rowCount = 0;
+    if (host())
+        host()->clearRowStyles();
+    m_rows = std::move(fresh);
+    m_list->beginFill();
+    for (const auto &row : m_rows)
+        DrawRow(m_rowCount, row.get(), true);
+    m_list->endFill();
+    rememberRead(stamp, readAt.date(), mark);
+    if (nextClient())
+        nextClient()->Notify(u"0"_s);
 }
 
 bool CListMode::RefreshChanges()
@@ -280,11 +307,22 @@ void CListMode::updateHeader(const QString &text)
         owner()->UpdateHeader(kind(), text);
 }
 
-void CListMode::rememberRead(qint64 stamp, const QDate &day)
+void CListMode::rememberRead(qint64 stamp, const QDate &day, qint64 mark)
 {
     m_readValid = true;
     m_readStamp = stamp;
     m_readDay = day;
+    m_readMark = mark;
+}
+
+qint64 CListMode::changeMark()
+{
+    return -1;
+}
+
+bool CListMode::refreshChangedRows(qint64)
+{
+    return false;
 }
 
 CEditingScope::CEditingScope(CListMode &mode)

@@ -93,7 +93,8 @@ public:
     bool Reload(const QString &filter, bool show);
     /// Forced: reload now. Timed: at most every 5 seconds, and only when the
     /// data file was written or the day changed since the last read, redraw
-    /// in place the rows that changed; reload when the number of rows changed.
+    /// in place the rows that changed; when the number of rows changed, show
+    /// the rows just read in full (reload when a find text is set).
     bool Refresh(bool force);
     /// The timed refresh, now: the rows that changed are redrawn in place and
     /// the selection stays, unless the number of rows changed.
@@ -147,6 +148,14 @@ protected:
     /// Lets the owner show the header of this mode's kind for text.
     void updateHeader(const QString &text);
 
+    /// A mark of the data file's writes that refreshChangedRows can read
+    /// from, taken before the rows are read; -1 (the default) for none.
+    virtual qint64 changeMark();
+    /// Redraws in place the rows written since mark, reading only those;
+    /// false when the whole list must be read again (the default), as when a
+    /// row enters or leaves the list or changes its place in it.
+    virtual bool refreshChangedRows(qint64 mark);
+
     /// Rows drawn since the last clear; Fill and DrawRow keep it.
     int m_rowCount = 0;
     bool m_sortAscending = true;
@@ -155,7 +164,10 @@ protected:
     QString m_findText;
 
 private:
-    void rememberRead(qint64 stamp, const QDate &day);
+    void rememberRead(qint64 stamp, const QDate &day, qint64 mark);
+    /// Replaces the rows on screen by rows read at readAt with the file at
+    /// stamp and mark, without reading them again.
+    void showRows(RowList &&fresh, qint64 stamp, const QDateTime &readAt, qint64 mark);
 
     CRowStyleListCtrl *m_list = nullptr;
     QString m_filter;
@@ -164,11 +176,12 @@ private:
     bool m_editing = false;
     QDateTime m_lastLoad;
     CPrintDestination *m_printDestination = nullptr;
-    // What the rows on screen were read from: the data file's write stamp
-    // and the day, which texts such as "today" depend on.
+    // What the rows on screen were read from: the data file's write stamp,
+    // the day, which texts such as "today" depend on, and the change mark.
     bool m_readValid = false;
     qint64 m_readStamp = 0;
     QDate m_readDay;
+    qint64 m_readMark = -1;
 };
 
 /// Sets a mode's editing flag while it lives, so that the timed refresh

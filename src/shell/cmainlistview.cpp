@@ -396,12 +396,9 @@ bool CMainListView::updateTodoHeader(const QString &text)
     m_userCombo->setEnabled(true);
     if (!m_db)
         return false;
-    const QString count = u"SELECT tTache.ID FROM (tTache INNER JOIN tCollaborateur ON tTache.Qui = tCollaborateur.ID) "
-                          "INNER JOIN tProjet ON tTache.Projet = tProjet.ID WHERE (tTache.Status=%1)"_s;
-    const QString condition = text.isEmpty() ? QString() : u" AND ("_s + text + u')';
-    const int open = m_db->CountRows(count.arg(1) + condition);
-    const int done = m_db->CountRows(count.arg(2) + condition);
-    if (open < 0 || done < 0)
+    int open = 0;
+    int done = 0;
+    if (!m_taskCounts.read(*m_db, text, open, done))
         return false;
     const int total = open + done;
     // An empty range would draw as a busy indicator: no task shows an empty bar.

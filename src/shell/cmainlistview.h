@@ -3,6 +3,7 @@
 #include "lists/clistheader.h"
 #include "lists/clisthost.h"
 #include "lists/listhit.h"
+#include "store/ctaskcounts.h"
 
 #include <QIcon>
 #include <QList>
@@ -145,6 +146,7 @@ private:
 
     CGenDatabase *m_db = nullptr;
     std::unique_ptr<CGenRecordSet> m_rs;
+    CTaskCounts m_taskCounts;
     CProjectTree *m_tree = nullptr;
     ProjectTreeLink m_treeLink;
     CDataClient *m_description = nullptr;

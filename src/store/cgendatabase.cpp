@@ -16,6 +16,9 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int busyTimeoutMs = 5000;
+// Pages are read from the file's mapping rather than copied into the
+// connection's cache; a larger file maps its first part.
+constexpr qint64 mmapBytes = qint64(256) << 20;
 
 bool isBusy(int engineCode)
 {
@@ -84,7 +87,8 @@ bool isNumericType(const char *declaredType)
 
 /// Opens a connection the way every connection of the program is set up:
 /// the busy timeout first, so that a file another program is writing is
-/// waited for, then extended result codes and Jet's LIKE. On failure db is
+/// waited for, then extended result codes, the memory mapping and Jet's
+/// LIKE. On failure db is
 /// null and the engine's message is returned in message.
 int openConnection(const QString &path, int flags, sqlite3 **db, QString *message)
 {
@@ -101,6 +105,8 @@ int openConnection(const QString &path, int flags, sqlite3 **db, QString *messag
     }
     sqlite3_busy_timeout(opened, busyTimeoutMs);
     sqlite3_extended_result_codes(opened, 1);
+    const QByteArray mmap = "PRAGMA mmap_size = " + QByteArray::number(mmapBytes);
+    sqlite3_exec(opened, mmap.constData(), nullptr, nullptr, nullptr);
     registerJetLike(opened);
     *db = opened;
     return SQLITE_OK;
@@ -535,8 +541,10 @@ int CGenDatabase::CopyMissingDefs(const QString &otherFile)
 {
     if (!m_db)
         return fail(7, QString());
-    const char *listDefs = "SELECT name, sql FROM sqlite_master WHERE type IN ('table', 'index') "
-                           "AND sql IS NOT NULL AND name NOT LIKE 'sqlite_%' ORDER BY type = 'index', rowid";
+    // Tables first, then what is defined on them.
+    const char *listDefs = "SELECT name, sql FROM sqlite_master WHERE type IN ('table', 'index', 'trigger') "
+                           "AND sql IS NOT NULL AND name NOT LIKE 'sqlite_%' "
+                           "ORDER BY CASE type WHEN 'table' THEN 0 WHEN 'index' THEN 1 ELSE 2 END, rowid";
 
     QList<std::pair<QByteArray, QByteArray>> definitions;
     {

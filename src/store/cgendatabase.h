@@ -62,8 +62,8 @@ public:
     /// Creates table from its definition in another data file (columns only),
     /// replacing an existing one when replace is set.
     int CopyTableDef(const QString &otherFile, const QString &table, bool replace);
-    /// Creates every table and index of another data file that this one
-    /// lacks, from their definitions there (no rows): tables first.
+    /// Creates every table, index and trigger of another data file that this
+    /// one lacks, from their definitions there (no rows): tables first.
     int CopyMissingDefs(const QString &otherFile);
 
     int MoveFirst(CGenRecordSet *rs);

@@ -6,6 +6,7 @@
 #include "store/cgenrecordset.h"
 #include "store/cprompt.h"
 #include "store/crecordedchange.h"
+#include "store/ctaskchanges.h"
 
 #include <memory>
 
@@ -110,6 +111,8 @@ bool runOpeningHousekeeping(CGenDatabase &db, const CHousekeepingOptions &option
         ok = housekeeping.PurgeLog(options.autoDeleteDays) && ok;
     if (options.autoDeleteAgenda)
         ok = housekeeping.PurgeAgenda(options.autoDeleteAgendaDays) && ok;
+    // The journal of task writes keeps its latest entries only.
+    ok = CTaskChanges::prune(db) && ok;
     return ok;
 }
 

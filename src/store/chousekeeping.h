@@ -53,7 +53,8 @@ struct CHousekeepingOptions {
 /// The housekeeping that runs each time a data file is opened, each step only
 /// when its option is on, in this order: copy to the log, purge the log,
 /// purge the agenda. So tasks done before the file was opened are in the log
-/// when it is purged. A failing step does not stop the next ones; returns
+/// when it is purged. Then the journal of task writes is cut to its latest
+/// entries. A failing step does not stop the next ones; returns
 /// false when any step that ran failed.
 bool runOpeningHousekeeping(CGenDatabase &db, const CHousekeepingOptions &options);
 

@@ -44,9 +44,11 @@ QString quotedName(const QString &name)
 }
 
 // The report work tables are filled and emptied by every report: not data.
+// Nor is the journal of task writes, which the triggers fill again when a
+// step is undone or redone.
 int recordTable(void *, const char *table)
 {
-    return qstrnicmp(table, "tPrint", 6) == 0 ? 0 : 1;
+    return qstrnicmp(table, "tPrint", 6) == 0 || qstricmp(table, "tTacheChange") == 0 ? 0 : 1;
 }
 
 /// The row and kind of the first conflict met while applying a changeset.

@@ -239,3 +239,30 @@ CREATE TABLE tIcalUid (
 );
 CREATE UNIQUE INDEX ixIcalUidItem ON tIcalUid (Kind, ItemID);
 CREATE UNIQUE INDEX ixIcalUidUid ON tIcalUid (UID, Recurrence);
+
+-- The tasks written, in the order of the writes, whoever wrote them: a list
+-- on screen reads again only the tasks written since its last read. TaskID
+-- 0 stands for a write that may change every task shown (a project's or a
+-- user's row). Opening a file removes all but the latest entries.
+CREATE TABLE tTacheChange (
+    Seq    INTEGER PRIMARY KEY,
+    TaskID INTEGER
+);
+CREATE TRIGGER trTacheInserted AFTER INSERT ON tTache
+BEGIN INSERT INTO tTacheChange (TaskID) VALUES (NEW.ID); END;
+CREATE TRIGGER trTacheUpdated AFTER UPDATE ON tTache
+BEGIN INSERT INTO tTacheChange (TaskID) VALUES (NEW.ID); END;
+CREATE TRIGGER trTacheDeleted AFTER DELETE ON tTache
+BEGIN INSERT INTO tTacheChange (TaskID) VALUES (OLD.ID); END;
+CREATE TRIGGER trProjetInserted AFTER INSERT ON tProjet
+BEGIN INSERT INTO tTacheChange (TaskID) VALUES (0); END;
+CREATE TRIGGER trProjetUpdated AFTER UPDATE ON tProjet
+BEGIN INSERT INTO tTacheChange (TaskID) VALUES (0); END;
+CREATE TRIGGER trProjetDeleted AFTER DELETE ON tProjet
+BEGIN INSERT INTO tTacheChange (TaskID) VALUES (0); END;
+CREATE TRIGGER trCollaborateurInserted AFTER INSERT ON tCollaborateur
+BEGIN INSERT INTO tTacheChange (TaskID) VALUES (0); END;
+CREATE TRIGGER trCollaborateurUpdated AFTER UPDATE ON tCollaborateur
+BEGIN INSERT INTO tTacheChange (TaskID) VALUES (0); END;
+CREATE TRIGGER trCollaborateurDeleted AFTER DELETE ON tCollaborateur
+BEGIN INSERT INTO tTacheChange (TaskID) VALUES (0); END;

@@ -9,11 +9,14 @@
 #include "store/cgenrecordset.h"
 #include "store/cprompt.h"
 #include "store/crecordedchange.h"
+#include "store/ctaskchanges.h"
 #include "store/ctaskrow.h"
 #include "store/rowsaving.h"
 #include "store/tutorialtasks.h"
 
 #include <QFontMetrics>
+#include <QHash>
+#include <QSet>
 
 #include <algorithm>
 #include <array>
@@ -80,6 +83,9 @@ constexpr int alarmHeaderImage = 8;
 constexpr int alarmImage = 9;
 constexpr int noAlarmImage = 10;
 
+// More tasks written than this are read with the whole list.
+constexpr int mostTasksReadAlone = 200;
+
 constexpr int boldWeight = 700;
 constexpr int normalWeight = 400;
 
@@ -133,6 +139,8 @@ QString CTodoMode::BuildQuery(const QString &filter, int pass)
         conditions.append(u'(' + filter + u')');
     if (!extraCondition().isEmpty())
         conditions.append(u'(' + extraCondition() + u')');
+    if (!m_onlyTasks.isEmpty())
+        conditions.append(m_onlyTasks);
     // Each pass of a split list reads only the rows it shows, so that no
     // row is read and sorted twice.
     if (isSplit())
@@ -189,6 +197,78 @@ bool CTodoMode::Fill(const QString &filter, RowList &rows, bool show)
     m_rs.reset();
     m_fillMoment = QDateTime();
     return true;
+}
+
+qint64 CTodoMode::changeMark()
+{
+    return database() ? CTaskChanges::lastMark(*database()) : -1;
+}
+
+bool CTodoMode::refreshChangedRows(qint64 mark)
+{
+    CGenDatabase *db = database();
+    QList<int> written;
+    if (!db || m_printing || !CTaskChanges::writtenSince(*db, mark, mostTasksReadAlone, written))
+        return false;
+    if (written.isEmpty())
+        return true;
+
+    // The written tasks as the list would show them now.
+    QStringList ids;
+    for (int id : std::as_const(written))
+        ids.append(QString::number(id));
+    m_onlyTasks = u"tTache.[ID] IN ("_s + ids.join(u", "_s) + u')';
+    RowList fresh;
+    const int drawn = m_rowCount;
+    const bool filled = Fill(filter(), fresh, false);
+    m_rowCount = drawn;
+    m_onlyTasks.clear();
+    if (!filled)
+        return false;
+    QHash<int, CTaskRow *> read;
+    for (const auto &row : fresh)
+        read.insert(static_cast<CTaskRow *>(row.get())->id, static_cast<CTaskRow *>(row.get()));
+    const QSet<int> wanted(written.cbegin(), written.cend());
+    QHash<int, CTaskRow *> shown;
+    for (const auto &row : rows()) {
+        auto *task = static_cast<CTaskRow *>(row.get());
+        if (wanted.contains(task->id))
+            shown.insert(task->id, task);
+    }
+    for (int id : std::as_const(written)) {
+        const CTaskRow *before = shown.value(id);
+        const CTaskRow *now = read.value(id);
+        if ((before || now) && (!before || !now || !samePlace(*before, *now)))
+            return false;
+    }
+    for (auto it = shown.cbegin(); it != shown.cend(); ++it) {
+        CTaskRow *now = read.value(it.key());
+        if (now->Equals(*it.value()))
+            continue;
+        DrawRow(it.value()->index(), now, false);
+        it.value()->CopyFrom(*now);
+    }
+    return true;
+}
+
+bool CTodoMode::samePlace(const CTaskRow &shown, const CTaskRow &read) const
+{
+    const bool dated = !shown.dueDateText.isEmpty();
+    if (shown.status != read.status || shown.priority != read.priority || shown.projectId != read.projectId
+        || shown.id != read.id || dated != !read.dueDateText.isEmpty() || (dated && shown.dueDate != read.dueDate))
+        return false;
+    switch (m_sortColumn) {
+    case AlarmColumn:
+        return shown.alarmId == read.alarmId;
+    case WhoColumn:
+        return shown.nickname == read.nickname;
+    case NumberColumn:
+        return shown.number == read.number;
+    case TaskColumn:
+        return shown.taskText == read.taskText;
+    default:
+        return true;
+    }
 }
 
 void CTodoMode::DrawRow(int index, CListRow *row, bool insert)

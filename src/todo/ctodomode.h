@@ -55,6 +55,11 @@ public:
     QString BuildQuery(const QString &filter, int pass) override;
     QString DescriptionText(const ListHit &hit) override;
     bool RunCommand(ListCommand command) override;
+    /// The last entry of the data file's journal of task writes.
+    qint64 changeMark() override;
+    /// Reads the tasks written since mark (a few at most) and redraws those
+    /// shown; false when one of them enters or leaves the list or moves in it.
+    bool refreshChangedRows(qint64 mark) override;
 
     /// Todo all: the tasks of every project, in the current sort order.
     bool TodoAll();
@@ -93,6 +98,9 @@ private:
     bool loadWithExtraCondition(const QString &condition, const QString &filter);
     bool editTask(CTaskRow &task);
     void selectTask(int taskId, ListHit &hit);
+    /// Whether a task read again stands where it stood in the sort order and
+    /// in the same part of a split list.
+    bool samePlace(const CTaskRow &shown, const CTaskRow &read) const;
 
     bool m_firstActivation = true;
     bool m_printing = false;
@@ -100,4 +108,6 @@ private:
     bool m_allUsers = false;
     // While Fill runs: the moment its rows are drawn against.
     QDateTime m_fillMoment;
+    // While the written tasks are read again: the condition that selects them.
+    QString m_onlyTasks;
 };

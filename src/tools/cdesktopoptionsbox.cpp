@@ -42,11 +42,11 @@ CDesktopOptionsBox::CDesktopOptionsBox(QWidget *parent)
     m_chooseSound->setObjectName(u"chooseSound"_s);
 
     const bool tray = systemTrayAvailable();
-    if (!tray) {
-        m_keepChecking->setEnabled(false);
-        m_keepChecking->setText(m_keepChecking->text()
-                                + u" (this desktop has no tray: closing the window ends Plenvo)"_s);
-    }
+    auto *noTray = new QLabel(u"This desktop has no tray: closing the window ends Plenvo."_s, this);
+    noTray->setObjectName(u"noTray"_s);
+    noTray->setIndent(24);
+    noTray->setVisible(!tray);
+    m_keepChecking->setEnabled(tray);
     const bool notifications = CNotificationClient::serviceAvailable();
     if (!notifications) {
         m_both->setEnabled(false);
@@ -73,9 +73,11 @@ CDesktopOptionsBox::CDesktopOptionsBox(QWidget *parent)
 
     auto *layout = new QGridLayout(this);
     layout->addWidget(m_keepChecking, 0, 0);
-    layout->addWidget(m_startAtLogin, 1, 0);
-    layout->addLayout(noticeRow, 2, 0);
-    layout->addLayout(soundRow, 3, 0);
+    if (!tray)
+        layout->addWidget(noTray, 1, 0);
+    layout->addWidget(m_startAtLogin, 2, 0);
+    layout->addLayout(noticeRow, 3, 0);
+    layout->addLayout(soundRow, 4, 0);
 
     const CDesktopOptions options = CDesktopOptions::read();
     m_keepChecking->setChecked(options.keepChecking && tray);

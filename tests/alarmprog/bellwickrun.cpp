@@ -12,6 +12,7 @@ namespace {
 const QStringList scriptPrefixes = {
     u"message: "_s, u"title: "_s, u"alarmTime: "_s, u"description: "_s, u"buttons:"_s,
     u"later: "_s,   u"position: "_s, u"row: "_s, u"window left open"_s, u"no button "_s, u"unknown step "_s,
+    u"window: "_s, u"sound: "_s,
 };
 
 } // namespace
@@ -34,6 +35,12 @@ std::unique_ptr<QProcess> startBellwick(const QStringList &arguments, const QStr
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(u"BELLWICK_SCRIPT"_s, script);
     environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    // No notification reaches the desktop the tests run on, unless a test
+    // starts a bus of its own.
+    if (!environment.contains(u"PLENVO_TEST_BUS"_s))
+        environment.insert(u"DBUS_SESSION_BUS_ADDRESS"_s, u"unix:path=/nonexistent/plenvo-test-bus"_s);
+    else
+        environment.insert(u"DBUS_SESSION_BUS_ADDRESS"_s, environment.value(u"PLENVO_TEST_BUS"_s));
     if (now.isEmpty())
         environment.remove(u"PLENVO_NOW"_s);
     else

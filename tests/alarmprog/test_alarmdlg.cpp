@@ -4,6 +4,9 @@
 #include "testdatafile.h"
 
 #include <QApplication>
+#include <QGroupBox>
+#include <QHash>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -68,6 +71,36 @@ TEST_F(AlarmDlgTest, AboutBoxNamesTheProgramAndItsVersion)
     EXPECT_EQ(text, u"Plenvo alarm Version 1.3.0"_s);
     EXPECT_TRUE(dialog.isVisible()) << "the alarm stays open";
     EXPECT_EQ(file.intValue(u"SELECT count(*) FROM tAlarme"_s), 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AlarmDlgTest, EveryAccessKeyOfTheWindowIsItsOwn)
+{
+    QStringList keyed;
+    QHash<QChar, QString> owners;
+    QStringList shared;
+    const auto note = [&](const QString &text) {
+        const qsizetype at = text.indexOf(u'&');
+        if (at < 0 || at + 1 >= text.size())
+            return;
+        const QChar key = text.at(at + 1).toLower();
+        keyed.append(text);
+        if (owners.contains(key))
+            shared.append(owners.value(key) + u", "_s + text);
+        owners.insert(key, text);
+    };
+    for (const QAbstractButton *button : dialog.findChildren<QAbstractButton *>())
+        note(button->text());
+    for (const QLabel *label : dialog.findChildren<QLabel *>())
+        note(label->text());
+    for (const QGroupBox *box : dialog.findChildren<QGroupBox *>())
+        note(box->title());
+    EXPECT_EQ(shared, QStringList());
+    for (const QString &text : {u"&5 min"_s, u"15 m&in"_s, u"1 h&our"_s, u"Tomo&rrow 08:00"_s, u"&Set later"_s})
+        EXPECT_TRUE(keyed.contains(text)) << text.toStdString();
 }
 
 } // namespace

@@ -94,7 +94,7 @@ TEST_F(BellwickTest, ShowsTheTaskAndTakesTheAlarmOffItAtOnce)
     EXPECT_EQ(result.value(u"title"_s), u"Alarm: Call Bob"_s);
     EXPECT_EQ(result.value(u"alarmTime"_s), u"2024-05-01 09:30:00"_s);
     EXPECT_EQ(result.value(u"description"_s), u"Line one\\nline two"_s);
-    EXPECT_EQ(result.value(u"buttons"_s), u"alarmOk todoOk help about setLater"_s);
+    EXPECT_EQ(result.value(u"buttons"_s), u"alarmOk todoOk help about setLater later5 later15 later60 laterTomorrow"_s);
     EXPECT_EQ(result.value(u"later"_s), u"2024-05-01 10:00"_s);
 
     EXPECT_EQ(file.intValue(u"SELECT Alarme FROM tTache WHERE ID = 1"_s), 0);
@@ -107,7 +107,7 @@ TEST_F(BellwickTest, ShowsAnEventWithoutTodoOk)
 
     EXPECT_EQ(result.value(u"title"_s), u"Alarm: Dentist"_s);
     EXPECT_EQ(result.value(u"description"_s), u"Bring the card"_s);
-    EXPECT_EQ(result.value(u"buttons"_s), u"alarmOk help about setLater"_s);
+    EXPECT_EQ(result.value(u"buttons"_s), u"alarmOk help about setLater later5 later15 later60 laterTomorrow"_s);
     EXPECT_EQ(file.intValue(u"SELECT Alarme FROM tEvent WHERE ID = 1"_s), 0);
 }
 
@@ -176,6 +176,11 @@ TEST_F(BellwickTest, SetLaterMovesTheAlarmAndLinksItAgain)
         {taskAlarm, u"date 2024-05-03;time 09:15;click setLater", u"2024-05-01T10:00:00",
          QDateTime(QDate(2024, 5, 3), QTime(9, 15))},
         {eventAlarm, u"time 11:00;click setLater", u"2024-05-01T10:00:00", QDateTime(QDate(2024, 5, 1), QTime(11, 0))},
+        // The quick choices, from the minute of now.
+        {taskAlarm, u"click later5", u"2024-05-01T10:00:37", QDateTime(QDate(2024, 5, 1), QTime(10, 5))},
+        {taskAlarm, u"click later15", u"2024-05-01T23:50:00", QDateTime(QDate(2024, 5, 2), QTime(0, 5))},
+        {eventAlarm, u"click later60", u"2024-05-01T10:00:00", QDateTime(QDate(2024, 5, 1), QTime(11, 0))},
+        {taskAlarm, u"click laterTomorrow", u"2024-05-01T07:00:00", QDateTime(QDate(2024, 5, 2), QTime(8, 0))},
     };
     CAlarmScheduler scheduler(&file.db);
     struct : CAlarmLauncher {

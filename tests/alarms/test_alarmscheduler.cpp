@@ -2,6 +2,7 @@
 #include "alarms/calarmscheduler.h"
 #include "scriptedprompt.h"
 #include "appstate/cappstate.h"
+#include "statementlog.h"
 #include "store/alarmlistmarker.h"
 #include "store/cclock.h"
 #include "store/cgenrecordset.h"
@@ -12,10 +13,8 @@
 #include <QThread>
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <functional>
-#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -382,33 +381,6 @@ TEST_F(AlarmSchedulerTest, AlarmsDueSoonAfterManyWindowsJoinTheList)
     scheduler.CheckAlarms();
     EXPECT_EQ(launcher.startedIds(), QStringList{u"7"_s});
 }
-
-/// Records the statements run on a connection.
-class StatementLog
-{
-public:
-    explicit StatementLog(CGenDatabase &db)
-        : m_db(db.handle())
-    {
-        sqlite3_trace_v2(m_db, SQLITE_TRACE_STMT, &StatementLog::record, this);
-    }
-    ~StatementLog() { sqlite3_trace_v2(m_db, 0, nullptr, nullptr); }
-
-    QStringList take() { return std::exchange(m_statements, {}); }
-
-private:
-    static int record(unsigned, void *context, void *statement, void *)
-    {
-        auto *log = static_cast<StatementLog *>(context);
-        char *sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt *>(statement));
-        log->m_statements.append(QString::fromUtf8(sql));
-        sqlite3_free(sql);
-        return 0;
-    }
-
-    sqlite3 *m_db;
-    QStringList m_statements;
-};
 
 TEST_F(AlarmSchedulerTest, ReadsNothingWhileTheFileIsUnwrittenAndNoAlarmFallsDue)
 {

@@ -7,8 +7,13 @@
 #include "shell/ctraycontroller.h"
 #include "store/cautostartentry.h"
 #include "store/cdesktopoptions.h"
+#include "tools/cdesktopoptionsbox.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
 #include <QApplication>
 #include <QFile>
 #include <QMenu>
@@ -126,6 +131,37 @@ TEST_F(TrayTest, StartAtLoginWritesAndRemovesTheAutostartEntry)
     setOptions(true, false);
     tray.applyOptions();
     EXPECT_FALSE(QFile::exists(entry));
+}
+
+TEST_F(TrayTest, DesktopOptionsSayWhatTheDesktopLacksAndStoreTheRest)
+{
+    // No session bus: no notification service either.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/plenvo-test-bus");
+    for (const bool tray : {false, true}) {
+        SCOPED_TRACE(tray);
+        setTray(tray);
+        setOptions(true, false);
+        CDesktopOptionsBox box;
+        auto *keepChecking = box.findChild<QCheckBox *>(u"keepChecking"_s);
+        ASSERT_TRUE(keepChecking);
+        EXPECT_EQ(keepChecking->isEnabled(), tray);
+        EXPECT_EQ(keepChecking->isChecked(), tray);
+        EXPECT_EQ(box.findChild<QLabel *>(u"noTray"_s)->isVisibleTo(&box), !tray);
+        EXPECT_FALSE(box.findChild<QRadioButton *>(u"noticeNotification"_s)->isEnabled());
+        EXPECT_TRUE(box.findChild<QRadioButton *>(u"noticeWindow"_s)->isChecked());
+
+        box.findChild<QCheckBox *>(u"startAtLogin"_s)->setChecked(true);
+        box.findChild<QLineEdit *>(u"alarmSoundFile"_s)->setText(u" /home/jo/bell.wav "_s);
+        keepChecking->setChecked(false);
+        box.store();
+        const CDesktopOptions stored = CDesktopOptions::read();
+        // Without a tray the option is kept for a desktop that has one.
+        EXPECT_EQ(stored.keepChecking, !tray);
+        EXPECT_TRUE(stored.startAtLogin);
+        EXPECT_EQ(stored.notice, int(CDesktopOptions::WindowAndNotification)) << "not changed where it cannot be";
+        EXPECT_EQ(stored.soundFile, u"/home/jo/bell.wav"_s);
+    }
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
 }
 
 } // namespace

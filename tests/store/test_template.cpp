@@ -52,6 +52,7 @@ const std::vector<TableDefinition> &tables()
           u"Groupe"_s},
          false},
         {u"tAlarmClaim"_s, {u"Alarme"_s, u"DateAlarme"_s, u"ClaimedAt"_s, u"Claimant"_s}, false},
+        {u"tTacheChange"_s, {u"Seq"_s, u"TaskID"_s}, false, false},
         {u"tSyncAccount"_s, {u"ID"_s, u"Server"_s, u"UserName"_s, u"Certificate"_s}, true, false},
         {u"tSyncCollection"_s,
          {u"ID"_s, u"Component"_s, u"Url"_s, u"DisplayName"_s, u"Color"_s, u"SyncToken"_s, u"LastSync"_s}, true, false},

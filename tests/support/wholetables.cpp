@@ -35,6 +35,8 @@ QStringList wholeTables(CGenDatabase &db)
     QStringList result;
     const QStringList tables =
         rows(db.handle(), "SELECT name FROM sqlite_master WHERE type = 'table' AND name <> 'sqlite_sequence' "
+                          // The journal of task writes grows with every write, undoing ones too.
+                          "AND name <> 'tTacheChange' "
                           "ORDER BY name",
              QString());
     for (QString table : tables) {

@@ -6,6 +6,7 @@
 #include "filelock.h"
 #include "lists/crowstylelistctrl.h"
 #include "qstringprinter.h"
+#include "statementlog.h"
 #include "store/cclock.h"
 #include "store/cgenrecordset.h"
 #include "todo/ctaskdialog.h"
@@ -184,6 +185,102 @@ TEST_F(TodoModeTest, ThreeClicksReturnATaskToOpen)
     CClock::advance(6);
     todo().Refresh(false);
     EXPECT_EQ(column(CTodoMode::TaskColumn), QStringList{u"Other"_s});
+}
+
+TEST_F(TodoModeTest, TimedRefreshReadsTheListOnceAndTheCountsOncePerWrite)
+{
+    addTask({.text = u"Tick me"_s, .project = home});
+    addTask({.text = u"Other"_s, .project = home});
+    addTask({.text = u"Third"_s, .project = garden, .status = 2});
+    showAll();
+    StatementLog log(file.db);
+    const auto reads = [&log] {
+        const QStringList run = log.take();
+        // The whole list's reads, not those of the written tasks alone.
+        int listReads = 0;
+        for (const QString &sql : run.filter(u"tCollaborateur.[ID]) ON tTache.[Projet]"_s))
+            listReads += sql.contains(u"tTache.[ID] IN ("_s) ? 0 : 1;
+        return std::pair{listReads, int(run.filter(u"count(CASE"_s).size())};
+    };
+
+    // The header's counts are read again only after a write.
+    pane.UpdateHeader(todo().kind(), todo().filter());
+    EXPECT_EQ(reads(), std::pair(0, 0));
+    clickCell(rowOf(u"Tick me"_s), CTodoMode::CheckedColumn);
+    EXPECT_EQ(reads(), std::pair(0, 1)) << "the tick wrote the file";
+    EXPECT_EQ(countText(), u"Task(s): 3 / Done: 2  (66%)"_s);
+
+    // With "Status" on the ticked task leaves the list: the rows read by the
+    // timed refresh are shown as they are, without reading them again.
+    CClock::advance(6);
+    todo().Refresh(false);
+    EXPECT_EQ(reads(), std::pair(2, 0)) << "one read of each part of the split list";
+    EXPECT_EQ(column(CTodoMode::TaskColumn), QStringList{u"Other"_s});
+    EXPECT_EQ(list().cellImage(0, CTodoMode::CheckedColumn), CTodoMode::statusImage(1));
+
+    // Another program's write is seen by both.
+    CDbError otherError;
+    CGenDatabase other(&otherError);
+    ASSERT_EQ(other.OpenDatabase(file.path()), 1);
+    ASSERT_EQ(other.Execute(u"UPDATE tTache SET Status = 1 WHERE Tache = 'Third'"_s), 1);
+    CClock::advance(6);
+    todo().Refresh(false);
+    EXPECT_EQ(reads(), std::pair(2, 1));
+    EXPECT_EQ(column(CTodoMode::TaskColumn), (QStringList{u"Other"_s, u"Third"_s}));
+    EXPECT_EQ(countText(), u"Task(s): 3 / Done: 1  (33%)"_s);
+    CClock::advance(6);
+    todo().Refresh(false);
+    EXPECT_EQ(reads(), std::pair(0, 0)) << "nothing changed since";
+}
+
+TEST_F(TodoModeTest, TimedRefreshReadsOnlyTheTasksWrittenSinceWhileTheyKeepTheirPlace)
+{
+    addTask({.text = u"First"_s, .project = home, .priority = 1});
+    addTask({.text = u"Second"_s, .project = home});
+    addTask({.text = u"Third"_s, .project = garden});
+    showAll();
+    CDbError otherError;
+    CGenDatabase other(&otherError);
+    ASSERT_EQ(other.OpenDatabase(file.path()), 1);
+    StatementLog log(file.db);
+
+    const struct {
+        const char *what;
+        const char16_t *write;
+        bool wholeList;
+        QStringList tasks;
+        QStringList projects;
+    } cases[] = {
+        {"a task renamed in its place", u"UPDATE tTache SET Tache = 'Second, renamed' WHERE Tache = 'Second'", false,
+         {u"First"_s, u"Second, renamed"_s, u"Third"_s}, {u"Home"_s, u"Home"_s, u"Garden"_s}},
+        {"no task written", u"INSERT INTO tEvent (Event, Quand) VALUES ('Dentist', '2001-03-06')", false,
+         {u"First"_s, u"Second, renamed"_s, u"Third"_s}, {u"Home"_s, u"Home"_s, u"Garden"_s}},
+        {"a task that moves", u"UPDATE tTache SET Importance = 1 WHERE Tache = 'Third'", true,
+         {u"First"_s, u"Third"_s, u"Second, renamed"_s}, {u"Home"_s, u"Garden"_s, u"Home"_s}},
+        {"a project renamed", u"UPDATE tProjet SET Nom = 'Yard' WHERE Nom = 'Garden'", true,
+         {u"First"_s, u"Third"_s, u"Second, renamed"_s}, {u"Home"_s, u"Yard"_s, u"Home"_s}},
+        {"a new task", u"INSERT INTO tTache (Tache, Projet, UpProjet, Importance, Qui, Status) "
+                       "SELECT 'Fourth', Projet, UpProjet, 3, Qui, 1 FROM tTache WHERE Tache = 'First'",
+         true, {u"First"_s, u"Third"_s, u"Second, renamed"_s, u"Fourth"_s}, {u"Home"_s, u"Yard"_s, u"Home"_s, u"Home"_s}},
+        {"the journal's entries were removed", u"DELETE FROM tTacheChange", true,
+         {u"First"_s, u"Third"_s, u"Second, renamed"_s, u"Fourth"_s}, {u"Home"_s, u"Yard"_s, u"Home"_s, u"Home"_s}},
+        {"a task renamed after that", u"UPDATE tTache SET Tache = 'Fourth, renamed' WHERE Tache = 'Fourth'", false,
+         {u"First"_s, u"Third"_s, u"Second, renamed"_s, u"Fourth, renamed"_s},
+         {u"Home"_s, u"Yard"_s, u"Home"_s, u"Home"_s}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(other.Execute(QString::fromUtf16(c.write)), 1);
+        CClock::advance(6);
+        log.take();
+        todo().Refresh(false);
+        int wholeReads = 0;
+        for (const QString &sql : log.take().filter(u"tCollaborateur.[ID]) ON tTache.[Projet]"_s))
+            wholeReads += sql.contains(u"tTache.[ID] IN ("_s) ? 0 : 1;
+        EXPECT_EQ(wholeReads > 0, c.wholeList);
+        EXPECT_EQ(column(CTodoMode::TaskColumn), c.tasks);
+        EXPECT_EQ(column(CTodoMode::ProjectColumn), c.projects);
+    }
 }
 
 TEST_F(TodoModeTest, ChangesThatCannotBeStoredLeaveTheRowAsStored)
