@@ -17,6 +17,8 @@ packages=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools qt6-svg-dev libs
           libgtest-dev libgmock-dev libbenchmark-dev fonts-liberation2 libical-dev qtkeychain-qt6-dev)
 # Desktop notifications and alarm sounds.
 packages+=(qt6-multimedia-dev)
+# iCalendar import and export.
+packages+=(libical-dev pkg-config)
 if [ "$action" = test ]; then
     packages+=(poppler-utils)
     # The calendar sync is tested against a real Radicale server.

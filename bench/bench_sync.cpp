@@ -44,6 +44,18 @@ QString templatePath()
     return QStringLiteral(PLENVO_BIN_DIR) + u"/plenvo.plh"_s;
 }
 
+void run(CGenDatabase &db, const QString &sql)
+{
+    if (!db.Execute(sql))
+        qFatal("cannot prepare the benchmark's data file: %s", qPrintable(db.error()->message()));
+}
+
+void open(CGenDatabase &db, const QString &path)
+{
+    if (!db.OpenDatabase(path))
+        qFatal("cannot open %s: %s", qPrintable(path), qPrintable(db.error()->message()));
+}
+
 struct Calendars {
     QUrl tasks;
     QUrl events;
@@ -71,12 +83,12 @@ QString makeDataFile(const QString &path, RadicaleServer &server, const Calendar
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     CDbError error;
     CGenDatabase db(&error);
-    db.OpenDatabase(path);
-    db.Execute(u"BEGIN"_s);
-    db.Execute(u"INSERT INTO tCollaborateur (Nom, Initiales) VALUES ('Anna', 'AN')"_s);
-    db.Execute(u"INSERT INTO tProjet (Nom, MaxTaches, UpProjet) VALUES ('Home', 0, 0)"_s);
+    open(db, path);
+    run(db, u"BEGIN"_s);
+    run(db, u"INSERT INTO tCollaborateur (Nom, Initiales) VALUES ('Anna', 'AN')"_s);
+    run(db, u"INSERT INTO tProjet (Nom, MaxTaches, UpProjet) VALUES ('Home', 0, 0)"_s);
     for (int i = 0; i < tasks; ++i) {
-        db.Execute(u"INSERT INTO tTache (Numero, Tache, Description, Projet, Importance, Qui, DateCreate, Quand, "
+        run(db, u"INSERT INTO tTache (Numero, Tache, Description, Projet, Importance, Qui, DateCreate, Quand, "
                    "Status, UpProjet, Alarme) VALUES (%1, 'Task %1', 'Some words about task %1', 1, %2, 1, "
                    "'2026-12-01 09:00:00', '2027-0%3-1%4', 1, 1, 0)"_s.arg(i + 1)
                        .arg(1 + i % 3)
@@ -84,17 +96,18 @@ QString makeDataFile(const QString &path, RadicaleServer &server, const Calendar
                        .arg(i % 10));
     }
     for (int i = 0; i < events; ++i) {
-        db.Execute(u"INSERT INTO tEvent (Event, Description, Importance, Qui, Quand, Alarme, Temps) VALUES "
+        run(db, u"INSERT INTO tEvent (Event, Description, Importance, Qui, Quand, Alarme, Temps) VALUES "
                    "('Meeting %1', '', 2, 1, '2027-0%2-1%3', 0, '1%4:30')"_s.arg(i)
                        .arg(1 + i % 9)
                        .arg(i % 10)
                        .arg(i % 8));
     }
     CSyncState state(db);
-    state.writeAccount({server.url().toString(), server.user(), {}});
-    state.setCollection({0, u"VTODO"_s, calendars.tasks.toString(), u"Plenvo tasks"_s, {}, {}, {}});
-    state.setCollection({0, u"VEVENT"_s, calendars.events.toString(), u"Plenvo events"_s, {}, {}, {}});
-    db.Execute(u"COMMIT"_s);
+    if (!state.writeAccount({server.url().toString(), server.user(), {}})
+        || !state.setCollection({0, u"VTODO"_s, calendars.tasks.toString(), u"Plenvo tasks"_s, {}, {}, {}})
+        || !state.setCollection({0, u"VEVENT"_s, calendars.events.toString(), u"Plenvo events"_s, {}, {}, {}}))
+        qFatal("cannot set up the account: %s", qPrintable(error.message()));
+    run(db, u"COMMIT"_s);
     return path;
 }
 
@@ -111,7 +124,8 @@ void seedStorage(RadicaleServer &server, const QUrl &calendar, const QString &co
                              "DTSTART;VALUE=DATE:202703%3\r\nDTEND;VALUE=DATE:202703%3\r\nEND:VEVENT\r\n"_s;
         body = body.arg(uid).arg(i).arg(10 + i % 18);
         QFile file(folder + uid + u".ics"_s);
-        file.open(QIODevice::WriteOnly);
+        if (!file.open(QIODevice::WriteOnly))
+            qFatal("cannot write into %s", qPrintable(folder));
         file.write("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Another client//EN\r\n" + body.toUtf8()
                    + "END:VCALENDAR\r\n");
     }
@@ -212,7 +226,7 @@ void BM_OneChangeEachSide(benchmark::State &state)
 
     CDbError error;
     CGenDatabase db(&error);
-    db.OpenDatabase(path);
+    open(db, path);
     CDavClient other({server.url(), server.user(), server.password(), {}});
     CCalDavSession otherSession(other);
     double bare = 0;
@@ -221,7 +235,7 @@ void BM_OneChangeEachSide(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         ++round;
-        db.Execute(u"UPDATE tTache SET Tache = 'Changed here %1' WHERE ID = %2"_s.arg(round).arg(1 + round));
+        run(db, u"UPDATE tTache SET Tache = 'Changed here %1' WHERE ID = %2"_s.arg(round).arg(1 + round));
         // Another device changes one task on the server.
         const QString href = calendars.tasks.path() + u"seed-vtodo-%1@example.org.ics"_s.arg(5000 + round);
         std::vector<CRemoteItem> items;

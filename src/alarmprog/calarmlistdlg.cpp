@@ -1,11 +1,14 @@
 #include "calarmlistdlg.h"
 
+#include "calarmdlg.h"
+
 #include "bellicon.h"
 #include "store/cclock.h"
 #include "store/cdatecalc.h"
 #include "store/cgendatabase.h"
 #include "store/cgenrecordset.h"
 #include "store/cprompt.h"
+#include "store/ctransaction.h"
 #include "store/strftime.h"
 
 #include <QDateEdit>
@@ -121,6 +124,17 @@ void CAlarmListDlg::buildControls()
     laterRow->addWidget(newMoment);
     laterRow->addWidget(m_laterDate);
     laterRow->addWidget(m_laterTime);
+    // The quick choices fill the fields that the Set later buttons read.
+    for (const CAlarmDlg::QuickLater &choice : CAlarmDlg::quickLaterChoices()) {
+        QPushButton *button = makeButton(QString::fromUtf16(choice.text), QString::fromUtf16(choice.objectName), this);
+        button->setToolTip(u"Choose this moment for Set later"_s);
+        connect(button, &QPushButton::clicked, this, [this, choice] {
+            const QDateTime moment = CAlarmDlg::quickLaterMoment(choice, CClock::now());
+            m_laterDate->setDate(moment.date());
+            m_laterTime->setTime(moment.time());
+        });
+        laterRow->addWidget(button);
+    }
     laterRow->addStretch();
 
     auto *allRow = new QHBoxLayout;

@@ -2,6 +2,7 @@
 
 #include "cicalcomponent.h"
 #include "cicaluids.h"
+#include "store/ctransaction.h"
 
 #include <QDate>
 #include <QHash>
@@ -128,9 +129,11 @@ public:
     QDate windowUntil() const { return m_windowUntil; }
     /// The top project imported tasks go to when they name none ("Imported").
     void setDefaultProject(const QString &name) { m_defaultProject = name; }
+    QString defaultProject() const { return m_defaultProject; }
     /// The user imported items go to when they name none; empty (the
     /// default): the first user of the file.
     void setDefaultNickname(const QString &nickname) { m_defaultNickname = nickname; }
+    QString defaultNickname() const { return m_defaultNickname; }
 
     /// The last failure of apply that is not the database's.
     QString errorText() const { return m_errorText; }

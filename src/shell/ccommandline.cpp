@@ -6,6 +6,8 @@
 #include "commandline/caddeventcommand.h"
 #include "commandline/caddtaskcommand.h"
 #include "commandline/cdonecommand.h"
+#include "commandline/cexporticscommand.h"
+#include "commandline/cimporticscommand.h"
 #include "commandline/cerrorstreamprompt.h"
 #include "commandline/clistcommand.h"
 
@@ -53,6 +55,11 @@ const Verb verbs[] = {
     {"--done", u"--done <project path>:<task number> [<data file>]", u"mark a task done", runCommand<CDoneCommand>},
     {"--export-pdf", u"--export-pdf <todo|log|events|day|week5|week7> <out.pdf> [<data file>]",
      u"write a report into a PDF file", runExportCommandLine},
+    {"--export-ics", u"--export-ics <out.ics> [--with-log] [<data file>]",
+     u"write the tasks, events and periodic rules (and the log) into an iCalendar file",
+     runCommand<CExportIcsCommand>},
+    {"--import-ics", u"--import-ics <in.ics> [<data file>]",
+     u"import an iCalendar file: items already present by UID are updated", runCommand<CImportIcsCommand>},
     {"--sync", u"--sync [<data file>]",
      u"sync the tasks and events with the calendar server set up in Tools > Sync accounts; the password comes "
      "from the desktop's secret store, or else from standard input", runSyncCommandLine},

@@ -4,6 +4,7 @@
 #include "cdavclient.h"
 
 #include "store/cgendatabase.h"
+#include "store/ctransaction.h"
 
 #include <QCryptographicHash>
 #include <QHash>

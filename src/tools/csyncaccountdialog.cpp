@@ -4,6 +4,7 @@
 #include "csyncsettings.h"
 
 #include "store/cgendatabase.h"
+#include "store/ctransaction.h"
 #include "store/cprompt.h"
 #include "sync/cdavclient.h"
 #include "sync/csecretstore.h"

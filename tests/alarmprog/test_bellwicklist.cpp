@@ -113,6 +113,9 @@ TEST_F(BellwickListTest, ActionsForAllRows)
         // The events stay listed after Todo Ok for all; closing acknowledges them.
         {u"click allTodoOk;dump;close", u"T1=0 T2=0 T3=0 T4=14 T5=15 E1=0 E2=0", u"14 15 30", u"1 2 3 5", 0},
         {u"time 11:00;click allLater", u"T1=11 T2=12 T3=13 T4=14 T5=15 E1=21 E2=22", u"11 12 13 14 15 21 22 30", u"5", 5},
+        // A quick choice fills the later fields: an hour from now.
+        {u"click later60;click allLater", u"T1=11 T2=12 T3=13 T4=14 T5=15 E1=21 E2=22", u"11 12 13 14 15 21 22 30",
+         u"5", 5},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(QString::fromUtf16(c.script).toStdString());

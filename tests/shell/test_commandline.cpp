@@ -47,7 +47,7 @@ protected:
 
     QString value(const QString &sql)
     {
-        data.db.OpenDatabase(data.path());
+        EXPECT_TRUE(data.db.OpenDatabase(data.path()));
         const QString result = data.value(sql);
         data.db.CloseDatabase();
         return result;
@@ -275,6 +275,10 @@ TEST_F(CommandLine, RefusesFilesItCannotUseAndUpgradesNone)
     }
     const QByteArray olderBefore = contentOf(older);
     const QString missing = data.dir() + u"/missing.plv"_s;
+    // Two top projects whose names differ only in case have one path.
+    data.db.OpenDatabase(data.path());
+    data.exec(u"INSERT INTO tProjet (ID, Nom, MaxTaches, UpProjet) VALUES (4, 'Shed', 0, 0), (5, 'shed', 0, 0)"_s);
+    data.db.CloseDatabase();
     struct Case {
         QStringList arguments;
         QString message;
@@ -292,6 +296,9 @@ TEST_F(CommandLine, RefusesFilesItCannotUseAndUpgradesNone)
          u"plenvo: No user of %1 has the nickname \"ZZ\"."_s.arg(data.path())},
         {{u"--add-task"_s, u"Tap"_s, u"--project"_s, u"Home/Attic"_s, data.path()},
          u"plenvo: %1 has no project \"Home/Attic\"."_s.arg(data.path())},
+        {{u"--done"_s, u"SHED:1"_s, data.path()}, u"plenvo: Several projects of %1 are called \"SHED\"."_s.arg(data.path())},
+        {{u"--list"_s, u"todo"_s, u"--project"_s, u"Shed"_s, data.path()},
+         u"plenvo: Several projects of %1 are called \"Shed\"."_s.arg(data.path())},
     };
     const QByteArray before = contentOf(data.path());
     for (const Case &c : cases) {

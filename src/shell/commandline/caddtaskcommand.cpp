@@ -1,10 +1,11 @@
 #include "caddtaskcommand.h"
 
 #include "alarms/calarmscheduler.h"
-#include "store/ctaskrow.h"
 #include "store/cdberror.h"
 #include "store/cgendatabase.h"
 #include "store/cprojectpaths.h"
+#include "store/ctaskrow.h"
+#include "store/ctransaction.h"
 
 #include <cstdio>
 
@@ -47,11 +48,9 @@ int CAddTaskCommand::execute(CGenDatabase &db, const QString &dataFile)
         return fail(u"Cannot read the projects of %1: %2"_s.arg(dataFile, db.error()->message()));
     int project = paths.firstTopProject();
     if (has(u"project")) {
-        project = paths.find(value(u"project"));
-        if (project < 0)
-            return fail(u"Several projects of %1 are called \"%2\"."_s.arg(dataFile, value(u"project")));
+        project = findProject(paths, value(u"project"), dataFile);
         if (project == 0)
-            return fail(u"%1 has no project \"%2\"."_s.arg(dataFile, value(u"project")));
+            return Failed;
     } else if (project == 0) {
         return fail(u"%1 has no project: add one in Plenvo first."_s.arg(dataFile));
     }

@@ -6,8 +6,11 @@
 #include "store/cdberror.h"
 #include "store/cgendatabase.h"
 #include "store/cgenrecordset.h"
+#include "store/cprojectpaths.h"
 #include "store/rowsaving.h"
 #include "store/headlessopen.h"
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -118,6 +121,16 @@ QString CCommand::chosenUser(CGenDatabase &db, const QString &dataFile) const
         return QString();
     }
     return rs->GetField(0);
+}
+
+int CCommand::findProject(const CProjectPaths &paths, const QString &path, const QString &dataFile)
+{
+    const int project = paths.find(path);
+    if (project < 0)
+        CErrorStreamPrompt::printError(u"Several projects of %1 are called \"%2\"."_s.arg(dataFile, path));
+    else if (project == 0)
+        CErrorStreamPrompt::printError(u"%1 has no project \"%2\"."_s.arg(dataFile, path));
+    return std::max(project, 0);
 }
 
 std::optional<int> CCommand::chosenPriority() const

@@ -10,6 +10,7 @@
 #include <optional>
 
 class CGenDatabase;
+class CProjectPaths;
 
 /// One verb of the command line for scripts, run without a window:
 ///     plenvo --<verb> <subject> [--<option> [<value>]]... [<data file>]
@@ -60,6 +61,9 @@ protected:
     /// otherwise the default user (the first one). Empty, with the reason
     /// printed, when the file has no such user.
     QString chosenUser(CGenDatabase &db, const QString &dataFile) const;
+    /// The project at path: 0, with the reason printed, when no project or
+    /// several have that path.
+    static int findProject(const CProjectPaths &paths, const QString &path, const QString &dataFile);
     /// The priority of --priority (1 high, 2 normal, 3 low), 2 without it;
     /// none for a bad value.
     std::optional<int> chosenPriority() const;

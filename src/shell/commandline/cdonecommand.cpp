@@ -1,21 +1,17 @@
 #include "cdonecommand.h"
 
-#include "store/ctaskrow.h"
 #include "store/cdberror.h"
 #include "store/cgendatabase.h"
 #include "store/cgenrecordset.h"
 #include "store/cprojectpaths.h"
+#include "store/ctaskrow.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
 // The columns CTaskRow loads, in its order.
-const QString taskQuery =
-    u"SELECT tTache.[ID], tTache.[Numero], tTache.[Status], tTache.[Importance], tCollaborateur.[Initiales], "
-    "tTache.[Quand], tTache.[Tache], tProjet.[Nom], tTache.[Projet], tTache.[Description], tTache.[UpProjet], "
-    "tTache.[Alarme] FROM tProjet INNER JOIN (tTache INNER JOIN tCollaborateur ON tTache.[Qui] = "
-    "tCollaborateur.[ID]) ON tTache.[Projet] = tProjet.[ID]"_s;
+const QString taskQuery = CTaskRow::selectText();
 
 constexpr int doneStatus = 2;
 
@@ -42,11 +38,9 @@ int CDoneCommand::execute(CGenDatabase &db, const QString &dataFile)
     CProjectPaths paths;
     if (!paths.load(db))
         return fail(u"Cannot read the projects of %1: %2"_s.arg(dataFile, db.error()->message()));
-    const int project = paths.find(m_projectPath);
-    if (project < 0)
-        return fail(u"Several projects of %1 are called \"%2\"."_s.arg(dataFile, m_projectPath));
+    const int project = findProject(paths, m_projectPath, dataFile);
     if (project == 0)
-        return fail(u"%1 has no project \"%2\"."_s.arg(dataFile, m_projectPath));
+        return Failed;
     QStringList ids;
     for (const int id : paths.withSubProjects(project))
         ids.append(QString::number(id));

@@ -190,11 +190,9 @@ int CListCommand::execute(CGenDatabase &db, const QString &dataFile)
         logConditions.append(u"tLogTache.[Qui] = %1"_s.arg(userId));
     }
     if (has(u"project")) {
-        const int project = paths.find(value(u"project"));
+        const int project = findProject(paths, value(u"project"), dataFile);
         if (project == 0)
-            return fail(u"%1 has no project \"%2\"."_s.arg(dataFile, value(u"project")));
-        if (project < 0)
-            return fail(u"Several projects of %1 are called \"%2\"."_s.arg(dataFile, value(u"project")));
+            return Failed;
         QStringList ids;
         for (const int id : paths.withSubProjects(project))
             ids.append(QString::number(id));

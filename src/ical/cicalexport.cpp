@@ -1,0 +1,168 @@
+#include "cicalexport.h"
+
+#include "cicalcomponent.h"
+#include "cicalmapping.h"
+#include "store/cdberror.h"
+#include "store/cgendatabase.h"
+#include "store/coutputfile.h"
+#include "store/cquery.h"
+
+#include <QFile>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The progress is reported after this many items, which keeps its cost
+// out of the export's time.
+constexpr int progressStep = 500;
+
+const QByteArray calendarStart = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Plenvo//Plenvo//EN\r\n";
+const QByteArray calendarEnd = "END:VCALENDAR\r\n";
+
+} // namespace
+
+CIcalExport::CIcalExport(CGenDatabase &db)
+    : m_db(db)
+{
+}
+
+int CIcalExport::countOf(const Selection &selection)
+{
+    if (!selection.everything)
+        return selection.listed();
+    QByteArray sql = "SELECT (SELECT COUNT(*) FROM tTache) + (SELECT COUNT(*) FROM tEvent) + "
+                     "(SELECT COUNT(*) FROM tPeriodique)";
+    if (selection.withLog)
+        sql += " + (SELECT COUNT(*) FROM tLogTache)";
+    CQuery count(m_db, sql.constData());
+    return count.next() ? int(count.integer(0)) : 0;
+}
+
+CIcalExport::Result CIcalExport::run(const Selection &selection, const std::function<bool(const QByteArray &)> &sink)
+{
+    m_written = 0;
+    m_errorText.clear();
+    if (!m_db.IsOpen()) {
+        m_errorText = u"No data file is open."_s;
+        return Result::Failed;
+    }
+    const int total = countOf(selection);
+    if (total == 0)
+        return Result::NothingToExport;
+
+    CTransaction transaction(m_db);
+    if (!transaction.isActive()) {
+        m_errorText = m_db.error()->message();
+        return Result::Failed;
+    }
+    CIcalMapping mapping(m_db);
+    mapping.uids().preload();
+
+    bool cancelled = false;
+    bool sinkFailed = false;
+    if (!sink(calendarStart))
+        sinkFailed = true;
+    if (!sinkFailed) {
+        if (CIcalComponentPtr zone = mapping.localTimeZone())
+            sinkFailed = !sink(icalText(zone.get()));
+    }
+    const auto take = [&](CIcalComponentPtr component) {
+        if (!sink(icalText(component.get()))) {
+            sinkFailed = true;
+            return false;
+        }
+        ++m_written;
+        if (m_progress && m_written % progressStep == 0 && !m_progress(m_written, total)) {
+            cancelled = true;
+            return false;
+        }
+        return true;
+    };
+    const struct {
+        CIcalKind kind;
+        const QList<int> *ids;
+        bool wanted;
+    } parts[] = {
+        {CIcalKind::Task, &selection.tasks, selection.everything || !selection.tasks.isEmpty()},
+        {CIcalKind::Event, &selection.events, selection.everything || !selection.events.isEmpty()},
+        {CIcalKind::Periodic, &selection.periodic, selection.everything || !selection.periodic.isEmpty()},
+        {CIcalKind::LogTask, &selection.logTasks,
+         selection.everything ? selection.withLog : !selection.logTasks.isEmpty()},
+    };
+    for (const auto &part : parts) {
+        if (!part.wanted || sinkFailed || cancelled)
+            continue;
+        if (!mapping.forEachComponent(part.kind, selection.everything ? nullptr : part.ids, take)) {
+            if (cancelled || sinkFailed)
+                break;
+            m_errorText = m_db.error()->message();
+            return Result::Failed;
+        }
+    }
+    if (cancelled)
+        return Result::Cancelled;
+    if (sinkFailed || !sink(calendarEnd)) {
+        if (m_errorText.isEmpty())
+            m_errorText = u"The file could not be written."_s;
+        return Result::Failed;
+    }
+    if (m_written == 0)
+        return Result::NothingToExport;
+    if (m_progress)
+        m_progress(m_written, total);
+    if (!transaction.commit()) {
+        m_errorText = m_db.error()->message();
+        return Result::Failed;
+    }
+    return Result::Written;
+}
+
+CIcalExport::Result CIcalExport::text(const Selection &selection, QByteArray *out)
+{
+    out->clear();
+    return run(selection, [out](const QByteArray &piece) {
+        out->append(piece);
+        return true;
+    });
+}
+
+CIcalExport::Result CIcalExport::write(const QString &path, const Selection &selection)
+{
+    COutputFile output(path);
+    if (!output.open()) {
+        m_errorText = output.errorText();
+        return Result::Failed;
+    }
+    QFile file(output.temporaryPath());
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        m_errorText = file.errorString();
+        return Result::Failed;
+    }
+    QByteArray buffer;
+    const auto flush = [&] {
+        if (file.write(buffer) != buffer.size()) {
+            m_errorText = file.errorString();
+            return false;
+        }
+        buffer.clear();
+        return true;
+    };
+    const Result result = run(selection, [&](const QByteArray &piece) {
+        buffer.append(piece);
+        return buffer.size() < (1 << 20) || flush();
+    });
+    if (result != Result::Written)
+        return result;
+    if (!flush() || !file.flush()) {
+        if (m_errorText.isEmpty())
+            m_errorText = file.errorString();
+        return Result::Failed;
+    }
+    file.close();
+    if (!output.commit()) {
+        m_errorText = output.errorText();
+        return Result::Failed;
+    }
+    return Result::Written;
+}

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "cicalcomponent.h"
+#include "cicalmapping.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+class CGenDatabase;
+
+/// Reads an iCalendar file into a data file: first load() checks the whole
+/// file and names the line of the first fault, then summary() tells what it
+/// holds, then run() imports it in one transaction (all of it or nothing).
+class CIcalImport
+{
+public:
+    /// What a file holds, against the data file it goes to.
+    struct Summary
+    {
+        int tasks = 0;
+        int events = 0;
+        int periodicTodos = 0;
+        int periodicEvents = 0;
+        int logTasks = 0;
+        int recurring = 0;      // recurring items imported as their occurrences
+        int present = 0;        // items already in the data file by UID
+        int skipped = 0;        // components that do not map
+
+        int items() const { return tasks + events + periodicTodos + periodicEvents + logTasks + recurring; }
+        /// "12 events, 30 tasks, 2 periodic events; 3 already present".
+        QString text() const;
+    };
+
+    enum class Result { Imported, NothingToImport, Cancelled, Failed };
+
+    /// The largest file read, and the longest line (unfolded) in it.
+    static constexpr qint64 largestFile = qint64(256) << 20;
+    static constexpr qint64 longestLine = qint64(16) << 20;
+    /// Components nest deeper than this only in damaged or crafted files.
+    static constexpr int deepestNesting = 8;
+
+    /// db is not owned and must stay open while the import is used.
+    explicit CIcalImport(CGenDatabase &db);
+    ~CIcalImport();
+
+    /// Reads and checks the file; false with errorText() ("line 12: ...").
+    bool load(const QString &path);
+    bool loadText(const QByteArray &text);
+
+    /// Counts what the loaded file holds.
+    Summary summary();
+
+    /// Called now and then with the components done and in all; returning
+    /// false cancels the import, which then writes nothing.
+    void setProgress(std::function<bool(int done, int total)> progress) { m_progress = std::move(progress); }
+    /// Imports the loaded file in one transaction; report says what it did.
+    Result run(CIcalApplyReport &report);
+
+    /// The mapping used, to set its window, default project or user.
+    CIcalMapping &mapping() { return m_mapping; }
+    QString errorText() const { return m_errorText; }
+
+private:
+    /// Where the components and properties of the text begin: line numbers
+    /// for the messages about what libical found.
+    struct Block
+    {
+        int line = 0;           // the BEGIN line
+        QByteArray name;
+        QList<QPair<QByteArray, int>> properties;   // name, line
+    };
+
+    bool check(const QByteArray &text);
+    bool checkValue(const QByteArray &name, const QByteArray &parameters, const QByteArray &value, int line);
+    bool parse(const QByteArray &text);
+    bool checkParsed(icalcomponent *component, size_t &block);
+    /// The VTODO and VEVENT components in import order: the ones without a
+    /// RECURRENCE-ID first, so that a changed occurrence finds its series.
+    QList<QPair<icalcomponent *, icalcomponent *>> components() const;
+    bool fail(int line, const QString &message);
+
+    CGenDatabase &m_db;
+    CIcalMapping m_mapping;
+    std::vector<CIcalComponentPtr> m_calendars;
+    std::vector<Block> m_blocks;
+    QList<QPair<qsizetype, qsizetype>> m_calendarSpans;   // byte ranges of the VCALENDARs
+    int m_skippedTopLevel = 0;
+    std::function<bool(int, int)> m_progress;
+    QString m_errorText;
+};

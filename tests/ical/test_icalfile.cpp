@@ -1,0 +1,354 @@
+// Import and export of whole iCalendar files: calendars of the kinds other
+// programs write, the faults of bad files, cancelling, and the export
+// checked by libical.
+#include "icaltestsupport.h"
+
+#include "ical/cicalexport.h"
+#include "ical/cicalimport.h"
+#include "qstringprinter.h"
+#include "store/cclock.h"
+#include "store/cgenrecordset.h"
+#include "testdatafile.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class IcalFileTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { CClock::setNow(QDateTime(QDate(2026, 12, 18), QTime(10, 0))); }
+    void TearDown() override { CClock::setNow(QDateTime()); }
+};
+
+QString fixture(const char *name)
+{
+    return QStringLiteral(PLENVO_ICAL_FIXTURES) + u'/' + QLatin1StringView(name);
+}
+
+/// A moment given in UTC, as the data file holds it in local time.
+QString local(const char *utc, const char *format = "yyyy-MM-dd HH:mm")
+{
+    return QDateTime::fromString(QLatin1StringView(utc), Qt::ISODate)
+        .toLocalTime()
+        .toString(QLatin1StringView(format));
+}
+
+QStringList column(TestDataFile &file, const QString &sql)
+{
+    std::unique_ptr<CGenRecordSet> rs;
+    EXPECT_EQ(file.db.OpenRecordset(rs, sql), 1) << file.error.message().toStdString();
+    QStringList values;
+    while (rs && file.db.Next(rs.get()))
+        values.append(rs->GetField(0));
+    return values;
+}
+
+/// The tasks, events and rules of file, a line each, sorted.
+QStringList items(TestDataFile &file)
+{
+    QStringList all;
+    all += column(file, u"SELECT 'task|' || t.Tache || '|' || t.Quand || '|' || t.Status || '|' || t.Importance || '|' "
+                        "|| p.Nom || '|' || ifnull(a.DateAlarme, '') FROM tTache t JOIN tProjet p ON p.ID = t.Projet "
+                        "LEFT JOIN tAlarme a ON a.ID = t.Alarme AND t.Alarme <> 0"_s);
+    all += column(file, u"SELECT 'event|' || e.Event || '|' || e.Quand || ' ' || e.Temps || '|' || e.Importance || '|' "
+                        "|| ifnull(a.DateAlarme || ' ' || a.Periode || ' ' || a.Parametre, '') FROM tEvent e "
+                        "LEFT JOIN tAlarme a ON a.ID = e.Alarme AND e.Alarme <> 0"_s);
+    all += column(file, u"SELECT 'rule|' || Type || '|' || Tache || '|' || Periodicite || ' ' || Param1 || ' ' || Param2 "
+                        "|| '|' || Heure || '|' || Alarme || '|' || DateDerniereCopie FROM tPeriodique"_s);
+    all.sort();
+    return all;
+}
+
+QStringList sorted(QStringList list)
+{
+    list.sort();
+    return list;
+}
+
+/// Everything an import may write, to see that a refused one wrote nothing.
+QString everything(TestDataFile &file)
+{
+    return file.value(u"SELECT (SELECT COUNT(*) FROM tTache) || ',' || (SELECT COUNT(*) FROM tEvent) || ',' || "
+                      "(SELECT COUNT(*) FROM tPeriodique) || ',' || (SELECT COUNT(*) FROM tAlarme) || ',' || "
+                      "(SELECT COUNT(*) FROM tProjet) || ',' || (SELECT COUNT(*) FROM tCollaborateur) || ',' || "
+                      "(SELECT COUNT(*) FROM tIcalUid) || ',' || (SELECT COUNT(*) FROM tLogTache)"_s);
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+TEST_F(IcalFileTest, CalendarsOfOtherProgramsImport)
+{
+    const struct {
+        const char *file;
+        const char *summary;
+        QStringList rows;
+        int skippedProperties;
+    } cases[] = {
+        {"rfc5545.ics",
+         "2 events, 2 tasks, 1 periodic event, 1 recurring item to import as occurrences; 1 component skipped",
+         QStringList{
+             u"event|Festival International de Jazz de Montreal|2007-06-28 |2|"_s,
+             u"event|Networld+Interop Conference|%1|2|"_s.arg(local("1996-09-18T14:30:00Z")),
+             u"rule|1|Our Blissful Anniversary|3 2 10||0|2026-12-17"_s,
+             u"task|Submit Quebec Income Tax Return for 2006|2027-05-01|1|2|FAMILY|"_s,
+             u"task|Submit Revised Internal Budget|%1|2|1|Imported|"_s.arg(local("2007-07-09T13:00:00Z", "yyyy-MM-dd")),
+         } + [] {
+             QStringList calls;
+             for (const char *day : {"2026-12-21", "2027-01-11", "2027-01-18", "2027-01-25", "2027-02-01",
+                                     "2027-02-08", "2027-02-15", "2027-02-22", "2027-03-01"})
+                 calls.append(u"event|Weekly call|%1|2|"_s.arg(local((QByteArray(day) + "T14:00:00Z").constData())));
+             return calls;
+         }(),
+         // ORGANIZER, STATUS of an event, TRANSP x2, CLASS x2, DURATION; on
+         // a task CLASS and STATUS are read
+         6},
+        {"thunderbird.ics", "1 event, 1 task",
+         {u"event|Zahnarzt mit einem sehr langen Titel, der \u00fcber die Zeilengrenze von f\u00fcnfundsiebzig "
+          "Oktetten hinaus gefaltet wird|%1|2|%2 0 30"_s.arg(local("2027-01-14T07:30:00Z"),
+                                                              local("2027-01-14T07:00:00Z", "yyyy-MM-dd HH:mm:ss")),
+          u"task|Steuererkl\u00e4rung|%1|1|3|Imported|%2"_s.arg(local("2027-01-31T22:59:00Z", "yyyy-MM-dd"),
+                                                                local("2027-01-30T22:59:00Z", "yyyy-MM-dd HH:mm:ss"))},
+         3},
+        {"google.ics", "1 event, 1 periodic event, 1 recurring item to import as occurrences",
+         QStringList{u"event|Orphan changed occurrence|%1|2|"_s.arg(local("2027-03-01T08:30:00Z")),
+                     u"rule|1|Valentine|3 14 1||0|2027-02-13"_s}
+             + [] {
+                   QStringList standUps;
+                   for (const char *day : {"2027-01-05", "2027-01-07", "2027-01-09", "2027-01-11", "2027-01-13"})
+                       standUps.append(
+                           u"event|Stand-up|%1|2|"_s.arg(local((QByteArray(day) + "T09:00:00Z").constData())));
+                   return standUps;
+               }(),
+         3},
+        {"outlook.ics", "1 event",
+         {u"event|Review|%1|2|%2 0 15"_s.arg(local("2027-07-05T09:00:00Z"),
+                                             local("2027-07-05T08:45:00Z", "yyyy-MM-dd HH:mm:ss"))},
+         4},
+        {"apple.ics", "1 task, 1 periodic todo",
+         {u"rule|0|Water plants|1 0 0||1|2026-12-20"_s, u"task|Buy milk||2|2|Imported|"_s},
+         2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        TestDataFile file;
+        CIcalImport importer(file.db);
+        ASSERT_TRUE(importer.load(fixture(c.file))) << importer.errorText().toStdString();
+        EXPECT_EQ(importer.summary().text(), QString::fromUtf8(c.summary));
+        CIcalApplyReport report;
+        ASSERT_EQ(importer.run(report), CIcalImport::Result::Imported) << importer.errorText().toStdString();
+        EXPECT_EQ(items(file).join(u'\n'), sorted(c.rows).join(u'\n'));
+        EXPECT_EQ(report.skippedProperties, c.skippedProperties) << report.notes.join(u'\n').toStdString();
+    }
+}
+
+TEST_F(IcalFileTest, SummarySaysWhatTheFileHoldsAndWhatIsPresent)
+{
+    TestDataFile file;
+    CIcalImport importer(file.db);
+    ASSERT_TRUE(importer.load(fixture("rfc5545.ics")));
+    EXPECT_EQ(importer.summary().text(),
+              u"2 events, 2 tasks, 1 periodic event, 1 recurring item to import as occurrences; 1 component skipped"_s);
+    CIcalApplyReport report;
+    ASSERT_EQ(importer.run(report), CIcalImport::Result::Imported);
+    const QString before = everything(file);
+
+    CIcalImport again(file.db);
+    ASSERT_TRUE(again.load(fixture("rfc5545.ics")));
+    EXPECT_EQ(again.summary().text(), u"2 events, 2 tasks, 1 periodic event, 1 recurring item to import as "
+                                      "occurrences; 6 already present; 1 component skipped"_s);
+    ASSERT_EQ(again.run(report), CIcalImport::Result::Imported);
+    EXPECT_EQ(report.added, 0);
+    EXPECT_EQ(everything(file), before);
+}
+
+TEST_F(IcalFileTest, BadFilesNameTheLineAndWriteNothing)
+{
+    const QByteArray head = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:x\r\n";
+    const QByteArray good = "BEGIN:VEVENT\r\nUID:a\r\nDTSTAMP:20261218T100000Z\r\nDTSTART:20270101T100000\r\n"
+                            "SUMMARY:fine\r\nEND:VEVENT\r\n";
+    QByteArray nested = head;
+    for (int i = 0; i < 20; ++i)
+        nested += "BEGIN:X-DEEP\r\n";
+    const struct {
+        const char *name;
+        QByteArray text;
+        const char *message;
+    } cases[] = {
+        {"plain text", "Dear all,\nthe meeting is on Monday.\n",
+         "line 1: this is not an iCalendar file: it does not begin with BEGIN:VCALENDAR"},
+        {"binary", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16),
+         "line 1: this is not an iCalendar file: it does not begin with BEGIN:VCALENDAR"},
+        {"a vCard", "BEGIN:VCARD\r\nVERSION:3.0\r\nEND:VCARD\r\n",
+         "line 1: this is not an iCalendar file: it does not begin with BEGIN:VCALENDAR"},
+        {"empty", "\r\n\r\n", "the file is empty"},
+        {"truncated", head + good + "BEGIN:VTODO\r\nUID:b\r\nSUMMARY:cut he",
+         "line 12: the file ends inside BEGIN:VTODO of line 10: is it cut short?"},
+        {"truncated calendar", head + good, "line 9: the file ends inside BEGIN:VCALENDAR of line 1: is it cut short?"},
+        {"bad date", head + good + "BEGIN:VEVENT\r\nUID:c\r\nDTSTART:20261345T250000\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n",
+         "line 12: DTSTART holds \"20261345T250000\", which is not a date or time"},
+        {"dashed date", head + "BEGIN:VTODO\r\nUID:c\r\nDUE;VALUE=DATE:2026-12-01\r\nEND:VTODO\r\nEND:VCALENDAR\r\n",
+         "line 6: DUE holds \"2026-12-01\", which is not a date or time"},
+        {"30 February", head + "BEGIN:VEVENT\r\nUID:c\r\nDTSTART;VALUE=DATE:20270230\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n",
+         "line 6: DTSTART holds \"20270230\", which is not a date or time"},
+        {"bad trigger", head + "BEGIN:VEVENT\r\nUID:c\r\nDTSTART:20270201T100000\r\nBEGIN:VALARM\r\nTRIGGER:soon\r\n"
+                              "END:VALARM\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n",
+         "line 8: TRIGGER holds \"soon\", which is neither a time nor a duration"},
+        {"bad rule", head + "BEGIN:VEVENT\r\nUID:c\r\nDTSTART:20270201T100000\r\nRRULE:FREQ=SOMETIMES\r\n"
+                            "END:VEVENT\r\nEND:VCALENDAR\r\n",
+         "line 7: Can't parse as RECUR value in RRULE property. Removing entire property: FREQ=SOMETIMES"},
+        {"unbalanced END", head + "BEGIN:VEVENT\r\nUID:c\r\nEND:VTODO\r\nEND:VCALENDAR\r\n",
+         "line 6: END:VTODO where BEGIN:VEVENT of line 4 is still open"},
+        {"END without BEGIN", head + good + "END:VCALENDAR\r\nEND:VEVENT\r\n", "line 11: END:VEVENT without its BEGIN"},
+        {"text after the calendar", head + good + "END:VCALENDAR\r\nSUMMARY:stray\r\n",
+         "line 11: SUMMARY outside of a VCALENDAR"},
+        {"a line that is no property", head + good + "just some words\r\nEND:VCALENDAR\r\n",
+         "line 10: not an iCalendar line: \"just some words\""},
+        {"deeply nested", nested, "line 11: components are nested more than 8 deep"},
+        {"huge line", head + "BEGIN:VTODO\r\nSUMMARY:" + QByteArray(17 << 20, 'x') + "\r\nEND:VTODO\r\nEND:VCALENDAR\r\n",
+         "line 5: the line is longer than 16 MB"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TestDataFile file;
+        file.exec(u"INSERT INTO tCollaborateur (Nom, Initiales) VALUES ('Me', 'me')"_s);
+        const QString before = everything(file);
+        const QString path = file.dir() + u"/bad.ics"_s;
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(c.text);
+        out.close();
+        CIcalImport importer(file.db);
+        EXPECT_FALSE(importer.load(path));
+        EXPECT_EQ(importer.errorText(), QString::fromUtf8(c.message));
+        CIcalApplyReport report;
+        EXPECT_EQ(importer.run(report), CIcalImport::Result::NothingToImport);
+        EXPECT_EQ(everything(file), before);
+    }
+}
+
+TEST_F(IcalFileTest, AFileLargerThanTheLimitIsNotRead)
+{
+    TestDataFile file;
+    const QString path = file.dir() + u"/huge.ics"_s;
+    QFile out(path);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(out.resize(CIcalImport::largestFile + 1));     // sparse: no disk space used
+    out.close();
+    CIcalImport importer(file.db);
+    EXPECT_FALSE(importer.load(path));
+    EXPECT_EQ(importer.errorText(), u"%1 is too large to import (256 MB; at most 256 MB)"_s.arg(path));
+}
+
+TEST_F(IcalFileTest, AFailureHalfwayOrACancelWritesNothing)
+{
+    QByteArray text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:x\r\n";
+    for (int i = 0; i < 1000; ++i)
+        text += "BEGIN:VTODO\r\nUID:t" + QByteArray::number(i) + "\r\nDTSTAMP:20261218T100000Z\r\nSUMMARY:task "
+            + QByteArray::number(i) + "\r\nEND:VTODO\r\n";
+    text += "END:VCALENDAR\r\n";
+
+    TestDataFile file;
+    const QString before = everything(file);
+    {
+        // The data file refuses the 700th task.
+        file.exec(u"CREATE TRIGGER refuse BEFORE INSERT ON tTache WHEN NEW.Tache = 'task 700' "
+                  "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END"_s);
+        CIcalImport importer(file.db);
+        ASSERT_TRUE(importer.loadText(text));
+        CIcalApplyReport report;
+        EXPECT_EQ(importer.run(report), CIcalImport::Result::Failed);
+        EXPECT_TRUE(importer.errorText().contains(u"refused by the test"_s)) << importer.errorText().toStdString();
+        EXPECT_EQ(everything(file), before);
+        file.exec(u"DROP TRIGGER refuse"_s);
+    }
+    {
+        CIcalImport importer(file.db);
+        ASSERT_TRUE(importer.loadText(text));
+        int calls = 0;
+        importer.setProgress([&](int done, int total) {
+            EXPECT_EQ(total, 1000);
+            EXPECT_LE(done, total);
+            return ++calls < 3;
+        });
+        CIcalApplyReport report;
+        EXPECT_EQ(importer.run(report), CIcalImport::Result::Cancelled);
+        EXPECT_EQ(calls, 3);
+        EXPECT_EQ(everything(file), before);
+    }
+}
+
+TEST_F(IcalFileTest, ExportWritesAFileLibicalAcceptsAndACancelWritesNothing)
+{
+    TestDataFile source;
+    fillEveryKind(source);
+    const QString path = source.dir() + u"/out.ics"_s;
+    {
+        CIcalExport exporter(source.db);
+        CIcalExport::Selection everythingAndLog;
+        everythingAndLog.withLog = true;
+        ASSERT_EQ(exporter.write(path, everythingAndLog), CIcalExport::Result::Written) << exporter.errorText().toStdString();
+        EXPECT_EQ(exporter.written(), 12);
+    }
+    const QByteArray text = readAll(path);
+    EXPECT_TRUE(text.startsWith("BEGIN:VCALENDAR\r\n"));
+    EXPECT_TRUE(text.endsWith("END:VCALENDAR\r\n"));
+    const QStringList errors = libicalErrors(text);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+    for (const QByteArray &line : text.split('\n'))
+        EXPECT_LE(line.size(), 76) << "lines are folded at 75 octets";
+
+    TestDataFile target(u"target.plv"_s);
+    CIcalImport importer(target.db);
+    ASSERT_TRUE(importer.load(path)) << importer.errorText().toStdString();
+    CIcalApplyReport report;
+    ASSERT_EQ(importer.run(report), CIcalImport::Result::Imported);
+    EXPECT_EQ(mappedRows(target).join(u'\n'), mappedRows(source).join(u'\n'));
+
+    // A cancelled export leaves the earlier file and gives out no UID.
+    TestDataFile fresh(u"fresh.plv"_s);
+    fillEveryKind(fresh);
+    fresh.exec(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+               "INSERT INTO tEvent (Event, Importance, Qui, Quand, Alarme, Temps) "
+               "SELECT 'e', 2, 1, '2027-01-01', 0, '' FROM n"_s);
+    CIcalExport cancelled(fresh.db);
+    cancelled.setProgress([](int, int) { return false; });
+    EXPECT_EQ(cancelled.write(path, CIcalExport::Selection()), CIcalExport::Result::Cancelled);
+    EXPECT_EQ(readAll(path), text);
+    EXPECT_EQ(fresh.intValue(u"SELECT COUNT(*) FROM tIcalUid"_s), 0);
+    EXPECT_EQ(QDir(source.dir()).entryList(QDir::Hidden | QDir::Files).filter(u".out.ics"_s), QStringList());
+}
+
+TEST_F(IcalFileTest, ExportOfTheListShownHoldsOnlyItsItems)
+{
+    TestDataFile source;
+    fillEveryKind(source);
+    CIcalExport exporter(source.db);
+    CIcalExport::Selection shown;
+    shown.everything = false;
+    shown.tasks = {source.intValue(u"SELECT ID FROM tTache WHERE Tache = 'Marked'"_s)};
+    shown.events = {source.intValue(u"SELECT ID FROM tEvent WHERE Event = 'All day'"_s)};
+    QByteArray text;
+    ASSERT_EQ(exporter.text(shown, &text), CIcalExport::Result::Written);
+    EXPECT_EQ(exporter.written(), 2);
+    EXPECT_EQ(text.count("BEGIN:VTODO"), 1);
+    EXPECT_EQ(text.count("BEGIN:VEVENT"), 1);
+    EXPECT_TRUE(text.contains("SUMMARY:Marked"));
+    EXPECT_TRUE(text.contains("SUMMARY:All day"));
+
+    TestDataFile empty(u"empty.plv"_s);
+    CIcalExport nothing(empty.db);
+    EXPECT_EQ(nothing.text(CIcalExport::Selection(), &text), CIcalExport::Result::NothingToExport);
+    EXPECT_EQ(empty.intValue(u"SELECT COUNT(*) FROM tIcalUid"_s), 0);
+}
