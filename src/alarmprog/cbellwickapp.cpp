@@ -13,17 +13,30 @@
 
 #include <QEventLoop>
 
+#include <QDialog>
+#include <QGuiApplication>
+#include <QScreen>
+
 #include <memory>
 
-namespace {
-
-int runDialog(QDialog &dialog, const std::unique_ptr<CDialogScript> &script)
+int CBellwickApp::runDialog(QDialog &dialog, bool scripted)
 {
+    if (m_centre) {
+        // Centred on the point given, inside the screen that holds it.
+        QRect placed(QPoint(), dialog.size());
+        placed.moveCenter(*m_centre);
+        if (const QScreen *screen = QGuiApplication::screenAt(*m_centre)) {
+            const QRect area = screen->availableGeometry();
+            placed.moveRight(std::min(placed.right(), area.right()));
+            placed.moveBottom(std::min(placed.bottom(), area.bottom()));
+            placed.moveLeft(std::max(placed.left(), area.left()));
+            placed.moveTop(std::max(placed.top(), area.top()));
+        }
+        dialog.move(placed.topLeft());
+    }
     const int result = dialog.exec();
-    return result == CDialogScript::leftOpenResult && script ? CDialogScript::leftOpenResult : 0;
+    return result == CDialogScript::leftOpenResult && scripted ? CDialogScript::leftOpenResult : 0;
 }
-
-} // namespace
 
 int CBellwickApp::run(const QStringList &arguments)
 {
@@ -43,7 +56,7 @@ int CBellwickApp::run(const QStringList &arguments)
     CAlarmAnnouncement announcement(dialog, CDesktopOptions::read());
     announcement.start();
     if (announcement.showsWindow())
-        return runDialog(dialog, script);
+        return runDialog(dialog, script != nullptr);
     // The notification alone: the window is shown only when it is wanted.
     QEventLoop loop;
     QObject::connect(&dialog, &QDialog::finished, &loop, &QEventLoop::quit);
@@ -72,5 +85,5 @@ int CBellwickApp::runList(const QString &path)
     CAlarmSound sound;
     sound.play(CAlarmSound::fileToPlay(options.sound, options.soundFile));
     channel.listen([&dialog] { dialog.takeDueAlarms(); });
-    return runDialog(dialog, script);
+    return runDialog(dialog, script != nullptr);
 }

@@ -267,6 +267,7 @@ bool CListMode::setUpColumnsFrom(const QList<ListColumn> &columns, CRowStyleList
         m_list->setListStyles(styles);
     }
     m_list->setEmptyText(QString());
+    m_list->setWrappedLines(1);
     m_rows.clear();
     m_rowCount = 0;
     if (!m_list->deleteAllRows() || !m_list->deleteAllColumns())

@@ -37,6 +37,9 @@ public:
     int insertColumn(int column, const QString &title, Qt::Alignment alignment);
     void setHeaderImage(int column, int image);
     QString headerText(int column) const;
+    /// Shows title in the header of column, with toolTip as its tooltip
+    /// (the title when empty).
+    void setHeaderText(int column, const QString &title, const QString &toolTip);
     void clearColumns();
 
     int insertRow(int row, const QString &text, int image);
@@ -65,6 +68,7 @@ private:
         QString title;
         int image = -1;
         Qt::Alignment alignment;
+        QString toolTip;
     };
 
     const Cell *cellAt(int row, int column) const;

@@ -157,6 +157,11 @@ CMainFrame::CMainFrame(QWidget *parent)
     setObjectName(u"mainFrame"_s);
     setWindowTitle(programTitle);
     setWindowIcon(QIcon(u":/icons/plenvo.svg"_s));
+    // Alarm windows open in the middle of the screen this window is on.
+    m_scheduler->setCascadeCentre([this] {
+        const QScreen *shown = screen();
+        return shown ? shown->availableGeometry().center() : QPoint();
+    });
 
     createPanes();
     m_sync = new CSyncController(programSecretStore(), this);
