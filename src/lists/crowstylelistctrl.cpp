@@ -187,6 +187,11 @@ int CRowStyleListCtrl::insertRow(int row, const QString &text, int image)
     return m_model->insertRow(row, text, image);
 }
 
+void CRowStyleListCtrl::removeRow(int row)
+{
+    m_model->removeRow(row);
+}
+
 void CRowStyleListCtrl::setCellText(int row, int column, const QString &text)
 {
     m_model->setCellText(row, column, text);

@@ -54,6 +54,8 @@ public:
 
     /// Inserts a row at row with the text and image of column 0; returns its index.
     int insertRow(int row, const QString &text, int image = -1);
+    /// Removes row with its style; the rows below move up one.
+    void removeRow(int row);
     void setCellText(int row, int column, const QString &text);
     void setCellImage(int row, int column, int image);
     QString cellText(int row, int column) const;

@@ -192,6 +192,19 @@ int CRowStyleListModel::insertRow(int row, const QString &text, int image)
     return row;
 }
 
+void CRowStyleListModel::removeRow(int row)
+{
+    if (row < 0 || row >= rowCount())
+        return;
+    if (!m_filling)
+        beginRemoveRows(QModelIndex(), row, row);
+    m_rows.erase(m_rows.begin() + row);
+    if (std::size_t(row) < m_styles.size())
+        m_styles.erase(m_styles.begin() + row);
+    if (!m_filling)
+        endRemoveRows();
+}
+
 void CRowStyleListModel::setCellText(int row, int column, const QString &text)
 {
     Cell *cell = editableCell(row, column);

@@ -43,6 +43,8 @@ public:
     void clearColumns();
 
     int insertRow(int row, const QString &text, int image);
+    /// Removes row with its style; the rows below move up one.
+    void removeRow(int row);
     void setCellText(int row, int column, const QString &text);
     void setCellImage(int row, int column, int image);
     QString cellText(int row, int column) const;
