@@ -1,5 +1,6 @@
 #include "cversioncheck.h"
 
+#include "cbackupstore.h"
 #include "cgendatabase.h"
 #include "cgenrecordset.h"
 #include "cprompt.h"
@@ -79,6 +80,8 @@ bool CVersionCheck::CheckVersion()
             if (!m_prompt.askYesNo(u"Your file version is older than the program one. Do you want to update your file?"_s))
                 return false;
             asked = true;
+            if (!backUpBeforeBulkChange(m_db.path(), m_prompt))
+                return false;
         }
         if (!runStep(step.number))
             return false;
