@@ -57,17 +57,14 @@ const CommandInfo commands[] = {
      R::AgendaMode, false},
 
     {Id::Options, u"&Options", u"Edit the options\nOptions", u"", R::FileOpen, modal},
-<<<<<<< HEAD
+    {Id::CheckDataFile, u"&Check data file",
+     u"Check the data file for damage and for references to missing items\nCheck data file", u"", R::FileOpen,
+     modal},
     {Id::SyncAccounts, u"&Sync accounts...",
      u"Set up the calendar server the tasks and events of this file are kept in step with\nSync accounts", u"",
      R::FileOpen, modal},
     {Id::SyncNow, u"Sync &now\tF9", u"Sync the tasks and events with the calendar server now\nSync now", u"F9",
      R::FileOpen, false},
-=======
-    {Id::CheckDataFile, u"&Check data file",
-     u"Check the data file for damage and for references to missing items\nCheck data file", u"", R::FileOpen,
-     modal},
->>>>>>> main
     {Id::Download, u"&Download", u"Check if a newer version is available to download\nDownload", u"", R::FileOpen,
      modal},
     {Id::TodoImportant, u"&Todo ++...\tCtrl+I", u"Display all the important and the overdue tasks\nTodo++",

@@ -33,11 +33,8 @@ const MenuLayout menuLayouts[] = {
      {Id::Undo, Id::Redo, separator, Id::UserList, separator, Id::CopyToLog, Id::RemoveFromLog, separator, Id::RemoveProject, Id::RemoveTask,
       separator, Id::Find, separator, Id::NextPeriod, Id::PreviousPeriod}},
     {u"&Tools",
-<<<<<<< HEAD
-     {Id::Options, separator, Id::SyncAccounts, Id::SyncNow, separator, Id::Download, separator, Id::TodoImportant, Id::TodoAll, separator, Id::Today}},
-=======
-     {Id::Options, Id::CheckDataFile, separator, Id::Download, separator, Id::TodoImportant, Id::TodoAll, separator, Id::Today}},
->>>>>>> main
+     {Id::Options, Id::CheckDataFile, separator, Id::SyncAccounts, Id::SyncNow, separator, Id::Download, separator,
+      Id::TodoImportant, Id::TodoAll, separator, Id::Today}},
     {u"&View",
      {Id::ViewTodo, separator, Id::ViewLog, separator, Id::ViewAgendaDay, Id::ViewAgendaWeek5, Id::ViewAgendaWeek7,
       Id::ViewAgendaAll, separator, Id::ViewPeriodicTodo, Id::ViewPeriodicEvent, separator, Id::ViewToolbar,
