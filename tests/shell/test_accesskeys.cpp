@@ -120,7 +120,7 @@ TEST_F(AccessKeysTest, EachDialogGivesEveryKeyOnce)
     CTaskRow task;
     CEventRecord event;
     CPeriodicRecord rule;
-    const std::vector<std::pair<const char *, std::function<std::unique_ptr<QDialog>()>>> dialogs = {
+    const std::vector<std::pair<const char *, std::function<std::unique_ptr<QDialog>()>>> shownDialogs = {
         {"options", [&] { return std::make_unique<COptionsDialog>(&file.db); }},
         {"task", [&] { return std::make_unique<CTaskDialog>(&task, &file.db); }},
         {"event", [&] { return std::make_unique<CEventDialog>(&event, &file.db); }},
@@ -132,7 +132,7 @@ TEST_F(AccessKeysTest, EachDialogGivesEveryKeyOnce)
         {"download", [] { return std::make_unique<CDownloadDialog>(); }},
         {"purge log", [] { return std::make_unique<CPurgeLogDialog>(30); }},
     };
-    for (const auto &[name, make] : dialogs) {
+    for (const auto &[name, make] : shownDialogs) {
         SCOPED_TRACE(name);
         const std::unique_ptr<QDialog> dialog = make();
         EXPECT_EQ(sharedKeys(keyedTexts(*dialog)), QStringList());

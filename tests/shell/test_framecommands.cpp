@@ -171,8 +171,9 @@ TEST_F(FrameCommandsTest, AccessKeysAreUniqueWithinEachMenu)
         else
             EXPECT_TRUE(shared.isEmpty());
         for (const QAction *action : menu->actions()) {
-            if (action->menu())
+            if (action->menu()) {
                 EXPECT_TRUE(sharedAccessKeys(action->menu()).isEmpty());
+            }
         }
     }
 }
