@@ -9,6 +9,7 @@
 #include <memory>
 
 class CAlarmScheduler;
+class CBackupCommands;
 class CDownListView;
 class CFileDialogs;
 class CFrameCommands;
@@ -104,6 +105,7 @@ private:
     void createExampleContent();
     /// Shows the rows as they are after an undo or redo: tree, lists, users, description.
     void showChangedData();
+    void restoreBackupCommand();
 
     void requestStartup();
     void runStartupWork();
@@ -135,6 +137,7 @@ private:
     CFrameCommands *m_commands = nullptr;
     std::unique_ptr<CReportCommands> m_reportCommands;
     std::unique_ptr<CUndoCommands> m_undo;
+    CBackupCommands *m_backups = nullptr;
 
     QTimer m_startupTimer;
     QTimer m_alarmTimer;
