@@ -144,6 +144,36 @@ TEST_F(AgendaEditingTest, ChangingAnEventsDateMovesItToItsNewDay)
     EXPECT_FALSE(mode.isEditing());
 }
 
+TEST_F(AgendaEditingTest, OkKeepsWhatAnotherWriterStoredWhileTheDialogWasOpen)
+{
+    addEvent(1, wednesday, u"09:00"_s, u"Dentist"_s);
+    addTask(2, u"2026-12-16"_s, u"Paint"_s);
+    show(5);
+    CDbError secondError;
+    CGenDatabase second(&secondError);
+    ASSERT_EQ(second.OpenDatabase(file.path()), 1);
+
+    const int row = hourRow(u"09:00"_s);
+    withDialogs([&] { doubleClick(row, 4); }, [&](QDialog &dialog) {
+        EXPECT_EQ(second.Execute(u"UPDATE tEvent SET Description = 'Bring the card', Importance = 1"_s), 1);
+        child<QLineEdit>(dialog, "eventText").setText(u"Dentist at noon"_s);
+        press(dialog, "ok");
+    });
+    EXPECT_EQ(file.value(u"SELECT Event || '|' || Description || '|' || Importance FROM tEvent WHERE ID = 1"_s),
+              u"Dentist at noon|Bring the card|1"_s);
+
+    const int taskRow = int(columnTexts(4).indexOf(u"Paint (AS - House)"_s));
+    ASSERT_GE(taskRow, 0);
+    withDialogs([&] { doubleClick(taskRow, 4); }, [&](QDialog &dialog) {
+        // Marked done elsewhere (the alarm window's "Todo Ok", say).
+        EXPECT_EQ(second.Execute(u"UPDATE tTache SET Status = 2, Description = 'Two coats'"_s), 1);
+        child<QLineEdit>(dialog, "taskText").setText(u"Paint the door"_s);
+        press(dialog, "okButton");
+    });
+    EXPECT_EQ(file.value(u"SELECT Tache || '|' || Description || '|' || Status FROM tTache WHERE ID = 2"_s),
+              u"Paint the door|Two coats|2"_s);
+}
+
 TEST_F(AgendaEditingTest, ChangingOnlyTheTextRedrawsTheRowInPlace)
 {
     addEvent(1, wednesday, u"09:00"_s, u"Dentist"_s);
