@@ -130,13 +130,18 @@ void copyToLogRecorded(benchmark::State &state)
 {
     timeCommand(state, copyToLogFile(), true, copyToLog);
 }
+bool periodicCopy(CGenDatabase &db)
+{
+    return copyPeriodicItems(db);
+}
+
 void periodicPlain(benchmark::State &state)
 {
-    timeCommand(state, periodicFile(), false, copyPeriodicItems);
+    timeCommand(state, periodicFile(), false, periodicCopy);
 }
 void periodicRecorded(benchmark::State &state)
 {
-    timeCommand(state, periodicFile(), true, copyPeriodicItems);
+    timeCommand(state, periodicFile(), true, periodicCopy);
 }
 
 #define SAFETY_BENCH(function, name)                                                                             \
