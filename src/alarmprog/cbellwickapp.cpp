@@ -4,16 +4,15 @@
 #include "calarmcommandline.h"
 #include "calarmdlg.h"
 #include "calarmlistchannel.h"
+#include "calarmlistannouncement.h"
 #include "calarmlistdlg.h"
 #include "cbellwickprompt.h"
 #include "cdialogscript.h"
-#include "desktop/calarmsound.h"
 #include "store/alarmlistmarker.h"
 #include "store/cdesktopoptions.h"
 
-#include <QEventLoop>
-
 #include <QDialog>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -81,9 +80,11 @@ int CBellwickApp::runList(const QString &path)
 
     if (!dialog.initialize(path))
         return 1;
-    const CDesktopOptions options = CDesktopOptions::read();
-    CAlarmSound sound;
-    sound.play(CAlarmSound::fileToPlay(options.sound, options.soundFile));
-    channel.listen([&dialog] { dialog.takeDueAlarms(); });
+    CAlarmListAnnouncement announcement(dialog, CDesktopOptions::read());
+    announcement.start();
+    channel.listen([&dialog, &announcement] {
+        if (dialog.takeDueAlarms())
+            announcement.update();
+    });
     return runDialog(dialog, script != nullptr);
 }
