@@ -95,7 +95,8 @@ struct Bench {
     {
         CClock::setNow(benchNow);
         pane.resize(1200, 800);
-        db.OpenDatabase(largeFile);
+        if (!db.OpenDatabase(largeFile))
+            qFatal("Cannot open %s", qPrintable(largeFile));
         sqlite3_open_v2(largeFile.toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
         sqlite3_busy_timeout(raw, 5000);
         registerJetLike(raw);

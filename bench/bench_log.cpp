@@ -117,7 +117,9 @@ void copyToLogPlenvo(benchmark::State &state)
         state.PauseTiming();
         CDbError error;
         CGenDatabase db(&error);
-        db.OpenDatabase(fixture().freshCopy());   // also reads the file through once
+        // Opening also reads the file through once.
+        if (!db.OpenDatabase(fixture().freshCopy()))
+            qFatal("Cannot open the copy of the log file");
         state.ResumeTiming();
         if (!CHousekeeping(db).CopyToLog())
             state.SkipWithError(error.message().toUtf8().constData());

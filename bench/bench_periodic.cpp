@@ -273,7 +273,8 @@ void BM_PeriodicCopy(benchmark::State &state, int which)
         {
             CDbError error;
             CGenDatabase db(&error);
-            db.OpenDatabase(target);
+            if (!db.OpenDatabase(target))
+                qFatal("Cannot open %s", qPrintable(target));
             bool copied = false;
             const double copyTime = timed([&] { copied = copyPeriodicItems(db); });
             if (!copied) {

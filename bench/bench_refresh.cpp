@@ -159,7 +159,8 @@ struct Bench {
     {
         CClock::setNow(benchNow);
         appState().dataFilePath = path;
-        db.OpenDatabase(path);
+        if (!db.OpenDatabase(path))
+            qFatal("Cannot open %s", qPrintable(path));
         sqlite3_open_v2(path.toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
         sqlite3_busy_timeout(raw, 5000);
         statements = std::make_unique<RawStatements>(raw);

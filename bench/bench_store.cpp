@@ -4,6 +4,7 @@
 #include "store/cdberror.h"
 #include "store/cgendatabase.h"
 #include "store/cgenrecordset.h"
+#include "store/ctransaction.h"
 #include "support/datagenerator.h"
 
 #include <QFile>
@@ -126,7 +127,8 @@ void BM_TodoQueryRead(benchmark::State &state)
         },
         [&] {
             std::unique_ptr<CGenRecordSet> rs;
-            db.OpenRecordset(rs, QString::fromLatin1(todoQuery));
+            if (!db.OpenRecordset(rs, QString::fromLatin1(todoQuery)))
+                qFatal("Cannot read the todo query");
             qint64 bytes = 0;
             rows = 0;
             while (db.Next(rs.get())) {

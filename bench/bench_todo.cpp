@@ -74,7 +74,8 @@ struct Bench {
     Bench()
     {
         CClock::setNow(benchNow);
-        db.OpenDatabase(sharedLargeDataFile());
+        if (!db.OpenDatabase(sharedLargeDataFile()))
+            qFatal("Cannot open the large data file");
         sqlite3_open_v2(sharedLargeDataFile().toUtf8().constData(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
         pane.resize(1000, 700);
         pane.Attach(&tree, nullptr);

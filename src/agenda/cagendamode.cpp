@@ -3,8 +3,10 @@
 #include "agenda/ceventdialog.h"
 #include "appstate/cappstate.h"
 #include "lists/clisthost.h"
+#include "lists/listimages.h"
 #include "store/cagendarow.h"
 #include "store/cclock.h"
+#include "store/cdatecalc.h"
 #include "store/ceventrecord.h"
 #include "store/cgendatabase.h"
 #include "store/cgenrecordset.h"
@@ -21,16 +23,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString taskSelect =
-    u"SELECT DISTINCT tTache.[ID], tTache.[Numero], tTache.[Status], tTache.[Importance], tCollaborateur.[Initiales], "
-    "tTache.[Quand], tTache.[Tache], tProjet.[Nom], tTache.[Projet], tTache.[Description], tTache.[UpProjet], "
-    "tTache.[Alarme] FROM tProjet INNER JOIN (tTache INNER JOIN tCollaborateur ON tTache.[Qui] = "
-    "tCollaborateur.[ID]) ON tTache.[Projet] = tProjet.[ID]"_s;
-
-const QString eventSelect =
-    u"SELECT tEvent.[ID], tEvent.[Importance], tCollaborateur.[Initiales], tEvent.[Quand], tEvent.[Event], "
-    "tEvent.[Description], tEvent.[Alarme], tEvent.[Temps] FROM tEvent INNER JOIN tCollaborateur ON "
-    "tEvent.[Qui] = tCollaborateur.[ID]"_s;
+const QString taskSelect = CTaskRow::selectText(true);
+const QString eventSelect = CEventRecord::selectText();
 
 const QString taskDescription = u"SELECT tTache.[ID], tTache.[Description] FROM tTache WHERE tTache.[ID] = %s"_s;
 const QString eventDescription = u"SELECT tEvent.[ID], tEvent.[Description] FROM tEvent WHERE tEvent.[ID] = %s"_s;
@@ -38,12 +32,6 @@ const QString eventDescription = u"SELECT tEvent.[ID], tEvent.[Description] FROM
 // Positions in the event select list.
 constexpr int eventQuandColumn = 3;
 constexpr int eventTempsColumn = 7;
-
-constexpr int imageColumnImage = 2;
-constexpr int taskImage = 5;
-constexpr int taskAlarmImage = 11;
-constexpr int eventImage = 12;
-constexpr int eventAlarmImage = 9;
 
 constexpr int timeColumnWidth = 50;
 // The list columns before the first day column: the image and "Time".
@@ -88,10 +76,7 @@ int flipped(int shade)
 /// The day of a Quand text "yyyy-mm-dd...", invalid when it holds none.
 QDate quandDay(const QString &quand)
 {
-    if (quand.size() < 8)
-        return QDate();
-    return QDate(CGenRecordSet::toInt(quand.mid(0, 4)), CGenRecordSet::toInt(quand.mid(5, 2)),
-                 CGenRecordSet::toInt(quand.mid(8, 2)));
+    return CDateCalc::dayOfText(quand);
 }
 
 } // namespace
@@ -336,7 +321,7 @@ void CAgendaMode::DrawRow(int index, CListRow *row, bool insert)
     if (!list)
         return;
     auto *line = static_cast<CAgendaRow *>(row);
-    const int listRow = placeRow(index, insert, QString(), imageColumnImage);
+    const int listRow = placeRow(index, insert, QString(), ListImage::Blank);
     list->setCellText(listRow, 1, line->timeText);
     setRowStyle(listRow, RowStyle{400, 0, line->rowKind, false});
     for (int d = 0; d < shownDays(); ++d) {
@@ -344,9 +329,9 @@ void CAgendaMode::DrawRow(int index, CListRow *row, bool insert)
         list->setCellText(listRow, column, line->displayText(d));
         int image = -1;
         if (line->task(d))
-            image = line->hasAlarm(d) ? taskAlarmImage : taskImage;
+            image = line->hasAlarm(d) ? ListImage::TaskWithAlarm : ListImage::Open;
         else if (line->event(d))
-            image = line->hasAlarm(d) ? eventAlarmImage : eventImage;
+            image = line->hasAlarm(d) ? ListImage::Alarm : ListImage::Event;
         list->setCellImage(listRow, column, image);
     }
 }

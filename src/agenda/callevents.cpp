@@ -2,6 +2,7 @@
 
 #include "appstate/cappstate.h"
 #include "ceventdialog.h"
+#include "lists/listimages.h"
 #include "store/cclock.h"
 #include "store/ceventrecord.h"
 #include "store/cgendatabase.h"
@@ -12,20 +13,12 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Images of the list pane's image list.
-constexpr int eventImage = 12;
-constexpr int alarmHeaderImage = 8;
-constexpr int alarmImage = 9;
-constexpr int noAlarmImage = 10;
-
 // Backgrounds of the rows by the event's day.
 constexpr int pastBackground = 5;
 constexpr int todayBackground = 0;
 constexpr int futureBackground = 6;
 
-const QString eventSelect = u"SELECT tEvent.[ID], tEvent.[Importance], tCollaborateur.[Initiales], tEvent.[Quand], "
-                            "tEvent.[Event], tEvent.[Description], tEvent.[Alarme], tEvent.[Temps] FROM tEvent "
-                            "INNER JOIN tCollaborateur ON tEvent.[Qui] = tCollaborateur.[ID]"_s;
+const QString eventSelect = CEventRecord::selectText();
 const QString eventOrder = u" ORDER BY tEvent.[Quand], tEvent.[Temps], tEvent.[Importance], tEvent.[Event]"_s;
 
 } // namespace
@@ -137,8 +130,8 @@ bool CAllEventsMode::SetUpColumns()
     // than the usual 50 pixels.
     const int dateWidth = qMax(50, listControl()->fontMetrics().horizontalAdvance(u"0000-00-00"_s) + 16);
     const QList<ListColumn> columns = {
-        {QString(), 30, Qt::AlignLeft, eventImage},
-        {QString(), 30, Qt::AlignLeft, alarmHeaderImage},
+        {QString(), 30, Qt::AlignLeft, ListImage::Event},
+        {QString(), 30, Qt::AlignLeft, ListImage::AlarmHeader},
         {u"Date"_s, dateWidth},
         {u"Time"_s, 50},
         {u"Who?"_s, 50},
@@ -168,12 +161,12 @@ bool CAllEventsMode::Fill(const QString &filter, RowList &rows, bool show)
 void CAllEventsMode::DrawRow(int index, CListRow *row, bool insert)
 {
     const auto *record = static_cast<const CEventRecord *>(row);
-    const int at = placeRow(index, insert, QString(), eventImage);
+    const int at = placeRow(index, insert, QString(), ListImage::Event);
     if (at < 0)
         return;
     setRowStyle(at, RowStyle{400, 0, backgroundOf(record->date.date(), m_today), false});
     CRowStyleListCtrl *list = listControl();
-    list->setCellImage(at, 1, record->alarmId != 0 ? alarmImage : noAlarmImage);
+    list->setCellImage(at, 1, record->alarmId != 0 ? ListImage::Alarm : ListImage::NoAlarm);
     list->setCellText(at, 2, record->dateText);
     list->setCellText(at, 3, record->time);
     list->setCellText(at, 4, record->nickname);

@@ -389,7 +389,8 @@ void CEventDialog::onOk()
 void CEventDialog::onDelete()
 {
     const CRecordedChange step(*m_db, u"Delete event"_s);
-    m_db->DeleteWhere(u"tEvent"_s, u"tEvent.ID = %1"_s.arg(m_record->id));
+    // A failure is in the database's error report; the list shows what is left.
+    static_cast<void>(m_db->DeleteWhere(u"tEvent"_s, u"tEvent.ID = %1"_s.arg(m_record->id)));
     reject();
 }
 

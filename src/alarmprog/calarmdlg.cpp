@@ -7,6 +7,7 @@
 #include "store/cgendatabase.h"
 #include "store/cgenrecordset.h"
 #include "store/cprompt.h"
+#include "store/ctransaction.h"
 #include "store/strftime.h"
 #include "store/userguide.h"
 

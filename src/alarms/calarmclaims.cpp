@@ -1,6 +1,7 @@
 #include "calarmclaims.h"
 
 #include "store/cgendatabase.h"
+#include "store/ctransaction.h"
 
 #include <QCoreApplication>
 #include <QSysInfo>
@@ -52,7 +53,7 @@ bool CAlarmClaims::claim(int alarmId, const QString &alarmTime, const QDateTime 
         return false;
 
     bool claimed = false;
-    runInTransaction(m_db, [&] {
+    const bool stored = runInTransaction(m_db, [&] {
         claimed = false;
         // Looked at again under the write lock: another program may have
         // claimed it, or its alarm program taken it, since it was read.
@@ -77,11 +78,14 @@ bool CAlarmClaims::claim(int alarmId, const QString &alarmTime, const QDateTime 
             != 0;
         return claimed;
     });
-    return claimed;
+    // A claim whose transaction did not commit was never made.
+    return stored && claimed;
 }
 
 void CAlarmClaims::release(int alarmId)
 {
+    // A claim left behind is forgotten once it is old; a failure is in the
+    // database's error report.
     if (hasClaimsTable())
-        m_db.DeleteWhere(u"tAlarmClaim"_s, u"Alarme = %1 AND Claimant = %2"_s.arg(alarmId).arg(CGenDatabase::quote(m_claimant)));
+        static_cast<void>(m_db.DeleteWhere(u"tAlarmClaim"_s, u"Alarme = %1 AND Claimant = %2"_s.arg(alarmId).arg(CGenDatabase::quote(m_claimant))));
 }

@@ -9,6 +9,7 @@
 #include "store/cgendatabase.h"
 #include "store/cgenrecordset.h"
 #include "store/cprompt.h"
+#include "store/ctransaction.h"
 #include "store/strftime.h"
 
 #include <QScopedValueRollback>
@@ -59,7 +60,7 @@ int CAlarmScheduler::SaveAlarm(int id, const QDateTime &when, int period, int pa
 {
     int savedId = 0;
     // One transaction, so that the largest identifier read back is the new row's.
-    runInTransaction(*m_db, [&] {
+    const bool stored = runInTransaction(*m_db, [&] {
         savedId = 0;
         if (id == 0) {
             if (!m_db->AddNewRow(m_rs, u"tAlarme"_s))
@@ -76,7 +77,8 @@ int CAlarmScheduler::SaveAlarm(int id, const QDateTime &when, int period, int pa
         savedId = id != 0 ? id : int(m_db->MaxValue(u"tAlarme"_s, u"ID"_s, QString()));
         return savedId > 0;
     });
-    return savedId > 0 ? savedId : 0;
+    // A row whose transaction did not commit does not exist.
+    return stored && savedId > 0 ? savedId : 0;
 }
 
 int CAlarmScheduler::DeleteAlarm(int id)
@@ -230,7 +232,8 @@ void CAlarmScheduler::unlinkFinishedTasks()
     // Nearly every check finds nothing to do: take no write lock for that.
     if (m_db->Exists(sql) != 1)
         return;
-    runInTransaction(*m_db, [&] {
+    // A failure is in the database's error report; the next check tries again.
+    static_cast<void>(runInTransaction(*m_db, [&] {
         if (!m_db->OpenRecordset(m_rs, sql))
             return false;
         while (m_db->Next(m_rs.get())) {
@@ -241,5 +244,5 @@ void CAlarmScheduler::unlinkFinishedTasks()
                 return false;
         }
         return true;
-    });
+    }));
 }

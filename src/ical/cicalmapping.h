@@ -2,6 +2,7 @@
 
 #include "cicalcomponent.h"
 #include "cicaluids.h"
+#include "store/ctransaction.h"
 
 #include <QDate>
 #include <QHash>

@@ -8,6 +8,7 @@
 #include "store/cgenrecordset.h"
 #include "store/cprompt.h"
 #include "store/crecordedchange.h"
+#include "store/ctransaction.h"
 
 #include <QContextMenuEvent>
 #include <QHeaderView>

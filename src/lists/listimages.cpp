@@ -5,12 +5,6 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-constexpr int listImageCount = 16;
-
-} // namespace
-
 QIcon resourceIcon(const QString &path, int size)
 {
     if (QFile::exists(path))
@@ -30,5 +24,5 @@ QList<QIcon> numberedIcons(const QString &pattern, int count, int width)
 
 QList<QIcon> listImages()
 {
-    return numberedIcons(u":/icons/list/list%1.svg"_s, listImageCount, 2);
+    return numberedIcons(u":/icons/list/list%1.svg"_s, ListImage::Count, 2);
 }

@@ -1,6 +1,7 @@
 #include "clogmode.h"
 
 #include "appstate/cappstate.h"
+#include "lists/listimages.h"
 #include "store/cclock.h"
 #include "store/cgendatabase.h"
 #include "store/cgenrecordset.h"
@@ -12,13 +13,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// Images of the list pane's image list.
-constexpr int statusHeaderImage = 4;
-constexpr int firstStatusImage = 4;     // status 0 to 3 take images 4 to 7
-constexpr int alarmHeaderImage = 8;
-constexpr int alarmImage = 9;
-constexpr int noAlarmImage = 10;
 
 constexpr int doneDateColumn = 3;
 
@@ -116,8 +110,8 @@ bool CLogMode::SetUpColumns()
         return false;
     updateHeader(QString());
     const QList<ListColumn> columns = {
-        {u"Checked"_s, 30, Qt::AlignLeft, statusHeaderImage},
-        {u"Alarm"_s, 30, Qt::AlignLeft, alarmHeaderImage},
+        {u"Checked"_s, 30, Qt::AlignLeft, ListImage::Note},
+        {u"Alarm"_s, 30, Qt::AlignLeft, ListImage::AlarmHeader},
         {u"Who?"_s, 50},
         {u"Done Date"_s, 80},
         {u"Nr"_s, 60, Qt::AlignRight},
@@ -147,7 +141,7 @@ bool CLogMode::Fill(const QString &filter, RowList &rows, bool show)
 void CLogMode::DrawRow(int index, CListRow *row, bool insert)
 {
     const auto *task = static_cast<const CTaskRow *>(row);
-    const int statusImage = firstStatusImage + std::clamp(task->status, 0, 3);
+    const int statusImage = ListImage::Note + std::clamp(task->status, 0, 3);
     const int at = placeRow(index, insert, QString(), statusImage);
     if (at < 0)
         return;
@@ -158,7 +152,7 @@ void CLogMode::DrawRow(int index, CListRow *row, bool insert)
     const bool due = !task->dueDateText.isEmpty() && pastDue && task->status == 1;
     setRowStyle(at, RowStyle{due ? 700 : 400, task->priority, 0, false});
     CRowStyleListCtrl *list = listControl();
-    list->setCellImage(at, 1, task->alarmId != 0 ? alarmImage : noAlarmImage);
+    list->setCellImage(at, 1, task->alarmId != 0 ? ListImage::Alarm : ListImage::NoAlarm);
     list->setCellText(at, 2, task->nickname);
     list->setCellText(at, 3, task->dueDateText);
     list->setCellText(at, 4, task->number);

@@ -1,6 +1,7 @@
 #include "cperiodicmode.h"
 
 #include "appstate/cappstate.h"
+#include "lists/listimages.h"
 #include "periodic/cperiodicdialog.h"
 #include "store/cgendatabase.h"
 #include "store/cperiodicrecord.h"
@@ -15,14 +16,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// Images of the list pane's image list.
-constexpr int kindHeaderImage = 4;
-constexpr int alarmHeaderImage = 8;
-constexpr int bellImage = 9;
-constexpr int noAlarmImage = 10;
-constexpr int todoRuleImage = 14;
-constexpr int eventRuleImage = 15;
 
 constexpr int periodicityColumnWidth = 110;
 
@@ -171,8 +164,8 @@ bool CPeriodicMode::SetUpColumns()
     updateHeader(QString());
     const bool todos = m_shownKind == CPeriodicRecord::Todo;
     const QList<ListColumn> columns = {
-        {u"Todo or event"_s, 30, Qt::AlignLeft, kindHeaderImage},
-        {u"Alarm"_s, 30, Qt::AlignLeft, alarmHeaderImage},
+        {u"Todo or event"_s, 30, Qt::AlignLeft, ListImage::Note},
+        {u"Alarm"_s, 30, Qt::AlignLeft, ListImage::AlarmHeader},
         {u"Periodicity"_s, periodicityWidth()},
         {u"Who?"_s, 50},
         todos ? ListColumn{u"Task"_s, 300} : ListColumn{u"Time"_s, 70},
@@ -198,12 +191,12 @@ void CPeriodicMode::DrawRow(int index, CListRow *row, bool insert)
 {
     const auto *record = static_cast<const CPeriodicRecord *>(row);
     const int at = placeRow(index, insert, QString(),
-                            record->kind == CPeriodicRecord::Todo ? todoRuleImage : eventRuleImage);
+                            record->kind == CPeriodicRecord::Todo ? ListImage::TodoRule : ListImage::EventRule);
     if (at < 0)
         return;
     CRowStyleListCtrl *list = listControl();
     const bool todos = m_shownKind == CPeriodicRecord::Todo;
-    list->setCellImage(at, AlarmColumn, record->alarmFlag ? bellImage : noAlarmImage);
+    list->setCellImage(at, AlarmColumn, record->alarmFlag ? ListImage::Alarm : ListImage::NoAlarm);
     list->setCellText(at, PeriodicityColumn, record->periodicityDisplay);
     list->setCellText(at, WhoColumn, record->nickname);
     list->setCellText(at, FourthColumn, todos ? record->displayText : record->time);

@@ -5,6 +5,7 @@
 #include "store/cgendatabase.h"
 #include "store/cgenrecordset.h"
 #include "store/clistrow.h"
+#include "store/ctransaction.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "log/clogmode.h"
 #include "periodic/cperiodicmode.h"
 #include "store/cclock.h"
+#include "store/cdatecalc.h"
 #include "store/cgendatabase.h"
 #include "store/cgenrecordset.h"
 #include "store/csettings.h"
@@ -455,8 +456,7 @@ bool CMainListView::updateAgendaHeader()
         return true;
     }
     const QString when = m_rs->GetField(0);
-    const QDate day(CGenRecordSet::toInt(when.mid(0, 4)), CGenRecordSet::toInt(when.mid(5, 2)),
-                    CGenRecordSet::toInt(when.mid(8, 2)));
+    const QDate day = CDateCalc::dayOfText(when);
     const QString date = day.isValid() ? strftimeText(u"%a, %d.%b"_s, QDateTime(day, QTime(0, 0))) : when;
     const QString time = m_rs->GetField(1);
     const QString event = m_rs->GetField(3);

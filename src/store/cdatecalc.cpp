@@ -1,5 +1,7 @@
 #include "cdatecalc.h"
 
+#include "store/cgenrecordset.h"
+
 namespace {
 
 int yearOfTwoDigits(int yy)
@@ -98,4 +100,12 @@ QDateTime CDateCalc::AddDays(const QDateTime &date, int n) const
 int CDateCalc::DaysInMonth(int year, int month) const
 {
     return QDate(year, month, 1).daysInMonth();
+}
+
+QDate CDateCalc::dayOfText(const QString &text)
+{
+    if (text.size() < 8)
+        return QDate();
+    return QDate(CGenRecordSet::toInt(text.mid(0, 4)), CGenRecordSet::toInt(text.mid(5, 2)),
+                 CGenRecordSet::toInt(text.mid(8, 2)));
 }

@@ -25,4 +25,9 @@ public:
     QDate AddDays(const QDate &date, int n) const;
 
     int DaysInMonth(int year, int month) const;
+
+    /// The day of a text that starts "yyyy-mm-dd", as the data file writes
+    /// dates, read at those positions; invalid when the text is shorter than
+    /// 8 characters or holds no valid day.
+    static QDate dayOfText(const QString &text);
 };

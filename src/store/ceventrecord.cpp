@@ -1,8 +1,10 @@
 #include "ceventrecord.h"
 
 #include "store/cclock.h"
+#include "store/cdatecalc.h"
 #include "store/cgendatabase.h"
 #include "store/cgenrecordset.h"
+#include "store/ctransaction.h"
 
 using namespace Qt::StringLiterals;
 
@@ -42,9 +44,8 @@ bool CEventRecord::LoadRow(const CGenRecordSet &rs)
         priority = 1;
     nickname = rs.GetField(2);
     const QString quand = rs.GetField(3);
-    const QDate day(CGenRecordSet::toInt(quand.mid(0, 4)), CGenRecordSet::toInt(quand.mid(5, 2)),
-                    CGenRecordSet::toInt(quand.mid(8, 2)));
-    if (quand.size() >= 8 && day.isValid()) {
+    const QDate day = CDateCalc::dayOfText(quand);
+    if (day.isValid()) {
         date = QDateTime(day, QTime(0, 0));
         dateText = day.toString(u"yyyy-MM-dd"_s);
     } else {
@@ -94,11 +95,16 @@ bool CEventRecord::SaveRow(CGenDatabase &db, bool &changed, bool isNew)
 bool CEventRecord::reload(CGenDatabase &db)
 {
     std::unique_ptr<CGenRecordSet> rs;
-    if (!db.OpenFirst(rs, u"SELECT tEvent.[ID], tEvent.[Importance], tCollaborateur.[Initiales], tEvent.[Quand], "
-                          "tEvent.[Event], tEvent.[Description], tEvent.[Alarme], tEvent.[Temps] FROM tEvent INNER "
-                          "JOIN tCollaborateur ON tEvent.[Qui] = tCollaborateur.[ID] WHERE tEvent.[ID] = %1"_s.arg(id)))
+    if (!db.OpenFirst(rs, selectText() + u" WHERE tEvent.[ID] = ?"_s, {id}))
         return false;
     return LoadRow(*rs);
+}
+
+QString CEventRecord::selectText()
+{
+    return u"SELECT tEvent.[ID], tEvent.[Importance], tCollaborateur.[Initiales], tEvent.[Quand], tEvent.[Event], "
+           "tEvent.[Description], tEvent.[Alarme], tEvent.[Temps] FROM tEvent INNER JOIN tCollaborateur ON "
+           "tEvent.[Qui] = tCollaborateur.[ID]"_s;
 }
 
 void CEventRecord::takeEdits(const CEventRecord &edited, const CEventRecord &before)

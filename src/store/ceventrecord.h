@@ -5,7 +5,7 @@
 #include <QDateTime>
 #include <QString>
 
-/// One tEvent row in memory, loaded from the columns
+/// One tEvent row in memory, loaded from the columns of selectText():
 /// ID, Importance, Initiales, Quand, Event, Description, Alarme, Temps.
 class CEventRecord : public CListRow
 {
@@ -15,6 +15,9 @@ public:
     bool Equals(const CListRow &other) const override;
     void CopyFrom(const CListRow &other) override;
     bool LoadRow(const CGenRecordSet &rs) override;
+    /// The select of the columns LoadRow reads, from tEvent with its user,
+    /// without condition.
+    static QString selectText();
     /// Writes the record to tEvent (appending a row when isNew); changed is
     /// set when the event moved to another day or time of day.
     bool SaveRow(CGenDatabase &db, bool &changed, bool isNew) override;

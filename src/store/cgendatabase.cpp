@@ -5,7 +5,6 @@
 #include "cstatementcache.h"
 #include "jetlike.h"
 
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -15,7 +14,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int busyTimeoutMs = 5000;
 // Pages are read from the file's mapping rather than copied into the
 // connection's cache; a larger file maps its first part.
 constexpr qint64 mmapBytes = qint64(256) << 20;
@@ -103,13 +101,36 @@ int openConnection(const QString &path, int flags, sqlite3 **db, QString *messag
         *db = nullptr;
         return code;
     }
-    sqlite3_busy_timeout(opened, busyTimeoutMs);
+    sqlite3_busy_timeout(opened, CGenDatabase::busyTimeoutMs);
     sqlite3_extended_result_codes(opened, 1);
     const QByteArray mmap = "PRAGMA mmap_size = " + QByteArray::number(mmapBytes);
     sqlite3_exec(opened, mmap.constData(), nullptr, nullptr, nullptr);
     registerJetLike(opened);
     *db = opened;
     return SQLITE_OK;
+}
+
+/// Binds values to the parameters of stmt, from the first; false when the
+/// engine refuses one (the statement has fewer parameters, say).
+bool bindValues(sqlite3_stmt *stmt, const QVariantList &values)
+{
+    sqlite3_clear_bindings(stmt);
+    for (int i = 0; i < int(values.size()); ++i) {
+        const QVariant &value = values.at(i);
+        int rc = SQLITE_OK;
+        if (value.isNull()) {
+            rc = sqlite3_bind_null(stmt, i + 1);
+        } else if (value.typeId() == QMetaType::Int || value.typeId() == QMetaType::LongLong
+                   || value.typeId() == QMetaType::Long || value.typeId() == QMetaType::Bool) {
+            rc = sqlite3_bind_int64(stmt, i + 1, value.toLongLong());
+        } else {
+            const QByteArray text = value.toString().toUtf8();
+            rc = sqlite3_bind_text(stmt, i + 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        }
+        if (rc != SQLITE_OK)
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -120,14 +141,18 @@ CGenDatabase::CGenDatabase(CDbError *error)
 {
 }
 
-CGenDatabase::~CGenDatabase()
+void CGenDatabase::ConnectionCloser::operator()(sqlite3 *db) const
 {
-    m_statements->clear();
-    if (m_db)
-        sqlite3_close_v2(m_db);
+    sqlite3_close_v2(db);
 }
 
-int CGenDatabase::fail(int code, const QString &message, int engineCode)
+CGenDatabase::~CGenDatabase()
+{
+    // Statements go before the connection they were prepared on.
+    m_statements->clear();
+}
+
+int CGenDatabase::fail(DbErrorCode code, const QString &message, int engineCode)
 {
     m_lastBusy = isBusy(engineCode);
     if (m_error)
@@ -137,7 +162,7 @@ int CGenDatabase::fail(int code, const QString &message, int engineCode)
 
 QString CGenDatabase::engineMessage() const
 {
-    return m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString();
+    return m_db ? QString::fromUtf8(sqlite3_errmsg(m_db.get())) : QString();
 }
 
 QString CGenDatabase::quote(const QString &text)
@@ -149,23 +174,23 @@ QString CGenDatabase::quote(const QString &text)
 
 int CGenDatabase::OpenDatabase(const QString &path)
 {
-    if (m_db)
+    if (m_db.get())
         CloseDatabase();
 
     // An empty file would silently become a database at the first write.
     const QFileInfo info(path);
     if (info.exists() && info.isFile() && info.size() == 0)
-        return fail(1, QString::fromUtf8(sqlite3_errstr(SQLITE_NOTADB)), SQLITE_NOTADB);
+        return fail(DbErrorCode::Open, QString::fromUtf8(sqlite3_errstr(SQLITE_NOTADB)), SQLITE_NOTADB);
 
     sqlite3 *db = nullptr;
     QString message;
     int rc = openConnection(path, SQLITE_OPEN_READWRITE, &db, &message);
     if (rc != SQLITE_OK)
-        return fail(1, message, rc);
+        return fail(DbErrorCode::Open, message, rc);
     auto refuse = [&](const QString &text) {
         const int engineCode = sqlite3_extended_errcode(db);
         sqlite3_close_v2(db);
-        return fail(1, text, engineCode);
+        return fail(DbErrorCode::Open, text, engineCode);
     };
     if (sqlite3_db_readonly(db, "main") == 1)
         return refuse(QString::fromUtf8(sqlite3_errstr(SQLITE_READONLY)));
@@ -181,7 +206,7 @@ int CGenDatabase::OpenDatabase(const QString &path)
     if (verdict != u"ok"_s)
         return refuse(QString::fromUtf8(sqlite3_errstr(SQLITE_CORRUPT)) + u": "_s + verdict);
 
-    m_db = db;
+    m_db.reset(db);
     m_path = path;
     return 1;
 }
@@ -191,10 +216,11 @@ int CGenDatabase::CloseDatabase()
     if (!m_db)
         return 1;
     m_statements->clear();
-    const int rc = sqlite3_close_v2(m_db);
+    const int rc = sqlite3_close_v2(m_db.get());
     if (rc != SQLITE_OK)
-        return fail(10, QString::fromUtf8(sqlite3_errstr(rc)), rc);
-    m_db = nullptr;
+        return fail(DbErrorCode::Close, QString::fromUtf8(sqlite3_errstr(rc)), rc);
+    // Closed above: the pointer only has to be dropped.
+    (void)m_db.release();
     m_path.clear();
     return 1;
 }
@@ -222,7 +248,7 @@ void CGenDatabase::describe(CStatement &stmt, const QString &sql)
     // can be edited later; that statement is kept under the caller's text.
     if (singleTable && mayBeSingleTableSelect(sql)) {
         CStatement editable;
-        if (editable.prepare(m_db, withRowId(sql, table)) == SQLITE_OK
+        if (editable.prepare(m_db.get(), withRowId(sql, table)) == SQLITE_OK
             && sqlite3_column_count(editable.get()) == count + 1) {
             stmt.takeStatementOf(editable);
             shape->table = table;
@@ -232,19 +258,22 @@ void CGenDatabase::describe(CStatement &stmt, const QString &sql)
     stmt.setShape(std::move(shape));
 }
 
-int CGenDatabase::runStatement(CGenRecordSet &rs, const QString &sql, int errorCode, bool again)
+int CGenDatabase::runStatement(CGenRecordSet &rs, const QString &sql, DbErrorCode errorCode,
+                               const QVariantList &values, bool again)
 {
     auto failWithSql = [&]() {
-        return fail(errorCode, engineMessage() + u": "_s + sql, sqlite3_extended_errcode(m_db));
+        return fail(errorCode, engineMessage() + u": "_s + sql, sqlite3_extended_errcode(m_db.get()));
     };
     CStatement stmt(m_statements.get());
-    if (stmt.prepare(m_db, sql) != SQLITE_OK)
+    if (stmt.prepare(m_db.get(), sql) != SQLITE_OK)
         return failWithSql();
     // Text without a statement (empty, blanks, a comment) prepares to none.
     if (!stmt.get())
         return fail(errorCode, u"No statement: "_s + sql);
     if (!stmt.shape())
         describe(stmt, sql);
+    if (!values.isEmpty() && !bindValues(stmt.get(), values))
+        return failWithSql();
     rs.m_shape = stmt.shape();
     const int first = rs.m_shape->firstColumn;
     const int count = rs.columnCount();
@@ -257,7 +286,7 @@ int CGenDatabase::runStatement(CGenRecordSet &rs, const QString &sql, int errorC
     if (!again && sqlite3_stmt_status(stmt.get(), SQLITE_STMTSTATUS_REPREPARE, 0) != reprepared) {
         stmt.discard();
         m_statements->clear();
-        return runStatement(rs, sql, errorCode, true);
+        return runStatement(rs, sql, errorCode, values, true);
     }
     for (; rc == SQLITE_ROW; rc = sqlite3_step(stmt.get())) {
         if (first)
@@ -290,16 +319,29 @@ int CGenDatabase::runStatement(CGenRecordSet &rs, const QString &sql, int errorC
 
 int CGenDatabase::OpenRecordset(std::unique_ptr<CGenRecordSet> &rs, const QString &sql, bool moveFirst)
 {
+    return OpenRecordset(rs, sql, QVariantList(), moveFirst);
+}
+
+int CGenDatabase::OpenRecordset(std::unique_ptr<CGenRecordSet> &rs, const QString &sql, const QVariantList &values,
+                                bool moveFirst)
+{
     if (!m_db)
-        return fail(7, QString());
+        return fail(DbErrorCode::NotOpen, QString());
     rs.reset();
     std::unique_ptr<CGenRecordSet> fresh(new CGenRecordSet);
-    if (!runStatement(*fresh, sql, 8))
+    if (!runStatement(*fresh, sql, DbErrorCode::Statement, values))
         return 0;
     rs = std::move(fresh);
     if (moveFirst)
         MoveFirst(rs.get());
     return 1;
+}
+
+int CGenDatabase::OpenFirst(std::unique_ptr<CGenRecordSet> &rs, const QString &sql, const QVariantList &values)
+{
+    if (!OpenRecordset(rs, sql, values, false))
+        return 0;
+    return MoveFirst(rs.get());
 }
 
 int CGenDatabase::OpenFirst(std::unique_ptr<CGenRecordSet> &rs, const QString &sql)
@@ -312,31 +354,31 @@ int CGenDatabase::OpenFirst(std::unique_ptr<CGenRecordSet> &rs, const QString &s
 int CGenDatabase::Exists(const QString &sql)
 {
     if (!m_db)
-        return fail(7, QString());
+        return fail(DbErrorCode::NotOpen, QString());
     CStatement stmt(m_statements.get());
-    int rc = stmt.prepare(m_db, sql);
+    int rc = stmt.prepare(m_db.get(), sql);
     if (rc == SQLITE_OK)
         rc = sqlite3_step(stmt.get());
     if (rc == SQLITE_ROW)
         return 1;
     if (rc == SQLITE_DONE)
         return 0;
-    return fail(8, engineMessage() + u": "_s + sql, sqlite3_extended_errcode(m_db));
+    return fail(DbErrorCode::Statement, engineMessage() + u": "_s + sql, sqlite3_extended_errcode(m_db.get()));
 }
 
 int CGenDatabase::CountRows(const QString &sql)
 {
     if (!m_db) {
-        fail(7, QString());
+        fail(DbErrorCode::NotOpen, QString());
         return -1;
     }
     CStatement stmt(m_statements.get());
     const QString counting = u"SELECT count(*) FROM ("_s + sql + u")"_s;
-    int rc = stmt.prepare(m_db, counting);
+    int rc = stmt.prepare(m_db.get(), counting);
     if (rc == SQLITE_OK)
         rc = sqlite3_step(stmt.get());
     if (rc != SQLITE_ROW) {
-        fail(8, engineMessage() + u": "_s + sql, sqlite3_extended_errcode(m_db));
+        fail(DbErrorCode::Statement, engineMessage() + u": "_s + sql, sqlite3_extended_errcode(m_db.get()));
         return -1;
     }
     return sqlite3_column_int(stmt.get(), 0);
@@ -348,7 +390,7 @@ int CGenDatabase::AddNewRow(std::unique_ptr<CGenRecordSet> &rs, const QString &t
     if (!OpenRecordset(rs, u"SELECT * FROM "_s + table + u" LIMIT 0"_s, false))
         return 0;
     if (rs->m_shape->table.isEmpty())
-        return fail(3, u"cannot add a row to "_s + table);
+        return fail(DbErrorCode::AddRow, u"cannot add a row to "_s + table);
     rs->m_mode = CGenRecordSet::Mode::AddNew;
     rs->m_current = -1;
     rs->loadCurrentValues();
@@ -360,9 +402,9 @@ int CGenDatabase::Edit(CGenRecordSet *rs)
     if (!rs)
         return 0;
     if (rs->m_shape->table.isEmpty())
-        return fail(5, u"the rows of this statement cannot be edited"_s);
+        return fail(DbErrorCode::Edit, u"the rows of this statement cannot be edited"_s);
     if (rs->m_current < 0 || rs->m_current >= rs->rowCount())
-        return fail(5, u"no current row"_s);
+        return fail(DbErrorCode::Edit, u"no current row"_s);
     rs->m_mode = CGenRecordSet::Mode::Edit;
     rs->loadCurrentValues();
     return 1;
@@ -374,7 +416,7 @@ int CGenDatabase::EditWhere(std::unique_ptr<CGenRecordSet> &rs, const QString &t
     if (!OpenRecordset(rs, sql, false))
         return 0;
     if (!MoveFirst(rs.get()))
-        return fail(6, sql);
+        return fail(DbErrorCode::EditFoundNoRow, sql);
     return Edit(rs.get());
 }
 
@@ -383,9 +425,9 @@ int CGenDatabase::Update(CGenRecordSet *rs)
     if (!rs)
         return 0;
     if (!m_db)
-        return fail(7, QString());
+        return fail(DbErrorCode::NotOpen, QString());
     if (rs->m_mode == CGenRecordSet::Mode::Browse)
-        return fail(4, u"no row is being added or edited"_s);
+        return fail(DbErrorCode::StoreRow, u"no row is being added or edited"_s);
 
     const bool adding = rs->m_mode == CGenRecordSet::Mode::AddNew;
     QStringList columns;
@@ -412,7 +454,7 @@ int CGenDatabase::Update(CGenRecordSet *rs)
     }
 
     CStatement stmt(m_statements.get());
-    int rc = stmt.prepare(m_db, sql);
+    int rc = stmt.prepare(m_db.get(), sql);
     if (rc == SQLITE_OK) {
         QList<QByteArray> texts;
         texts.reserve(positions.size());
@@ -433,11 +475,11 @@ int CGenDatabase::Update(CGenRecordSet *rs)
         rc = sqlite3_step(stmt.get());
     }
     if (rc != SQLITE_DONE)
-        return fail(4, engineMessage(), sqlite3_extended_errcode(m_db));
+        return fail(DbErrorCode::StoreRow, engineMessage(), sqlite3_extended_errcode(m_db.get()));
     // The edited row may have been deleted since it was read, by this or
     // another program: the edit did not reach the file.
-    if (!adding && sqlite3_changes(m_db) == 0)
-        return fail(4, u"the row no longer exists: it was deleted after it was read"_s);
+    if (!adding && sqlite3_changes(m_db.get()) == 0)
+        return fail(DbErrorCode::StoreRow, u"the row no longer exists: it was deleted after it was read"_s);
 
     if (!adding)
         rs->m_rows.replaceRow(rs->m_current, rs->m_values);
@@ -448,16 +490,16 @@ int CGenDatabase::Update(CGenRecordSet *rs)
 int CGenDatabase::DeleteWhere(const QString &table, const QString &condition)
 {
     if (!m_db)
-        return fail(7, QString());
+        return fail(DbErrorCode::NotOpen, QString());
     QString sql = u"DELETE FROM "_s + table;
     if (!condition.isEmpty())
         sql += u" WHERE "_s + condition;
     CStatement stmt(m_statements.get());
-    int rc = stmt.prepare(m_db, sql);
+    int rc = stmt.prepare(m_db.get(), sql);
     if (rc == SQLITE_OK)
         rc = sqlite3_step(stmt.get());
     if (rc != SQLITE_DONE)
-        return fail(9, engineMessage() + u": "_s + sql, sqlite3_extended_errcode(m_db));
+        return fail(DbErrorCode::Delete, engineMessage() + u": "_s + sql, sqlite3_extended_errcode(m_db.get()));
     return 1;
 }
 
@@ -477,21 +519,21 @@ long CGenDatabase::MaxValue(const QString &table, const QString &column, const Q
 int CGenDatabase::CopyTableDef(const QString &otherFile, const QString &table, bool replace)
 {
     if (!m_db)
-        return fail(7, QString());
+        return fail(DbErrorCode::NotOpen, QString());
     const QString findTable = u"SELECT sql FROM sqlite_master WHERE type = 'table' AND name = "_s
         + quote(table) + u" COLLATE NOCASE"_s;
     auto engineFailure = [this](sqlite3 *db) {
-        return fail(11, QString::fromUtf8(sqlite3_errmsg(db)), sqlite3_extended_errcode(db));
+        return fail(DbErrorCode::CopyDefinition, QString::fromUtf8(sqlite3_errmsg(db)), sqlite3_extended_errcode(db));
     };
 
     bool exists = false;
     {
         CStatement own(m_statements.get());
-        int rc = own.prepare(m_db, findTable);
+        int rc = own.prepare(m_db.get(), findTable);
         if (rc == SQLITE_OK)
             rc = sqlite3_step(own.get());
         if (rc != SQLITE_ROW && rc != SQLITE_DONE)
-            return engineFailure(m_db);
+            return engineFailure(m_db.get());
         exists = rc == SQLITE_ROW;
     }
     if (exists && !replace)
@@ -505,14 +547,14 @@ int CGenDatabase::CopyTableDef(const QString &otherFile, const QString &table, b
         QString message;
         const int rc = openConnection(otherFile, SQLITE_OPEN_READONLY, &other, &message);
         if (rc != SQLITE_OK)
-            return fail(11, message, rc);
+            return fail(DbErrorCode::CopyDefinition, message, rc);
         const std::unique_ptr<sqlite3, int (*)(sqlite3 *)> otherGuard(other, sqlite3_close_v2);
         CStatement source;
         int step = source.prepare(other, findTable);
         if (step == SQLITE_OK)
             step = sqlite3_step(source.get());
         if (step == SQLITE_DONE)
-            return fail(11, u"no such table: "_s + table);
+            return fail(DbErrorCode::CopyDefinition, u"no such table: "_s + table);
         if (step != SQLITE_ROW)
             return engineFailure(other);
         definition = reinterpret_cast<const char *>(sqlite3_column_text(source.get(), 0));
@@ -525,13 +567,13 @@ int CGenDatabase::CopyTableDef(const QString &otherFile, const QString &table, b
         script += "DROP TABLE [" + table.toUtf8() + "];";
     script += definition + ";RELEASE copyTableDef;";
     char *message = nullptr;
-    if (sqlite3_exec(m_db, script.constData(), nullptr, nullptr, &message) != SQLITE_OK) {
+    if (sqlite3_exec(m_db.get(), script.constData(), nullptr, nullptr, &message) != SQLITE_OK) {
         const QString text = QString::fromUtf8(message);
         sqlite3_free(message);
-        const int engineCode = sqlite3_extended_errcode(m_db);
-        sqlite3_exec(m_db, "ROLLBACK TO copyTableDef; RELEASE copyTableDef;", nullptr, nullptr, nullptr);
+        const int engineCode = sqlite3_extended_errcode(m_db.get());
+        sqlite3_exec(m_db.get(), "ROLLBACK TO copyTableDef; RELEASE copyTableDef;", nullptr, nullptr, nullptr);
         m_statements->clear();
-        return fail(11, text, engineCode);
+        return fail(DbErrorCode::CopyDefinition, text, engineCode);
     }
     m_statements->clear();
     return 1;
@@ -540,7 +582,7 @@ int CGenDatabase::CopyTableDef(const QString &otherFile, const QString &table, b
 int CGenDatabase::CopyMissingDefs(const QString &otherFile)
 {
     if (!m_db)
-        return fail(7, QString());
+        return fail(DbErrorCode::NotOpen, QString());
     // Tables first, then what is defined on them.
     const char *listDefs = "SELECT name, sql FROM sqlite_master WHERE type IN ('table', 'index', 'trigger') "
                            "AND sql IS NOT NULL AND name NOT LIKE 'sqlite_%' "
@@ -552,7 +594,7 @@ int CGenDatabase::CopyMissingDefs(const QString &otherFile)
         QString message;
         const int rc = openConnection(otherFile, SQLITE_OPEN_READONLY, &other, &message);
         if (rc != SQLITE_OK)
-            return fail(11, message, rc);
+            return fail(DbErrorCode::CopyDefinition, message, rc);
         const std::unique_ptr<sqlite3, int (*)(sqlite3 *)> otherGuard(other, sqlite3_close_v2);
         CStatement source;
         int step = source.prepare(other, QString::fromLatin1(listDefs));
@@ -563,30 +605,30 @@ int CGenDatabase::CopyMissingDefs(const QString &otherFile)
                                                   QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(source.get(), 1)))));
         }
         if (step != SQLITE_DONE)
-            return fail(11, QString::fromUtf8(sqlite3_errmsg(other)), sqlite3_extended_errcode(other));
+            return fail(DbErrorCode::CopyDefinition, QString::fromUtf8(sqlite3_errmsg(other)), sqlite3_extended_errcode(other));
     }
 
     QByteArray script = "SAVEPOINT copyMissingDefs;";
     for (const auto &[name, definition] : definitions) {
         CStatement own(m_statements.get());
-        int rc = own.prepare(m_db, u"SELECT 1 FROM sqlite_master WHERE name = "_s + quote(QString::fromUtf8(name))
+        int rc = own.prepare(m_db.get(), u"SELECT 1 FROM sqlite_master WHERE name = "_s + quote(QString::fromUtf8(name))
                                        + u" COLLATE NOCASE"_s);
         if (rc == SQLITE_OK)
             rc = sqlite3_step(own.get());
         if (rc == SQLITE_DONE)
             script += definition + ';';
         else if (rc != SQLITE_ROW)
-            return fail(11, QString::fromUtf8(sqlite3_errmsg(m_db)), sqlite3_extended_errcode(m_db));
+            return fail(DbErrorCode::CopyDefinition, QString::fromUtf8(sqlite3_errmsg(m_db.get())), sqlite3_extended_errcode(m_db.get()));
     }
     script += "RELEASE copyMissingDefs;";
     char *message = nullptr;
-    if (sqlite3_exec(m_db, script.constData(), nullptr, nullptr, &message) != SQLITE_OK) {
+    if (sqlite3_exec(m_db.get(), script.constData(), nullptr, nullptr, &message) != SQLITE_OK) {
         const QString text = QString::fromUtf8(message);
         sqlite3_free(message);
-        const int engineCode = sqlite3_extended_errcode(m_db);
-        sqlite3_exec(m_db, "ROLLBACK TO copyMissingDefs; RELEASE copyMissingDefs;", nullptr, nullptr, nullptr);
+        const int engineCode = sqlite3_extended_errcode(m_db.get());
+        sqlite3_exec(m_db.get(), "ROLLBACK TO copyMissingDefs; RELEASE copyMissingDefs;", nullptr, nullptr, nullptr);
         m_statements->clear();
-        return fail(11, text, engineCode);
+        return fail(DbErrorCode::CopyDefinition, text, engineCode);
     }
     m_statements->clear();
     return 1;
@@ -628,13 +670,13 @@ int CGenDatabase::MoveLast(CGenRecordSet *rs)
 int CGenDatabase::Execute(const QString &sql)
 {
     if (!m_db)
-        return fail(7, QString());
+        return fail(DbErrorCode::NotOpen, QString());
     char *message = nullptr;
     const QByteArray utf8 = sql.toUtf8();
-    if (sqlite3_exec(m_db, utf8.constData(), nullptr, nullptr, &message) != SQLITE_OK) {
+    if (sqlite3_exec(m_db.get(), utf8.constData(), nullptr, nullptr, &message) != SQLITE_OK) {
         const QString text = QString::fromUtf8(message);
         sqlite3_free(message);
-        return fail(8, text + u": "_s + sql, sqlite3_extended_errcode(m_db));
+        return fail(DbErrorCode::Statement, text + u": "_s + sql, sqlite3_extended_errcode(m_db.get()));
     }
     return 1;
 }
@@ -645,82 +687,7 @@ qint64 CGenDatabase::writeStamp()
         return 0;
     CStatement stmt(m_statements.get());
     qint64 dataVersion = 0;
-    if (stmt.prepare(m_db, u"PRAGMA data_version"_s) == SQLITE_OK && sqlite3_step(stmt.get()) == SQLITE_ROW)
+    if (stmt.prepare(m_db.get(), u"PRAGMA data_version"_s) == SQLITE_OK && sqlite3_step(stmt.get()) == SQLITE_ROW)
         dataVersion = sqlite3_column_int64(stmt.get(), 0);
-    return (dataVersion << 32) + sqlite3_total_changes64(m_db);
-}
-
-CTransaction::CTransaction(CGenDatabase &db)
-    : m_db(db)
-{
-    if (!db.IsOpen())
-        return;
-    if (!sqlite3_get_autocommit(db.handle())) {
-        m_nested = true;
-        return;
-    }
-    m_db.m_lastBusy = false;
-    char *message = nullptr;
-    if (sqlite3_exec(db.handle(), "BEGIN IMMEDIATE", nullptr, nullptr, &message) == SQLITE_OK) {
-        m_active = true;
-        return;
-    }
-    const QString text = QString::fromUtf8(message);
-    sqlite3_free(message);
-    m_db.fail(4, text, sqlite3_extended_errcode(db.handle()));
-}
-
-CTransaction::~CTransaction()
-{
-    rollback();
-}
-
-bool CTransaction::commit()
-{
-    if (m_nested)
-        return true;
-    if (!m_active)
-        return false;
-    char *message = nullptr;
-    if (sqlite3_exec(m_db.handle(), "COMMIT", nullptr, nullptr, &message) == SQLITE_OK) {
-        m_active = false;
-        return true;
-    }
-    const QString text = QString::fromUtf8(message);
-    sqlite3_free(message);
-    m_db.fail(4, text, sqlite3_extended_errcode(m_db.handle()));
-    rollback();
-    return false;
-}
-
-void CTransaction::rollback()
-{
-    if (!m_active)
-        return;
-    m_active = false;
-    sqlite3_exec(m_db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
-}
-
-bool runInTransaction(CGenDatabase &db, const std::function<bool()> &work)
-{
-    constexpr int attempts = 5;
-    // A busy file is retried only while the engine's own wait has not run
-    // out: another program that held it that long holds it for longer, and
-    // waiting again would freeze the window for the whole of it.
-    QElapsedTimer waited;
-    waited.start();
-    for (int attempt = 0; attempt < attempts; ++attempt) {
-        CTransaction transaction(db);
-        if (!transaction.isActive()) {
-            if (db.lastFailureWasBusy() && waited.elapsed() < busyTimeoutMs)
-                continue;
-            return false;
-        }
-        if (work() && transaction.commit())
-            return true;
-        if (transaction.isNested() || !db.lastFailureWasBusy() || waited.elapsed() >= busyTimeoutMs)
-            return false;
-        transaction.rollback();
-    }
-    return false;
+    return (dataVersion << 32) + sqlite3_total_changes64(m_db.get());
 }

@@ -3,8 +3,8 @@
 #include "cdberror.h"
 
 #include <QString>
+#include <QVariantList>
 
-#include <functional>
 #include <memory>
 
 struct sqlite3;
@@ -19,9 +19,8 @@ class CUndoJournal;
 ///
 /// A connection belongs to the thread that opened it.
 ///
-/// Error codes: 1 open, 3 add a row, 4 store a row, 5 edit, 6 edit found no
-/// row, 7 connection not open, 8 open a statement, 9 delete, 10 close,
-/// 11 copy a table definition.
+/// The codes of the failures are those of DbErrorCode. Operations that
+/// return 1 for success and 0 for failure must have their result looked at.
 class CGenDatabase
 {
 public:
@@ -34,44 +33,50 @@ public:
     /// Closes the connection if open, then opens the file for reading and
     /// writing. A missing file, a file that is not a database, a damaged or
     /// read-only file is refused (code 1) and left as it was.
-    int OpenDatabase(const QString &path);
+    [[nodiscard]] int OpenDatabase(const QString &path);
     int CloseDatabase();
     bool IsOpen() const { return m_db != nullptr; }
     QString path() const { return m_path; }
 
     /// Replaces what rs holds by a new recordset on sql. With moveFirst the
     /// recordset stands on its first row; otherwise the first Next lands there.
-    int OpenRecordset(std::unique_ptr<CGenRecordSet> &rs, const QString &sql, bool moveFirst = false);
+    [[nodiscard]] int OpenRecordset(std::unique_ptr<CGenRecordSet> &rs, const QString &sql, bool moveFirst = false);
+    /// OpenRecordset with the values bound to the "?" parameters of sql, in
+    /// order (a null QVariant binds NULL): the statement is prepared once
+    /// and kept for the next values.
+    [[nodiscard]] int OpenRecordset(std::unique_ptr<CGenRecordSet> &rs, const QString &sql,
+                                    const QVariantList &values, bool moveFirst = false);
     /// OpenRecordset, then MoveFirst: 1 when the statement returned a row.
     int OpenFirst(std::unique_ptr<CGenRecordSet> &rs, const QString &sql);
+    int OpenFirst(std::unique_ptr<CGenRecordSet> &rs, const QString &sql, const QVariantList &values);
     int Exists(const QString &sql);
     /// Number of rows sql returns, -1 when it cannot be run.
     int CountRows(const QString &sql);
 
     /// Opens "SELECT * FROM table" and starts a new row; set its columns by
     /// position, then Update.
-    int AddNewRow(std::unique_ptr<CGenRecordSet> &rs, const QString &table);
-    int Edit(CGenRecordSet *rs);
-    int EditWhere(std::unique_ptr<CGenRecordSet> &rs, const QString &table, const QString &condition);
+    [[nodiscard]] int AddNewRow(std::unique_ptr<CGenRecordSet> &rs, const QString &table);
+    [[nodiscard]] int Edit(CGenRecordSet *rs);
+    [[nodiscard]] int EditWhere(std::unique_ptr<CGenRecordSet> &rs, const QString &table, const QString &condition);
     /// Stores the new or edited row.
-    int Update(CGenRecordSet *rs);
+    [[nodiscard]] int Update(CGenRecordSet *rs);
     /// Deletes the rows of table that meet condition (all rows when empty).
-    int DeleteWhere(const QString &table, const QString &condition);
+    [[nodiscard]] int DeleteWhere(const QString &table, const QString &condition);
     /// Largest value of table.[column] among the rows meeting condition, -1 when none.
     long MaxValue(const QString &table, const QString &column, const QString &condition);
     /// Creates table from its definition in another data file (columns only),
     /// replacing an existing one when replace is set.
-    int CopyTableDef(const QString &otherFile, const QString &table, bool replace);
+    [[nodiscard]] int CopyTableDef(const QString &otherFile, const QString &table, bool replace);
     /// Creates every table, index and trigger of another data file that this
     /// one lacks, from their definitions there (no rows): tables first.
-    int CopyMissingDefs(const QString &otherFile);
+    [[nodiscard]] int CopyMissingDefs(const QString &otherFile);
 
     int MoveFirst(CGenRecordSet *rs);
     int Next(CGenRecordSet *rs);
     int MoveLast(CGenRecordSet *rs);
 
     /// Runs one statement that returns no rows (code 8 on failure).
-    int Execute(const QString &sql);
+    [[nodiscard]] int Execute(const QString &sql);
 
     /// Changes when this or another connection has written the file since
     /// the last call with the same stamp value: cheap enough for every timer tick.
@@ -85,53 +90,33 @@ public:
     /// when they are not recorded (set by the journal itself).
     CUndoJournal *undoJournal() const { return m_journal; }
     void setUndoJournal(CUndoJournal *journal) { m_journal = journal; }
-    sqlite3 *handle() const { return m_db; }
+    sqlite3 *handle() const { return m_db.get(); }
 
     /// text as an SQL literal with every quote doubled: 'O''Brien'.
     static QString quote(const QString &text);
 
+    /// How long an operation waits for another program that holds the file.
+    static constexpr int busyTimeoutMs = 5000;
+
 private:
     friend class CTransaction;
-    int fail(int code, const QString &message, int engineCode = 0);
+    int fail(DbErrorCode code, const QString &message, int engineCode = 0);
     QString engineMessage() const;
     /// Works out the shape of stmt, prepared from sql, and keeps it with it.
     void describe(CStatement &stmt, const QString &sql);
     /// Reads every row of sql into rs; again when the statement is run a
     /// second time because the tables changed under it.
-    int runStatement(CGenRecordSet &rs, const QString &sql, int errorCode, bool again = false);
+    int runStatement(CGenRecordSet &rs, const QString &sql, DbErrorCode errorCode, const QVariantList &values = {},
+                     bool again = false);
 
-    sqlite3 *m_db = nullptr;
+    struct ConnectionCloser {
+        void operator()(sqlite3 *db) const;
+    };
+
+    std::unique_ptr<sqlite3, ConnectionCloser> m_db;
     CDbError *m_error;
     std::unique_ptr<CStatementCache> m_statements;
     QString m_path;
     bool m_lastBusy = false;
     CUndoJournal *m_journal = nullptr;
 };
-
-/// One write transaction (BEGIN IMMEDIATE), rolled back when destroyed
-/// uncommitted. Inside an enclosing transaction it does nothing, so that
-/// operations can be composed.
-class CTransaction
-{
-public:
-    explicit CTransaction(CGenDatabase &db);
-    ~CTransaction();
-
-    CTransaction(const CTransaction &) = delete;
-    CTransaction &operator=(const CTransaction &) = delete;
-
-    bool isActive() const { return m_active || m_nested; }
-    bool isNested() const { return m_nested; }
-    bool commit();
-    void rollback();
-
-private:
-    CGenDatabase &m_db;
-    bool m_active = false;
-    bool m_nested = false;
-};
-
-/// Runs work in one write transaction: all of it is stored or none. When the
-/// file was busy because another program wrote it, the whole transaction is
-/// tried again a few times. work returns false on failure.
-bool runInTransaction(CGenDatabase &db, const std::function<bool()> &work);

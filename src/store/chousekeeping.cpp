@@ -7,6 +7,7 @@
 #include "store/cprompt.h"
 #include "store/crecordedchange.h"
 #include "store/ctaskchanges.h"
+#include "store/ctransaction.h"
 
 #include <memory>
 

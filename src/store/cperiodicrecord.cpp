@@ -2,10 +2,12 @@
 
 #include "store/alarmrow.h"
 #include "store/cclock.h"
+#include "store/cdatecalc.h"
 #include "store/ceventrecord.h"
 #include "store/cgendatabase.h"
 #include "store/cgenrecordset.h"
 #include "store/ctaskrow.h"
+#include "store/ctransaction.h"
 #include "store/rowsaving.h"
 
 using namespace Qt::StringLiterals;
@@ -81,8 +83,7 @@ bool CPeriodicRecord::LoadRow(const CGenRecordSet &rs)
     time = rs.GetField(11);
     daysBefore = rs.GetFieldInt(12);
     const QString copied = rs.GetField(13);
-    const QDate day(CGenRecordSet::toInt(copied.mid(0, 4)), CGenRecordSet::toInt(copied.mid(5, 2)),
-                    CGenRecordSet::toInt(copied.mid(8, 2)));
+    const QDate day = CDateCalc::dayOfText(copied);
     if (copied.size() >= 10 && day.isValid())
         lastCopyDate = QDateTime(day, QTime(0, 0));
     projectName = rs.GetField(14);
@@ -134,7 +135,7 @@ bool CPeriodicRecord::SaveRow(CGenDatabase &db, bool &changed, bool isNew)
 bool CPeriodicRecord::reload(CGenDatabase &db)
 {
     std::unique_ptr<CGenRecordSet> rs;
-    if (!db.OpenFirst(rs, selectText(kind) + u" WHERE tPeriodique.[ID] = %1"_s.arg(id)))
+    if (!db.OpenFirst(rs, selectText(kind) + u" WHERE tPeriodique.[ID] = ?"_s, {id}))
         return false;
     return LoadRow(*rs);
 }

@@ -1,8 +1,10 @@
 #include "ctaskrow.h"
 
 #include "store/cclock.h"
+#include "store/cdatecalc.h"
 #include "store/cgendatabase.h"
 #include "store/cgenrecordset.h"
+#include "store/ctransaction.h"
 #include "store/rowsaving.h"
 
 #include <QHash>
@@ -100,9 +102,8 @@ QString CTaskRow::dayCountText(const QDate &due, const QDate &today)
 bool CTaskRow::LoadRow(const CGenRecordSet &rs)
 {
     const QString quand = rs.GetField(5);
-    const QDate day(CGenRecordSet::toInt(quand.mid(0, 4)), CGenRecordSet::toInt(quand.mid(5, 2)),
-                    CGenRecordSet::toInt(quand.mid(8, 2)));
-    if (quand.size() >= 8 && day.isValid()) {
+    const QDate day = CDateCalc::dayOfText(quand);
+    if (day.isValid()) {
         dueDate = localMidnight(day);
         dueDateText = day.toString(u"yyyy-MM-dd"_s);
         if (showDayCount)
@@ -154,13 +155,18 @@ bool CTaskRow::SaveRow(CGenDatabase &db, bool &changed, bool isNew)
 bool CTaskRow::reload(CGenDatabase &db)
 {
     std::unique_ptr<CGenRecordSet> rs;
-    if (!db.OpenFirst(rs, u"SELECT tTache.[ID], tTache.[Numero], tTache.[Status], tTache.[Importance], "
-                          "tCollaborateur.[Initiales], tTache.[Quand], tTache.[Tache], tProjet.[Nom], tTache.[Projet], "
-                          "tTache.[Description], tTache.[UpProjet], tTache.[Alarme] FROM tProjet INNER JOIN (tTache "
-                          "INNER JOIN tCollaborateur ON tTache.[Qui] = tCollaborateur.[ID]) ON tTache.[Projet] = "
-                          "tProjet.[ID] WHERE tTache.[ID] = %1"_s.arg(id)))
+    if (!db.OpenFirst(rs, selectText() + u" WHERE tTache.[ID] = ?"_s, {id}))
         return false;
     return LoadRow(*rs);
+}
+
+QString CTaskRow::selectText(bool distinct)
+{
+    return (distinct ? u"SELECT DISTINCT "_s : u"SELECT "_s)
+           + u"tTache.[ID], tTache.[Numero], tTache.[Status], tTache.[Importance], tCollaborateur.[Initiales], "
+             "tTache.[Quand], tTache.[Tache], tProjet.[Nom], tTache.[Projet], tTache.[Description], "
+             "tTache.[UpProjet], tTache.[Alarme] FROM tProjet INNER JOIN (tTache INNER JOIN tCollaborateur ON "
+             "tTache.[Qui] = tCollaborateur.[ID]) ON tTache.[Projet] = tProjet.[ID]"_s;
 }
 
 void CTaskRow::takeEdits(const CTaskRow &edited, const CTaskRow &before)

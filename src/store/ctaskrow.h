@@ -7,7 +7,7 @@
 #include <QString>
 
 /// One task in memory: a row of the todo list, of the log list and a task
-/// cell of the agenda. Loaded from the columns of the todo query by position:
+/// cell of the agenda. Loaded from the columns of selectText() by position:
 /// 0 ID, 1 Numero, 2 Status, 3 Importance, 4 Initiales, 5 Quand, 6 Tache,
 /// 7 Nom, 8 Projet, 9 Description, 10 UpProjet, 11 Alarme. Columns a query
 /// lacks read as empty (the log list supplies only the first eight).
@@ -26,6 +26,9 @@ public:
     /// Reads the current row of rs; with showDayCount the due date text
     /// becomes a count of days from today ("today", "1 day", "ov. 3 days").
     bool LoadRow(const CGenRecordSet &rs) override;
+    /// The select of the twelve columns LoadRow reads, from tTache with its
+    /// user and project, without condition; DISTINCT when distinct is set.
+    static QString selectText(bool distinct = false);
     /// Writes the task to tTache in one transaction, adding its row when
     /// isNew. A new task, or one moved under another top project, takes
     /// that top project's next number (MaxTaches + 1). changed is set when

@@ -2,6 +2,7 @@
 
 #include "cgendatabase.h"
 #include "csessionapi.h"
+#include "store/ctransaction.h"
 
 #include <algorithm>
 #include <cstring>

@@ -4,6 +4,7 @@
 #include "cgenrecordset.h"
 #include "cprompt.h"
 #include "store/ceventrecord.h"
+#include "store/ctransaction.h"
 
 #include <array>
 

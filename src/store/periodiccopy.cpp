@@ -3,6 +3,7 @@
 #include "store/cgendatabase.h"
 #include "store/cgenrecordset.h"
 #include "store/cperiodicrecord.h"
+#include "store/ctransaction.h"
 
 #include <QHash>
 

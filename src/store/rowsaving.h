@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/cgendatabase.h"
+#include "store/ctransaction.h"
 
 #include <QString>
 

@@ -4,6 +4,7 @@
 #include "ctaskdialog.h"
 #include "lists/clisthost.h"
 #include "lists/crowstylelistctrl.h"
+#include "lists/listimages.h"
 #include "store/cclock.h"
 #include "store/cgendatabase.h"
 #include "store/cgenrecordset.h"
@@ -11,6 +12,7 @@
 #include "store/crecordedchange.h"
 #include "store/ctaskchanges.h"
 #include "store/ctaskrow.h"
+#include "store/ctransaction.h"
 #include "store/rowsaving.h"
 #include "store/tutorialtasks.h"
 
@@ -25,11 +27,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString todoQuery =
-    u"SELECT tTache.[ID], tTache.[Numero], tTache.[Status], tTache.[Importance], tCollaborateur.[Initiales], "
-    "tTache.[Quand], tTache.[Tache], tProjet.[Nom], tTache.[Projet], tTache.[Description], tTache.[UpProjet], "
-    "tTache.[Alarme] FROM tProjet INNER JOIN (tTache INNER JOIN tCollaborateur ON tTache.[Qui] = "
-    "tCollaborateur.[ID]) ON tTache.[Projet] = tProjet.[ID]"_s;
+const QString todoQuery = CTaskRow::selectText();
 
 // Columns of the todo query read before a row object is made.
 constexpr int queryTache = 6;
@@ -76,13 +74,6 @@ const QString askRemoveMarked = u"The tasks in the list are going to be deleted.
 const QString projectHasPeriodic = u"The project contents periodic todos and cannot be removed!"_s;
 const QString projectNotEmpty = u"The project is not empty and cannot be removed!"_s;
 
-// Images of the list pane's image list.
-constexpr int firstStatusImage = 4;     // status 0; 5 open, 6 done, 7 marked
-constexpr int checkedHeaderImage = 4;
-constexpr int alarmHeaderImage = 8;
-constexpr int alarmImage = 9;
-constexpr int noAlarmImage = 10;
-
 // More tasks written than this are read with the whole list.
 constexpr int mostTasksReadAlone = 200;
 
@@ -106,7 +97,7 @@ QString CTodoMode::todoPlusPlusFilter()
 
 int CTodoMode::statusImage(int status)
 {
-    return firstStatusImage + std::clamp(status, 0, 3);
+    return ListImage::Note + std::clamp(status, 0, 3);
 }
 
 void CTodoMode::setSort(int column, bool ascending)
@@ -280,7 +271,7 @@ void CTodoMode::DrawRow(int index, CListRow *row, bool insert)
     const QDateTime now = m_fillMoment.isValid() ? m_fillMoment : CClock::now();
     const bool overdue = !task->dueDateText.isEmpty() && task->dueDate < now && task->status == 1;
     const int shown = placeRow(index, insert, QString(), statusImage(task->status));
-    list->setCellImage(shown, AlarmColumn, task->alarmId != 0 ? alarmImage : noAlarmImage);
+    list->setCellImage(shown, AlarmColumn, task->alarmId != 0 ? ListImage::Alarm : ListImage::NoAlarm);
     list->setCellText(shown, WhoColumn, task->nickname);
     list->setCellText(shown, DueDateColumn, task->dueDateText);
     list->setCellText(shown, NumberColumn, task->number);
@@ -303,8 +294,8 @@ bool CTodoMode::SetUpColumns()
     bold.setWeight(QFont::Bold);
     const int dueWidth = std::max(textWidth(80), QFontMetrics(bold).horizontalAdvance(u"ov. 9999 days"_s) + 12);
     const QList<ListColumn> columns = {
-        {u"Checked"_s, 30, Qt::AlignLeft, checkedHeaderImage},
-        {u"Alarm"_s, 30, Qt::AlignLeft, alarmHeaderImage},
+        {u"Checked"_s, 30, Qt::AlignLeft, ListImage::Note},
+        {u"Alarm"_s, 30, Qt::AlignLeft, ListImage::AlarmHeader},
         {u"Who?"_s, textWidth(50)},
         {u"Due Date"_s, dueWidth},
         {u"Nr"_s, textWidth(60), Qt::AlignRight},

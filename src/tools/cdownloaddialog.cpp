@@ -4,6 +4,7 @@
 #include "chyperlinkstatic.h"
 #include "cversionhistory.h"
 #include "store/cclock.h"
+#include "store/cdatecalc.h"
 #include "store/csettings.h"
 #include "store/cversioncheck.h"
 #include "webaddresses.h"
@@ -118,9 +119,7 @@ void CDownloadDialog::startCheck()
 std::optional<int> CDownloadDialog::daysSinceLastCheck()
 {
     const QString text = CSettings::readString(downloadSection, dateKey);
-    if (text.size() < 8)
-        return std::nullopt;
-    const QDate last(text.left(4).toInt(), text.mid(5, 2).toInt(), text.mid(8, 2).toInt());
+    const QDate last = CDateCalc::dayOfText(text);
     if (!last.isValid())
         return std::nullopt;
     return int(last.daysTo(CClock::today()));

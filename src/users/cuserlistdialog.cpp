@@ -6,6 +6,7 @@
 #include "store/cgenrecordset.h"
 #include "store/cprompt.h"
 #include "store/crecordedchange.h"
+#include "store/ctransaction.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

@@ -294,7 +294,7 @@ TEST_F(AlarmSchedulerTest, AStartedAlarmIsNotStartedAgainWhileItsProgramHasNotTa
     file.db.CloseDatabase();
     ASSERT_TRUE(QFile::copy(file.path(), other));
     ASSERT_TRUE(file.db.OpenDatabase(other));
-    file.db.Execute(u"DELETE FROM tAlarmClaim"_s);
+    EXPECT_TRUE(file.db.Execute(u"DELETE FROM tAlarmClaim"_s));
     appState().dataFilePath = other;
     scheduler.CheckAlarms();
     EXPECT_EQ(launcher.startedIds(), QStringList{u"1"_s});
@@ -408,7 +408,7 @@ TEST_F(AlarmSchedulerTest, ReadsNothingWhileTheFileIsUnwrittenAndNoAlarmFallsDue
     } cases[] = {
         {"nothing changed", {}, 5, false, {}},
         {"still before the alarm", {}, 5, false, {}},
-        {"another program wrote the file", [&] { other.Execute(u"UPDATE tTache SET Tache = 'x' WHERE ID = 1"_s); }, 0, true, {}},
+        {"another program wrote the file", [&] { EXPECT_TRUE(other.Execute(u"UPDATE tTache SET Tache = 'x' WHERE ID = 1"_s)); }, 0, true, {}},
         {"nothing changed since", {}, 5, false, {}},
         {"the alarm's moment came", {}, 5, true, {u"1"_s}},
         {"the claim of the alarm was written", {}, 5, true, {}},

@@ -1,6 +1,7 @@
 #include "icaltestsupport.h"
 
 #include "store/cgenrecordset.h"
+#include "store/ctransaction.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,11 @@
 #include "icaltestsupport.h"
 
 #include "ical/cicalmapping.h"
-#include "store/cperiodicrecord.h"
+#include "qstringprinter.h"
 #include "store/cclock.h"
 #include "store/cgenrecordset.h"
-#include "qstringprinter.h"
+#include "store/cperiodicrecord.h"
+#include "store/ctransaction.h"
 #include "testdatafile.h"
 
 #include <gtest/gtest.h>

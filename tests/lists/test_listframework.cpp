@@ -171,7 +171,7 @@ TEST_F(ListModeTest, TimedRefreshRedrawsOnlyChangedRowsKeepingSelectionAndScroll
     ASSERT_GT(scrolled, 0);
     QSignalSpy selections(&list, &CRowStyleListCtrl::rowSelected);
 
-    otherProgram().Execute(u"UPDATE tTache SET Tache = 'Renamed', Status = 2 WHERE ID IN (3, 151)"_s);
+    EXPECT_TRUE(otherProgram().Execute(u"UPDATE tTache SET Tache = 'Renamed', Status = 2 WHERE ID IN (3, 151)"_s));
     CClock::advance(5);
     ASSERT_TRUE(mode.Refresh(false));
 
@@ -212,7 +212,7 @@ TEST_F(ListModeTest, TimedRefreshReadsAtMostEveryFiveSecondsAndOnlyAfterAChange)
     };
 
     EXPECT_EQ(readsAfter(5), 0) << "nothing changed";
-    otherProgram().Execute(u"UPDATE tTache SET Tache = 'Other' WHERE ID = 1"_s);
+    EXPECT_TRUE(otherProgram().Execute(u"UPDATE tTache SET Tache = 'Other' WHERE ID = 1"_s));
     EXPECT_EQ(readsAfter(4), 0) << "within five seconds of the last read";
     EXPECT_EQ(readsAfter(1), 1) << "another program wrote the file";
     EXPECT_EQ(readsAfter(5), 0);

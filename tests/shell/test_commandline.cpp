@@ -47,7 +47,7 @@ protected:
 
     QString value(const QString &sql)
     {
-        data.db.OpenDatabase(data.path());
+        EXPECT_TRUE(data.db.OpenDatabase(data.path()));
         const QString result = data.value(sql);
         data.db.CloseDatabase();
         return result;

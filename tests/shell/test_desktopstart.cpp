@@ -121,7 +121,7 @@ TEST_F(DesktopStart, WrongStartsEndAtOnce)
 
 TEST_F(DesktopStart, InTheTrayTheAlarmsRingWithoutAWindow)
 {
-    home.db.OpenDatabase(home.path());
+    EXPECT_TRUE(home.db.OpenDatabase(home.path()));
     home.exec(u"INSERT INTO tCollaborateur (ID, Nom, Initiales) VALUES (1, 'Jo', 'JO')"_s);
     home.exec(u"INSERT INTO tProjet (ID, Nom, UpProjet) VALUES (1, 'Home', 0)"_s);
     home.exec(u"INSERT INTO tAlarme (ID, DateAlarme, Periode, Parametre) VALUES (1, '2024-06-12 08:30:00', 0, 0)"_s);

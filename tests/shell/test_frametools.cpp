@@ -192,7 +192,8 @@ TEST_F(FrameToolsTest, OptionsAreStoredAndTheListPaneFollowsThem)
         onDialog<COptionsDialog>([&](COptionsDialog &dialog) {
             timerWorkInDialog = appState().timerWork;
             // A user added meanwhile (by another program) shows in the refilled filter.
-            frame->database().Execute(u"INSERT INTO tCollaborateur (Nom, Initiales) VALUES ('New one', '%1')"_s.arg(nickname));
+            EXPECT_TRUE(frame->database().Execute(
+                u"INSERT INTO tCollaborateur (Nom, Initiales) VALUES ('New one', '%1')"_s.arg(nickname)));
             auto *users = dialog.findChild<QComboBox *>(u"userFilter"_s);
             users->setCurrentIndex(users->findText(u"ann"_s));
             dialog.findChild<QCheckBox *>(u"line"_s)->setChecked(true);

@@ -404,7 +404,7 @@ TEST_F(PdfExport, SymbolicLinksAreFollowedToTheFileTheyName)
 TEST_F(PdfExport, ExportStoppedBySignalLeavesNoTemporaryFile)
 {
     // Enough tasks that the report takes a while to write.
-    data.db.OpenDatabase(data.path());
+    ASSERT_TRUE(data.db.OpenDatabase(data.path()));
     data.exec(u"WITH RECURSIVE n(i) AS (SELECT 2 UNION ALL SELECT i + 1 FROM n WHERE i < 6000) "
               "INSERT INTO tTache (Numero, Tache, Description, Projet, Importance, Qui, DateCreate, Quand, Status, "
               "UpProjet, Alarme) SELECT i, 'Task number ' || i, 'A description long enough to wrap onto a line', "

@@ -205,8 +205,8 @@ TEST_F(UndoRedoWindowTest, EveryCommandOfTheTreeAndTheTodoListIsOneStep)
 
     // Marked tasks (status 3) go with Remove tasks and with Copy to log.
     const auto markTwo = [&] {
-        frame->database().Execute(u"UPDATE tTache SET Status = 3 WHERE ID IN (SELECT ID FROM tTache ORDER BY ID "
-                                  "LIMIT 2)"_s);
+        EXPECT_TRUE(frame->database().Execute(u"UPDATE tTache SET Status = 3 WHERE ID IN (SELECT ID FROM tTache "
+                                              "ORDER BY ID LIMIT 2)"_s));
         mode().Refresh(true);
     };
     markTwo();

@@ -143,6 +143,25 @@ TEST(DateCalc, DaysInMonthFollowsTheGregorianLeapYears)
         EXPECT_EQ(dates.DaysInMonth(c.year, c.month), c.days) << c.year << '-' << c.month;
 }
 
+TEST(DateCalc, DayOfTextReadsTheStoredDayAtItsPlaces)
+{
+    const struct {
+        QString text;
+        QDate day;  // invalid: no day
+    } cases[] = {
+        {u"2001-03-05"_s, QDate(2001, 3, 5)},
+        {u"2001-03-05 14:30"_s, QDate(2001, 3, 5)},
+        {u"2024-02-29"_s, QDate(2024, 2, 29)},
+        {u"2023-02-29"_s, QDate()},
+        {u"2001-13-01"_s, QDate()},
+        {u"2001-03-"_s, QDate()},
+        {u"2001-3-5"_s, QDate()},
+        {QString(), QDate()},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(CDateCalc::dayOfText(c.text), c.day) << c.text.toStdString();
+}
+
 TEST(Strftime, FormatsAsTheCLibraryDoes)
 {
     struct Case {

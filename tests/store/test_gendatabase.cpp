@@ -1,7 +1,8 @@
 #include "store/ceventrecord.h"
-#include "storetesthelpers.h"
 #include "store/cgendatabase.h"
 #include "store/cgenrecordset.h"
+#include "store/ctransaction.h"
+#include "storetesthelpers.h"
 #include "testdatafile.h"
 
 #include <QDir>
@@ -12,6 +13,8 @@
 #include <chrono>
 #include <functional>
 #include <thread>
+
+#include <sqlite3.h>
 
 using namespace Qt::StringLiterals;
 
@@ -451,6 +454,45 @@ TEST(GenDatabase, QuotedTextIsStoredFoundAndComparedLiterally)
     bool changed = false;
     ASSERT_TRUE(event.SaveRow(file.db, changed, true)) << file.error.message().toStdString();
     EXPECT_EQ(file.value(u"SELECT Qui FROM tEvent WHERE Event = 'Lunch'"_s), u"1"_s);
+}
+
+TEST(GenDatabase, BoundValuesAreReadAsValuesByOneKeptStatement)
+{
+    TestDataFile file;
+    const QStringList nicknames = {u"O'Brien"_s, u"x' OR '1'='1"_s, u"Zoë"_s};
+    for (const QString &nickname : nicknames)
+        addUser(file, u"Name of "_s + nickname, nickname);
+    const QString byNickname = u"SELECT tCollaborateur.[ID] FROM tCollaborateur WHERE tCollaborateur.[Initiales] = ?"_s;
+    const QString byId = u"SELECT tCollaborateur.[Initiales] FROM tCollaborateur WHERE tCollaborateur.[ID] = ?"_s;
+    std::unique_ptr<CGenRecordSet> rs;
+    for (int i = 0; i < nicknames.size(); ++i) {
+        SCOPED_TRACE(nicknames[i].toStdString());
+        ASSERT_EQ(file.db.OpenFirst(rs, byNickname, {nicknames[i]}), 1) << file.error.message().toStdString();
+        EXPECT_EQ(rs->GetFieldInt(0), i + 1);
+        EXPECT_FALSE(file.db.Next(rs.get()));
+        ASSERT_EQ(file.db.OpenFirst(rs, byId, {i + 1}), 1);
+        EXPECT_EQ(rs->GetField(0), nicknames[i]);
+    }
+    EXPECT_EQ(file.db.OpenFirst(rs, byId, {QVariant()}), 0) << "NULL meets no ID";
+
+    // Running with other values prepares no new statement.
+    auto statements = [&] {
+        int count = 0;
+        for (sqlite3_stmt *stmt = sqlite3_next_stmt(file.db.handle(), nullptr); stmt;
+             stmt = sqlite3_next_stmt(file.db.handle(), stmt))
+            ++count;
+        return count;
+    };
+    const int before = statements();
+    for (int id = 1; id <= 50; ++id)
+        ASSERT_TRUE(file.db.OpenRecordset(rs, byId, {id}));
+    EXPECT_EQ(statements(), before);
+
+    // A value without its parameter is a failing statement.
+    file.error.clear();
+    EXPECT_EQ(file.db.OpenRecordset(rs, byId, {1, 2}), 0);
+    EXPECT_EQ(file.error.code(), int(DbErrorCode::Statement));
+    EXPECT_EQ(rs, nullptr);
 }
 
 TEST(GenDatabase, AWriteWaitsForAnotherProgramToFinishItsOwn)

@@ -1,3 +1,4 @@
+#include "store/ctransaction.h"
 #include "storetesthelpers.h"
 #include "testdatafile.h"
 #include "wholetables.h"

@@ -93,8 +93,8 @@ QString templateWithout(const QTemporaryDir &dir, const QString &table)
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     CDbError error;
     CGenDatabase db(&error);
-    db.OpenDatabase(path);
-    db.Execute(u"DROP TABLE "_s + table);
+    EXPECT_TRUE(db.OpenDatabase(path));
+    EXPECT_TRUE(db.Execute(u"DROP TABLE "_s + table));
     return path;
 }
 

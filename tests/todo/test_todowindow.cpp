@@ -199,7 +199,7 @@ TEST_F(TodoWindowTest, CommandsOfTheTreeAndTheList)
 
     // The marked tasks of the shown project go.
     ASSERT_TRUE(tree().SelectProject(1));
-    frame->database().Execute(u"UPDATE tTache SET Status = 3 WHERE Numero = '2'"_s);
+    EXPECT_TRUE(frame->database().Execute(u"UPDATE tTache SET Status = 3 WHERE Numero = '2'"_s));
     prompt.answers = {true};
     run(Id::RemoveTask);
     EXPECT_EQ(rows(u"SELECT COUNT(*) FROM tTache"_s), QStringList{u"6"_s});

@@ -1,9 +1,10 @@
 #include "caddeventcommand.h"
 
-#include "store/ceventrecord.h"
 #include "alarms/calarmscheduler.h"
 #include "store/cdberror.h"
+#include "store/ceventrecord.h"
 #include "store/cgendatabase.h"
+#include "store/ctransaction.h"
 
 #include <cstdio>
 

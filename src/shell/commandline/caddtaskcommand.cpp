@@ -1,10 +1,11 @@
 #include "caddtaskcommand.h"
 
 #include "alarms/calarmscheduler.h"
-#include "store/ctaskrow.h"
 #include "store/cdberror.h"
 #include "store/cgendatabase.h"
 #include "store/cprojectpaths.h"
+#include "store/ctaskrow.h"
+#include "store/ctransaction.h"
 
 #include <cstdio>
 

@@ -1,21 +1,17 @@
 #include "cdonecommand.h"
 
-#include "store/ctaskrow.h"
 #include "store/cdberror.h"
 #include "store/cgendatabase.h"
 #include "store/cgenrecordset.h"
 #include "store/cprojectpaths.h"
+#include "store/ctaskrow.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
 // The columns CTaskRow loads, in its order.
-const QString taskQuery =
-    u"SELECT tTache.[ID], tTache.[Numero], tTache.[Status], tTache.[Importance], tCollaborateur.[Initiales], "
-    "tTache.[Quand], tTache.[Tache], tProjet.[Nom], tTache.[Projet], tTache.[Description], tTache.[UpProjet], "
-    "tTache.[Alarme] FROM tProjet INNER JOIN (tTache INNER JOIN tCollaborateur ON tTache.[Qui] = "
-    "tCollaborateur.[ID]) ON tTache.[Projet] = tProjet.[ID]"_s;
+const QString taskQuery = CTaskRow::selectText();
 
 constexpr int doneStatus = 2;
 
