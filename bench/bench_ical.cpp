@@ -49,7 +49,8 @@ const QString &dataFile()
             std::exit(1);
         CDbError error;
         CGenDatabase db(&error);
-        db.OpenDatabase(made);
+        if (!db.OpenDatabase(made))
+            std::exit(1);
         QByteArray text;
         CIcalExport(db).text(CIcalExport::Selection(), &text);
         return made;
@@ -62,7 +63,8 @@ const QByteArray &exportedText()
     static const QByteArray text = [] {
         CDbError error;
         CGenDatabase db(&error);
-        db.OpenDatabase(dataFile());
+        if (!db.OpenDatabase(dataFile()))
+            std::exit(1);
         QByteArray out;
         CIcalExport(db).text(CIcalExport::Selection(), &out);
         return out;
@@ -76,7 +78,8 @@ void exportPlenvo(benchmark::State &state)
 {
     CDbError error;
     CGenDatabase db(&error);
-    db.OpenDatabase(dataFile());
+    if (!db.OpenDatabase(dataFile()))
+        state.SkipWithError("cannot open the data file");
     int written = 0;
     for (auto _ : state) {
         QByteArray out;
@@ -104,7 +107,8 @@ std::vector<Item> itemsInMemory()
 {
     CDbError error;
     CGenDatabase db(&error);
-    db.OpenDatabase(dataFile());
+    if (!db.OpenDatabase(dataFile()))
+        std::exit(1);
     QHash<int, QByteArray> users, projects;
     {
         CQuery q(db, "SELECT ID, Initiales FROM tCollaborateur");
@@ -242,7 +246,8 @@ void importPlenvo(benchmark::State &state)
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
         CDbError error;
         CGenDatabase db(&error);
-        db.OpenDatabase(path);
+        if (!db.OpenDatabase(path))
+            state.SkipWithError("cannot open a new data file");
         state.ResumeTiming();
         {
             CIcalImport importer(db);
