@@ -60,14 +60,24 @@ private:
     sqlite3 *m_db;
 };
 
-/// Runs each statement and reads every column of every row as text.
-qint64 rawRead(sqlite3 *db, const QList<QByteArray> &statements)
+/// Prepares each statement once, as the store keeps its statements.
+QList<sqlite3_stmt *> prepareAll(sqlite3 *db, const QList<QByteArray> &statements)
 {
-    qint64 bytes = 0;
+    QList<sqlite3_stmt *> prepared;
     for (const QByteArray &sql : statements) {
         sqlite3_stmt *stmt = nullptr;
-        if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &stmt, nullptr) != SQLITE_OK)
-            return -1;
+        if (sqlite3_prepare_v3(db, sql.constData(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr)
+            == SQLITE_OK)
+            prepared.append(stmt);
+    }
+    return prepared;
+}
+
+/// Runs each prepared statement and reads every column of every row as text.
+qint64 rawRead(const QList<sqlite3_stmt *> &statements)
+{
+    qint64 bytes = 0;
+    for (sqlite3_stmt *stmt : statements) {
         const int columns = sqlite3_column_count(stmt);
         while (sqlite3_step(stmt) == SQLITE_ROW) {
             for (int i = 0; i < columns; ++i) {
@@ -75,7 +85,7 @@ qint64 rawRead(sqlite3 *db, const QList<QByteArray> &statements)
                 bytes += sqlite3_column_bytes(stmt, i);
             }
         }
-        sqlite3_finalize(stmt);
+        sqlite3_reset(stmt);
     }
     return bytes;
 }
@@ -108,8 +118,14 @@ struct Bench {
         const StatementLog log(db.handle());
         loaded = loaded && mode->Reload(QString(), true);
         statements = log.selects;
+        prepared = prepareAll(raw, statements);
     }
-    ~Bench() { sqlite3_close_v2(raw); }
+    ~Bench()
+    {
+        for (sqlite3_stmt *stmt : prepared)
+            sqlite3_finalize(stmt);
+        sqlite3_close_v2(raw);
+    }
 
     CDbError error;
     CGenDatabase db{&error};
@@ -117,19 +133,20 @@ struct Bench {
     CMainListView pane;
     CAgendaMode *mode = nullptr;
     QList<QByteArray> statements;
+    QList<sqlite3_stmt *> prepared;
     bool loaded = false;
 };
 
 void fillAgainstRaw(benchmark::State &state, int weeksAhead)
 {
     Bench bench(weeksAhead);
-    if (!bench.loaded || bench.statements.isEmpty()) {
+    if (!bench.loaded || bench.statements.isEmpty() || bench.prepared.size() != bench.statements.size()) {
         state.SkipWithError(bench.error.message().toUtf8().constData());
         return;
     }
     double fill = 0, raw = 0;
     for (auto _ : state) {
-        raw += secondsOf([&] { benchmark::DoNotOptimize(rawRead(bench.raw, bench.statements)); });
+        raw += secondsOf([&] { benchmark::DoNotOptimize(rawRead(bench.prepared)); });
         const double once = secondsOf([&] { bench.mode->Reload(QString(), true); });
         fill += once;
         state.SetIterationTime(once);

@@ -1,10 +1,11 @@
 // Copy to log of 10,000 done tasks on a large data file, against raw SQLite
 // doing the same work in one transaction on the same file; and opening the
 // log list of 100,000 rows, against raw SQLite reading every column of the
-// list's query. Prints the ratios of the medians at the end.
+// list's query. Both sides run in each iteration; per_raw is their ratio.
 #include "appstate/cappstate.h"
 #include "log/clogmode.h"
 #include "shell/cmainlistview.h"
+#include "store/cclock.h"
 #include "store/cgendatabase.h"
 #include "store/chousekeeping.h"
 #include "support/datagenerator.h"
@@ -18,6 +19,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -111,25 +113,18 @@ const Fixture &fixture()
     return f;
 }
 
-void copyToLogPlenvo(benchmark::State &state)
+template<typename Work>
+double secondsOf(Work &&work)
 {
-    for (auto _ : state) {
-        state.PauseTiming();
-        CDbError error;
-        CGenDatabase db(&error);
-        // Opening also reads the file through once.
-        if (!db.OpenDatabase(fixture().freshCopy()))
-            qFatal("Cannot open the copy of the log file");
-        state.ResumeTiming();
-        if (!CHousekeeping(db).CopyToLog())
-            state.SkipWithError(error.message().toUtf8().constData());
-        state.PauseTiming();
-        db.CloseDatabase();
-        state.ResumeTiming();
-    }
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void copyToLogRawSqlite(benchmark::State &state)
+/// Each iteration copies to the log on a fresh copy of the file with SQLite
+/// alone, then on another fresh copy with Plenvo; Plenvo's time is the
+/// iteration's, both are counters.
+void BM_CopyToLog(benchmark::State &state)
 {
     const QString copy = u"INSERT INTO tLogTache (Numero, Tache, Description, Projet, Importance, Qui, DateCreate,"
                          u" Quand, Status, UpProjet) SELECT Numero, Tache, Description, Projet, Importance, Qui,"
@@ -137,17 +132,31 @@ void copyToLogRawSqlite(benchmark::State &state)
                          u" DELETE FROM tTache WHERE Status > 1;"
                          u" DELETE FROM tAlarme WHERE ID NOT IN (SELECT Alarme FROM tTache WHERE Alarme <> 0)"
                          u" AND ID NOT IN (SELECT Alarme FROM tEvent WHERE Alarme <> 0);"_s;
+    double ours = 0, raw = 0;
     for (auto _ : state) {
-        state.PauseTiming();
         sqlite3 *db = nullptr;
         sqlite3_open_v2(fixture().freshCopy().toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-        exec(db, u"PRAGMA quick_check"_s);
-        state.ResumeTiming();
-        exec(db, u"BEGIN IMMEDIATE; "_s + copy + u" COMMIT"_s);
-        state.PauseTiming();
+        exec(db, u"PRAGMA quick_check"_s);   // the file read through once, as the open below does
+        raw += secondsOf([&] { exec(db, u"BEGIN IMMEDIATE; "_s + copy + u" COMMIT"_s); });
         sqlite3_close(db);
-        state.ResumeTiming();
+
+        CDbError error;
+        CGenDatabase plenvo(&error);
+        // Opening also reads the file through once.
+        if (!plenvo.OpenDatabase(fixture().freshCopy()))
+            qFatal("Cannot open the copy of the log file");
+        bool copied = false;
+        const double once = secondsOf([&] { copied = CHousekeeping(plenvo).CopyToLog(); });
+        if (!copied)
+            state.SkipWithError(error.message().toUtf8().constData());
+        plenvo.CloseDatabase();
+        ours += once;
+        state.SetIterationTime(once);
     }
+    const double n = double(state.iterations());
+    state.counters["plenvo_ms"] = ours / n * 1000;
+    state.counters["raw_ms"] = raw / n * 1000;
+    state.counters["per_raw"] = ours / raw;
 }
 
 constexpr int logListRows = 100000;
@@ -169,9 +178,11 @@ const QString &logListFile()
     return path;
 }
 
-/// Showing the log: its columns set up, every row read, made into a row
-/// object and drawn into the list pane's list.
-void openLogListPlenvo(benchmark::State &state)
+/// Showing the log (its columns set up, every row read, made into a row
+/// object and drawn into the list pane's list), against SQLite alone reading
+/// every column of every row of the same query, prepared once, in each
+/// iteration.
+void BM_OpenLogList(benchmark::State &state)
 {
     appState().options.autoDeleteAgenda = 0;   // the file stays as generated
     CDbError error;
@@ -183,68 +194,40 @@ void openLogListPlenvo(benchmark::State &state)
     CMainListView pane;
     pane.SetDatabase(&db);
     CListMode *log = pane.mode(CMainListView::LogMode);
+    const QByteArray sql = CLogMode().BuildQuery(QString(), 0).toUtf8();
+    sqlite3 *rawDb = nullptr;
+    sqlite3_open_v2(logListFile().toUtf8().constData(), &rawDb, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_stmt *stmt = nullptr;
+    sqlite3_prepare_v2(rawDb, sql.constData(), -1, &stmt, nullptr);
+    double ours = 0, raw = 0;
     for (auto _ : state) {
-        if (!log->Activate())
-            state.SkipWithError(error.message().toUtf8().constData());
+        raw += secondsOf([&] {
+            while (sqlite3_step(stmt) == SQLITE_ROW) {
+                for (int i = 0; i < 8; ++i)
+                    benchmark::DoNotOptimize(sqlite3_column_text(stmt, i));
+            }
+            sqlite3_reset(stmt);
+        });
+        const double once = secondsOf([&] {
+            if (!log->Activate())
+                state.SkipWithError(error.message().toUtf8().constData());
+        });
+        ours += once;
+        state.SetIterationTime(once);
     }
+    sqlite3_finalize(stmt);
+    sqlite3_close(rawDb);
+    const double n = double(state.iterations());
+    state.counters["plenvo_ms"] = ours / n * 1000;
+    state.counters["raw_ms"] = raw / n * 1000;
+    state.counters["per_raw"] = ours / raw;
     state.counters["rows"] = double(log->rows().size());
 }
 
-/// The same query with SQLite alone, every column of every row read as text.
-void openLogListRawSqlite(benchmark::State &state)
-{
-    const QByteArray sql = CLogMode().BuildQuery(QString(), 0).toUtf8();
-    sqlite3 *db = nullptr;
-    sqlite3_open_v2(logListFile().toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-    qint64 rows = 0;
-    for (auto _ : state) {
-        sqlite3_stmt *stmt = nullptr;
-        sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr);
-        rows = 0;
-        while (sqlite3_step(stmt) == SQLITE_ROW) {
-            for (int i = 0; i < 8; ++i)
-                benchmark::DoNotOptimize(sqlite3_column_text(stmt, i));
-            ++rows;
-        }
-        sqlite3_finalize(stmt);
-    }
-    sqlite3_close(db);
-    state.counters["rows"] = double(rows);
-}
-
-BENCHMARK(copyToLogPlenvo)->Name("CopyToLog/plenvo")->Unit(benchmark::kMillisecond)->UseRealTime()
-    ->Iterations(3)->Repetitions(7)->ReportAggregatesOnly(true);
-BENCHMARK(copyToLogRawSqlite)->Name("CopyToLog/raw")->Unit(benchmark::kMillisecond)->UseRealTime()
-    ->Iterations(3)->Repetitions(7)->ReportAggregatesOnly(true);
-BENCHMARK(openLogListPlenvo)->Name("OpenLogList/plenvo")->Unit(benchmark::kMillisecond)->UseRealTime()
-    ->Iterations(3)->Repetitions(7)->ReportAggregatesOnly(true);
-BENCHMARK(openLogListRawSqlite)->Name("OpenLogList/raw")->Unit(benchmark::kMillisecond)->UseRealTime()
-    ->Iterations(3)->Repetitions(7)->ReportAggregatesOnly(true);
-
-/// The console report, keeping the medians for the ratio.
-class MedianReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs) {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                medians[run.run_name.function_name] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> medians;
-};
-
-/// Prints the ratio of the medians of name's two runs, when both ran.
-void printRatio(const std::map<std::string, double> &medians, const std::string &name, const char *what)
-{
-    const auto ours = medians.find(name + "/plenvo");
-    const auto raw = medians.find(name + "/raw");
-    if (ours != medians.end() && raw != medians.end() && raw->second > 0)
-        std::printf("%s: median %.1f ms, raw SQLite %.1f ms, ratio %.2f\n", what, ours->second, raw->second,
-                    ours->second / raw->second);
-}
+BENCHMARK(BM_CopyToLog)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3)->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_OpenLogList)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3)->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 } // namespace
 
@@ -256,14 +239,10 @@ int main(int argc, char **argv)
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
     QApplication qapp(argc, argv);
     CAppState app;
+    // The day the raw side writes into the copied rows.
+    CClock::setNow(QDateTime(QDate(2001, 5, 3), QTime(10, 0)));
     benchmark::Initialize(&argc, argv);
-    MedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const std::string copy = "copy to log of " + std::to_string(doneTaskCount) + " done tasks among "
-                             + std::to_string(taskCount);
-    printRatio(reporter.medians, "CopyToLog", copy.c_str());
-    const std::string open = "opening the log list of " + std::to_string(logListRows) + " rows";
-    printRatio(reporter.medians, "OpenLogList", open.c_str());
+    benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
 }

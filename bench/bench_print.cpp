@@ -11,6 +11,7 @@
 #include "print/creportpreparation.h"
 #include "print/listreports.h"
 #include "shell/cmainlistview.h"
+#include "store/cclock.h"
 #include "store/cdberror.h"
 #include "store/cgendatabase.h"
 #include "support/datagenerator.h"
@@ -80,6 +81,9 @@ const QString &largeFile()
 
 void BM_TodoReport(benchmark::State &state)
 {
+    // A fixed day in the middle of the generated dates: the report holds the
+    // same tasks whatever the day of the run.
+    CClock::setNow(QDateTime(QDate(2024, 1, 1), QTime(10, 0)));
     const QString &path = largeFile();
     CAppState &app = appState();
     app.options.autoDeleteAgenda = 0;   // the file stays as generated
@@ -104,7 +108,9 @@ void BM_TodoReport(benchmark::State &state)
     // The todo query of the print load, as the list builds it.
     todo.setExtraCondition(u"tTache.[Status] = 1"_s);
     todo.setPrinting(true);
+    // Both passes of the split list, as the print load reads them.
     const QString loadSql = todo.BuildQuery(QString(), 0);
+    const QString secondPassSql = todo.BuildQuery(QString(), 1);
     todo.setPrinting(false);
     todo.setExtraCondition(QString());
 
@@ -114,7 +120,7 @@ void BM_TodoReport(benchmark::State &state)
     double preparation = 0, layout = 0, rawLoad = 0, rawReport = 0;
     qint64 loadRows = 0, reportRows = 0;
     for (auto _ : state) {
-        rawLoad += cpuTimeOf([&] { loadRows = rawRead(raw, loadSql); });
+        rawLoad += cpuTimeOf([&] { loadRows = rawRead(raw, loadSql) + rawRead(raw, secondPassSql); });
         const double prepared = cpuTimeOf([&] { printList(todo, &tree, &cancelled); });
         rawReport += cpuTimeOf([&] { reportRows = rawRead(raw, CReport::todoReportSql()); });
         CPdfDestination pdf(pdfPath);
@@ -129,6 +135,7 @@ void BM_TodoReport(benchmark::State &state)
         state.SetIterationTime(prepared + laidOut);
     }
     sqlite3_close_v2(raw);
+    CClock::setNow(QDateTime());
     const double n = double(state.iterations());
     state.counters["prepare_ms"] = preparation / n * 1000;
     state.counters["layout_ms"] = layout / n * 1000;

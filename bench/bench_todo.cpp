@@ -5,7 +5,15 @@
 // every open task, in the first sort order).
 // BM_TodoPlusPlus: the Todo++ view (the important and due open tasks).
 // BM_ProjectSwitch: selecting another top project in the tree, which loads
-// that project's branch into the list.
+// that project's branch into the list, until the list is drawn.
+// BM_HeaderCounts: the header's open and done counts, read afresh, against
+// the same count with SQLite alone; the loads above read them only once
+// per write of the file.
+// BM_Start: from opening the file (without the work of an opening) to the
+// tree built and the Todo++ list drawn, against raw SQLite opening the file
+// and reading the same statements.
+//
+// The clock is fixed in the middle of the generated dates.
 #include "appstate/cappstate.h"
 #include "lists/cprojecttree.h"
 #include "lists/crowstylelistctrl.h"
@@ -14,6 +22,7 @@
 #include "store/cdberror.h"
 #include "store/cgendatabase.h"
 #include "store/cgenrecordset.h"
+#include "store/ctaskcounts.h"
 #include "support/datagenerator.h"
 #include "todo/ctodomode.h"
 
@@ -31,7 +40,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QDateTime benchNow(QDate(2024, 6, 14), QTime(10, 0));
+const QDateTime benchNow(QDate(2024, 1, 1), QTime(10, 0));
 
 double cpuSeconds()
 {
@@ -81,6 +90,7 @@ struct Bench {
         pane.Attach(&tree, nullptr);
         pane.SetDatabase(&db);
         shown = pane.ShowMode(CMainListView::TodoMode, 0);
+        pane.show();
     }
     ~Bench() { sqlite3_close_v2(raw); }
 
@@ -157,6 +167,7 @@ void BM_ProjectSwitch(benchmark::State &state)
         [&] { return bench.tree.ProjectFilter(u"tTache.Projet = %d"_s, next, false); },
         [&] {
             bench.tree.SelectProject(next);
+            bench.pane.listControl()->viewport()->repaint();
             next = next == first ? second : first;
         });
     state.counters["projects"] = bench.tree.topLevelItemCount();
@@ -178,12 +189,81 @@ void BM_TreeBuild(benchmark::State &state)
     state.counters["build_per_raw"] = built / raw;
 }
 
+const QString headerCountSql =
+    u"SELECT count(CASE WHEN tTache.Status = 1 THEN 1 END), count(CASE WHEN tTache.Status = 2 THEN 1 END) "
+    "FROM (tTache INNER JOIN tCollaborateur ON tTache.Qui = tCollaborateur.ID) "
+    "INNER JOIN tProjet ON tTache.Projet = tProjet.ID WHERE tTache.Status IN (1, 2)"_s;
+
+void BM_HeaderCounts(benchmark::State &state)
+{
+    Bench bench;
+    double counted = 0, raw = 0;
+    for (auto _ : state) {
+        raw += cpuTimeOf([&] { rawRead(bench.raw, headerCountSql); });
+        int open = 0, done = 0;
+        const double once = cpuTimeOf([&] { CTaskCounts().read(bench.db, QString(), open, done); });
+        counted += once;
+        state.SetIterationTime(once);
+    }
+    const double n = double(state.iterations());
+    state.counters["counts_ms"] = counted / n * 1000;
+    state.counters["raw_ms"] = raw / n * 1000;
+    state.counters["counts_per_raw"] = counted / raw;
+}
+
+void BM_Start(benchmark::State &state)
+{
+    CClock::setNow(benchNow);
+    const QString path = sharedLargeDataFile();
+    QStringList sql;
+    {
+        Bench bench;
+        sql = bench.statements(CTodoMode::todoPlusPlusFilter());
+        sql.append(u"SELECT ID, Nom, UpProjet FROM tProjet ORDER BY Nom"_s);
+    }
+    double started = 0, raw = 0;
+    for (auto _ : state) {
+        raw += cpuTimeOf([&] {
+            sqlite3 *db = nullptr;
+            sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+            sqlite3_exec(db, "PRAGMA quick_check", nullptr, nullptr, nullptr);
+            for (const QString &statement : sql)
+                rawRead(db, statement);
+            sqlite3_close_v2(db);
+        });
+        const double once = cpuTimeOf([&] {
+            CDbError error;
+            CGenDatabase db(&error);
+            if (!db.OpenDatabase(path))
+                qFatal("Cannot open the generated data file");
+            CProjectTree tree;
+            CMainListView pane;
+            pane.resize(1000, 700);
+            pane.Attach(&tree, nullptr);
+            pane.SetDatabase(&db);
+            tree.LoadWithFilter(QString());
+            pane.ShowMode(CMainListView::TodoMode, 0);
+            pane.show();
+            pane.listControl()->viewport()->repaint();
+            state.counters["rows"] = pane.listControl()->rowCount();
+        });
+        started += once;
+        state.SetIterationTime(once);
+    }
+    const double n = double(state.iterations());
+    state.counters["start_ms"] = started / n * 1000;
+    state.counters["raw_ms"] = raw / n * 1000;
+    state.counters["start_per_raw"] = started / raw;
+}
+
 } // namespace
 
 BENCHMARK(BM_TodoAll)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_TodoPlusPlus)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_ProjectSwitch)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 BENCHMARK(BM_TreeBuild)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+BENCHMARK(BM_HeaderCounts)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_Start)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 int main(int argc, char **argv)
 {

@@ -152,15 +152,24 @@ bool CAgendaMode::SetUpColumns()
     const int days = shownDays();
     const int dayWidth = days > 0 ? (list->viewport()->width() - timeColumnWidth) / days : 0;
     QList<ListColumn> columns{{QString(), 0}, {u"Time"_s, timeColumnWidth}};
+    // Each day's header, from the full date to what a narrow column holds.
+    std::vector<QStringList> titles;
     for (int d = 0; d < days; ++d) {
         const QDate day = shownDay(d);
-        const QString title = day == m_referenceDay ? u"Today"_s : strftimeText(u"%a, %d.%b.%Y"_s, QDateTime(day, QTime(0, 0)));
-        columns.append({title, dayWidth});
+        const QDateTime midnight(day, QTime(0, 0));
+        if (day == m_referenceDay)
+            titles.push_back({u"Today"_s});
+        else
+            titles.push_back({strftimeText(u"%a, %d.%b.%Y"_s, midnight), strftimeText(u"%a, %d.%b"_s, midnight),
+                              strftimeText(u"%a %d"_s, midnight), strftimeText(u"%d"_s, midnight)});
+        columns.append({titles.back().first(), dayWidth});
     }
     updateHeader(QString());
     if (!setUpColumnsFrom(columns, CRowStyleListCtrl::GridLines, false))
         return false;
     list->setHeaderClickable(false);
+    // An entry too long for its day wraps onto a second line.
+    list->setWrappedLines(2);
     // The days keep sharing the width as the list is resized; the columns of
     // the next list set up are back to their own widths.
     for (int column = dayColumnStart; column < list->columnCount(); ++column)
@@ -168,6 +177,8 @@ bool CAgendaMode::SetUpColumns()
     // Without a width of its own the image column would take the header's
     // smallest section size among stretched columns.
     list->header()->setSectionHidden(0, true);
+    for (int d = 0; d < days; ++d)
+        list->setHeaderTitles(dayColumnStart + d, titles[std::size_t(d)]);
     return true;
 }
 

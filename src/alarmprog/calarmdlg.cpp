@@ -47,6 +47,24 @@ enum Step {
     UnreadableTime = 12,
 };
 
+// How the window shows a moment, as the main program's clock does.
+const QString momentFormat = u"%a, %d.%b.%Y  %H:%M"_s;
+const QString dayFormat = u"%a, %d.%b.%Y"_s;
+// The later moment offered first lies this far after now.
+constexpr int laterMinutes = 10;
+
+/// When an event is: its day and, unless it lasts all day, its time. The
+/// stored texts as they are when they cannot be read.
+QString eventMomentText(const QString &quand, const QString &temps)
+{
+    const QDate day = QDate::fromString(quand.left(10), u"yyyy-MM-dd"_s);
+    if (!day.isValid())
+        return (quand + u' ' + temps).trimmed();
+    const QString dayText = strftimeText(dayFormat, QDateTime(day, QTime(0, 0)));
+    const QTime time = QTime::fromString(temps, u"HH:mm"_s);
+    return time.isValid() ? dayText + u"  "_s + time.toString(u"HH:mm"_s) : dayText;
+}
+
 QPushButton *makeButton(const QString &text, const QString &name, QWidget *parent)
 {
     auto *button = new QPushButton(text, parent);
@@ -91,6 +109,18 @@ void CAlarmDlg::buildControls()
     m_alarmTime = new QLineEdit(this);
     m_alarmTime->setObjectName(u"alarmTime"_s);
     m_alarmTime->setReadOnly(true);
+    m_eventTime = new QLineEdit(this);
+    m_eventTime->setObjectName(u"eventTime"_s);
+    m_eventTime->setReadOnly(true);
+    m_eventCaption = new QLabel(u"Event:"_s, this);
+    m_eventCaption->setBuddy(m_eventTime);
+    auto *alarmCaption = new QLabel(u"Alarm:"_s, this);
+    alarmCaption->setBuddy(m_alarmTime);
+    auto *moments = new QGridLayout;
+    moments->addWidget(alarmCaption, 0, 0);
+    moments->addWidget(m_alarmTime, 0, 1);
+    moments->addWidget(m_eventCaption, 1, 0);
+    moments->addWidget(m_eventTime, 1, 1);
 
     m_description = new QPlainTextEdit(this);
     m_description->setObjectName(u"description"_s);
@@ -149,14 +179,14 @@ void CAlarmDlg::buildControls()
     auto *grid = new QGridLayout(this);
     grid->addWidget(icon, 0, 0, 3, 1);
     grid->addWidget(m_title, 0, 1);
-    grid->addWidget(m_alarmTime, 1, 1);
+    grid->addLayout(moments, 1, 1);
     grid->addWidget(m_description, 2, 1);
     grid->addLayout(buttons, 0, 2, 3, 1);
     grid->addWidget(later, 3, 0, 1, 3);
     grid->setColumnStretch(1, 1);
     grid->setRowStretch(2, 1);
 
-    QList<QWidget *> order = {m_alarmOk, m_todoOk, m_alarmTime, m_description, m_laterDate, m_laterTime, setLater};
+    QList<QWidget *> order = {m_alarmOk, m_todoOk, m_alarmTime, m_eventTime, m_description, m_laterDate, m_laterTime, setLater};
     for (QPushButton *button : std::as_const(quickButtons))
         order.append(button);
     order << help << about;
@@ -207,7 +237,7 @@ bool CAlarmDlg::loadAlarm(int id)
         m_kind = Task;
     } else if (m_error.code() == 0
                && m_db->OpenFirst(m_rs, u"SELECT tEvent.ID, tEvent.Event, tEvent.Description, "
-                                         "tAlarme.DateAlarme, tEvent.Alarme FROM tEvent INNER JOIN tAlarme ON "
+                                         "tAlarme.DateAlarme, tEvent.Alarme, tEvent.Quand, tEvent.Temps FROM tEvent INNER JOIN tAlarme ON "
                                          "tEvent.Alarme = tAlarme.ID WHERE tAlarme.ID = %1"_s.arg(id))) {
         m_kind = Event;
     } else {
@@ -222,16 +252,28 @@ bool CAlarmDlg::loadAlarm(int id)
     setWindowTitle(u"Alarm: "_s + m_rs->GetField(1));
     m_title->setText(m_rs->GetField(1));
     const QString alarmTimeText = m_rs->GetField(3);
-    m_alarmTime->setText(alarmTimeText);
+    m_storedAlarmTime = alarmTimeText;
     m_description->setPlainText(m_rs->GetField(2));
 
+    // The moments in the program's date format; a stored text that cannot be
+    // read is shown as it is.
     QDateTime alarmTime;
-    if (!CDateCalc().ParseDateText(alarmTimeText, alarmTime))
+    if (CDateCalc().ParseDateText(alarmTimeText, alarmTime)) {
+        m_alarmTime->setText(strftimeText(momentFormat, alarmTime));
+    } else {
+        m_alarmTime->setText(alarmTimeText);
         reportError(UnreadableTime);
+    }
+    const bool event = m_kind == Event;
+    m_eventTime->setVisible(event);
+    m_eventCaption->setVisible(event);
+    if (event)
+        m_eventTime->setText(eventMomentText(m_rs->GetField(5), m_rs->GetField(6)));
 
-    const QDateTime now = CClock::now();
-    m_laterDate->setDate(now.date());
-    m_laterTime->setTime(now.time());
+    // "Later" starts a little after now: now itself would ring again at once.
+    const QDateTime later = CClock::now().addSecs(laterMinutes * 60);
+    m_laterDate->setDate(later.date());
+    m_laterTime->setTime(QTime(later.time().hour(), later.time().minute()));
 
     // Taken off its item at once, so that the main program does not start it again.
     return write(UnlinkOpen, [this] { return linkItem(0, UnlinkOpen, UnlinkUpdate); });
@@ -293,7 +335,7 @@ QString CAlarmDlg::itemText() const
 
 QString CAlarmDlg::alarmTimeText() const
 {
-    return m_alarmTime->text();
+    return m_storedAlarmTime;
 }
 
 QString CAlarmDlg::descriptionText() const

@@ -88,6 +88,9 @@ private:
 
     QLabel *m_title;
     QLineEdit *m_alarmTime;
+    QString m_storedAlarmTime;
+    QLineEdit *m_eventTime;
+    QLabel *m_eventCaption;
     QPlainTextEdit *m_description;
     QDateEdit *m_laterDate;
     QTimeEdit *m_laterTime;

@@ -327,6 +327,13 @@ void CAlarmListDlg::runForAll(Action action)
     run(action, ids);
 }
 
+void CAlarmListDlg::setAllLaterAt(const QDateTime &moment)
+{
+    m_laterDate->setDate(moment.date());
+    m_laterTime->setTime(moment.time());
+    runForAll(Action::Later);
+}
+
 void CAlarmListDlg::reject()
 {
     // The window closes once its list is empty.

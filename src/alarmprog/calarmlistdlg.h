@@ -51,6 +51,8 @@ public:
     /// Closing the window acknowledges every alarm still listed, as "All
     /// alarms Ok" does; it stays open when that fails.
     void reject() override;
+    /// "&Set all later" at moment: every listed alarm moves there.
+    void setAllLaterAt(const QDateTime &moment);
 
 private:
     enum class Action { AlarmOk, TodoOk, Later };

@@ -4,26 +4,38 @@
 #include "calarmcommandline.h"
 #include "calarmdlg.h"
 #include "calarmlistchannel.h"
+#include "calarmlistannouncement.h"
 #include "calarmlistdlg.h"
 #include "cbellwickprompt.h"
 #include "cdialogscript.h"
-#include "desktop/calarmsound.h"
 #include "store/alarmlistmarker.h"
 #include "store/cdesktopoptions.h"
 
+#include <QDialog>
 #include <QEventLoop>
+#include <QGuiApplication>
+#include <QScreen>
 
 #include <memory>
 
-namespace {
-
-int runDialog(QDialog &dialog, const std::unique_ptr<CDialogScript> &script)
+int CBellwickApp::runDialog(QDialog &dialog, bool scripted)
 {
+    if (m_centre) {
+        // Centred on the point given, inside the screen that holds it.
+        QRect placed(QPoint(), dialog.size());
+        placed.moveCenter(*m_centre);
+        if (const QScreen *screen = QGuiApplication::screenAt(*m_centre)) {
+            const QRect area = screen->availableGeometry();
+            placed.moveRight(std::min(placed.right(), area.right()));
+            placed.moveBottom(std::min(placed.bottom(), area.bottom()));
+            placed.moveLeft(std::max(placed.left(), area.left()));
+            placed.moveTop(std::max(placed.top(), area.top()));
+        }
+        dialog.move(placed.topLeft());
+    }
     const int result = dialog.exec();
-    return result == CDialogScript::leftOpenResult && script ? CDialogScript::leftOpenResult : 0;
+    return result == CDialogScript::leftOpenResult && scripted ? CDialogScript::leftOpenResult : 0;
 }
-
-} // namespace
 
 int CBellwickApp::run(const QStringList &arguments)
 {
@@ -43,7 +55,7 @@ int CBellwickApp::run(const QStringList &arguments)
     CAlarmAnnouncement announcement(dialog, CDesktopOptions::read());
     announcement.start();
     if (announcement.showsWindow())
-        return runDialog(dialog, script);
+        return runDialog(dialog, script != nullptr);
     // The notification alone: the window is shown only when it is wanted.
     QEventLoop loop;
     QObject::connect(&dialog, &QDialog::finished, &loop, &QEventLoop::quit);
@@ -68,9 +80,11 @@ int CBellwickApp::runList(const QString &path)
 
     if (!dialog.initialize(path))
         return 1;
-    const CDesktopOptions options = CDesktopOptions::read();
-    CAlarmSound sound;
-    sound.play(CAlarmSound::fileToPlay(options.sound, options.soundFile));
-    channel.listen([&dialog] { dialog.takeDueAlarms(); });
-    return runDialog(dialog, script);
+    CAlarmListAnnouncement announcement(dialog, CDesktopOptions::read());
+    announcement.start();
+    channel.listen([&dialog, &announcement] {
+        if (dialog.takeDueAlarms())
+            announcement.update();
+    });
+    return runDialog(dialog, script != nullptr);
 }

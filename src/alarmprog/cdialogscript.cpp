@@ -124,6 +124,8 @@ void CDialogScript::dump()
     print(u"title: "_s + m_dialog->windowTitle());
     if (auto *alarmTime = m_dialog->findChild<QLineEdit *>(u"alarmTime"_s))
         print(u"alarmTime: "_s + alarmTime->text());
+    if (auto *eventTime = m_dialog->findChild<QLineEdit *>(u"eventTime"_s); eventTime && eventTime->isVisible())
+        print(u"eventTime: "_s + eventTime->text());
     print(u"description: "_s + m_dialog->findChild<QPlainTextEdit *>(u"description"_s)->toPlainText());
     // The window of many alarms: one line per listed alarm, its cells joined by "|".
     if (auto *table = m_dialog->findChild<QTableWidget *>(u"alarms"_s)) {
@@ -147,6 +149,7 @@ void CDialogScript::dump()
     const QTime time = m_dialog->findChild<QTimeEdit *>(u"laterTime"_s)->time();
     print(u"later: "_s + date.toString(Qt::ISODate) + u' ' + time.toString(u"HH:mm"_s));
     print(u"position: %1 %2"_s.arg(m_dialog->x()).arg(m_dialog->y()));
+    print(u"size: %1 %2"_s.arg(m_dialog->width()).arg(m_dialog->height()));
     if (!m_dialog->isVisible())
         print(u"window: hidden"_s);
     if (const QVariant sound = m_dialog->property("alarmSound"); sound.isValid())

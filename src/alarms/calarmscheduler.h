@@ -2,8 +2,10 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QPoint>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class CAlarmClaims;
@@ -57,6 +59,10 @@ public:
     /// Replaces the launcher that starts the alarm program (not owned; null
     /// returns to the real one).
     void setLauncher(CAlarmLauncher *launcher);
+    /// The point the first alarm window of a check is centred on (the
+    /// centre of the main window's screen); the others cascade from it.
+    /// Without one the cascade starts at 0, 0.
+    void setCascadeCentre(std::function<QPoint()> centre) { m_cascadeCentre = std::move(centre); }
 
 private:
     struct DueAlarm {
@@ -102,4 +108,5 @@ private:
     QString m_readPath;
     QDateTime m_readAt;
     QDateTime m_nextMoment;
+    std::function<QPoint()> m_cascadeCentre;
 };

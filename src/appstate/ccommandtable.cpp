@@ -34,6 +34,8 @@ const CommandInfo commands[] = {
     {Id::FilePrint, u"&Print...\tCtrl+P", u"Print the current list\nPrint", u"Ctrl+P", R::PrintableMode, modal},
     {Id::FilePrintPreview, u"Print Pre&view...", u"Show the current list as it will be printed\nPrint Preview", u"",
      R::PrintableMode, modal},
+    {Id::RestoreBackup, u"&Restore from backup...",
+     u"Replace the data file by one of its backups\nRestore from backup", u"", R::FileOpen, modal},
     {Id::ExportPdf, u"Export to P&DF...", u"Write the report of the current list into a PDF file\nExport to PDF", u"",
      R::PrintableMode, modal},
     {Id::ImportIcal, u"&Import iCalendar...", u"Import the events and tasks of an iCalendar file\nImport iCalendar", u"",
@@ -59,6 +61,9 @@ const CommandInfo commands[] = {
      R::AgendaMode, false},
 
     {Id::Options, u"&Options", u"Edit the options\nOptions", u"", R::FileOpen, modal},
+    {Id::CheckDataFile, u"&Check data file",
+     u"Check the data file for damage and for references to missing items\nCheck data file", u"", R::FileOpen,
+     modal},
     {Id::Download, u"&Download", u"Check if a newer version is available to download\nDownload", u"", R::FileOpen,
      modal},
     {Id::TodoImportant, u"&Todo ++...\tCtrl+I", u"Display all the important and the overdue tasks\nTodo++",

@@ -10,6 +10,9 @@
 
 #include <QStringList>
 
+#include <algorithm>
+#include <functional>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -267,6 +270,7 @@ bool CListMode::setUpColumnsFrom(const QList<ListColumn> &columns, CRowStyleList
         m_list->setListStyles(styles);
     }
     m_list->setEmptyText(QString());
+    m_list->setWrappedLines(1);
     m_rows.clear();
     m_rowCount = 0;
     if (!m_list->deleteAllRows() || !m_list->deleteAllColumns())
@@ -293,6 +297,21 @@ int CListMode::placeRow(int index, bool insert, const QString &text, int image)
     m_list->setCellText(index, 0, text);
     m_list->setCellImage(index, 0, image);
     return index;
+}
+
+void CListMode::removeRows(QList<int> indexes)
+{
+    std::sort(indexes.begin(), indexes.end(), std::greater<int>());
+    for (int index : std::as_const(indexes)) {
+        if (index < 0 || std::size_t(index) >= m_rows.size())
+            continue;
+        m_rows.erase(m_rows.begin() + index);
+        if (m_list)
+            m_list->removeRow(index);
+        --m_rowCount;
+    }
+    for (std::size_t i = 0; i < m_rows.size(); ++i)
+        m_rows[i]->setIndex(int(i));
 }
 
 void CListMode::setRowStyle(int index, const RowStyle &style)

@@ -145,6 +145,9 @@ protected:
     int placeRow(int index, bool insert, const QString &text, int image = -1);
     /// Sets the style of list row index through the host, when there is one.
     void setRowStyle(int index, const RowStyle &style);
+    /// Takes the rows at indexes (in any order) out of the list and of
+    /// rows(); the rows below move up.
+    void removeRows(QList<int> indexes);
     /// Lets the owner show the header of this mode's kind for text.
     void updateHeader(const QString &text);
 
@@ -153,7 +156,7 @@ protected:
     virtual qint64 changeMark();
     /// Redraws in place the rows written since mark, reading only those;
     /// false when the whole list must be read again (the default), as when a
-    /// row enters or leaves the list or changes its place in it.
+    /// row enters the list or changes its place in it.
     virtual bool refreshChangedRows(qint64 mark);
 
     /// Rows drawn since the last clear; Fill and DrawRow keep it.

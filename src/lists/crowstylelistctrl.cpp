@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
@@ -30,6 +31,12 @@ public:
     {
         QSize size = QStyledItemDelegate::sizeHint(option, index);
         size.setHeight(std::max(size.height(), m_rowHeight));
+        const int lines = m_list->wrappedLines();
+        if (lines > 1 && size.width() > m_list->columnWidth(index.column())) {
+            QStyleOptionViewItem item(option);
+            initStyleOption(&item, index);
+            size.setHeight(std::max(size.height(), lines * QFontMetrics(item.font).lineSpacing() + 4));
+        }
         return size;
     }
 
@@ -75,6 +82,7 @@ CRowStyleListCtrl::CRowStyleListCtrl(QWidget *parent)
     updateRowHeight();
 
     connect(header(), &QHeaderView::sectionClicked, this, &CRowStyleListCtrl::headerClicked);
+    connect(header(), &QHeaderView::sectionResized, this, &CRowStyleListCtrl::onSectionResized);
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &CRowStyleListCtrl::onSelectionChanged);
 }
 
@@ -109,6 +117,7 @@ QString CRowStyleListCtrl::headerText(int column) const
 
 bool CRowStyleListCtrl::deleteAllColumns()
 {
+    m_headerTitles.clear();
     m_model->clearColumns();
     return m_model->columnCount() == 0;
 }
@@ -176,6 +185,11 @@ void CRowStyleListCtrl::setListStyles(ListStyles styles)
 int CRowStyleListCtrl::insertRow(int row, const QString &text, int image)
 {
     return m_model->insertRow(row, text, image);
+}
+
+void CRowStyleListCtrl::removeRow(int row)
+{
+    m_model->removeRow(row);
 }
 
 void CRowStyleListCtrl::setCellText(int row, int column, const QString &text)
@@ -260,12 +274,73 @@ QFont CRowStyleListCtrl::rowFont(int row) const
     return m_model->fontFor(rowStyle(row));
 }
 
+void CRowStyleListCtrl::setHeaderTitles(int column, const QStringList &titles)
+{
+    if (titles.isEmpty())
+        m_headerTitles.remove(column);
+    else
+        m_headerTitles.insert(column, titles);
+    fitHeaderTitles();
+}
+
+void CRowStyleListCtrl::setWrappedLines(int lines)
+{
+    lines = std::max(lines, 1);
+    if (lines == m_wrappedLines)
+        return;
+    m_wrappedLines = lines;
+    setWordWrap(lines > 1);
+    setUniformRowHeights(lines == 1);
+    scheduleDelayedItemsLayout();
+}
+
+void CRowStyleListCtrl::onSectionResized()
+{
+    // Stretched sections are resized one after the other: the titles are
+    // chosen once all of them have their widths.
+    if (!m_headerTitles.isEmpty() && !m_fitPending) {
+        m_fitPending = true;
+        QMetaObject::invokeMethod(this, &CRowStyleListCtrl::fitHeaderTitles, Qt::QueuedConnection);
+    }
+    // Which cells wrap depends on the widths.
+    if (m_wrappedLines > 1)
+        scheduleDelayedItemsLayout();
+}
+
+void CRowStyleListCtrl::fitHeaderTitles()
+{
+    m_fitPending = false;
+    // A list never shown has no width of its own yet: it keeps the full titles.
+    const bool fitting = isVisible();
+    const QFontMetrics metrics = header()->fontMetrics();
+    const int margin = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header());
+    for (auto it = m_headerTitles.cbegin(); it != m_headerTitles.cend(); ++it) {
+        const int width = columnWidth(it.key());
+        const QStringList &titles = it.value();
+        QString shown = fitting ? titles.last() : titles.first();
+        for (const QString &title : fitting ? titles : QStringList()) {
+            if (metrics.horizontalAdvance(title) + margin <= width) {
+                shown = title;
+                break;
+            }
+        }
+        m_model->setHeaderText(it.key(), shown, titles.first());
+    }
+}
+
 void CRowStyleListCtrl::setEmptyText(const QString &text)
 {
     if (text == m_emptyText)
         return;
     m_emptyText = text;
     viewport()->update();
+}
+
+void CRowStyleListCtrl::showEvent(QShowEvent *event)
+{
+    QTreeView::showEvent(event);
+    if (!m_headerTitles.isEmpty())
+        fitHeaderTitles();
 }
 
 void CRowStyleListCtrl::paintEvent(QPaintEvent *event)

@@ -2,8 +2,10 @@
 
 #include "rowstyle.h"
 
+#include <QHash>
 #include <QIcon>
 #include <QList>
+#include <QStringList>
 #include <QTreeView>
 
 class CRowStyleListModel;
@@ -52,6 +54,8 @@ public:
 
     /// Inserts a row at row with the text and image of column 0; returns its index.
     int insertRow(int row, const QString &text, int image = -1);
+    /// Removes row with its style; the rows below move up one.
+    void removeRow(int row);
     void setCellText(int row, int column, const QString &text);
     void setCellImage(int row, int column, int image);
     QString cellText(int row, int column) const;
@@ -75,6 +79,15 @@ public:
     /// The font a row is drawn in.
     QFont rowFont(int row) const;
 
+    /// Titles for the header of column, longest first: the header shows the
+    /// first that fits the column's width (the last when none does), and
+    /// the first as its tooltip. Dropped with the columns.
+    void setHeaderTitles(int column, const QStringList &titles);
+    /// With 2 or more, a cell whose text is wider than its column wraps and
+    /// makes its row up to that many lines tall; 1 keeps every row one line.
+    void setWrappedLines(int lines);
+    int wrappedLines() const { return m_wrappedLines; }
+
     /// The text shown in the middle of the list while it has no rows; none
     /// when empty.
     QString emptyText() const { return m_emptyText; }
@@ -94,10 +107,13 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void onSelectionChanged();
     void updateRowHeight();
+    void onSectionResized();
+    void fitHeaderTitles();
 
     CRowStyleListModel *m_model;
     QStyledItemDelegate *m_delegate;
@@ -105,6 +121,9 @@ private:
     QPersistentModelIndex m_pressed;
     bool m_doubleClicked = false;
     QString m_emptyText;
+    QHash<int, QStringList> m_headerTitles;
+    int m_wrappedLines = 1;
+    bool m_fitPending = false;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(CRowStyleListCtrl::ListStyles)

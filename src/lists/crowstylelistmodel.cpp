@@ -77,6 +77,8 @@ QVariant CRowStyleListModel::headerData(int section, Qt::Orientation orientation
     case Qt::DisplayRole:
         return hasImage ? QVariant() : QVariant(column.title);
     case Qt::ToolTipRole:
+        if (!column.toolTip.isEmpty())
+            return column.toolTip;
         return column.title.isEmpty() ? QVariant() : QVariant(column.title);
     case Qt::DecorationRole:
         return hasImage ? QVariant(m_images.at(column.image)) : QVariant();
@@ -132,7 +134,7 @@ int CRowStyleListModel::insertColumn(int column, const QString &title, Qt::Align
 {
     column = std::clamp(column, 0, columnCount());
     beginInsertColumns(QModelIndex(), column, column);
-    m_columns.insert(m_columns.begin() + column, Column{title, -1, alignment});
+    m_columns.insert(m_columns.begin() + column, Column{title, -1, alignment, QString()});
     for (auto &cells : m_rows) {
         if (std::size_t(column) < cells.size())
             cells.insert(cells.begin() + column, Cell());
@@ -152,6 +154,18 @@ void CRowStyleListModel::setHeaderImage(int column, int image)
 QString CRowStyleListModel::headerText(int column) const
 {
     return column >= 0 && column < columnCount() ? m_columns[std::size_t(column)].title : QString();
+}
+
+void CRowStyleListModel::setHeaderText(int column, const QString &title, const QString &toolTip)
+{
+    if (column < 0 || column >= columnCount())
+        return;
+    Column &shown = m_columns[std::size_t(column)];
+    if (shown.title == title && shown.toolTip == toolTip)
+        return;
+    shown.title = title;
+    shown.toolTip = toolTip;
+    emit headerDataChanged(Qt::Horizontal, column, column);
 }
 
 void CRowStyleListModel::clearColumns()
@@ -176,6 +190,19 @@ int CRowStyleListModel::insertRow(int row, const QString &text, int image)
     if (!m_filling)
         endInsertRows();
     return row;
+}
+
+void CRowStyleListModel::removeRow(int row)
+{
+    if (row < 0 || row >= rowCount())
+        return;
+    if (!m_filling)
+        beginRemoveRows(QModelIndex(), row, row);
+    m_rows.erase(m_rows.begin() + row);
+    if (std::size_t(row) < m_styles.size())
+        m_styles.erase(m_styles.begin() + row);
+    if (!m_filling)
+        endRemoveRows();
 }
 
 void CRowStyleListModel::setCellText(int row, int column, const QString &text)

@@ -37,9 +37,14 @@ public:
     int insertColumn(int column, const QString &title, Qt::Alignment alignment);
     void setHeaderImage(int column, int image);
     QString headerText(int column) const;
+    /// Shows title in the header of column, with toolTip as its tooltip
+    /// (the title when empty).
+    void setHeaderText(int column, const QString &title, const QString &toolTip);
     void clearColumns();
 
     int insertRow(int row, const QString &text, int image);
+    /// Removes row with its style; the rows below move up one.
+    void removeRow(int row);
     void setCellText(int row, int column, const QString &text);
     void setCellImage(int row, int column, int image);
     QString cellText(int row, int column) const;
@@ -65,6 +70,7 @@ private:
         QString title;
         int image = -1;
         Qt::Alignment alignment;
+        QString toolTip;
     };
 
     const Cell *cellAt(int row, int column) const;

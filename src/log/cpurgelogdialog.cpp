@@ -1,6 +1,8 @@
 #include "cpurgelogdialog.h"
 
 #include "appstate/cappstate.h"
+#include "store/cbackupstore.h"
+#include "store/cgendatabase.h"
 #include "store/chousekeeping.h"
 #include "store/crecordedchange.h"
 #include "store/strftime.h"
@@ -78,6 +80,8 @@ bool runRemoveFromLogCommand(CGenDatabase &db, int days, QWidget *parent)
 {
     CPurgeLogDialog dialog(days, parent);
     if (dialog.exec() != QDialog::Accepted)
+        return false;
+    if (!backUpBeforeBulkChange(db.path(), *appState().prompt))
         return false;
     const CRecordedChange step(db, u"Remove from log"_s);
     CHousekeeping(db).PurgeLog(dialog.days());

@@ -27,13 +27,13 @@ struct MenuLayout {
 };
 
 const MenuLayout menuLayouts[] = {
-    {u"&File", {newPopup, Id::FileOpen, separator, Id::FilePrint, Id::FilePrintPreview, Id::ExportPdf, separator,
-               Id::ImportIcal, Id::ExportIcal, separator, Id::AppExit}},
+    {u"&File", {newPopup, Id::FileOpen, Id::RestoreBackup, separator, Id::FilePrint, Id::FilePrintPreview,
+               Id::ExportPdf, separator, Id::ImportIcal, Id::ExportIcal, separator, Id::AppExit}},
     {u"&Edit",
      {Id::Undo, Id::Redo, separator, Id::UserList, separator, Id::CopyToLog, Id::RemoveFromLog, separator, Id::RemoveProject, Id::RemoveTask,
       separator, Id::Find, separator, Id::NextPeriod, Id::PreviousPeriod}},
     {u"&Tools",
-     {Id::Options, separator, Id::Download, separator, Id::TodoImportant, Id::TodoAll, separator, Id::Today}},
+     {Id::Options, Id::CheckDataFile, separator, Id::Download, separator, Id::TodoImportant, Id::TodoAll, separator, Id::Today}},
     {u"&View",
      {Id::ViewTodo, separator, Id::ViewLog, separator, Id::ViewAgendaDay, Id::ViewAgendaWeek5, Id::ViewAgendaWeek7,
       Id::ViewAgendaAll, separator, Id::ViewPeriodicTodo, Id::ViewPeriodicEvent, separator, Id::ViewToolbar,

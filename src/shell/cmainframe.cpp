@@ -5,6 +5,7 @@
 #include "appstate/commandids.h"
 #include "cfiledialogs.h"
 #include "cframecommands.h"
+#include "cbackupcommands.h"
 #include "cshortcutbar.h"
 #include "cundocommands.h"
 #include "cwindowplacement.h"
@@ -28,6 +29,7 @@
 #include "store/csettings.h"
 #include "store/strftime.h"
 #include "tools/caboutdlg.h"
+#include "tools/ccheckdatafiledialog.h"
 #include "tools/cdownloaddialog.h"
 #include "tools/cfinddialog.h"
 #include "tools/coptionsdialog.h"
@@ -153,6 +155,11 @@ CMainFrame::CMainFrame(QWidget *parent)
     setObjectName(u"mainFrame"_s);
     setWindowTitle(programTitle);
     setWindowIcon(QIcon(u":/icons/plenvo.svg"_s));
+    // Alarm windows open in the middle of the screen this window is on.
+    m_scheduler->setCascadeCentre([this] {
+        const QScreen *shown = screen();
+        return shown ? shown->availableGeometry().center() : QPoint();
+    });
 
     createPanes();
     m_reportCommands = std::make_unique<CReportCommands>(this, *m_listPane, m_treePane->tree());
@@ -167,6 +174,7 @@ CMainFrame::CMainFrame(QWidget *parent)
     });
     createBars();
     m_undo = std::make_unique<CUndoCommands>(m_db, *m_commands, [this] { showChangedData(); });
+    m_backups = new CBackupCommands(this, [this](const QString &text) { statusBar()->showMessage(text, 10000); });
     installCommandHandlers();
 
     if (!CWindowPlacement::restore(*this)) {
@@ -395,6 +403,14 @@ void CMainFrame::installCommandHandlers()
         if (!m_descriptionPane->storeDescription())
             m_undo->redo(*appState().prompt);
     });
+    m_commands->setHandler(Id::RestoreBackup, [this] { restoreBackupCommand(); });
+    m_commands->setHandler(Id::CheckDataFile, [this] {
+        m_descriptionPane->storeDescription();
+        CCheckDataFileDialog dialog(m_db, this);
+        dialog.exec();
+        if (dialog.repaired())
+            showChangedData();
+    });
     m_commands->setHandler(Id::NextPane, [this] { focusPane(1); });
     m_commands->setHandler(Id::PreviousPane, [this] { focusPane(-1); });
     m_commands->setHandler(Id::NextPeriod, [this] { m_listPane->NextPeriod(); });
@@ -410,6 +426,17 @@ void CMainFrame::newEventCommand()
         mode->OnEmptyDoubleClick(nullptr);
         m_lowerPane->RefreshCurrent();
     }
+}
+
+void CMainFrame::restoreBackupCommand()
+{
+    const QString path = appState().dataFilePath;
+    if (path.isEmpty())
+        return;
+    m_descriptionPane->storeDescription();
+    m_backups->restore(
+        path, *appState().prompt, [this] { OpenDataFile(CDataFile::noFile()); },
+        [this](const QString &file) { return OpenDataFile(file); });
 }
 
 void CMainFrame::showChangedData()
@@ -528,6 +555,7 @@ bool CMainFrame::OpenDataFile(const QString &path)
     app.fileOpen = false;
     // The steps of the file shown so far cannot be undone in another.
     m_undo->journal().clear();
+    m_backups->stop();
     // No list refreshes while no file is open.
     app.timerWork = false;
     setPanesEnabled(false);
@@ -549,6 +577,7 @@ bool CMainFrame::OpenDataFile(const QString &path)
     CDataFile::rememberFile(path);
     app.dataFilePath = path;
     app.timerWork = true;
+    m_backups->fileOpened(path);
     m_alarmTimer.start(firstAlarmCheck);
     m_errorTimer.start(errorReportPeriod);
     updateCommands();

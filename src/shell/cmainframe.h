@@ -9,6 +9,7 @@
 #include <memory>
 
 class CAlarmScheduler;
+class CBackupCommands;
 class CDownListView;
 class CFileDialogs;
 class CFrameCommands;
@@ -106,6 +107,7 @@ private:
     void createExampleContent();
     /// Shows the rows as they are after an undo or redo: tree, lists, users, description.
     void showChangedData();
+    void restoreBackupCommand();
 
     void requestStartup();
     void runStartupWork();
@@ -138,6 +140,7 @@ private:
     std::unique_ptr<CReportCommands> m_reportCommands;
     std::unique_ptr<CIcalCommands> m_icalCommands;
     std::unique_ptr<CUndoCommands> m_undo;
+    CBackupCommands *m_backups = nullptr;
 
     QTimer m_startupTimer;
     QTimer m_alarmTimer;

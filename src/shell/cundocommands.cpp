@@ -3,6 +3,7 @@
 #include "cframecommands.h"
 #include "appstate/commandids.h"
 
+#include "appstate/commandids.h"
 #include "store/cprompt.h"
 
 #include <QAction>

@@ -91,11 +91,12 @@ QString CAgendaRow::displayText(int column)
     if (!isColumn(column))
         return QString();
     Cell &cell = m_cells[column];
+    // The item's own text first: a narrow day cuts what follows.
     if (const CTaskRow *t = task(column)) {
-        cell.displayText = u'(' + t->nickname + u" - "_s + t->projectName + u") "_s + t->taskText;
+        cell.displayText = t->taskText + u" ("_s + t->nickname + u" - "_s + t->projectName + u')';
     } else if (const CEventRecord *e = event(column)) {
         cell.displayText = e->time.isEmpty() ? e->eventText
-                                             : u'(' + e->nickname + u" - "_s + e->time + u") "_s + e->eventText;
+                                             : e->eventText + u" ("_s + e->nickname + u" - "_s + e->time + u')';
     }
     return cell.displayText;
 }

@@ -45,8 +45,8 @@ public:
     void setCellKindAndColumn(int kind, int column);
 
     /// The text the grid shows for the cell, which is also kept as the
-    /// cell's display text: "(nickname - project) task" for a task, the
-    /// event text or "(nickname - hh:mm) event" for an event.
+    /// cell's display text: "task (nickname - project)" for a task, the
+    /// event text or "event (nickname - hh:mm)" for an event.
     QString displayText(int column);
     /// The text the agenda report prints for the cell: "task (project)" for
     /// a task, the event text or "(hh:mm) event" for an event.

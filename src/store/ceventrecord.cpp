@@ -5,6 +5,7 @@
 #include "store/cgendatabase.h"
 #include "store/cgenrecordset.h"
 #include "store/ctransaction.h"
+#include "store/rowsaving.h"
 
 using namespace Qt::StringLiterals;
 
@@ -109,22 +110,17 @@ QString CEventRecord::selectText()
 
 void CEventRecord::takeEdits(const CEventRecord &edited, const CEventRecord &before)
 {
-    if (edited.priority != before.priority)
-        priority = edited.priority;
+    takeEdit(priority, edited.priority, before.priority);
     if (edited.date.date() != before.date.date()) {
         date = edited.date;
         dateText = edited.dateText;
     }
-    if (edited.time != before.time)
-        time = edited.time;
-    if (edited.nickname != before.nickname)
-        nickname = edited.nickname;
+    takeEdit(time, edited.time, before.time);
+    takeEdit(nickname, edited.nickname, before.nickname);
     if (edited.eventText != before.eventText) {
         eventText = edited.eventText;
         displayText = edited.displayText;
     }
-    if (edited.description != before.description)
-        description = edited.description;
-    if (edited.alarmId != before.alarmId)
-        alarmId = edited.alarmId;
+    takeEdit(description, edited.description, before.description);
+    takeEdit(alarmId, edited.alarmId, before.alarmId);
 }

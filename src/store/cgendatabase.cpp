@@ -560,12 +560,31 @@ int CGenDatabase::CopyTableDef(const QString &otherFile, const QString &table, b
         definition = reinterpret_cast<const char *>(sqlite3_column_text(source.get(), 0));
     }
 
-    // Only the columns are copied: no rows, no indexes. The old table goes
+    // The definition is copied, no indexes. The rows of a replaced table
+    // are kept in the columns that both definitions have; the old table goes
     // only together with the new one's creation.
+    const QByteArray name = '[' + table.toUtf8() + ']';
+    QByteArray keptColumns;
+    if (exists && CountRows(u"SELECT 1 FROM ["_s + table + u"] LIMIT 1"_s) > 0) {
+        const QStringList newColumns = TableColumnsIn(otherFile, table);
+        QStringList common;
+        for (const QString &column : TableColumns(table)) {
+            if (newColumns.contains(column, Qt::CaseInsensitive))
+                common.append(u'[' + column + u']');
+        }
+        keptColumns = common.join(u", "_s).toUtf8();
+    }
     QByteArray script = "SAVEPOINT copyTableDef;";
+    if (!keptColumns.isEmpty())
+        script += "CREATE TEMP TABLE keptRows AS SELECT " + keptColumns + " FROM " + name + ';';
     if (exists)
-        script += "DROP TABLE [" + table.toUtf8() + "];";
-    script += definition + ";RELEASE copyTableDef;";
+        script += "DROP TABLE " + name + ';';
+    script += definition + ';';
+    if (!keptColumns.isEmpty()) {
+        script += "INSERT INTO " + name + " (" + keptColumns + ") SELECT " + keptColumns
+            + " FROM temp.keptRows; DROP TABLE temp.keptRows;";
+    }
+    script += "RELEASE copyTableDef;";
     char *message = nullptr;
     if (sqlite3_exec(m_db.get(), script.constData(), nullptr, nullptr, &message) != SQLITE_OK) {
         const QString text = QString::fromUtf8(message);
@@ -632,6 +651,37 @@ int CGenDatabase::CopyMissingDefs(const QString &otherFile)
     }
     m_statements->clear();
     return 1;
+}
+
+namespace {
+
+QStringList columnsOf(sqlite3 *db, const QString &table)
+{
+    QStringList columns;
+    CStatement stmt;
+    if (stmt.prepare(db, u"SELECT name FROM pragma_table_info("_s + CGenDatabase::quote(table) + u") ORDER BY cid"_s)
+        != SQLITE_OK)
+        return columns;
+    while (sqlite3_step(stmt.get()) == SQLITE_ROW)
+        columns.append(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt.get(), 0))));
+    return columns;
+}
+
+} // namespace
+
+QStringList CGenDatabase::TableColumns(const QString &table)
+{
+    return m_db ? columnsOf(m_db.get(), table) : QStringList();
+}
+
+QStringList CGenDatabase::TableColumnsIn(const QString &otherFile, const QString &table)
+{
+    sqlite3 *other = nullptr;
+    QString message;
+    if (openConnection(otherFile, SQLITE_OPEN_READONLY, &other, &message) != SQLITE_OK)
+        return QStringList();
+    const std::unique_ptr<sqlite3, int (*)(sqlite3 *)> otherGuard(other, sqlite3_close_v2);
+    return columnsOf(other, table);
 }
 
 int CGenDatabase::MoveFirst(CGenRecordSet *rs)

@@ -3,6 +3,7 @@
 #include "cdberror.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 
 #include <memory>
@@ -64,12 +65,19 @@ public:
     [[nodiscard]] int DeleteWhere(const QString &table, const QString &condition);
     /// Largest value of table.[column] among the rows meeting condition, -1 when none.
     long MaxValue(const QString &table, const QString &column, const QString &condition);
-    /// Creates table from its definition in another data file (columns only),
-    /// replacing an existing one when replace is set.
+    /// Creates table from its definition in another data file (no indexes),
+    /// replacing an existing one when replace is set: the rows of the one
+    /// replaced are kept, in the columns both definitions have.
     [[nodiscard]] int CopyTableDef(const QString &otherFile, const QString &table, bool replace);
     /// Creates every table, index and trigger of another data file that this
     /// one lacks, from their definitions there (no rows): tables first.
     [[nodiscard]] int CopyMissingDefs(const QString &otherFile);
+
+    /// The column names of table in this file, in order; empty when it has no
+    /// such table or it cannot be read.
+    QStringList TableColumns(const QString &table);
+    /// The same for table in another data file, opened for reading only.
+    static QStringList TableColumnsIn(const QString &otherFile, const QString &table);
 
     int MoveFirst(CGenRecordSet *rs);
     int Next(CGenRecordSet *rs);

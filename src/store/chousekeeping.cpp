@@ -1,5 +1,6 @@
 #include "chousekeeping.h"
 
+#include "store/cbackupstore.h"
 #include "store/cclock.h"
 #include "store/cdatecalc.h"
 #include "store/cgendatabase.h"
@@ -120,6 +121,8 @@ bool runOpeningHousekeeping(CGenDatabase &db, const CHousekeepingOptions &option
 bool runCopyToLogCommand(CGenDatabase &db, CPrompt &prompt)
 {
     if (!prompt.askYesNo(u"You are going to copy the done tasks to the log file. Do you want to continue?"_s))
+        return false;
+    if (!backUpBeforeBulkChange(db.path(), prompt))
         return false;
     const CRecordedChange step(db, u"Copy to log"_s);
     CHousekeeping(db).CopyToLog();

@@ -142,32 +142,24 @@ bool CPeriodicRecord::reload(CGenDatabase &db)
 
 void CPeriodicRecord::takeEdits(const CPeriodicRecord &edited, const CPeriodicRecord &before)
 {
-    if (edited.kind != before.kind)
-        kind = edited.kind;
+    takeEdit(kind, edited.kind, before.kind);
     if (edited.projectId != before.projectId) {
         projectId = edited.projectId;
         projectName = edited.projectName;
     }
-    if (edited.priority != before.priority)
-        priority = edited.priority;
-    if (edited.text != before.text)
-        text = edited.text;
-    if (edited.description != before.description)
-        description = edited.description;
-    if (edited.nickname != before.nickname)
-        nickname = edited.nickname;
-    if (edited.alarmFlag != before.alarmFlag)
-        alarmFlag = edited.alarmFlag;
+    takeEdit(priority, edited.priority, before.priority);
+    takeEdit(text, edited.text, before.text);
+    takeEdit(description, edited.description, before.description);
+    takeEdit(nickname, edited.nickname, before.nickname);
+    takeEdit(alarmFlag, edited.alarmFlag, before.alarmFlag);
     // The periodicity and its parameters make one choice.
     if (edited.periodicity != before.periodicity || edited.param1 != before.param1 || edited.param2 != before.param2) {
         periodicity = edited.periodicity;
         param1 = edited.param1;
         param2 = edited.param2;
     }
-    if (edited.time != before.time)
-        time = edited.time;
-    if (edited.daysBefore != before.daysBefore)
-        daysBefore = edited.daysBefore;
+    takeEdit(time, edited.time, before.time);
+    takeEdit(daysBefore, edited.daysBefore, before.daysBefore);
     if (edited.lastCopyDate.date() != before.lastCopyDate.date())
         lastCopyDate = edited.lastCopyDate;
     updateTexts();

@@ -176,24 +176,19 @@ void CTaskRow::takeEdits(const CTaskRow &edited, const CTaskRow &before)
         topProjectId = edited.topProjectId;
         projectName = edited.projectName;
     }
-    if (edited.status != before.status)
-        status = edited.status;
-    if (edited.priority != before.priority)
-        priority = edited.priority;
+    takeEdit(status, edited.status, before.status);
+    takeEdit(priority, edited.priority, before.priority);
     if (edited.storedDueDate() != before.storedDueDate()) {
         dueDate = edited.dueDate;
         dueDateText = edited.dueDateText;
     }
-    if (edited.nickname != before.nickname)
-        nickname = edited.nickname;
+    takeEdit(nickname, edited.nickname, before.nickname);
     if (edited.taskText != before.taskText) {
         taskText = edited.taskText;
         displayText = edited.displayText;
     }
-    if (edited.description != before.description)
-        description = edited.description;
-    if (edited.alarmId != before.alarmId)
-        alarmId = edited.alarmId;
+    takeEdit(description, edited.description, before.description);
+    takeEdit(alarmId, edited.alarmId, before.alarmId);
 }
 
 QString CTaskRow::storedDueDate() const

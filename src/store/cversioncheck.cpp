@@ -1,10 +1,13 @@
 #include "cversioncheck.h"
 
+#include "cbackupstore.h"
 #include "cgendatabase.h"
 #include "cgenrecordset.h"
 #include "cprompt.h"
 #include "store/ceventrecord.h"
 #include "store/ctransaction.h"
+
+#include <QRegularExpression>
 
 #include <array>
 
@@ -26,6 +29,12 @@ constexpr std::array<UpgradeStep, 5> upgradeSteps = {{
 }};
 
 const QString versionQuery = u"SELECT tVersion.[strVersion] FROM tVersion"_s;
+
+bool looksLikeVersion(const QString &text)
+{
+    static const QRegularExpression version(u"^\\d\\d\\.\\d\\d\\.\\d\\d$"_s);
+    return version.match(text).hasMatch();
+}
 
 /// "DD.MM.YY", then from 14 characters on "DD.MM.YY hh:mm": the day, month
 /// and two-digit year (before 70 in this century) and the hour and minute at
@@ -79,6 +88,8 @@ bool CVersionCheck::CheckVersion()
             if (!m_prompt.askYesNo(u"Your file version is older than the program one. Do you want to update your file?"_s))
                 return false;
             asked = true;
+            if (!backUpBeforeBulkChange(m_db.path(), m_prompt))
+                return false;
         }
         if (!runStep(step.number))
             return false;
@@ -86,7 +97,7 @@ bool CVersionCheck::CheckVersion()
 
     if (!m_db.OpenFirst(m_rs, versionQuery))
         return false;
-    if (m_rs->GetField(0) < currentVersion()) {
+    if (m_rs->GetField(0) < currentVersion() || !looksLikeVersion(m_rs->GetField(0))) {
         if (!m_db.Edit(m_rs.get()))
             return false;
         m_rs->SetField(0, currentVersion());
@@ -94,6 +105,46 @@ bool CVersionCheck::CheckVersion()
             return false;
     }
     return true;
+}
+
+int CVersionCheck::isDataFile(CGenDatabase &db)
+{
+    const int count = db.CountRows(u"SELECT name FROM sqlite_master WHERE type = 'table' AND name IN "
+                                   "('tTache', 'tProjet', 'tCollaborateur', 'tAlarme', 'tLogTache')"_s);
+    return count < 0 ? -1 : count == 5 ? 1 : 0;
+}
+
+QString CVersionCheck::versionFromTables(CGenDatabase &db, const QString &templatePath)
+{
+    auto likeTemplate = [&](const QString &table) {
+        const QStringList columns = db.TableColumns(table);
+        return !columns.isEmpty() && columns == CGenDatabase::TableColumnsIn(templatePath, table);
+    };
+    // What each upgrade step brought, from the first on.
+    if (db.TableColumns(u"tEvent"_s).isEmpty())
+        return u"01.00.00"_s;
+    if (!likeTemplate(u"tPrintAgenda"_s))
+        return u"01.01.00"_s;
+    if (!likeTemplate(u"tPrintAlarm"_s))
+        return u"01.01.01"_s;
+    if (!likeTemplate(u"tPrintTodo"_s) || !likeTemplate(u"tPeriodique"_s))
+        return u"01.01.02"_s;
+    if (db.Exists(u"SELECT name FROM sqlite_master WHERE type = 'index' AND name = 'ixTacheStatusProjetQui'"_s) != 1)
+        return u"01.02.00"_s;
+    return currentVersion();
+}
+
+QString CVersionCheck::fileVersion(CGenDatabase &db, const QString &templatePath)
+{
+    const int hasTable = db.Exists(u"SELECT name FROM sqlite_master WHERE type = 'table' AND name = 'tVersion'"_s);
+    if (hasTable == 1) {
+        std::unique_ptr<CGenRecordSet> rs;
+        if (!db.OpenRecordset(rs, versionQuery))
+            return QString();
+        if (db.MoveFirst(rs.get()) && looksLikeVersion(rs->GetField(0)))
+            return rs->GetField(0);
+    }
+    return versionFromTables(db, templatePath);
 }
 
 bool CVersionCheck::addPriorityTexts()
@@ -118,13 +169,12 @@ bool CVersionCheck::addPriorityTexts()
 
 bool CVersionCheck::readVersion(QString *version)
 {
-    if (!m_db.OpenRecordset(m_rs, versionQuery))
+    *version = fileVersion(m_db, m_templatePath);
+    if (version->isEmpty() || !m_db.OpenRecordset(m_rs, versionQuery))
         return false;
-    if (m_db.MoveFirst(m_rs.get())) {
-        *version = m_rs->GetField(0);
+    if (m_db.MoveFirst(m_rs.get()))
         return true;
-    }
-    *version = u"01.00.00"_s;
+    // The row the version is written into once the file is up to date.
     if (!m_db.AddNewRow(m_rs, u"tVersion"_s))
         return false;
     m_rs->SetField(0, *version);

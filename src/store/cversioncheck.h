@@ -24,7 +24,17 @@ public:
 
     static QString currentVersion();
 
+    /// Whether db holds the tables that every data file has, whatever its
+    /// version: 1 yes, 0 no, -1 when the file cannot be read.
+    static int isDataFile(CGenDatabase &db);
+    /// The version of the data file open in db: the one its version row
+    /// holds when that reads as a version, otherwise the one its tables show
+    /// (compared with those of the template), so that a row that is missing,
+    /// empty or damaged never makes a file look older than it is.
+    static QString fileVersion(CGenDatabase &db, const QString &templatePath);
+
 private:
+    static QString versionFromTables(CGenDatabase &db, const QString &templatePath);
     bool addPriorityTexts();
     bool readVersion(QString *version);
     bool runStep(int step);

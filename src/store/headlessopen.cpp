@@ -3,32 +3,11 @@
 #include "cdatafile.h"
 #include "cdberror.h"
 #include "cgendatabase.h"
-#include "cgenrecordset.h"
 #include "cversioncheck.h"
 
 #include <QFileInfo>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-// The version a data file was written with; a file without a version table
-// is of the first version.
-bool readVersion(CGenDatabase &db, QString *version)
-{
-    *version = u"01.00.00"_s;
-    const int hasTable = db.Exists(u"SELECT name FROM sqlite_master WHERE type = 'table' AND name = 'tVersion'"_s);
-    if (hasTable <= 0)
-        return hasTable == 0;
-    std::unique_ptr<CGenRecordSet> rs;
-    if (!db.OpenRecordset(rs, u"SELECT tVersion.[strVersion] FROM tVersion"_s))
-        return false;
-    if (db.MoveFirst(rs.get()))
-        *version = rs->GetField(0);
-    return true;
-}
-
-} // namespace
 
 QString commandDataFile(const QString &given)
 {
@@ -44,8 +23,11 @@ QString openForCommand(CGenDatabase &db, CPrompt &prompt, const QString &templat
         return u"The data file %1 does not exist."_s.arg(path);
     if (!db.OpenDatabase(path))
         return u"Cannot open the data file %1: %2"_s.arg(path, db.error()->message());
-    QString version;
-    if (!readVersion(db, &version))
+    const int dataFile = CVersionCheck::isDataFile(db);
+    if (dataFile == 0)
+        return u"The file %1 is not a Plenvo data file."_s.arg(path);
+    const QString version = dataFile > 0 ? CVersionCheck::fileVersion(db, templatePath) : QString();
+    if (version.isEmpty())
         return u"Cannot read the version of the data file %1: %2"_s.arg(path, db.error()->message());
     if (version < CVersionCheck::currentVersion()) {
         return u"The data file %1 is of the older version %2. Open it in Plenvo first, which brings it up to "

@@ -1,7 +1,9 @@
 #include "periodiccopy.h"
 
+#include "store/cclock.h"
 #include "store/cgendatabase.h"
 #include "store/cgenrecordset.h"
+#include "store/coccurrencewriter.h"
 #include "store/cperiodicrecord.h"
 #include "store/ctransaction.h"
 
@@ -46,7 +48,7 @@ private:
     QHash<int, int> m_parents;
 };
 
-bool copyRulesOfKind(CGenDatabase &db, int kind, const ProjectTops &tops)
+bool copyRulesOfKind(CGenDatabase &db, int kind, const ProjectTops &tops, COccurrenceWriter &writer)
 {
     std::unique_ptr<CGenRecordSet> rs;
     if (!db.OpenRecordset(rs, CPeriodicRecord::selectText(kind)
@@ -54,19 +56,20 @@ bool copyRulesOfKind(CGenDatabase &db, int kind, const ProjectTops &tops)
                                     "tPeriodique.Param2, tPeriodique.Param1, tPeriodique.Heure, tPeriodique.Tache"_s
                                         .arg(kind)))
         return false;
+    const QDate today = CClock::today();
     while (db.Next(rs.get())) {
         CPeriodicRecord rule;
         rule.LoadRow(*rs);
         const int topProjectId = tops.topOf(rule.projectId);
         bool copied = false;
         QDateTime due;
-        while (rule.NextOccurrence(due)) {
-            if (!rule.CopyOccurrence(db, due, topProjectId))
+        while (rule.NextOccurrence(today, due)) {
+            if (!writer.write(rule, due, topProjectId))
                 return false;
+            rule.lastCopyDate = due;
             copied = true;
         }
-        bool changed = false;
-        if (copied && !rule.SaveRow(db, changed, false))
+        if (copied && !writer.storeRule(rule))
             return false;
     }
     return true;
@@ -80,7 +83,8 @@ bool copyPeriodicItems(CGenDatabase &db)
     // copies at the same moment waits, then reads the moved last copy dates.
     return runInTransaction(db, [&db] {
         ProjectTops tops;
-        return tops.load(db) && copyRulesOfKind(db, CPeriodicRecord::Todo, tops)
-            && copyRulesOfKind(db, CPeriodicRecord::Event, tops);
+        COccurrenceWriter writer(db);
+        return tops.load(db) && copyRulesOfKind(db, CPeriodicRecord::Todo, tops, writer)
+            && copyRulesOfKind(db, CPeriodicRecord::Event, tops, writer);
     });
 }

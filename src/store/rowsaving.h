@@ -17,6 +17,15 @@ bool findUserId(CGenDatabase &db, const QString &nickname, QString &userId);
 /// this row's.
 int addEmptyRow(CGenDatabase &db, const QString &table);
 
+/// value takes edited when an editor changed it, that is when edited
+/// differs from before, what the editor started from.
+template<typename T>
+void takeEdit(T &value, const T &edited, const T &before)
+{
+    if (edited != before)
+        value = edited;
+}
+
 /// Saves what an editor changed in row since it was before: in one
 /// transaction the row is read as it is stored now, takes from row each
 /// value that differs from before, and is written back. A value that another

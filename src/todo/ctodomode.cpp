@@ -226,18 +226,29 @@ bool CTodoMode::refreshChangedRows(qint64 mark)
         if (wanted.contains(task->id))
             shown.insert(task->id, task);
     }
+    // A task that left the list (ticked done, say) is taken out; one that
+    // enters it or moves needs the whole list.
+    QList<int> gone;
     for (int id : std::as_const(written)) {
         const CTaskRow *before = shown.value(id);
         const CTaskRow *now = read.value(id);
-        if ((before || now) && (!before || !now || !samePlace(*before, *now)))
+        if (before && !now)
+            gone.append(before->index());
+        else if (now && (!before || !samePlace(*before, *now)))
             return false;
     }
     for (auto it = shown.cbegin(); it != shown.cend(); ++it) {
         CTaskRow *now = read.value(it.key());
-        if (now->Equals(*it.value()))
+        if (!now || now->Equals(*it.value()))
             continue;
         DrawRow(it.value()->index(), now, false);
         it.value()->CopyFrom(*now);
+    }
+    if (!gone.isEmpty()) {
+        removeRows(gone);
+        updateHeader(filter());
+        if (nextClient())
+            nextClient()->Notify(u"0"_s);
     }
     return true;
 }

@@ -57,8 +57,9 @@ public:
     bool RunCommand(ListCommand command) override;
     /// The last entry of the data file's journal of task writes.
     qint64 changeMark() override;
-    /// Reads the tasks written since mark (a few at most) and redraws those
-    /// shown; false when one of them enters or leaves the list or moves in it.
+    /// Reads the tasks written since mark (a few at most), redraws those
+    /// shown and takes out those that left the list; false when one of them
+    /// enters the list or moves in it.
     bool refreshChangedRows(qint64 mark) override;
 
     /// Todo all: the tasks of every project, in the current sort order.

@@ -173,7 +173,10 @@ void CDownloadDialog::onDownloaded(const QByteArray &data)
     if (!history.siteUrl.isEmpty())
         WebAddresses::setSiteUrl(history.siteUrl);
 
-    m_notesEdit->setPlainText(history.notes.join(u'\n'));
+    QString notes = history.notes.join(u'\n');
+    if (notes.size() > mostNotesShown)
+        notes = notes.left(mostNotesShown) + QChar(0x2026);
+    m_notesEdit->setPlainText(notes);
     m_downloadUrl = history.downloadUrl;
     if (history.newestVersion.isEmpty()) {
         m_newestEdit->setText(u"NONE"_s);

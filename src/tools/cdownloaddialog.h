@@ -22,6 +22,10 @@ class CDownloadDialog : public QDialog
     Q_OBJECT
 
 public:
+    /// The notes of a history are shown up to this many characters: a text
+    /// field laying out a longer one would hold the window up.
+    static constexpr int mostNotesShown = 8 * 1024;
+
     explicit CDownloadDialog(QWidget *parent = nullptr);
 
     /// Text of the "New features" field (line ends "\r\n" or "\n").

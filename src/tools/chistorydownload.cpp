@@ -12,6 +12,10 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int maximumRedirects = 10;
+// What the transfer may hold unread: once that much waits, no more is read
+// from the server until it was taken, so that an endless answer stops at
+// the limit instead of filling the memory while the window is busy.
+constexpr qint64 readBufferSize = 64 * 1024;
 
 // The proxies the desktop is configured with (the *_proxy variables on
 // Linux), for this download only.
@@ -55,7 +59,9 @@ void CHistoryDownload::start(const QUrl &url)
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     request.setMaximumRedirectsAllowed(maximumRedirects);
 
+    m_redirects = 0;
     m_reply = m_manager->get(request);
+    m_reply->setReadBufferSize(readBufferSize);
     connect(m_reply, &QNetworkReply::readyRead, this, &CHistoryDownload::readAvailable);
     connect(m_reply, &QNetworkReply::redirected, this, &CHistoryDownload::onRedirected);
     connect(m_reply, &QNetworkReply::finished, this, &CHistoryDownload::onReplyFinished);
@@ -76,8 +82,8 @@ void CHistoryDownload::abort()
 
 void CHistoryDownload::readAvailable()
 {
-    const qint64 room = maximumSize - m_data.size();
-    m_data.append(m_reply->read(room));
+    while (m_reply->bytesAvailable() > 0 && m_data.size() < maximumSize)
+        m_data.append(m_reply->read(maximumSize - m_data.size()));
     if (m_data.size() >= maximumSize) {
         // The rest is not read: what was read is all that counts.
         const QByteArray data = m_data;
@@ -88,7 +94,9 @@ void CHistoryDownload::readAvailable()
 
 void CHistoryDownload::onRedirected(const QUrl &target)
 {
-    if (WebAddresses::isWebUrl(target))
+    if (++m_redirects > maximumRedirects)
+        fail(u"the server sent the request on more than %1 times"_s.arg(maximumRedirects));
+    else if (WebAddresses::isWebUrl(target))
         emit m_reply->redirectAllowed();
     else
         fail(u"the server sent the request on to an address that is not http or https"_s);
@@ -100,6 +108,14 @@ void CHistoryDownload::onReplyFinished()
         return;
     if (m_reply->error() != QNetworkReply::NoError) {
         fail(m_reply->errorString());
+        return;
+    }
+    // Only a success carries the file: a redirect that was not followed, or
+    // a loop of them that ends in no real answer, is a failed download.
+    const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status < 200 || status >= 300) {
+        fail(m_redirects > 0 ? u"the server sent the request on without ever answering it (HTTP status %1)"_s.arg(status)
+                             : u"the server sent no file (HTTP status %1)"_s.arg(status));
         return;
     }
     readAvailable();

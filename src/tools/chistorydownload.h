@@ -52,4 +52,5 @@ private:
     QTimer m_timer;
     QByteArray m_data;
     int m_timeoutMs = defaultTimeoutMs;
+    int m_redirects = 0;
 };

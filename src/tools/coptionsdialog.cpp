@@ -3,6 +3,7 @@
 #include "cdesktopoptionsbox.h"
 
 #include "appstate/cappstate.h"
+#include "store/cbackupstore.h"
 #include "store/cgendatabase.h"
 #include "store/cgenrecordset.h"
 #include "store/cprompt.h"
@@ -17,6 +18,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -70,6 +72,19 @@ COptionsDialog::COptionsDialog(CGenDatabase *db, QWidget *parent)
     m_autoDeleteAgenda = addDaysOption(startLayout, u"autoDeleteAgenda"_s, u"Remove from agenda all &event older than"_s);
     m_autoDownload = addDaysOption(startLayout, u"autoDownload"_s, u"Check for newer &version every"_s);
 
+    // Backups are a setting of the program, kept for every data file alike.
+    auto *backupGroup = new QGroupBox(u"Backups..."_s, this);
+    auto *backupLayout = new QFormLayout(backupGroup);
+    backupLayout->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
+    m_backupsKept = new QSpinBox(this);
+    m_backupsKept->setObjectName(u"backupsKept"_s);
+    m_backupsKept->setRange(0, 999);
+    m_backupsKept->setSpecialValueText(u"None"_s);
+    m_backupsKept->setValue(CBackupStore::keepSetting());
+    m_backupsKept->setToolTip(u"Backups of the data file kept: one a day when it is opened, and one before "
+                              "each copy to the log, removal from the log, import and upgrade. 0 takes none."_s);
+    backupLayout->addRow(u"Nu&mber of backups kept for each data file"_s, m_backupsKept);
+
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setText(u"&OK"_s);
     buttons->button(QDialogButtonBox::Cancel)->setText(u"&Cancel"_s);
@@ -82,6 +97,7 @@ COptionsDialog::COptionsDialog(CGenDatabase *db, QWidget *parent)
     layout->addWidget(startGroup);
     m_desktop = new CDesktopOptionsBox(this);
     layout->addWidget(m_desktop);
+    layout->addWidget(backupGroup);
     layout->addStretch();
     layout->addWidget(buttons);
 
@@ -218,5 +234,6 @@ void COptionsDialog::accept()
     options.autoDownloadDays = autoDownloadDays;
     appState().writeOptions();
     m_desktop->store();
+    CBackupStore::setKeepSetting(m_backupsKept->value());
     QDialog::accept();
 }

@@ -13,6 +13,7 @@ class QCheckBox;
 class QComboBox;
 class QGridLayout;
 class QLineEdit;
+class QSpinBox;
 
 /// "Options": edits the thirteen options of the application object. OK
 /// stores them in appState() and in the settings; Cancel changes nothing.
@@ -59,4 +60,5 @@ private:
     DaysOption m_autoDelete;
     DaysOption m_autoDeleteAgenda;
     DaysOption m_autoDownload;
+    QSpinBox *m_backupsKept;
 };

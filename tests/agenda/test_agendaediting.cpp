@@ -72,7 +72,7 @@ TEST_F(AgendaEditingTest, DoubleClickOnAnEmptyHourCellCreatesAnEventAtThatDayAnd
 
     const int id = file.intValue(u"SELECT MAX(ID) FROM tEvent"_s);
     EXPECT_EQ(eventRow(id), u"2026-12-16|14:00|Plumber|1"_s);
-    EXPECT_EQ(list.cellText(hourRow(u"14:00"_s), 4), u"(AS - 14:00) Plumber"_s);
+    EXPECT_EQ(list.cellText(hourRow(u"14:00"_s), 4), u"Plumber (AS - 14:00)"_s);
 }
 
 TEST_F(AgendaEditingTest, WhereAnEventIsCreated)
@@ -132,7 +132,7 @@ TEST_F(AgendaEditingTest, ChangingAnEventsDateMovesItToItsNewDay)
     addEvent(1, wednesday, u"09:00"_s, u"Dentist"_s);
     show(5);
     const int row = hourRow(u"09:00"_s);
-    ASSERT_EQ(list.cellText(row, 4), u"(AS - 09:00) Dentist"_s);
+    ASSERT_EQ(list.cellText(row, 4), u"Dentist (AS - 09:00)"_s);
 
     withDialogs([&] { doubleClick(row, 4); }, [&](QDialog &dialog) {
         child<QDateEdit>(dialog, "date").setDate(wednesday.addDays(2));
@@ -140,8 +140,38 @@ TEST_F(AgendaEditingTest, ChangingAnEventsDateMovesItToItsNewDay)
     });
     EXPECT_EQ(eventRow(1), u"2026-12-18|09:00|Dentist|1"_s);
     EXPECT_EQ(list.cellText(row, 4), QString());
-    EXPECT_EQ(list.cellText(row, 6), u"(AS - 09:00) Dentist"_s);
+    EXPECT_EQ(list.cellText(row, 6), u"Dentist (AS - 09:00)"_s);
     EXPECT_FALSE(mode.isEditing());
+}
+
+TEST_F(AgendaEditingTest, OkKeepsWhatAnotherWriterStoredWhileTheDialogWasOpen)
+{
+    addEvent(1, wednesday, u"09:00"_s, u"Dentist"_s);
+    addTask(2, u"2026-12-16"_s, u"Paint"_s);
+    show(5);
+    CDbError secondError;
+    CGenDatabase second(&secondError);
+    ASSERT_EQ(second.OpenDatabase(file.path()), 1);
+
+    const int row = hourRow(u"09:00"_s);
+    withDialogs([&] { doubleClick(row, 4); }, [&](QDialog &dialog) {
+        EXPECT_EQ(second.Execute(u"UPDATE tEvent SET Description = 'Bring the card', Importance = 1"_s), 1);
+        child<QLineEdit>(dialog, "eventText").setText(u"Dentist at noon"_s);
+        press(dialog, "ok");
+    });
+    EXPECT_EQ(file.value(u"SELECT Event || '|' || Description || '|' || Importance FROM tEvent WHERE ID = 1"_s),
+              u"Dentist at noon|Bring the card|1"_s);
+
+    const int taskRow = int(columnTexts(4).indexOf(u"Paint (AS - House)"_s));
+    ASSERT_GE(taskRow, 0);
+    withDialogs([&] { doubleClick(taskRow, 4); }, [&](QDialog &dialog) {
+        // Marked done elsewhere (the alarm window's "Todo Ok", say).
+        EXPECT_EQ(second.Execute(u"UPDATE tTache SET Status = 2, Description = 'Two coats'"_s), 1);
+        child<QLineEdit>(dialog, "taskText").setText(u"Paint the door"_s);
+        press(dialog, "okButton");
+    });
+    EXPECT_EQ(file.value(u"SELECT Tache || '|' || Description || '|' || Status FROM tTache WHERE ID = 2"_s),
+              u"Paint the door|Two coats|2"_s);
 }
 
 TEST_F(AgendaEditingTest, ChangingOnlyTheTextRedrawsTheRowInPlace)
@@ -157,7 +187,7 @@ TEST_F(AgendaEditingTest, ChangingOnlyTheTextRedrawsTheRowInPlace)
         press(dialog, "ok");
     });
     EXPECT_EQ(eventRow(1), u"2026-12-16|09:00|Dentist at noon|1"_s);
-    EXPECT_EQ(list.cellText(row, 4), u"(AS - 09:00) Dentist at noon"_s);
+    EXPECT_EQ(list.cellText(row, 4), u"Dentist at noon (AS - 09:00)"_s);
     // Not reloaded: the same row objects, and the description was not emptied.
     EXPECT_EQ(mode.agendaRow(row), before);
     EXPECT_EQ(description.loads.size(), loads);
@@ -205,7 +235,7 @@ TEST_F(AgendaEditingTest, EditingATaskSavesItAndRedrawsItsCell)
     addTask(1, u"2026-12-16"_s, u"Paint"_s);
     addTask(2, u"2026-12-01"_s, u"Overdue"_s);
     show(5);
-    const int row = int(columnTexts(4).indexOf(u"(AS - House) Paint"_s));
+    const int row = int(columnTexts(4).indexOf(u"Paint (AS - House)"_s));
     ASSERT_GE(row, 0);
 
     QString shownText;
@@ -217,7 +247,7 @@ TEST_F(AgendaEditingTest, EditingATaskSavesItAndRedrawsItsCell)
     });
     EXPECT_EQ(shownText, u"Paint"_s);
     EXPECT_EQ(file.value(u"SELECT Tache FROM tTache WHERE ID = 1"_s), u"Paint the door"_s);
-    EXPECT_TRUE(columnTexts(4).contains(u"(AS - House) Paint the door"_s));
+    EXPECT_TRUE(columnTexts(4).contains(u"Paint the door (AS - House)"_s));
     EXPECT_FALSE(mode.isEditing());
 
     withDialogs([&] { doubleClick(row, 4); }, [&](QDialog &dialog) {

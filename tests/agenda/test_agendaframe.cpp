@@ -118,8 +118,8 @@ TEST_F(AgendaFrameTest, TodayPaneShowsTheDayAfterStartUp)
     EXPECT_EQ(list->headerText(2), u"Today"_s);
     QStringList tasks = columnOf(list, 2).mid(0, 2);
     tasks.sort();
-    EXPECT_EQ(tasks, (QStringList{u"(AS - House) Due today"_s, u"(AS - House) Overdue"_s}));
-    EXPECT_EQ(columnOf(list, 2).mid(2, 2), (QStringList{u"Birthday"_s, u"(AS - 07:30) Early train"_s}));
+    EXPECT_EQ(tasks, (QStringList{u"Due today (AS - House)"_s, u"Overdue (AS - House)"_s}));
+    EXPECT_EQ(columnOf(list, 2).mid(2, 2), (QStringList{u"Birthday"_s, u"Early train (AS - 07:30)"_s}));
     EXPECT_EQ(columnOf(list, 1).mid(3, 2), (QStringList{u"07:00"_s, u"08:00"_s}));
     EXPECT_EQ(columnOf(list, 1).last(), u"18:00"_s);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !pane->clockLine()->text().isEmpty(); }, 2000));
@@ -139,7 +139,7 @@ TEST_F(AgendaFrameTest, CommandsMoveTheAgendaAndANewEventShowsInBothPanes)
 
     run(CommandId::NextPeriod);
     EXPECT_EQ(agenda->shownDay(0), wednesday.addDays(5));
-    EXPECT_TRUE(columnOf(listPane->listControl(), 4).contains(u"(AS - 09:00) Next week"_s));
+    EXPECT_TRUE(columnOf(listPane->listControl(), 4).contains(u"Next week (AS - 09:00)"_s));
     run(CommandId::PreviousPeriod);
     run(CommandId::PreviousPeriod);
     EXPECT_EQ(agenda->shownDay(0), wednesday.addDays(-9));

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QStyle>
 #include <QTest>
 #include <QRegularExpression>
 
@@ -66,7 +67,11 @@ TEST_F(AgendaGridTest, EmptyAgendaShowsTheWorkingHoursInAlternatingShades)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.days);
         show(c.days);
-        EXPECT_EQ(headerTexts(), c.headers);
+        // Each day's full title; the header shows as much of it as fits.
+        QStringList titles;
+        for (int column = 0; column < list.columnCount(); ++column)
+            titles.append(list.model()->headerData(column, Qt::Horizontal, Qt::ToolTipRole).toString());
+        EXPECT_EQ(titles, c.headers);
         EXPECT_EQ(list.columnWidth(0), 0);
         EXPECT_EQ(list.columnWidth(1), 50);
         // The days share the rest of the width, also after a resize.
@@ -97,6 +102,54 @@ TEST_F(AgendaGridTest, EmptyAgendaShowsTheWorkingHoursInAlternatingShades)
     }
 }
 
+TEST_F(AgendaGridTest, NarrowDaysKeepTheirHeadersAndEntriesReadable)
+{
+    addEvent(1, wednesday.addDays(-1), u"14:00"_s, u"Team meeting about the budget for next year"_s);
+    addEvent(2, wednesday.addDays(1), u"09:00"_s, u"Tea"_s);
+    addTask(3, u"2026-12-17"_s, u"Paint the kitchen walls in the new colour"_s);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    show(7);
+    const int margin = 2 * list.style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, list.header());
+    const int lineHeight = list.fontMetrics().lineSpacing();
+    const struct {
+        int width;
+        QString monday;     // the header of Monday 14 December
+        bool wrapped;       // a long entry takes two lines
+    } cases[] = {{3000, u"Mon, 14.Dec.2026"_s, false}, {720, QString(), true}, {420, u"Mon 14"_s, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.width);
+        list.resize(c.width, 600);
+        QApplication::processEvents();
+        for (int column = 2; column < list.columnCount(); ++column) {
+            const QString shown = list.headerText(column);
+            EXPECT_LE(list.header()->fontMetrics().horizontalAdvance(shown) + margin, list.columnWidth(column))
+                << shown.toStdString();
+        }
+        if (!c.monday.isEmpty())
+            EXPECT_EQ(list.headerText(2), c.monday);
+        EXPECT_EQ(list.model()->headerData(2, Qt::Horizontal, Qt::ToolTipRole).toString(), u"Mon, 14.Dec.2026"_s);
+        EXPECT_EQ(list.headerText(4), u"Today"_s);
+
+        // The entry's text comes first; a long one wraps and keeps its whole
+        // text in the tooltip.
+        const int meeting = int(columnTexts(3).indexOf(u"Team meeting about the budget for next year (AS - 14:00)"_s));
+        ASSERT_GE(meeting, 0) << columnTexts(3).join(u" | "_s).toStdString();
+        const QModelIndex cell = list.model()->index(meeting, 3);
+        EXPECT_EQ(cell.data(Qt::ToolTipRole).toString(), u"Team meeting about the budget for next year (AS - 14:00)"_s);
+        const int height = list.visualRect(cell).height();
+        if (c.wrapped)
+            EXPECT_GE(height, 2 * lineHeight);
+        else
+            EXPECT_LT(height, 2 * lineHeight);
+        // An hour without a long entry keeps one line.
+        const int empty = int(timeTexts().indexOf(u"16:00"_s));
+        ASSERT_GE(empty, 0);
+        EXPECT_LT(list.visualRect(list.model()->index(empty, 5)).height(), 2 * lineHeight);
+        EXPECT_TRUE(columnTexts(5).contains(u"Paint the kitchen walls in the new colour (AS - House)"_s));
+    }
+}
+
 TEST_F(AgendaGridTest, EarlyAndLateEventsAddTheHoursTheyNeed)
 {
     struct Case {
@@ -123,7 +176,7 @@ TEST_F(AgendaGridTest, EarlyAndLateEventsAddTheHoursTheyNeed)
         EXPECT_EQ(rowKinds(), c.kinds);
         for (int i = 0; i < c.times.size(); ++i) {
             const int row = int(c.rows.indexOf(c.times[i].left(2) + u":00"_s));
-            EXPECT_EQ(list.cellText(row, 2), u"(AS - %1) Event %2"_s.arg(c.times[i]).arg(i + 1));
+            EXPECT_EQ(list.cellText(row, 2), u"Event %2 (AS - %1)"_s.arg(c.times[i]).arg(i + 1));
         }
     }
 }
@@ -145,10 +198,10 @@ TEST_F(AgendaGridTest, EventsOfOneHourShareItsRowAndContinuationRows)
     EXPECT_EQ(rowKinds(), (QList<int>{3, 2, 3, 3, 3, 2, 3, 2, 3, 2, 3, 2, 3}));
     const QStringList wednesdayColumn = columnTexts(4);
     EXPECT_EQ(wednesdayColumn.mid(2, 3),
-              (QStringList{u"(AS - 10:00) First"_s, u"(AS - 10:00) Second"_s, u"(AS - 10:00) Third"_s}));
+              (QStringList{u"First (AS - 10:00)"_s, u"Second (AS - 10:00)"_s, u"Third (AS - 10:00)"_s}));
     const QStringList thursdayColumn = columnTexts(5);
     EXPECT_EQ(thursdayColumn.mid(2, 4),
-              (QStringList{u"(AS - 10:30) Half past"_s, QString(), QString(), u"(AS - 11:45) Later"_s}));
+              (QStringList{u"Half past (AS - 10:30)"_s, QString(), QString(), u"Later (AS - 11:45)"_s}));
     EXPECT_EQ(list.cellImage(2, 4), 12);
     EXPECT_EQ(list.cellImage(5, 5), 9);
     EXPECT_EQ(list.cellImage(3, 5), -1);
@@ -168,14 +221,14 @@ TEST_F(AgendaGridTest, TasksFillTheTopRowsDayByDay)
     EXPECT_EQ(rowKinds().mid(0, 4), (QList<int>{1, 1, 4, 3}));
     EXPECT_EQ(timeTexts().mid(0, 4), (QStringList{QString(), QString(), QString(), u"08:00"_s}));
     QStringList monday = columnTexts(2).mid(0, 3);
-    const int sand = int(monday.indexOf(u"(AS - House) Sand"_s));
+    const int sand = int(monday.indexOf(u"Sand (AS - House)"_s));
     ASSERT_GE(sand, 0);
     EXPECT_EQ(list.cellImage(sand, 2), 11);
     EXPECT_EQ(list.cellImage(1 - sand, 2), 5);
     EXPECT_EQ(monday.takeLast(), u"Holiday"_s);
     monday.sort();
-    EXPECT_EQ(monday, (QStringList{u"(AS - House) Paint"_s, u"(AS - House) Sand"_s}));
-    EXPECT_EQ(columnTexts(3).mid(0, 3), (QStringList{u"(AS - House) Clean"_s, QString(), QString()}));
+    EXPECT_EQ(monday, (QStringList{u"Paint (AS - House)"_s, u"Sand (AS - House)"_s}));
+    EXPECT_EQ(columnTexts(3).mid(0, 3), (QStringList{u"Clean (AS - House)"_s, QString(), QString()}));
     EXPECT_EQ(list.cellImage(1, 3), -1);
     EXPECT_EQ(list.cellImage(2, 2), 12);
     for (int row = 0; row < list.rowCount(); ++row)
@@ -198,7 +251,7 @@ TEST_F(AgendaGridTest, OnlyTheReferenceDayListsOverdueTasks)
         QStringList texts;
         for (int row = 0; row < list.rowCount() && list.rowStyle(row).background == 1; ++row) {
             if (!list.cellText(row, column).isEmpty())
-                texts.append(list.cellText(row, column).section(u") "_s, 1));
+                texts.append(list.cellText(row, column).section(u" ("_s, 0, 0));
         }
         texts.sort();
         return texts;
@@ -225,14 +278,14 @@ TEST_F(AgendaGridTest, AllDayEventsComeAfterTheTasksAndTimedOnesAreNotAmongThem)
     show(5);
 
     EXPECT_EQ(rowKinds().mid(0, 4), (QList<int>{1, 4, 4, 3}));
-    EXPECT_EQ(columnTexts(4).mid(0, 3), (QStringList{u"(AS - House) Task"_s, u"Birthday"_s, QString()}));
+    EXPECT_EQ(columnTexts(4).mid(0, 3), (QStringList{u"Task (AS - House)"_s, u"Birthday"_s, QString()}));
     QStringList thursday = columnTexts(5).mid(0, 3);
     const int fair = int(thursday.indexOf(u"Fair"_s));
     ASSERT_GE(fair, 0);
     EXPECT_EQ(list.cellImage(fair, 5), 9);
     thursday.sort();
     EXPECT_EQ(thursday, (QStringList{QString(), u"Fair"_s, u"Market"_s}));
-    EXPECT_EQ(list.cellText(4, 4), u"(AS - 09:00) Meeting"_s);
+    EXPECT_EQ(list.cellText(4, 4), u"Meeting (AS - 09:00)"_s);
     const QStringList everything = columnTexts(4);
     EXPECT_FALSE(std::any_of(everything.begin(), everything.end(),
                              [](const QString &text) { return text.contains(u"Not a time of day"_s); }));
@@ -252,9 +305,9 @@ TEST_F(AgendaGridTest, UserFilterAppliesToTasksAndBothEventPasses)
         QStringList shown;
     };
     const QList<Case> cases = {
-        {0, {u"(AS - House) Ann's task"_s, u"(O'Brien - House) Pat's task"_s, u"Ann's day"_s, u"Pat's day"_s,
-             u"(AS - 11:00) Ann's meeting"_s, u"(O'Brien - 11:00) Pat's meeting"_s}},
-        {2, {u"(O'Brien - House) Pat's task"_s, u"Pat's day"_s, u"(O'Brien - 11:00) Pat's meeting"_s}},
+        {0, {u"Ann's task (AS - House)"_s, u"Pat's task (O'Brien - House)"_s, u"Ann's day"_s, u"Pat's day"_s,
+             u"Ann's meeting (AS - 11:00)"_s, u"Pat's meeting (O'Brien - 11:00)"_s}},
+        {2, {u"Pat's task (O'Brien - House)"_s, u"Pat's day"_s, u"Pat's meeting (O'Brien - 11:00)"_s}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.user);
@@ -309,7 +362,7 @@ TEST_F(AgendaGridTest, TimedRefreshRedrawsChangedCellsInPlaceAndReloadsForNewRow
     CClock::advance(6);
     ASSERT_TRUE(mode.Refresh(false));
     EXPECT_EQ(list.rowCount(), rows);
-    EXPECT_EQ(list.cellText(2, 2), u"(AS - 10:00) Moved meeting"_s);
+    EXPECT_EQ(list.cellText(2, 2), u"Moved meeting (AS - 10:00)"_s);
     EXPECT_EQ(list.cellImage(2, 2), 9);
     EXPECT_EQ(list.selectedRow(), 3);
 
@@ -317,7 +370,7 @@ TEST_F(AgendaGridTest, TimedRefreshRedrawsChangedCellsInPlaceAndReloadsForNewRow
     CClock::advance(6);
     ASSERT_TRUE(mode.Refresh(false));
     EXPECT_EQ(timeTexts(), workingHours + QStringList{u"19:00"_s});
-    EXPECT_EQ(list.cellText(11, 2), u"(AS - 19:00) Moved meeting"_s);
+    EXPECT_EQ(list.cellText(11, 2), u"Moved meeting (AS - 19:00)"_s);
 }
 
 TEST_F(AgendaGridTest, NamesFollowTheNumberOfShownDays)

@@ -113,7 +113,7 @@ TEST_F(AgendaNavigationTest, NavigationShowsTheEventsOfTheNewDays)
     show(5);
     EXPECT_EQ(list.cellText(0, 5), u"Tomorrow"_s);
     ASSERT_TRUE(mode.NextPeriod());
-    EXPECT_EQ(list.cellText(2, 4), u"(AS - 10:00) Next week"_s);
+    EXPECT_EQ(list.cellText(2, 4), u"Next week (AS - 10:00)"_s);
     EXPECT_EQ(list.rowCount(), 11);
     ASSERT_TRUE(mode.RunCommand(ListCommand::Today));
     EXPECT_EQ(list.cellText(0, 5), u"Tomorrow"_s);

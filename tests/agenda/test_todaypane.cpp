@@ -98,8 +98,8 @@ TEST_F(TodayPaneTest, ShowsTheDayAsTheOneDayAgendaDoes)
     EXPECT_EQ(list->headerText(2), u"Today"_s);
     QStringList tasks = paneColumn(2).mid(0, 2);
     tasks.sort();
-    EXPECT_EQ(tasks, (QStringList{u"(AS - House) Due today"_s, u"(AS - House) Long overdue"_s}));
-    EXPECT_EQ(paneColumn(2).mid(2, 2), (QStringList{u"Birthday"_s, u"(AS - 07:30) Early train"_s}));
+    EXPECT_EQ(tasks, (QStringList{u"Due today (AS - House)"_s, u"Long overdue (AS - House)"_s}));
+    EXPECT_EQ(paneColumn(2).mid(2, 2), (QStringList{u"Birthday"_s, u"Early train (AS - 07:30)"_s}));
     const QStringList hours = {u"07:00"_s, u"08:00"_s, u"09:00"_s, u"10:00"_s, u"11:00"_s, u"12:00"_s, u"13:00"_s,
                                u"14:00"_s, u"15:00"_s, u"16:00"_s, u"17:00"_s, u"18:00"_s};
     EXPECT_EQ(paneColumn(1).mid(3), hours);

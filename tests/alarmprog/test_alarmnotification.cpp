@@ -3,6 +3,7 @@
 // notifications and answers them as a user would, and the alarm program
 // does what the answer says.
 #include "bellwickrun.h"
+#include "store/alarmlistmarker.h"
 #include "store/cdesktopoptions.h"
 #include "testdatafile.h"
 
@@ -115,10 +116,10 @@ protected:
         options.write();
     }
 
-    /// Runs the alarm program on alarm until it shows its notification.
-    std::unique_ptr<QProcess> startAlarm(int alarm, const QString &script)
+    /// Runs the alarm program on alarm (its text) until it shows its notification.
+    std::unique_ptr<QProcess> startAlarm(const QString &alarm, const QString &script)
     {
-        auto process = startBellwick({file.path(), QString::number(alarm)}, script, u"2024-05-01T10:00:00"_s);
+        auto process = startBellwick({file.path(), alarm}, script, u"2024-05-01T10:00:00"_s);
         const QDeadlineTimer deadline(20000);
         while (service && service->shown.isEmpty() && !deadline.hasExpired() && process->state() != QProcess::NotRunning)
             QTest::qWait(20);
@@ -160,7 +161,7 @@ TEST_F(AlarmNotification, ActionsDoWhatTheWindowsButtonsDo)
         SCOPED_TRACE(c.action.toStdString());
         notifications.shown.clear();
         setOptions(c.notice, true);
-        auto process = startAlarm(c.alarm, u"dump; wait 20000"_s);
+        auto process = startAlarm(QString::number(c.alarm), u"dump; wait 20000"_s);
         ASSERT_EQ(notifications.shown.size(), 1);
         const NotificationService::Shown &shown = notifications.shown.first();
         EXPECT_EQ(shown.summary, c.title);
@@ -189,13 +190,33 @@ TEST_F(AlarmNotification, AnsweredInTheWindowTheNotificationGoes)
 {
     NotificationService &notifications = startService();
     setOptions(CDesktopOptions::WindowAndNotification, false);
-    auto process = startAlarm(5, u"dump; click alarmOk"_s);
+    auto process = startAlarm(u"5"_s, u"dump; click alarmOk"_s);
     const BellwickResult result = finishBellwick(*process);
     EXPECT_EQ(result.exitCode, 0);
     ASSERT_EQ(notifications.shown.size(), 1);
     EXPECT_TRUE(QTest::qWaitFor([&] { return notifications.closed == QList<uint>{1}; }, 5000));
     EXPECT_EQ(result.value(u"sound"_s), QString()) << "no sound when it is off";
     EXPECT_EQ(file.intValue(u"SELECT count(*) FROM tAlarme WHERE ID = 5"_s), 0);
+}
+
+TEST_F(AlarmNotification, TheWindowOfManyAlarmsNamesThemAll)
+{
+    NotificationService &notifications = startService();
+    setOptions(CDesktopOptions::WindowAndNotification, true);
+    auto process = startAlarm(alarmListMarker(), u"dump; wait 20000"_s);
+    ASSERT_EQ(notifications.shown.size(), 1);
+    const NotificationService::Shown &shown = notifications.shown.first();
+    EXPECT_EQ(shown.summary, u"2 alarms"_s);
+    EXPECT_EQ(shown.body, u"2024-05-01 08:00 Dentist\n2024-05-01 09:30 Call Bob"_s);
+    EXPECT_EQ(shown.actions, QStringList({u"default"_s, u"Open"_s, u"ok"_s, u"OK"_s, u"later"_s, u"Later"_s}));
+
+    QTest::qWait(300);
+    notifications.invoke(1, u"later"_s);
+    const BellwickResult result = finishBellwick(*process);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(rowsText(file, u"SELECT ID, DateAlarme FROM tAlarme ORDER BY ID"_s),
+              u"5|2024-05-01 10:15:00\n6|2024-05-01 10:15:00"_s);
+    EXPECT_EQ(file.intValue(u"SELECT Alarme FROM tTache WHERE ID = 1"_s), 5) << "linked again";
 }
 
 TEST_F(AlarmNotification, WithoutAServiceTheWindowShows)

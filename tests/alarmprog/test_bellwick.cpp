@@ -92,10 +92,12 @@ TEST_F(BellwickTest, ShowsTheTaskAndTakesTheAlarmOffItAtOnce)
     EXPECT_EQ(result.exitCode, 3) << "left open by the script";
     EXPECT_TRUE(result.messages.isEmpty()) << result.messages.join(u'\n').toStdString();
     EXPECT_EQ(result.value(u"title"_s), u"Alarm: Call Bob"_s);
-    EXPECT_EQ(result.value(u"alarmTime"_s), u"2024-05-01 09:30:00"_s);
+    // The moment in the program's date format; a later moment ten minutes on.
+    EXPECT_EQ(result.value(u"alarmTime"_s), u"Wed, 01.May.2024  09:30"_s);
+    EXPECT_EQ(result.value(u"eventTime"_s), QString()) << "a task has no event time";
     EXPECT_EQ(result.value(u"description"_s), u"Line one\\nline two"_s);
     EXPECT_EQ(result.value(u"buttons"_s), u"alarmOk todoOk help about setLater later5 later15 later60 laterTomorrow"_s);
-    EXPECT_EQ(result.value(u"later"_s), u"2024-05-01 10:00"_s);
+    EXPECT_EQ(result.value(u"later"_s), u"2024-05-01 10:10"_s);
 
     EXPECT_EQ(file.intValue(u"SELECT Alarme FROM tTache WHERE ID = 1"_s), 0);
     EXPECT_EQ(file.intValue(u"SELECT count(*) FROM tAlarme WHERE ID = 5"_s), 1) << "the alarm row stays";
@@ -106,6 +108,8 @@ TEST_F(BellwickTest, ShowsAnEventWithoutTodoOk)
     const BellwickResult result = run(eventAlarm, u"dump"_s);
 
     EXPECT_EQ(result.value(u"title"_s), u"Alarm: Dentist"_s);
+    EXPECT_EQ(result.value(u"alarmTime"_s), u"Wed, 01.May.2024  08:00"_s);
+    EXPECT_EQ(result.value(u"eventTime"_s), u"Thu, 02.May.2024  08:15"_s);
     EXPECT_EQ(result.value(u"description"_s), u"Bring the card"_s);
     EXPECT_EQ(result.value(u"buttons"_s), u"alarmOk help about setLater later5 later15 later60 laterTomorrow"_s);
     EXPECT_EQ(file.intValue(u"SELECT Alarme FROM tEvent WHERE ID = 1"_s), 0);
@@ -278,13 +282,19 @@ TEST_F(BellwickSpacedPathTest, OpensAPathWithSpacesInOneOrSeveralArguments)
 
 TEST_F(BellwickTest, OpensAtThePositionTheMainProgramAsksFor)
 {
-    const QStringList processArguments = CProcessLauncher::processArguments(arguments(taskAlarm), QPoint(40, 40));
+    // The main program names the point the window is centred on.
+    const QStringList processArguments = CProcessLauncher::processArguments(arguments(taskAlarm), QPoint(400, 300));
 
     const BellwickResult result = runBellwick(processArguments, u"dump;click alarmOk"_s, startTime);
 
     EXPECT_TRUE(result.messages.isEmpty()) << result.messages.join(u'\n').toStdString();
     EXPECT_EQ(result.value(u"title"_s), u"Alarm: Call Bob"_s) << "the position is not part of the command line";
-    EXPECT_EQ(result.value(u"position"_s), u"40 40"_s);
+    const QStringList position = result.value(u"position"_s).split(u' ');
+    const QStringList size = result.value(u"size"_s).split(u' ');
+    ASSERT_EQ(position.size(), 2);
+    ASSERT_EQ(size.size(), 2);
+    EXPECT_NEAR(position[0].toInt() + size[0].toInt() / 2, 400, 1);
+    EXPECT_NEAR(position[1].toInt() + size[1].toInt() / 2, 300, 1);
     EXPECT_EQ(file.intValue(u"SELECT count(*) FROM tAlarme WHERE ID = 5"_s), 0);
 }
 

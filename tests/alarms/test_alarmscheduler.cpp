@@ -150,6 +150,22 @@ TEST_F(AlarmSchedulerTest, IsDueWhenNotLaterThanNow)
     EXPECT_EQ(CAlarmScheduler::IsDue(fixedNow.addSecs(1), fixedNow), 0);
 }
 
+TEST_F(AlarmSchedulerTest, TheCascadeStartsAtTheCentreItIsGiven)
+{
+    addAlarm(7, u"2024-05-01 09:59:00"_s);
+    addAlarm(9, u"2024-05-01 10:00:00"_s);
+    addTask(1, 1, 7);
+    addTask(2, 1, 9);
+    // The main window's screen, say.
+    scheduler.setCascadeCentre([] { return QPoint(960, 540); });
+
+    scheduler.CheckAlarms();
+
+    ASSERT_EQ(launcher.starts.size(), 2);
+    EXPECT_EQ(launcher.starts[0].position, QPoint(960, 540));
+    EXPECT_EQ(launcher.starts[1].position, QPoint(980, 560));
+}
+
 TEST_F(AlarmSchedulerTest, StartsEachDueAlarmWithACascadeOfPositions)
 {
     addAlarm(7, u"2024-05-01 09:59:00"_s);

@@ -15,7 +15,9 @@
 #include "tools/caboutdlg.h"
 #include "tools/cdownloaddialog.h"
 #include "tools/cfinddialog.h"
+#include "tools/ccheckdatafiledialog.h"
 #include "tools/coptionsdialog.h"
+#include "tools/crestorebackupdialog.h"
 #include "users/cuserdialog.h"
 #include "users/cuserlistdialog.h"
 
@@ -131,6 +133,8 @@ TEST_F(AccessKeysTest, EachDialogGivesEveryKeyOnce)
         {"about", [] { return std::make_unique<CAboutDlg>(); }},
         {"download", [] { return std::make_unique<CDownloadDialog>(); }},
         {"purge log", [] { return std::make_unique<CPurgeLogDialog>(30); }},
+        {"restore backup", [] { return std::make_unique<CRestoreBackupDialog>(QList<CBackupEntry>{CBackupEntry{}}); }},
+        {"check data file", [&] { return std::make_unique<CCheckDataFileDialog>(file.db); }},
     };
     for (const auto &[name, make] : dialogs) {
         SCOPED_TRACE(name);

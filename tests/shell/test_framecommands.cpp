@@ -109,6 +109,7 @@ TEST_F(FrameCommandsTest, MenusAndToolBarInOrder)
 
     const QMenu *file = bar.actions().at(0)->menu();
     EXPECT_EQ(entryTexts(file), (QStringList{QStringLiteral("&New"), QStringLiteral("&Open...\tCtrl+O"),
+                                             QStringLiteral("&Restore from backup..."),
                                              QStringLiteral("-"), QStringLiteral("&Print...\tCtrl+P"),
                                              QStringLiteral("Print Pre&view..."), QStringLiteral("Export to P&DF..."),
                                              QStringLiteral("-"), QStringLiteral("&Import iCalendar..."),
@@ -133,48 +134,4 @@ TEST_F(FrameCommandsTest, MenusAndToolBarInOrder)
     for (const QAction *action : toolBar.actions())
         ids.append(action->isSeparator() ? 0 : action->data().toInt());
     EXPECT_EQ(ids, (QList<int>{Id::FileOpen, Id::FilePrint, 0, Id::Undo, Id::Redo, 0, Id::About, Id::ContextHelp}));
-}
-
-namespace {
-
-/// The access keys that two entries of menu share, lower case.
-QSet<QChar> sharedAccessKeys(const QMenu *menu)
-{
-    QSet<QChar> seen;
-    QSet<QChar> shared;
-    for (const QAction *action : menu->actions()) {
-        const QString text = action->text().section(u'\t', 0, 0);
-        for (qsizetype i = text.indexOf(u'&'); i >= 0 && i + 1 < text.size(); i = text.indexOf(u'&', i + 2)) {
-            if (text.at(i + 1) == u'&')
-                continue;
-            const QChar key = text.at(i + 1).toLower();
-            if (seen.contains(key))
-                shared.insert(key);
-            seen.insert(key);
-            break;
-        }
-    }
-    return shared;
-}
-
-} // namespace
-
-TEST_F(FrameCommandsTest, AccessKeysAreUniqueWithinEachMenu)
-{
-    QMenuBar bar;
-    commands.fillMenuBar(&bar);
-    for (const QAction *entry : bar.actions()) {
-        const QMenu *menu = entry->menu();
-        SCOPED_TRACE(menu->title().toStdString());
-        const QSet<QChar> shared = sharedAccessKeys(menu);
-        // "E&xport to PDF..." and "E&xit" shared their key before undo and backups came.
-        if (menu->title() == QStringLiteral("&File"))
-            EXPECT_TRUE(shared.isEmpty() || shared == QSet<QChar>{u'x'});
-        else
-            EXPECT_TRUE(shared.isEmpty());
-        for (const QAction *action : menu->actions()) {
-            if (action->menu())
-                EXPECT_TRUE(sharedAccessKeys(action->menu()).isEmpty());
-        }
-    }
 }

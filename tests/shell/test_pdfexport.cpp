@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <csignal>
 #include <cstring>
 #include <map>
@@ -258,9 +260,18 @@ TEST_F(PdfExport, FailuresWriteNoPdf)
         ASSERT_TRUE(db.OpenDatabase(older));
         ASSERT_TRUE(db.Execute(u"UPDATE tVersion SET strVersion = '01.02.00'"_s));
         ASSERT_TRUE(db.OpenDatabase(first));
+        // The first version had neither a version table nor events.
         ASSERT_TRUE(db.Execute(u"DROP TABLE tVersion"_s));
+        ASSERT_TRUE(db.Execute(u"DROP TABLE tEvent"_s));
     }
     const QString missing = data.dir() + u"/missing.plv"_s;
+    const QString foreign = data.dir() + u"/foreign.db"_s;
+    {
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(foreign).constData(), &db), SQLITE_OK);
+        sqlite3_exec(db, "CREATE TABLE notes (text TEXT); INSERT INTO notes VALUES ('mine')", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
     struct Case {
         QStringList arguments;
         QString message;
@@ -273,6 +284,7 @@ TEST_F(PdfExport, FailuresWriteNoPdf)
          u"plenvo: The data file %1 is of the older version 01.02.00. Open it in Plenvo first"_s.arg(older)},
         {{u"week5"_s, out(), first},
          u"plenvo: The data file %1 is of the older version 01.00.00. Open it in Plenvo first"_s.arg(first)},
+        {{u"todo"_s, out(), foreign}, u"plenvo: The file %1 is not a Plenvo data file.\n"_s.arg(foreign)},
         {{u"month"_s, out(), data.path()},
          u"plenvo: Unknown report \"month\": choose one of todo, log, events, day, week5, week7."_s},
         {{u"todo"_s, out()}, u"plenvo: No data file was given, and Plenvo has none to open at its start."_s},
@@ -281,6 +293,7 @@ TEST_F(PdfExport, FailuresWriteNoPdf)
         {{u"todo"_s, data.path(), data.path()}, u"plenvo: The PDF file cannot replace the data file"_s},
     };
     const QByteArray olderBefore = contentOf(older);
+    const QByteArray foreignBefore = contentOf(foreign);
     const QByteArray firstBefore = contentOf(first);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.arguments.join(u' ').toStdString());
@@ -294,8 +307,9 @@ TEST_F(PdfExport, FailuresWriteNoPdf)
     }
     EXPECT_EQ(contentOf(older), olderBefore);
     EXPECT_EQ(contentOf(first), firstBefore);
+    EXPECT_EQ(contentOf(foreign), foreignBefore);
     EXPECT_EQ(QDir(data.dir()).entryList(QDir::Files | QDir::Hidden),
-              QStringList({u"first.plv"_s, u"older.plv"_s, u"test.plv"_s}));
+              QStringList({u"first.plv"_s, u"foreign.db"_s, u"older.plv"_s, u"test.plv"_s}));
 }
 
 TEST_F(PdfExport, WrongArgumentsGetTheUsage)

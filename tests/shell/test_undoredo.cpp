@@ -17,6 +17,7 @@
 #include "appstate/commandids.h"
 #include "appstate/cappstate.h"
 #include "shell/cundocommands.h"
+#include "store/cbackupstore.h"
 #include "store/cclock.h"
 #include "store/csettings.h"
 #include "testdatafile.h"
@@ -26,8 +27,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
@@ -80,6 +83,7 @@ protected:
         CClock::setNow(QDateTime(QDate(2027, 3, 8), QTime(9, 0)));
         QSettings(CSettings::organisation(), CSettings::application()).clear();
         QFile::remove(CAppState::exampleFilePath());
+        QDir(CBackupStore::backupsRoot()).removeRecursively();
         CAppState &app = appState();
         m_savedPrompt = app.prompt;
         app.prompt = &prompt;
@@ -340,3 +344,97 @@ TEST_F(UndoRedoWindowTest, TheKeysAndTheToolbarReachUndoAndRedo)
 }
 
 } // namespace
+
+namespace {
+
+class BackupWindowTest : public UndoRedoWindowTest
+{
+protected:
+    CBackupStore backups() const { return CBackupStore(frame->database().path(), CBackupStore::keepSetting()); }
+    bool waitForBackups(int count)
+    {
+        for (int waited = 0; waited < 5000 && backups().list().size() < count; waited += 10)
+            QTest::qWait(10);
+        return backups().list().size() == count;
+    }
+};
+
+} // namespace
+
+TEST_F(BackupWindowTest, OpeningTakesTheDaysBackupOnceAndBulkCommandsTakeOneFirst)
+{
+    ASSERT_TRUE(waitForBackups(1));
+    const QString path = frame->database().path();
+    ASSERT_TRUE(frame->OpenDataFile(path));
+    QTest::qWait(100);
+    EXPECT_EQ(backups().list().size(), 1) << "one a day";
+
+    ASSERT_TRUE(tree().SelectProject(1));
+    frame->database().Execute(u"UPDATE tTache SET Status = 3 WHERE ID = 1"_s);
+    prompt.answers = {true};
+    run(Id::CopyToLog);
+    ASSERT_EQ(backups().list().size(), 2);
+    // The backup holds the file as it was before the copy.
+    CBackupEntry before = backups().list(true).first();
+    EXPECT_EQ(before.logRows, 0);
+    EXPECT_EQ(frame->database().CountRows(u"SELECT ID FROM tLogTache"_s), 1);
+}
+
+TEST_F(BackupWindowTest, RestoreFromBackupReplacesTheFileAfterBackingItUp)
+{
+    ASSERT_TRUE(waitForBackups(1));
+    const QStringList backedUp = wholeTables(frame->database());
+    ASSERT_TRUE(tree().SelectProject(1));
+    prompt.answers = {true};
+    run(Id::RemoveTask);
+    frame->database().Execute(u"DELETE FROM tTache"_s);
+    mode().Refresh(true);
+    ASSERT_EQ(list().rowCount(), 0);
+    const QStringList emptied = wholeTables(frame->database());
+
+    prompt.answers = {true};
+    const int dialogs = withDialogs([&] { run(Id::RestoreBackup); },
+                                    [](QDialog &dialog) {
+                                        auto &backupList = child<QTreeWidget>(dialog, "backupList");
+                                        EXPECT_EQ(backupList.topLevelItemCount(), 1);
+                                        EXPECT_EQ(backupList.topLevelItem(0)->text(1), u"7"_s) << "tasks";
+                                        QTest::mouseClick(&child<QPushButton>(dialog, "restoreButton"),
+                                                          Qt::LeftButton);
+                                    });
+    EXPECT_EQ(dialogs, 1);
+    ASSERT_TRUE(appState().fileOpen);
+    EXPECT_EQ(wholeTables(frame->database()), backedUp);
+    EXPECT_FALSE(commands().action(Id::Undo)->isEnabled()) << "the steps belonged to the replaced file";
+    ASSERT_TRUE(tree().SelectProject(1));
+    EXPECT_EQ(list().rowCount(), 7);
+
+    // The emptied file was backed up before it was replaced.
+    const QList<CBackupEntry> entries = backups().list(true);
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_EQ(entries.first().tasks, 0);
+    CDbError error;
+    CGenDatabase saved(&error);
+    ASSERT_EQ(saved.OpenDatabase(entries.first().path), 1);
+    EXPECT_EQ(wholeTables(saved), emptied);
+}
+
+TEST_F(UndoRedoWindowTest, CheckDataFileReportsAndItsRepairIsUndoable)
+{
+    frame->database().Execute(u"UPDATE tTache SET Qui = 99 WHERE ID = 2"_s);
+    const QStringList broken = wholeTables(frame->database());
+    QString report;
+    withDialogs([&] { run(Id::CheckDataFile); },
+                [&](QDialog &dialog) {
+                    report = child<QPlainTextEdit>(dialog, "report").toPlainText();
+                    QTest::mouseClick(&child<QPushButton>(dialog, "repairButton"), Qt::LeftButton);
+                    EXPECT_TRUE(child<QPlainTextEdit>(dialog, "report").toPlainText().startsWith(
+                        u"The data file is sound"_s));
+                    EXPECT_FALSE(child<QPushButton>(dialog, "repairButton").isEnabled());
+                    dialog.reject();
+                });
+    EXPECT_TRUE(report.contains(u"tasks of a missing user: 1"_s)) << report.toStdString();
+    EXPECT_EQ(frame->database().CountRows(u"SELECT ID FROM tTache WHERE Qui = 99"_s), 0);
+    EXPECT_EQ(commands().action(Id::Undo)->text(), u"Und&o Repair data file\tCtrl+Z"_s);
+    run(Id::Undo);
+    EXPECT_EQ(wholeTables(frame->database()), broken);
+}

@@ -74,9 +74,9 @@ TEST_F(AgendaRowTest, CellTextsOfTasksAndEvents)
     };
     const QList<Case> cases = {
         {&events, 0, u"Birthday"_s, u"Birthday"_s, false, 1},
-        {&events, 3, u"(AS - 09:30) Dentist"_s, u"(09:30) Dentist"_s, true, 2},
+        {&events, 3, u"Dentist (AS - 09:30)"_s, u"(09:30) Dentist"_s, true, 2},
         {&events, 1, QString(), QString(), false, 0},
-        {&tasks, 6, u"(AS - House) Paint the door"_s, u"Paint the door (House)"_s, true, 1},
+        {&tasks, 6, u"Paint the door (AS - House)"_s, u"Paint the door (House)"_s, true, 1},
         {&tasks, -1, QString(), QString(), false, 0},
         {&tasks, 7, QString(), QString(), false, 0},
     };
@@ -121,7 +121,7 @@ TEST_F(AgendaRowTest, LoadingACellAgainReplacesItsItem)
     load(row, CAgendaRow::EventCells, 4, eventQuery, 0);
     load(row, CAgendaRow::EventCells, 4, eventQuery, 2);
     EXPECT_EQ(row.itemId(4), 3);
-    EXPECT_EQ(row.displayText(4), u"(O'Brien - 09:30) Call"_s);
+    EXPECT_EQ(row.displayText(4), u"Call (O'Brien - 09:30)"_s);
 }
 
 TEST_F(AgendaRowTest, EqualsComparesTimeKindAndEveryCell)
@@ -185,7 +185,7 @@ TEST_F(AgendaRowTest, CopyFromMakesItsOwnItems)
     EXPECT_NE(copy.task(2), source.task(2));
     source.task(2)->taskText = u"Changed"_s;
     EXPECT_EQ(copy.task(2)->taskText, u"Paint the door"_s);
-    EXPECT_EQ(copy.displayText(2), u"(AS - House) Paint the door"_s);
+    EXPECT_EQ(copy.displayText(2), u"Paint the door (AS - House)"_s);
 }
 
 TEST_F(AgendaRowTest, SaveWritesTheItemOfTheCurrentColumn)

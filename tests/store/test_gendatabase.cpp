@@ -372,7 +372,7 @@ TEST(GenDatabase, NumbersReadAsTheirLeadingDigits)
         EXPECT_EQ(CGenRecordSet::toInt(text), value) << text.toStdString();
 }
 
-TEST(GenDatabase, CopyTableDefCopiesColumnsOnly)
+TEST(GenDatabase, CopyTableDefCopiesTheDefinitionAndKeepsTheRowsOfAReplacedTable)
 {
     TestDataFile file;
     file.exec(u"DROP TABLE tEvent"_s);
@@ -390,8 +390,9 @@ TEST(GenDatabase, CopyTableDefCopiesColumnsOnly)
     // An existing table stays unless it is to be replaced.
     ASSERT_EQ(file.db.CopyTableDef(templatePath(), u"tPrintAgenda"_s, false), 1);
     EXPECT_EQ(rowsOf(file.db, u"SELECT * FROM tPrintAgenda"_s), QStringList({u"1|kept"_s}));
-    ASSERT_EQ(file.db.CopyTableDef(templatePath(), u"tPrintAgenda"_s, true), 1);
-    EXPECT_EQ(file.db.CountRows(u"SELECT * FROM tPrintAgenda"_s), 0);
+    // A replaced table keeps its rows in the columns both definitions have.
+    ASSERT_EQ(file.db.CopyTableDef(templatePath(), u"tPrintAgenda"_s, true), 1) << file.error.message().toStdString();
+    EXPECT_EQ(rowsOf(file.db, u"SELECT ID, Jour FROM tPrintAgenda"_s), QStringList({u"1|"_s}));
     EXPECT_EQ(rowsOf(file.db, u"SELECT group_concat(name, ',') FROM pragma_table_info('tPrintAgenda')"_s),
               QStringList({u"ID,Jour,Vide,Temps,Initiales,Event,Description"_s}));
 

@@ -100,12 +100,31 @@ QString templateWithout(const QTemporaryDir &dir, const QString &table)
 
 } // namespace
 
+/// Ways a version row is found damaged; the version then comes from the tables.
+const std::vector<std::pair<const char *, QString>> &versionRowDamages()
+{
+    static const std::vector<std::pair<const char *, QString>> damages = {
+        {"version row as written", QString()},
+        {"no version row", u"DELETE FROM tVersion"_s},
+        {"empty version", u"UPDATE tVersion SET strVersion = ''"_s},
+        {"NULL version", u"UPDATE tVersion SET strVersion = NULL"_s},
+        {"version -1", u"UPDATE tVersion SET strVersion = '-1'"_s},
+    };
+    return damages;
+}
+
 TEST(VersionCheck, UpgradesEveryKnownVersionAfterOneQuestion)
 {
-    for (const VersionCase &c : versionCases()) {
-        SCOPED_TRACE(c.version.toStdString());
+    for (const VersionCase &c : versionCases())
+    for (const auto &[damage, damageSql] : versionRowDamages()) {
+        // A file without a version table, and a newer one, have no row to damage.
+        if (!damageSql.isEmpty() && (c.version == u"01.00.00"_s || c.version > CVersionCheck::currentVersion()))
+            continue;
+        SCOPED_TRACE(c.version.toStdString() + ", " + damage);
         TestDataFile file;
         makeVersion(file, c.version, c.steps);
+        if (!damageSql.isEmpty())
+            file.exec(damageSql);
         file.exec(u"DELETE FROM tPrintCst WHERE ID = 2"_s);
 
         ScriptedPrompt prompt({true});
@@ -122,8 +141,8 @@ TEST(VersionCheck, UpgradesEveryKnownVersionAfterOneQuestion)
             SCOPED_TRACE(table.toStdString());
             TestDataFile fresh;
             EXPECT_EQ(columnsOf(file, table), columnsOf(fresh, table));
-            EXPECT_EQ(file.db.CountRows(u"SELECT * FROM "_s + table), c.steps.count(step) ? 0 : 1)
-                << "a table is replaced exactly when its step applies";
+            EXPECT_EQ(rowsOf(file.db, u"SELECT ID FROM "_s + table), QStringList{c.steps.count(step) ? u"1"_s : u"77"_s})
+                << "a table is replaced exactly when its step applies, and keeps its rows";
         }
         const QString schemaNames = u"SELECT group_concat(name, ',') FROM (SELECT name FROM sqlite_master "
                                     "WHERE type IN ('table', 'index') AND name NOT LIKE 'sqlite_%' ORDER BY name)"_s;

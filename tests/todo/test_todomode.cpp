@@ -9,6 +9,7 @@
 #include "statementlog.h"
 #include "store/cclock.h"
 #include "store/cgenrecordset.h"
+#include "store/clistrow.h"
 #include "todo/ctaskdialog.h"
 #include "todo/ctodomode.h"
 #include "todofixture.h"
@@ -210,11 +211,11 @@ TEST_F(TodoModeTest, TimedRefreshReadsTheListOnceAndTheCountsOncePerWrite)
     EXPECT_EQ(reads(), std::pair(0, 1)) << "the tick wrote the file";
     EXPECT_EQ(countText(), u"Task(s): 3 / Done: 2  (66%)"_s);
 
-    // With "Status" on the ticked task leaves the list: the rows read by the
-    // timed refresh are shown as they are, without reading them again.
+    // With "Status" on the ticked task leaves the list: it is taken out
+    // without reading the list again, and the counts are those of the tick.
     CClock::advance(6);
     todo().Refresh(false);
-    EXPECT_EQ(reads(), std::pair(2, 0)) << "one read of each part of the split list";
+    EXPECT_EQ(reads(), std::pair(0, 0));
     EXPECT_EQ(column(CTodoMode::TaskColumn), QStringList{u"Other"_s});
     EXPECT_EQ(list().cellImage(0, CTodoMode::CheckedColumn), CTodoMode::statusImage(1));
 
@@ -267,6 +268,8 @@ TEST_F(TodoModeTest, TimedRefreshReadsOnlyTheTasksWrittenSinceWhileTheyKeepTheir
         {"a task renamed after that", u"UPDATE tTache SET Tache = 'Fourth, renamed' WHERE Tache = 'Fourth'", false,
          {u"First"_s, u"Third"_s, u"Second, renamed"_s, u"Fourth, renamed"_s},
          {u"Home"_s, u"Yard"_s, u"Home"_s, u"Home"_s}},
+        {"a task done elsewhere leaves the list", u"UPDATE tTache SET Status = 2 WHERE Tache = 'Third'", false,
+         {u"First"_s, u"Second, renamed"_s, u"Fourth, renamed"_s}, {u"Home"_s, u"Home"_s, u"Home"_s}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -280,7 +283,11 @@ TEST_F(TodoModeTest, TimedRefreshReadsOnlyTheTasksWrittenSinceWhileTheyKeepTheir
         EXPECT_EQ(wholeReads > 0, c.wholeList);
         EXPECT_EQ(column(CTodoMode::TaskColumn), c.tasks);
         EXPECT_EQ(column(CTodoMode::ProjectColumn), c.projects);
+        EXPECT_EQ(int(todo().rows().size()), list().rowCount());
+        for (std::size_t i = 0; i < todo().rows().size(); ++i)
+            EXPECT_EQ(todo().rows()[i]->index(), int(i)) << "the rows below a removed one moved up";
     }
+    EXPECT_EQ(countText(), u"Task(s): 4 / Done: 1  (25%)"_s);
 }
 
 TEST_F(TodoModeTest, ChangesThatCannotBeStoredLeaveTheRowAsStored)

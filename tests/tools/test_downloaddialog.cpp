@@ -17,7 +17,15 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -156,6 +164,7 @@ TEST_F(DownloadDialogTest, FailuresShowCannotDownloadAndKeepTheDate)
     server.setAnswer(u"/missing"_s, HistoryServer::Answer{404, "gone", {}, false});
     server.setAnswer(u"/to-file"_s, HistoryServer::Answer{302, {}, "file:///etc/passwd", false});
     server.setAnswer(u"/silent"_s, HistoryServer::Answer{200, {}, {}, true});
+    server.setAnswer(u"/loop"_s, HistoryServer::Answer{302, {}, server.url(u"/loop"_s).toLatin1(), false});
     const struct {
         const char *name;
         QString address;
@@ -164,6 +173,7 @@ TEST_F(DownloadDialogTest, FailuresShowCannotDownloadAndKeepTheDate)
         {"a missing file", server.url(u"/missing"_s)},
         {"a redirect to a local file", server.url(u"/to-file"_s)},
         {"a server that does not answer", server.url(u"/silent"_s)},
+        {"a redirect loop", server.url(u"/loop"_s)},
         {"an address that is not a web address", u"file:///etc/hostname"_s},
     };
     for (const auto &c : cases) {
@@ -205,6 +215,94 @@ TEST_F(DownloadDialogTest, AnOversizedAnswerIsCutOff)
     EXPECT_TRUE(notes(dialog).startsWith(u"First part\nxxxx"_s));
     EXPECT_FALSE(notes(dialog).contains(u"Beyond"_s));
     EXPECT_LE(notes(dialog).size(), CHistoryDownload::maximumSize);
+}
+
+/// A server on 127.0.0.1 that answers its first request with a chunked body
+/// that never ends, written from a thread of its own as fast as the client
+/// takes it, until the client goes.
+class EndlessServer
+{
+public:
+    EndlessServer()
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof(address));
+        ::listen(m_listener, 1);
+        socklen_t length = sizeof(address);
+        ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length);
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] { serve(); });
+    }
+    ~EndlessServer()
+    {
+        ::shutdown(m_listener, SHUT_RDWR);
+        ::close(m_listener);
+        m_thread.join();
+    }
+    QString url() const { return u"http://127.0.0.1:%1/download/history.txt"_s.arg(m_port); }
+    qint64 bytesSent() const { return m_sent; }
+
+private:
+    void serve()
+    {
+        const int client = ::accept(m_listener, nullptr, nullptr);
+        if (client < 0)
+            return;
+        char request[4096];
+        if (::recv(client, request, sizeof(request), 0) > 0) {
+            const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nTransfer-Encoding: chunked\r\n\r\n";
+            QByteArray body;
+            while (body.size() < 64 * 1024)
+                body += "REM " + QByteArray(60, 'z') + "/*/";
+            const QByteArray chunk = QByteArray::number(body.size(), 16) + "\r\n" + body + "\r\n";
+            bool open = ::send(client, head.constData(), std::size_t(head.size()), MSG_NOSIGNAL) > 0;
+            while (open) {
+                const ssize_t sent = ::send(client, chunk.constData(), std::size_t(chunk.size()), MSG_NOSIGNAL);
+                open = sent > 0;
+                if (open)
+                    m_sent += sent;
+            }
+        }
+        ::close(client);
+    }
+
+    int m_listener = -1;
+    quint16 m_port = 0;
+    std::atomic<qint64> m_sent = 0;
+    std::thread m_thread;
+};
+
+TEST_F(DownloadDialogTest, AnEndlessAnswerIsAbandonedAtTheLimit)
+{
+    EndlessServer endless;
+    CHistoryDownload download;
+    QSignalSpy finished(&download, &CHistoryDownload::finished);
+    QSignalSpy failed(&download, &CHistoryDownload::failed);
+    download.start(QUrl(endless.url()));
+    // The window is busy for a moment, as it is while it lays itself out:
+    // the transfer must not run on meanwhile.
+    QTest::qWait(100);
+    QThread::msleep(2000);
+    if (finished.isEmpty() && failed.isEmpty())
+        finished.wait(20000);
+    ASSERT_EQ(finished.size(), 1);
+    EXPECT_EQ(finished.first().first().toByteArray().size(), CHistoryDownload::maximumSize);
+    // What the system buffers between the two ends comes on top of the limit.
+    EXPECT_LT(endless.bytesSent(), 8 * CHistoryDownload::maximumSize);
+}
+
+TEST_F(DownloadDialogTest, LongNotesAreShownShortened)
+{
+    server.setBody(historyPath, "VER 01.05.00/*/REM " + QByteArray(900 * 1024, 'y'));
+    CDownloadDialog dialog;
+    ASSERT_TRUE(check(dialog, server.url(historyPath)));
+    EXPECT_EQ(newest(dialog), u"01.05.00"_s);
+    EXPECT_TRUE(notes(dialog).startsWith(u"yyyy"_s));
+    EXPECT_LE(notes(dialog).size(), CDownloadDialog::mostNotesShown + 1);
+    EXPECT_TRUE(notes(dialog).endsWith(QChar(0x2026))) << "an ellipsis says there is more";
 }
 
 TEST_F(DownloadDialogTest, ShowsPleaseWaitAndCanBeClosedWhileChecking)

@@ -1,0 +1,180 @@
+#include "cbackupjob.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString partialMarker = u".partial-"_s;
+constexpr int busyTimeoutMs = 5000;
+
+bool syncPath(const QString &path, bool folder)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), (folder ? O_RDONLY | O_DIRECTORY : O_RDWR) | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
+}
+
+QString engineText(sqlite3 *db)
+{
+    return db ? QString::fromUtf8(sqlite3_errmsg(db)) : u"out of memory"_s;
+}
+
+} // namespace
+
+CBackupJob::CBackupJob(const QString &source, const QString &target, int pagesPerStep)
+    : m_source(source)
+    , m_target(target)
+    , m_partial(partialName(target))
+    , m_pagesPerStep(pagesPerStep > 0 ? pagesPerStep : defaultPagesPerStep)
+{
+    if (sqlite3_open_v2(QFile::encodeName(source).constData(), &m_from, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        fail(u"Cannot read %1: %2"_s.arg(source, engineText(m_from)));
+        return;
+    }
+    sqlite3_busy_timeout(m_from, busyTimeoutMs);
+    QFile::remove(m_partial);
+    if (sqlite3_open_v2(QFile::encodeName(m_partial).constData(), &m_to, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                        nullptr)
+        != SQLITE_OK) {
+        fail(u"Cannot write %1: %2"_s.arg(m_partial, engineText(m_to)));
+        return;
+    }
+    m_backup = sqlite3_backup_init(m_to, "main", m_from, "main");
+    if (!m_backup)
+        fail(u"Cannot copy %1: %2"_s.arg(source, engineText(m_to)));
+}
+
+CBackupJob::~CBackupJob()
+{
+    closeAll();
+    if (m_state != State::Done)
+        QFile::remove(m_partial);
+}
+
+void CBackupJob::closeAll()
+{
+    if (m_backup)
+        sqlite3_backup_finish(m_backup);
+    m_backup = nullptr;
+    sqlite3_close(m_to);
+    m_to = nullptr;
+    sqlite3_close(m_from);
+    m_from = nullptr;
+}
+
+CBackupJob::State CBackupJob::fail(const QString &message)
+{
+    m_error = message;
+    m_state = State::Failed;
+    closeAll();
+    QFile::remove(m_partial);
+    return m_state;
+}
+
+CBackupJob::State CBackupJob::step()
+{
+    if (m_state != State::Running)
+        return m_state;
+    const int rc = sqlite3_backup_step(m_backup, m_pagesPerStep);
+    m_remaining = sqlite3_backup_remaining(m_backup);
+    m_pages = sqlite3_backup_pagecount(m_backup);
+    switch (rc) {
+    case SQLITE_OK:
+        return m_state;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        // Another program writes the file just now: the next step tries again.
+        QThread::msleep(5);
+        return m_state;
+    case SQLITE_DONE:
+        if (!finish())
+            return m_state;
+        m_state = State::Done;
+        return m_state;
+    default:
+        return fail(u"Cannot copy %1: %2"_s.arg(m_source, engineText(m_to)));
+    }
+}
+
+CBackupJob::State CBackupJob::run(const std::function<void()> &betweenSteps)
+{
+    while (step() == State::Running) {
+        if (betweenSteps)
+            betweenSteps();
+    }
+    return m_state;
+}
+
+double CBackupJob::progress() const
+{
+    if (m_state == State::Done)
+        return 1.0;
+    return m_pages > 0 ? double(m_pages - m_remaining) / m_pages : 0.0;
+}
+
+bool CBackupJob::finish()
+{
+    if (sqlite3_backup_finish(m_backup) != SQLITE_OK) {
+        m_backup = nullptr;
+        fail(u"Cannot copy %1: %2"_s.arg(m_source, engineText(m_to)));
+        return false;
+    }
+    m_backup = nullptr;
+    sqlite3_stmt *check = nullptr;
+    QString result;
+    if (sqlite3_prepare_v2(m_to, "PRAGMA quick_check", -1, &check, nullptr) == SQLITE_OK
+        && sqlite3_step(check) == SQLITE_ROW)
+        result = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(check, 0)));
+    sqlite3_finalize(check);
+    if (result != u"ok"_s) {
+        fail(u"The copy of %1 is damaged: %2"_s.arg(m_source, result.isEmpty() ? engineText(m_to) : result));
+        return false;
+    }
+    closeAll();
+    // The copy reaches the disk before its name says that it is complete.
+    if (!syncPath(m_partial, false) || ::rename(QFile::encodeName(m_partial).constData(),
+                                                QFile::encodeName(m_target).constData())
+                                           != 0) {
+        fail(u"Cannot write %1: %2"_s.arg(m_target, QString::fromLocal8Bit(strerror(errno))));
+        return false;
+    }
+    syncPath(QFileInfo(m_target).absolutePath(), true);
+    return true;
+}
+
+QString CBackupJob::partialName(const QString &target)
+{
+    const QFileInfo info(target);
+    return info.absolutePath() + u"/."_s + info.fileName() + partialMarker + QString::number(::getpid());
+}
+
+void CBackupJob::sweepPartials(const QString &folder)
+{
+    QDir dir(folder);
+    const QStringList names = dir.entryList({u".*"_s + partialMarker + u'*'}, QDir::Files | QDir::Hidden);
+    for (const QString &name : names) {
+        bool number = false;
+        const qint64 pid = name.section(partialMarker, -1).toLongLong(&number);
+        // A copy that a living program is writing is left alone.
+        if (number && pid > 0 && pid != ::getpid() && ::kill(static_cast<pid_t>(pid), 0) == 0)
+            continue;
+        if (number && pid == ::getpid())
+            continue;
+        dir.remove(name);
+    }
+}

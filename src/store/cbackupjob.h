@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+struct sqlite3;
+struct sqlite3_backup;
+
+/// A copy of one SQLite file into another with the engine's online backup,
+/// a few pages at a time, so that a caller can keep its window answering
+/// between steps. The copy is written under a hidden temporary name beside
+/// the target, checked with "PRAGMA quick_check", and renamed onto the target
+/// only then: a copy that is cut short, killed or damaged never stands under
+/// the target's name, and a target that existed stays as it was until the
+/// rename replaces it whole.
+class CBackupJob
+{
+public:
+    enum class State { Running, Done, Failed };
+
+    CBackupJob(const QString &source, const QString &target, int pagesPerStep = defaultPagesPerStep);
+    ~CBackupJob();
+
+    CBackupJob(const CBackupJob &) = delete;
+    CBackupJob &operator=(const CBackupJob &) = delete;
+
+    /// Copies the next pages; Done once the target is in place.
+    State step();
+    /// Steps until done or failed, calling betweenSteps after each step.
+    State run(const std::function<void()> &betweenSteps = {});
+
+    State state() const { return m_state; }
+    /// Why the copy failed, empty otherwise.
+    QString error() const { return m_error; }
+    QString target() const { return m_target; }
+    /// Parts of the copy done so far, 0 to 1.
+    double progress() const;
+
+    /// The hidden name a copy to target is written under by this process.
+    static QString partialName(const QString &target);
+    /// Removes what killed copies into folder left behind.
+    static void sweepPartials(const QString &folder);
+
+    static constexpr int defaultPagesPerStep = 256;
+
+private:
+    State fail(const QString &message);
+    bool finish();
+    void closeAll();
+
+    QString m_source;
+    QString m_target;
+    QString m_partial;
+    int m_pagesPerStep;
+    sqlite3 *m_from = nullptr;
+    sqlite3 *m_to = nullptr;
+    sqlite3_backup *m_backup = nullptr;
+    State m_state = State::Running;
+    QString m_error;
+    int m_remaining = 0;
+    int m_pages = 0;
+};

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class CBackupJob;
+class CPrompt;
+
+/// One backup of a data file.
+struct CBackupEntry {
+    QString path;
+    QDateTime taken;
+    /// Rows of tasks, events and the log in it; -1 when it cannot be read.
+    int tasks = -1;
+    int events = -1;
+    int logRows = -1;
+};
+
+/// The backups of one data file: copies in
+/// $XDG_DATA_HOME/plenvo/backups/<file name>/<date-time>.plv, of which the
+/// newest keep ones are kept (none are taken with keep 0).
+class CBackupStore
+{
+public:
+    CBackupStore(const QString &dataFile, int keep);
+
+    /// The number of backups kept, as set in the options (10 when not set).
+    static int keepSetting();
+    static void setKeepSetting(int keep);
+    static constexpr int defaultKeep = 10;
+
+    static QString backupsRoot();
+    QString folder() const;
+    bool enabled() const { return m_keep > 0; }
+
+    /// The backups there are, newest first; with counts, each is opened to
+    /// count its rows.
+    QList<CBackupEntry> list(bool withCounts = false) const;
+    /// Whether a backup was taken on day.
+    bool hasBackupOn(const QDate &day) const;
+
+    /// Starts a backup taken now, null with *error set when it cannot start.
+    std::unique_ptr<CBackupJob> start(QString *error, int pagesPerStep = 0) const;
+    /// Takes a backup now, calling betweenSteps between its steps; then
+    /// forgets the oldest beyond the kept number. true when not enabled.
+    bool takeNow(QString *error, const std::function<void()> &betweenSteps = {}) const;
+    /// Removes the oldest backups beyond the kept number.
+    void prune() const;
+
+private:
+    QString m_dataFile;
+    int m_keep;
+};
+
+/// Takes a backup of dataFile before a command that changes many rows, as
+/// the options keep them. When it cannot be taken, asks whether to go on
+/// without; false when the answer is No.
+bool backUpBeforeBulkChange(const QString &dataFile, CPrompt &prompt);
+
+/// Replaces dataFile by the copy in backup, atomically: a reader finds
+/// either the old file or the whole copy. The connections to dataFile must
+/// be closed; the caller reopens it.
+bool restoreDataFile(const QString &backup, const QString &dataFile, QString *error,
+                     const std::function<void()> &betweenSteps = {});
