@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -69,6 +71,10 @@ void CAppState::readOptions()
     const COptions defaults;
     for (const OptionKey &key : optionKeys)
         options.*key.field = CSettings::readInt(optionsSection, QString::fromUtf16(key.name), defaults.*key.field);
+    // The settings file may have been edited by hand: a day count outside
+    // what the options dialog accepts would move dates beyond any calendar.
+    for (int COptions::*days : {&COptions::autoDeleteDays, &COptions::autoDeleteAgendaDays, &COptions::autoDownloadDays})
+        options.*days = std::clamp(options.*days, COptions::minimumDays, COptions::maximumDays);
 }
 
 void CAppState::writeOptions() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/cperiodicrecord.h"
+
 #include <QDialog>
 
 #include <array>
@@ -35,9 +37,9 @@ class CPeriodicDialog : public QDialog
 public:
     static constexpr int textLength = 50;
     static constexpr int descriptionLength = 250;
-    static constexpr int maxDayNumber = 31;
+    static constexpr int maxDayNumber = CPeriodicRecord::mostDayNumber;
     static constexpr int maxMonthlyDay = 28;
-    static constexpr int maxDaysBefore = 1000;
+    static constexpr int maxDaysBefore = CPeriodicRecord::mostDaysBefore;
 
     /// record is the caller's and is written only on OK; db is the open data
     /// file, read by the project tree and the user combo.

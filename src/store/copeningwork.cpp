@@ -2,7 +2,10 @@
 
 #include "store/cdatafile.h"
 #include "store/cgendatabase.h"
+#include "store/cprompt.h"
 #include "store/periodiccopy.h"
+
+using namespace Qt::StringLiterals;
 
 bool openDataFileWithOpeningWork(CGenDatabase &db, CPrompt &prompt, const QString &templatePath,
                                  const QString &path, const CHousekeepingOptions &options)
@@ -10,13 +13,18 @@ bool openDataFileWithOpeningWork(CGenDatabase &db, CPrompt &prompt, const QStrin
     CDataFile file(db, prompt, templatePath);
     if (!file.open(path))
         return false;
-    runOpeningWork(db, options);
+    QStringList corrected;
+    runOpeningWork(db, options, &corrected);
+    if (!corrected.isEmpty()) {
+        prompt.showMessage(u"These periodic items held values outside what their dialog accepts, and were set to the "
+                           "nearest accepted ones: %1."_s.arg(corrected.join(u", "_s)));
+    }
     return true;
 }
 
-bool runOpeningWork(CGenDatabase &db, const CHousekeepingOptions &options)
+bool runOpeningWork(CGenDatabase &db, const CHousekeepingOptions &options, QStringList *correctedRules)
 {
     const bool housekept = runOpeningHousekeeping(db, options);
-    const bool copied = copyPeriodicItems(db);
+    const bool copied = copyPeriodicItems(db, correctedRules);
     return housekept && copied;
 }

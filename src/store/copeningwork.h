@@ -3,6 +3,7 @@
 #include "store/chousekeeping.h"
 
 #include <QString>
+#include <QStringList>
 
 class CGenDatabase;
 class CPrompt;
@@ -20,5 +21,6 @@ bool openDataFileWithOpeningWork(CGenDatabase &db, CPrompt &prompt, const QStrin
 /// periodic items that fell due while the file was closed (after old events
 /// are gone), so that no list reads the file before them. Neither step
 /// stops the opening; returns false when one failed (the database's
-/// CDbError has the reason).
-bool runOpeningWork(CGenDatabase &db, const CHousekeepingOptions &options);
+/// CDbError has the reason). The texts of periodic items whose stored
+/// values had to be brought into range go to correctedRules.
+bool runOpeningWork(CGenDatabase &db, const CHousekeepingOptions &options, QStringList *correctedRules = nullptr);

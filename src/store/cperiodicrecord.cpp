@@ -10,6 +10,8 @@
 #include "store/ctransaction.h"
 #include "store/rowsaving.h"
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -67,11 +69,20 @@ void CPeriodicRecord::CopyFrom(const CListRow &other)
 
 bool CPeriodicRecord::LoadRow(const CGenRecordSet &rs)
 {
+    outOfRange = false;
+    // Each stored number is read through the range its dialog enforces: a
+    // file written by other means may hold anything.
+    auto inRange = [this](int value, int first, int last) {
+        if (value >= first && value <= last)
+            return value;
+        outOfRange = true;
+        return std::clamp(value, first, last);
+    };
     id = rs.GetFieldInt(0);
     kind = rs.GetFieldInt(1);
     projectId = rs.GetFieldInt(2);
     priority = rs.GetFieldInt(3);
-    if (priority > 3)
+    if (priority > 3 || priority < 1)
         priority = 1;
     text = rs.GetField(4);
     description = rs.GetField(5);
@@ -80,8 +91,22 @@ bool CPeriodicRecord::LoadRow(const CGenRecordSet &rs)
     periodicity = rs.GetFieldInt(8);
     param1 = rs.GetFieldInt(9);
     param2 = rs.GetFieldInt(10);
+    switch (periodicity) {
+    case Weekly:
+        param1 = inRange(param1, 0, 6);
+        break;
+    case Monthly:
+        param1 = inRange(param1, 1, mostDayNumber);
+        break;
+    case Yearly:
+        param1 = inRange(param1, 1, mostDayNumber);
+        param2 = inRange(param2, 0, 11);
+        break;
+    default:
+        break;
+    }
     time = rs.GetField(11);
-    daysBefore = rs.GetFieldInt(12);
+    daysBefore = inRange(rs.GetFieldInt(12), 0, mostDaysBefore);
     const QString copied = rs.GetField(13);
     const QDate day = CDateCalc::dayOfText(copied);
     if (copied.size() >= 10 && day.isValid())

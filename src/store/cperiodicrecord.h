@@ -81,6 +81,13 @@ public:
     QString time;                   // events: "%H:%M", empty for all day
     int daysBefore = 1;
     QDateTime lastCopyDate;         // due date of the last occurrence copied
+    /// Set by LoadRow when a stored value lay outside what the dialog
+    /// accepts and was brought into range.
+    bool outOfRange = false;
+
+    /// What the dialog accepts: days before the due date, day of the month.
+    static constexpr int mostDaysBefore = 1000;
+    static constexpr int mostDayNumber = 31;
     QString projectName;
     QString displayText;
     QString periodicityDisplay;

@@ -8,6 +8,7 @@
 #include "store/ctransaction.h"
 
 #include <QHash>
+#include <QStringList>
 
 using namespace Qt::StringLiterals;
 
@@ -48,7 +49,8 @@ private:
     QHash<int, int> m_parents;
 };
 
-bool copyRulesOfKind(CGenDatabase &db, int kind, const ProjectTops &tops, COccurrenceWriter &writer)
+bool copyRulesOfKind(CGenDatabase &db, int kind, const ProjectTops &tops, COccurrenceWriter &writer,
+                     QStringList &corrected)
 {
     std::unique_ptr<CGenRecordSet> rs;
     if (!db.OpenRecordset(rs, CPeriodicRecord::selectText(kind)
@@ -63,28 +65,39 @@ bool copyRulesOfKind(CGenDatabase &db, int kind, const ProjectTops &tops, COccur
         const int topProjectId = tops.topOf(rule.projectId);
         bool copied = false;
         QDateTime due;
-        while (rule.NextOccurrence(today, due)) {
+        // No rule needs more copies than there are days from its last copy
+        // to the end of its window; that ends the loop whatever the file holds.
+        const qint64 mostCopies = rule.lastCopyDate.date().daysTo(today) + rule.daysBefore + 1;
+        for (qint64 copies = 0; copies < mostCopies && rule.NextOccurrence(today, due); ++copies) {
             if (!writer.write(rule, due, topProjectId))
                 return false;
             rule.lastCopyDate = due;
             copied = true;
         }
-        if (copied && !writer.storeRule(rule))
+        // A rule read with its values brought into range is stored so.
+        if ((copied || rule.outOfRange) && !writer.storeRule(rule))
             return false;
+        if (rule.outOfRange)
+            corrected.append(rule.text);
     }
     return true;
 }
 
 } // namespace
 
-bool copyPeriodicItems(CGenDatabase &db)
+bool copyPeriodicItems(CGenDatabase &db, QStringList *corrected)
 {
     // The rules are read inside the transaction too: a second program that
     // copies at the same moment waits, then reads the moved last copy dates.
-    return runInTransaction(db, [&db] {
+    QStringList correctedNow;
+    const bool copied = runInTransaction(db, [&] {
+        correctedNow.clear();
         ProjectTops tops;
         COccurrenceWriter writer(db);
-        return tops.load(db) && copyRulesOfKind(db, CPeriodicRecord::Todo, tops, writer)
-            && copyRulesOfKind(db, CPeriodicRecord::Event, tops, writer);
+        return tops.load(db) && copyRulesOfKind(db, CPeriodicRecord::Todo, tops, writer, correctedNow)
+            && copyRulesOfKind(db, CPeriodicRecord::Event, tops, writer, correctedNow);
     });
+    if (copied && corrected)
+        *corrected += correctedNow;
+    return copied;
 }

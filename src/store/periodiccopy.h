@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QStringList>
+
 class CGenDatabase;
 
 /// Turns every occurrence of the periodic rules of all users that has come
@@ -12,4 +14,8 @@ class CGenDatabase;
 /// second run, by this or another program, finds nothing more to copy until
 /// the next occurrence comes within its window. Run it after a data file
 /// was opened and after a rule was saved.
-bool copyPeriodicItems(CGenDatabase &db);
+///
+/// A rule whose stored values lie outside what its dialog accepts (the file
+/// was written by other means) is read with them brought into range, and
+/// stored so: its text is added to corrected, for one message to the user.
+bool copyPeriodicItems(CGenDatabase &db, QStringList *corrected = nullptr);

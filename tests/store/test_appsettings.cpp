@@ -97,6 +97,31 @@ TEST(AppSettings, OptionsAreWrittenInTheDialogsOrderAndReadBack)
     clearSettings();
 }
 
+TEST(AppSettings, DaysSetByHandAreReadWithinTheDialogsRange)
+{
+    clearSettings();
+    const struct {
+        const char16_t *key;
+        const char *stored;
+        int COptions::*field;
+        int read;
+    } cases[] = {
+        {u"AutoDeleteAgendaDays", "-2147483648", &COptions::autoDeleteAgendaDays, COptions::minimumDays},
+        {u"AutoDeleteDays", "2147483647", &COptions::autoDeleteDays, COptions::maximumDays},
+        {u"AutoDownloadDays", "-1", &COptions::autoDownloadDays, COptions::minimumDays},
+    };
+    {
+        QSettings settings(CSettings::organisation(), CSettings::application());
+        for (const auto &c : cases)
+            settings.setValue(u"Options/"_s + QString::fromUtf16(c.key), QString::fromLatin1(c.stored));
+    }
+    CAppState &app = appState();
+    app.readOptions();
+    for (const auto &c : cases)
+        EXPECT_EQ(app.options.*c.field, c.read) << QString::fromUtf16(c.key).toStdString();
+    clearSettings();
+}
+
 TEST(AppSettings, SettingsLiveInTheFileOfTheOrganisationAndApplication)
 {
     clearSettings();

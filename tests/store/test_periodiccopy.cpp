@@ -161,6 +161,51 @@ TEST_F(PeriodicCopyTest, OccurrencesOfEachPeriodicity)
     }
 }
 
+TEST_F(PeriodicCopyTest, StoredValuesOutsideTheDialogsRangesAreCorrectedAndReportedOnce)
+{
+    setToday(QDate(2001, 3, 15));
+    const int far = addRule({.daysBefore = 2000000000, .last = QDate(2001, 3, 14), .text = u"Far ahead"_s});
+    const int negative = addRule({.daysBefore = -5, .last = QDate(2001, 3, 14), .text = u"Negative"_s});
+    const int monthly = addRule({.periodicity = 2, .param1 = 2000000000, .last = QDate(2001, 3, 1), .text = u"Day"_s});
+    const int yearly = addRule({.periodicity = 3, .param1 = 15, .param2 = 2147483647, .last = QDate(2000, 12, 20),
+                                .text = u"Month"_s});
+    const int weekly = addRule({.periodicity = 1, .param1 = -7, .last = QDate(2001, 3, 12), .text = u"Weekday"_s});
+    const int sound = addRule({.last = QDate(2001, 3, 14), .text = u"In range"_s});
+
+    QStringList corrected;
+    ASSERT_TRUE(copyPeriodicItems(file.db, &corrected)) << file.error.message().toStdString();
+    corrected.sort();
+    EXPECT_EQ(corrected, QStringList({u"Day"_s, u"Far ahead"_s, u"Month"_s, u"Negative"_s, u"Weekday"_s}));
+    const struct {
+        int rule;
+        QString stored;     // JourAvantCopie, Param1, Param2 once corrected
+        int tasks;
+    } cases[] = {
+        {far, u"1000,0,0"_s, 1001},     // today up to 1000 days ahead
+        {negative, u"0,0,0"_s, 1},
+        {monthly, u"1,31,0"_s, 0},      // 31 March is more than a day ahead
+        {yearly, u"1,15,11"_s, 0},      // 15 December
+        {weekly, u"1,0,0"_s, 0},        // next Monday, 19 March
+        {sound, u"1,0,0"_s, 2},         // today and tomorrow
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.rule);
+        EXPECT_EQ(file.value(u"SELECT JourAvantCopie || ',' || Param1 || ',' || Param2 FROM tPeriodique WHERE ID = %1"_s
+                                 .arg(c.rule)),
+                  c.stored);
+        EXPECT_EQ(file.intValue(u"SELECT count(*) FROM tTache WHERE Tache = (SELECT Tache FROM tPeriodique WHERE "
+                                "ID = %1)"_s.arg(c.rule)),
+                  c.tasks);
+    }
+
+    // The corrected values are stored: the next opening has nothing to say.
+    const QString before = contents();
+    corrected.clear();
+    ASSERT_TRUE(copyPeriodicItems(file.db, &corrected));
+    EXPECT_EQ(corrected, QStringList());
+    EXPECT_EQ(contents(), before);
+}
+
 TEST_F(PeriodicCopyTest, CopiedTasksAndEventsCarryTheRule)
 {
     setToday(QDate(2001, 3, 5));
