@@ -4,12 +4,16 @@
 #include "testdatafile.h"
 
 #include <QFile>
+#include <QtEndian>
 #include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
 
 using namespace Qt::StringLiterals;
 
@@ -133,6 +137,34 @@ TEST_F(DesktopFiles, DataFilesAreKnownByNameAndHeader)
         const ToolRun info = runTool(u"gio"_s, {u"info"_s, u"-a"_s, u"standard::content-type"_s, c.path}, environment);
         EXPECT_TRUE(info.output.contains(u"standard::content-type: "_s + c.type + u'\n')) << info.output.toStdString();
     }
+}
+
+TEST_F(DesktopFiles, TheAlarmChimeIsASoundOfItsOwn)
+{
+    QFile wav(share(u"plenvo/plenvo-alarm.wav"_s));
+    ASSERT_TRUE(wav.open(QIODevice::ReadOnly));
+    const QByteArray bytes = wav.readAll();
+    ASSERT_GT(bytes.size(), 44);
+    const auto word = [&](int at) { return qFromLittleEndian<quint16>(bytes.constData() + at); };
+    const auto dword = [&](int at) { return qFromLittleEndian<quint32>(bytes.constData() + at); };
+    EXPECT_EQ(bytes.left(4), "RIFF");
+    EXPECT_EQ(bytes.mid(8, 8), "WAVEfmt ");
+    EXPECT_EQ(word(20), 1) << "PCM";
+    EXPECT_EQ(word(22), 1) << "mono";
+    EXPECT_EQ(dword(24), 44100u);
+    EXPECT_EQ(word(34), 16);
+    EXPECT_EQ(bytes.mid(36, 4), "data");
+    const quint32 dataBytes = dword(40);
+    EXPECT_EQ(qsizetype(dataBytes) + 44, bytes.size());
+    // About a second and a half, loud at the strike, silent at the end.
+    const double seconds = dataBytes / 2 / 44100.0;
+    EXPECT_GT(seconds, 0.5);
+    EXPECT_LT(seconds, 3.0);
+    int loudest = 0;
+    for (qsizetype at = 44; at + 1 < bytes.size() && at < 44 + 2 * 4410; at += 2)
+        loudest = std::max(loudest, std::abs(int(qFromLittleEndian<qint16>(bytes.constData() + at))));
+    EXPECT_GT(loudest, 8000);
+    EXPECT_LT(std::abs(int(qFromLittleEndian<qint16>(bytes.constData() + bytes.size() - 2))), 100);
 }
 
 } // namespace
