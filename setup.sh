@@ -14,13 +14,15 @@ case "$action" in
 esac
 
 packages=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools qt6-svg-dev libsqlite3-dev
-          libgtest-dev libgmock-dev libbenchmark-dev fonts-liberation2)
+          libgtest-dev libgmock-dev libbenchmark-dev fonts-liberation2 libical-dev qtkeychain-qt6-dev)
 # Desktop notifications and alarm sounds.
 packages+=(qt6-multimedia-dev)
 # iCalendar import and export.
 packages+=(libical-dev pkg-config)
 if [ "$action" = test ]; then
     packages+=(poppler-utils)
+    # The calendar sync is tested against a real Radicale server.
+    packages+=(radicale python3-bcrypt apache2-utils openssl)
     # The desktop files are checked with the desktop's own tools.
     packages+=(desktop-file-utils appstream shared-mime-info libglib2.0-bin)
     # The notification tests start a session bus of their own.

@@ -31,6 +31,8 @@ enum : int {
     ViewPeriodicTodo = 32804,
     ViewPeriodicEvent = 32805,
     ExportPdf = 32806,
+    SyncAccounts = 32807,
+    SyncNow = 32808,
     ImportIcal = 32840,
     ExportIcal = 32841,
     RestoreBackup = 32850,

@@ -2,6 +2,7 @@
 
 #include "appstate/cappstate.h"
 #include "cexportcommandline.h"
+#include "csynccommandline.h"
 #include "commandline/caddeventcommand.h"
 #include "commandline/caddtaskcommand.h"
 #include "commandline/cdonecommand.h"
@@ -59,6 +60,9 @@ const Verb verbs[] = {
      runCommand<CExportIcsCommand>},
     {"--import-ics", u"--import-ics <in.ics> [<data file>]",
      u"import an iCalendar file: items already present by UID are updated", runCommand<CImportIcsCommand>},
+    {"--sync", u"--sync [<data file>]",
+     u"sync the tasks and events with the calendar server set up in Tools > Sync accounts; the password comes "
+     "from the desktop's secret store, or else from standard input", runSyncCommandLine},
 };
 
 } // namespace

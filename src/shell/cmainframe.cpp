@@ -28,11 +28,15 @@
 #include "store/cprompt.h"
 #include "store/csettings.h"
 #include "store/strftime.h"
+#include "sync/csyncpassword.h"
 #include "tools/caboutdlg.h"
 #include "tools/ccheckdatafiledialog.h"
 #include "tools/cdownloaddialog.h"
 #include "tools/cfinddialog.h"
 #include "tools/coptionsdialog.h"
+#include "tools/csyncaccountdialog.h"
+#include "tools/csynccontroller.h"
+
 #include "tools/ctexteditview.h"
 #include "tools/userguidebrowser.h"
 #include "users/cuserlistdialog.h"
@@ -43,6 +47,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QToolButton>
 #include <QMenuBar>
 #include <QScreen>
 #include <QSplitter>
@@ -162,6 +167,14 @@ CMainFrame::CMainFrame(QWidget *parent)
     });
 
     createPanes();
+    m_sync = new CSyncController(programSecretStore(), this);
+    // What a sync brought is shown at once, not at the next timed refresh.
+    connect(m_sync, &CSyncController::finished, this, [this](const CSyncReport &report) {
+        if (appState().fileOpen && report.received + report.removedHere > 0) {
+            m_listPane->RefreshCurrent();
+            m_lowerPane->RefreshCurrent();
+        }
+    });
     m_reportCommands = std::make_unique<CReportCommands>(this, *m_listPane, m_treePane->tree());
     m_icalCommands = std::make_unique<CIcalCommands>(this, m_db, *m_listPane);
     m_commands = new CFrameCommands(this, [this] {
@@ -245,6 +258,7 @@ void CMainFrame::createBars()
 
     m_clock = new QLabel(this);
     m_clock->setObjectName(u"clock"_s);
+    statusBar()->addPermanentWidget(m_sync->statusButton());
     statusBar()->addPermanentWidget(m_clock);
 }
 
@@ -373,6 +387,12 @@ void CMainFrame::installCommandHandlers()
             emit optionsChanged();
     });
     m_commands->setHandler(Id::Download, [this] { CDownloadDialog(this).exec(); });
+    m_commands->setHandler(Id::SyncAccounts, [this] {
+        CSyncAccountDialog dialog(m_db, programSecretStore(), *appState().prompt, this);
+        if (dialog.exec() == QDialog::Accepted && dialog.accountChanged())
+            m_sync->accountChanged(dialog.password());
+    });
+    m_commands->setHandler(Id::SyncNow, [this] { m_sync->syncNow(); });
     m_commands->setHandler(Id::About, [this] { CAboutDlg(this).exec(); });
     m_commands->setHandler(Id::HelpTopics, [] { openUserGuide(); });
     const auto helpOnList = [this] {
@@ -507,6 +527,7 @@ void CMainFrame::savePaneSizes() const
 
 void CMainFrame::closeEvent(QCloseEvent *event)
 {
+    m_sync->stop();
     if (m_shown)
         savePaneSizes();
     if (appState().fileOpen)
@@ -561,6 +582,7 @@ bool CMainFrame::OpenDataFile(const QString &path)
     setPanesEnabled(false);
     updateCommands();
 
+    m_sync->setDataFile(QString());
     if (path == CDataFile::noFile()) {
         m_db.CloseDatabase();
         CDataFile::rememberFile(CDataFile::noFile());
@@ -581,6 +603,7 @@ bool CMainFrame::OpenDataFile(const QString &path)
     m_alarmTimer.start(firstAlarmCheck);
     m_errorTimer.start(errorReportPeriod);
     updateCommands();
+    m_sync->setDataFile(path);
     return true;
 }
 

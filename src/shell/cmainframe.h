@@ -17,6 +17,7 @@ class CMainListView;
 class CMainTreeView;
 class CIcalCommands;
 class CReportCommands;
+class CSyncController;
 class CShortcutBar;
 class CTextEditView;
 class CUndoCommands;
@@ -72,6 +73,7 @@ public:
     QSplitter *listSplitter() const { return m_listSplitter; }
     QToolBar *toolBar() const { return m_toolBar; }
     QLabel *clockLabel() const { return m_clock; }
+    CSyncController &syncController() { return *m_sync; }
     const QTimer &timer(FrameTimer id) const;
 
     /// Replaces the file dialogs of "&File..." and "&Open..." (not owned;
@@ -135,6 +137,7 @@ private:
     CGenDatabase m_db{&m_error};
     std::unique_ptr<CAlarmScheduler> m_scheduler;
     QLabel *m_clock = nullptr;
+    CSyncController *m_sync = nullptr;
     QToolBar *m_toolBar = nullptr;
     CFrameCommands *m_commands = nullptr;
     std::unique_ptr<CReportCommands> m_reportCommands;

@@ -139,7 +139,7 @@ std::vector<CDavReply> CDavClient::sendAll(const std::vector<CDavRequest> &reque
     QEventLoop loop;
     QTimer cancelPoll;
     connect(&cancelPoll, &QTimer::timeout, &loop, [&] {
-        if (!m_cancelled)
+        if (!isCancelled())
             return;
         for (Exchange &exchange : exchanges) {
             if (exchange.reply && !exchange.reply->isFinished())
@@ -155,7 +155,7 @@ std::vector<CDavReply> CDavClient::sendAll(const std::vector<CDavRequest> &reque
             running += exchange.reply != nullptr;
         while (running < maximumParallel && next < exchanges.size()) {
             Exchange &exchange = exchanges[next++];
-            if (m_cancelled) {
+            if (isCancelled()) {
                 exchange.result.error = u"The sync was cancelled."_s;
             } else if (const QString problem = addressProblem(exchange.url); !problem.isEmpty()) {
                 exchange.result.error = problem;
@@ -268,7 +268,7 @@ void CDavClient::finish(Exchange &exchange)
         result.error = u"The server %1 did not answer within %2 seconds."_s.arg(exchange.url.host()).arg(m_timeoutMs / 1000);
         return;
     }
-    if (m_cancelled) {
+    if (isCancelled()) {
         result.error = u"The sync was cancelled."_s;
         return;
     }

@@ -90,7 +90,9 @@ public:
     /// Abandons what runs and refuses further requests; callable from any
     /// thread.
     void cancel() { m_cancelled = true; }
-    bool isCancelled() const { return m_cancelled; }
+    bool isCancelled() const { return m_cancelled || (m_externalCancel && *m_externalCancel); }
+    /// A flag another thread sets to cancel, read while requests run.
+    void setCancelFlag(const std::atomic<bool> *flag) { m_externalCancel = flag; }
     /// Requests sent so far, redirects included.
     int requestCount() const { return m_requestCount; }
     const CDavAccount &account() const { return m_account; }
@@ -107,5 +109,6 @@ private:
     int m_timeoutMs = defaultTimeoutMs;
     qint64 m_maximumSize = defaultMaximumSize;
     std::atomic<bool> m_cancelled{false};
+    const std::atomic<bool> *m_externalCancel = nullptr;
     int m_requestCount = 0;
 };

@@ -58,6 +58,8 @@ const Row matrix[] = {
     {Id::NextPeriod, "01110000000000"},
     {Id::PreviousPeriod, "01110000000000"},
     {Id::Options, "01111111111110"},
+    {Id::SyncAccounts, "01111111111110"},
+    {Id::SyncNow, "01111111111110"},
     {Id::CheckDataFile, "01111111111110"},
     {Id::Download, "01111111111110"},
     {Id::TodoImportant, "00001100000110"},

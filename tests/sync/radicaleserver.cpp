@@ -88,8 +88,9 @@ bool RadicaleServer::writeFiles()
                  "[rights]\ntype = owner_only\n"
                  "[storage]\nfilesystem_folder = %4\n"
                  "[web]\ntype = none\n"
-                 "[logging]\nlevel = critical\n"_s.arg(m_port)
-                     .arg(tls, users, storageDir())
+                 "[logging]\nlevel = %5\n"_s.arg(m_port)
+                     .arg(tls, users, storageDir(),
+                          qEnvironmentVariable("PLENVO_TEST_RADICALE_LOG", u"critical"_s))
                      .toUtf8());
     return true;
 }
@@ -108,7 +109,16 @@ bool RadicaleServer::start()
 
 bool RadicaleServer::restart()
 {
-    m_process.start(u"/usr/bin/radicale"_s, {u"--config"_s, m_dir.filePath(u"config"_s)});
+    // Radicale itself, started through its Python module so that it does
+    // not flush every write to the disk: tests need no durability from it.
+    static const QString launcher = uR"(import sys
+from radicale import config, log, server
+configuration = config.load([(sys.argv[1], False)])
+configuration.update({"storage": {"_filesystem_fsync": "False"}}, "test", privileged=True)
+log.set_level(configuration.get("logging", "level"))
+server.serve(configuration)
+)"_s;
+    m_process.start(u"/usr/bin/python3"_s, {u"-c"_s, launcher, m_dir.filePath(u"config"_s)});
     if (!m_process.waitForStarted(10000)) {
         m_error = u"radicale did not start: "_s + m_process.errorString();
         return false;

@@ -1,0 +1,118 @@
+#include "csynccommandline.h"
+
+#include "store/cdatafile.h"
+#include "sync/csecretstore.h"
+#include "sync/csyncjob.h"
+#include "sync/csyncpassword.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <string>
+
+#include <termios.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const char syncOption[] = "--sync";
+
+enum ExitCode { Synced = 0, Failed = 1, BadArguments = 2 };
+
+void printError(const QString &text)
+{
+    std::fprintf(stderr, "plenvo: %s\n", text.toLocal8Bit().constData());
+}
+
+// One line of standard input, without echo on a terminal.
+bool readPassword(const QString &prompt, QString *password)
+{
+    const bool terminal = isatty(STDIN_FILENO);
+    termios saved{};
+    if (terminal) {
+        std::fprintf(stderr, "%s", prompt.toLocal8Bit().constData());
+        std::fflush(stderr);
+        tcgetattr(STDIN_FILENO, &saved);
+        termios quiet = saved;
+        quiet.c_lflag &= ~tcflag_t(ECHO);
+        tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+    }
+    std::string line;
+    const bool got = bool(std::getline(std::cin, line));
+    if (terminal) {
+        tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+        std::fprintf(stderr, "\n");
+    }
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    *password = QString::fromStdString(line);
+    return got && !password->isEmpty();
+}
+
+} // namespace
+
+int runSyncCommandLine(int argc, char *argv[])
+{
+    if (argc < 2 || std::strcmp(argv[1], syncOption) != 0)
+        return -1;
+    QCoreApplication qapp(argc, argv);
+    QCoreApplication::setApplicationName(u"Plenvo"_s);
+    const QStringList arguments = QCoreApplication::arguments().mid(2);
+    if (arguments.size() > 1) {
+        printError(u"usage: plenvo --sync [<data file>]"_s);
+        return BadArguments;
+    }
+    QString path = arguments.value(0);
+    if (path.isEmpty()) {
+        path = CDataFile::rememberedFile();
+        if (path.isEmpty() || path == CDataFile::noFile()) {
+            printError(u"No data file was given, and Plenvo has none to open at its start."_s);
+            return Failed;
+        }
+    }
+    path = QFileInfo(path).absoluteFilePath();
+
+    CSyncAccountRow account;
+    QString problem;
+    if (!CSyncJob::readAccount(path, &account, &problem)) {
+        printError(problem);
+        return Failed;
+    }
+    const QString who = account.userName + u" on "_s + account.server;
+    QString password;
+    QString why;
+    const QString key = CSecretStore::accountKey(account.server, account.userName);
+    switch (programSecretStore().read(key, &password, &why)) {
+    case CSecretStore::Result::Found:
+        break;
+    case CSecretStore::Result::NotFound:
+        why = u"the secret store keeps no password for %1"_s.arg(who);
+        [[fallthrough]];
+    case CSecretStore::Result::Unavailable:
+        if (secretStoreIsSessionOnly())
+            why = u"no secret store is used (PLENVO_SECRET_STORE=none)"_s;
+        printError(why + u": the password is read from standard input for this sync only."_s);
+        if (!readPassword(u"Password for %1: "_s.arg(who), &password)) {
+            printError(u"No password was given: nothing was synced."_s);
+            return Failed;
+        }
+        break;
+    }
+
+    CSyncJob job;
+    const CSyncReport report = job.run(path, password);
+    if (!report.ok) {
+        printError(report.summary());
+        if (!report.untrustedFingerprint.isEmpty())
+            printError(u"The certificate's SHA-256 fingerprint is %1; accept it in Tools > Sync accounts."_s.arg(
+                report.untrustedFingerprint));
+        return Failed;
+    }
+    std::printf("%s\n", report.summary().toLocal8Bit().constData());
+    return Synced;
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+/// The command line of a sync for scripts:
+///     plenvo --sync [<data file>]
+/// syncs the data file (by default the one the program opens at its start)
+/// with its calendar account, without a window. The password comes from the
+/// desktop's secret store; where none is kept or none runs, it is read from
+/// standard input (asked for on a terminal).
+///
+/// When the command line asks for a sync, runs it and returns the exit
+/// code: 0 synced, 1 on failure (the reason on standard error), 2 for bad
+/// arguments. Returns -1 for any other command line.
+int runSyncCommandLine(int argc, char *argv[]);

@@ -1,0 +1,414 @@
+#include "cicalsyncitems.h"
+
+#include "csyncstate.h"
+#include "csynclocalitemsfactory.h"
+
+#include "ical/cicalmapping.h"
+#include "store/cgendatabase.h"
+#include "store/cquery.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QStringList>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString taskTable = u"tTache"_s;
+const QString logTable = u"tLogTache"_s;
+const QString eventTable = u"tEvent"_s;
+
+// Columns a task keeps when it is copied to the log, then everything else
+// the server receives of it.
+const char taskRows[] =
+    "SELECT t.ID, t.Numero, t.Tache, t.Description, t.Projet, t.Importance, t.Qui, t.DateCreate, t.UpProjet, "
+    "t.Quand, t.Status, a.DateAlarme, a.Periode, a.Parametre "
+    "FROM tTache t LEFT JOIN tAlarme a ON a.ID = t.Alarme AND t.Alarme <> 0";
+const char logRows[] =
+    "SELECT t.ID, t.Numero, t.Tache, t.Description, t.Projet, t.Importance, t.Qui, t.DateCreate, t.UpProjet, "
+    "t.Quand, t.Status FROM tLogTache t";
+const char eventRows[] =
+    "SELECT t.ID, t.Event, t.Description, t.Importance, t.Qui, t.Quand, t.Temps, a.DateAlarme, a.Periode, "
+    "a.Parametre FROM tEvent t LEFT JOIN tAlarme a ON a.ID = t.Alarme AND t.Alarme <> 0";
+constexpr int carriedColumns = 8;   // 1..8 of the task and log rows
+
+QString hashOf(const CQuery &row, int from, int to)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    for (int column = from; column <= to; ++column) {
+        hash.addData(row.text(column).toUtf8());
+        hash.addData(QByteArrayView("\x1f", 1));
+    }
+    return QString::fromLatin1(hash.result().toHex().left(20));
+}
+
+// "carried.whole" of the current row of a task, log or event query.
+QString rowFingerprint(const CQuery &row, const QString &table)
+{
+    if (table == eventTable)
+        return hashOf(row, 1, 9);
+    const int last = table == taskTable ? 13 : 10;
+    return hashOf(row, 1, carriedColumns) + u'.' + hashOf(row, 1, last);
+}
+
+QString carriedPart(const QString &fingerprint)
+{
+    return fingerprint.section(u'.', 0, 0);
+}
+
+QByteArray rowsQuery(const QString &table, bool one)
+{
+    QByteArray sql = table == eventTable ? eventRows : table == taskTable ? taskRows : logRows;
+    if (one)
+        sql += " WHERE t.ID = ?";
+    return sql;
+}
+
+// The VTODO or VEVENT of a parsed object: the object itself, or the first
+// of its kind inside a VCALENDAR.
+icalcomponent *itemOf(icalcomponent *object, bool events)
+{
+    if (!object)
+        return nullptr;
+    const icalcomponent_kind kind = events ? ICAL_VEVENT_COMPONENT : ICAL_VTODO_COMPONENT;
+    if (icalcomponent_isa(object) == kind)
+        return object;
+    return icalcomponent_get_first_component(object, kind);
+}
+
+CIcalComponentPtr parseObject(const QByteArray &data)
+{
+    return CIcalComponentPtr(icalparser_parse_string(data.constData()));
+}
+
+void removeProperties(icalcomponent *component, icalproperty_kind kind, const char *xName = nullptr)
+{
+    icalproperty *property = icalcomponent_get_first_property(component, kind);
+    while (property) {
+        icalproperty *next = icalcomponent_get_next_property(component, kind);
+        if (!xName || qstrcmp(icalproperty_get_x_name(property), xName) == 0) {
+            icalcomponent_remove_property(component, property);
+            icalproperty_free(property);
+        }
+        property = next;
+    }
+}
+
+// What the sync receives into a data file arrives as a task or an event:
+// a copy in another file's log is a done task here, until this file's own
+// copy to the log takes it.
+void prepareForStore(icalcomponent *component)
+{
+    removeProperties(component, ICAL_X_PROPERTY, "X-PLENVO-LOG");
+}
+
+void putNote(icalcomponent *component, const QString &note)
+{
+    const QString old = QString::fromUtf8(icalcomponent_get_description(component));
+    const QString text = old.isEmpty() ? note : note + u"\n\n"_s + old;
+    removeProperties(component, ICAL_DESCRIPTION_PROPERTY);
+    icalcomponent_add_property(component, icalproperty_new_description(text.toUtf8().constData()));
+    removeProperties(component, ICAL_UID_PROPERTY);
+    icalcomponent_add_property(component, icalproperty_new_uid(CIcalUids::newUid().toUtf8().constData()));
+}
+
+QDateTime utcOf(const icaltimetype &value)
+{
+    if (icaltime_is_null_time(value))
+        return QDateTime();
+    return QDateTime::fromSecsSinceEpoch(icaltime_as_timet_with_zone(value, icaltimezone_get_utc_timezone()),
+                                         Qt::UTC);
+}
+
+} // namespace
+
+CIcalSyncItems::CIcalSyncItems(CGenDatabase &db, bool events)
+    : m_db(db)
+    , m_events(events)
+{
+}
+
+CIcalSyncItems::~CIcalSyncItems() = default;
+
+CIcalMapping &CIcalSyncItems::mapping()
+{
+    if (!m_mapping)
+        m_mapping = std::make_unique<CIcalMapping>(m_db);
+    return *m_mapping;
+}
+
+void CIcalSyncItems::discardCaches()
+{
+    m_mapping.reset();
+    m_logByCarried.reset();
+}
+
+CIcalKind CIcalSyncItems::kindOf(const QString &table) const
+{
+    if (table == eventTable)
+        return CIcalKind::Event;
+    return table == logTable ? CIcalKind::LogTask : CIcalKind::Task;
+}
+
+QString CIcalSyncItems::tableOf(CIcalKind kind) const
+{
+    switch (kind) {
+    case CIcalKind::Event:
+        return eventTable;
+    case CIcalKind::LogTask:
+        return logTable;
+    case CIcalKind::Task:
+        return taskTable;
+    case CIcalKind::Periodic:
+        break;
+    }
+    return u"tPeriodique"_s;
+}
+
+bool CIcalSyncItems::list(std::vector<CLocalItem> *items)
+{
+    items->clear();
+    CIcalUids &uids = mapping().uids();
+    if (!uids.preload())
+        return false;
+    const QString table = m_events ? eventTable : taskTable;
+    const CIcalKind kind = kindOf(table);
+    CQuery rows(m_db, rowsQuery(table, false).constData());
+    while (rows.next()) {
+        CLocalItem item{table, rows.integer(0), QString(), rowFingerprint(rows, table)};
+        QString recurrence;
+        item.uid = uids.uidOf({kind, int(item.id)}, false, &recurrence);
+        // An occurrence of another program's recurring item stays with the
+        // item it came from.
+        if (!recurrence.isEmpty())
+            continue;
+        items->push_back(std::move(item));
+    }
+    return !rows.failed();
+}
+
+bool CIcalSyncItems::assignUid(const CLocalItem &item)
+{
+    return mapping().uids().bind({kindOf(item.table), int(item.id)}, item.uid);
+}
+
+bool CIcalSyncItems::fingerprint(const CLocalItem &item, QString *fingerprint)
+{
+    if (item.table != taskTable && item.table != logTable && item.table != eventTable)
+        return false;
+    CQuery row(m_db, rowsQuery(item.table, true).constData());
+    row.bind(1, item.id);
+    if (!row.next())
+        return false;
+    *fingerprint = rowFingerprint(row, item.table);
+    return true;
+}
+
+bool CIcalSyncItems::movedToLog(const CSyncItemRow &state, CLocalItem *logItem)
+{
+    if (m_events)
+        return false;
+    if (state.localTable == logTable) {
+        CLocalItem item{logTable, state.localId, state.uid, QString()};
+        if (!fingerprint(item, &item.fingerprint))
+            return false;
+        *logItem = item;
+        return true;
+    }
+    if (state.localTable != taskTable)
+        return false;
+    if (!m_logByCarried) {
+        // Log rows that already have a UID came to the log some other way.
+        m_logByCarried = std::make_unique<QMultiHash<QString, qint64>>();
+        CQuery rows(m_db, (QByteArray(logRows) + " WHERE t.ID NOT IN (SELECT ItemID FROM tIcalUid WHERE Kind = 3)"
+                                                  " AND t.ID NOT IN (SELECT LocalID FROM tSyncItem WHERE LocalTable = "
+                                                  "'tLogTache')")
+                                 .constData());
+        while (rows.next())
+            m_logByCarried->insert(carriedPart(rowFingerprint(rows, logTable)), rows.integer(0));
+        if (rows.failed())
+            return false;
+    }
+    const QList<qint64> candidates = m_logByCarried->values(carriedPart(state.fingerprint));
+    if (candidates.isEmpty())
+        return false;
+    const qint64 id = *std::max_element(candidates.begin(), candidates.end());
+    m_logByCarried->remove(carriedPart(state.fingerprint), id);
+    CLocalItem item{logTable, id, state.uid, QString()};
+    if (!fingerprint(item, &item.fingerprint))
+        return false;
+    *logItem = item;
+    return true;
+}
+
+CIcalComponentPtr CIcalSyncItems::componentOf(const CLocalItem &item)
+{
+    return mapping().toComponent({kindOf(item.table), int(item.id)});
+}
+
+QByteArray CIcalSyncItems::render(const CLocalItem &item)
+{
+    CIcalComponentPtr component = componentOf(item);
+    if (!component)
+        return QByteArray();
+    if (!item.uid.isEmpty() && item.uid != QString::fromUtf8(icalcomponent_get_uid(component.get()))) {
+        removeProperties(component.get(), ICAL_UID_PROPERTY);
+        icalcomponent_add_property(component.get(), icalproperty_new_uid(item.uid.toUtf8().constData()));
+    }
+    // The moment this version leaves: the other side compares it with its
+    // own change when both changed.
+    removeProperties(component.get(), ICAL_LASTMODIFIED_PROPERTY);
+    icalcomponent_add_property(component.get(), icalproperty_new_lastmodified(icaltime_current_time_with_zone(
+                                                    icaltimezone_get_utc_timezone())));
+    CIcalComponentPtr calendar = newIcalCalendar();
+    const QByteArray text = icalText(component.get());
+    if (text.contains(";TZID=")) {
+        if (CIcalComponentPtr zone = mapping().localTimeZone())
+            icalcomponent_add_component(calendar.get(), zone.release());
+    }
+    icalcomponent_add_component(calendar.get(), component.release());
+    return icalText(calendar.get());
+}
+
+QString CIcalSyncItems::normalContent(const QByteArray &data)
+{
+    CIcalComponentPtr object = parseObject(data);
+    icalcomponent *component = itemOf(object.get(), true);
+    if (!component)
+        component = itemOf(object.get(), false);
+    if (!component)
+        return QString();
+    QStringList lines;
+    auto collect = [&](icalcomponent *part, const QString &prefix) {
+        for (icalproperty *property = icalcomponent_get_first_property(part, ICAL_ANY_PROPERTY); property;
+             property = icalcomponent_get_next_property(part, ICAL_ANY_PROPERTY)) {
+            switch (icalproperty_isa(property)) {
+            case ICAL_DTSTAMP_PROPERTY:
+            case ICAL_LASTMODIFIED_PROPERTY:
+            case ICAL_CREATED_PROPERTY:
+            case ICAL_SEQUENCE_PROPERTY:
+                continue;
+            default:
+                break;
+            }
+            QString value = QString::fromUtf8(icalproperty_get_value_as_string(property));
+            QStringList parameters;
+            for (icalparameter *parameter = icalproperty_get_first_parameter(property, ICAL_ANY_PARAMETER); parameter;
+                 parameter = icalproperty_get_next_parameter(property, ICAL_ANY_PARAMETER)) {
+                parameters.append(QString::fromUtf8(icalparameter_as_ical_string(parameter)));
+            }
+            parameters.sort();
+            lines.append(prefix + QString::fromUtf8(icalproperty_get_property_name(property)) + u';'
+                         + parameters.join(u';') + u':' + value);
+        }
+    };
+    collect(component, QString());
+    for (icalcomponent *alarm = icalcomponent_get_first_component(component, ICAL_VALARM_COMPONENT); alarm;
+         alarm = icalcomponent_get_next_component(component, ICAL_VALARM_COMPONENT)) {
+        collect(alarm, u"VALARM/"_s);
+    }
+    lines.sort();
+    return QString::fromLatin1(QCryptographicHash::hash(lines.join(u'\n').toUtf8(), QCryptographicHash::Sha1).toHex());
+}
+
+QString CIcalSyncItems::contentFingerprint(const CLocalItem &item)
+{
+    CIcalComponentPtr component = componentOf(item);
+    if (!component)
+        return QString();
+    if (!item.uid.isEmpty()) {
+        removeProperties(component.get(), ICAL_UID_PROPERTY);
+        icalcomponent_add_property(component.get(), icalproperty_new_uid(item.uid.toUtf8().constData()));
+    }
+    prepareForStore(component.get());
+    return normalContent(icalText(component.get()));
+}
+
+CParsedRemote CIcalSyncItems::parse(const QByteArray &data)
+{
+    CParsedRemote parsed;
+    CIcalComponentPtr object = parseObject(data);
+    icalcomponent *component = itemOf(object.get(), m_events);
+    if (!component)
+        return parsed;
+    parsed.uid = QString::fromUtf8(icalcomponent_get_uid(component));
+    if (parsed.uid.isEmpty())
+        return parsed;
+    icalproperty *modified = icalcomponent_get_first_property(component, ICAL_LASTMODIFIED_PROPERTY);
+    parsed.lastModified = modified ? utcOf(icalproperty_get_lastmodified(modified))
+                                   : utcOf(icalcomponent_get_dtstamp(component));
+    prepareForStore(component);
+    parsed.fingerprint = normalContent(icalText(component));
+    parsed.valid = true;
+    return parsed;
+}
+
+bool CIcalSyncItems::applyComponent(icalcomponent *component, icalcomponent *calendar, CLocalItem *item)
+{
+    prepareForStore(component);
+    const QString uid = QString::fromUtf8(icalcomponent_get_uid(component));
+    CIcalApplyReport report;
+    if (!mapping().apply(component, calendar, report))
+        return false;
+    const std::optional<CIcalItem> stored = mapping().uids().find(uid);
+    if (!stored) {
+        // Kept as a periodic rule's occurrences: nothing here to follow.
+        *item = CLocalItem{QString(), 0, uid, QString()};
+        return true;
+    }
+    *item = CLocalItem{tableOf(stored->kind), stored->id, uid, QString()};
+    if (stored->kind == CIcalKind::Periodic)
+        return true;
+    return fingerprint(*item, &item->fingerprint);
+}
+
+bool CIcalSyncItems::store(const QByteArray &data, CLocalItem *item)
+{
+    CIcalComponentPtr object = parseObject(data);
+    icalcomponent *component = itemOf(object.get(), m_events);
+    if (!component)
+        return false;
+    // The row known under another UID takes the server's.
+    const QString uid = QString::fromUtf8(icalcomponent_get_uid(component));
+    if (item->id != 0 && item->uid != uid && !mapping().uids().bind({kindOf(item->table), int(item->id)}, uid))
+        return false;
+    return applyComponent(component, object.get(), item);
+}
+
+bool CIcalSyncItems::remove(const CLocalItem &item)
+{
+    if (!item.uid.isEmpty())
+        return mapping().removeByUid(item.uid);
+    return m_db.DeleteWhere(item.table, u"ID = "_s + QString::number(item.id));
+}
+
+bool CIcalSyncItems::copyWithNote(const CLocalItem &item, const QString &note, CLocalItem *copy)
+{
+    CIcalComponentPtr component = componentOf(item);
+    if (!component)
+        return false;
+    putNote(component.get(), note);
+    return applyComponent(component.get(), nullptr, copy);
+}
+
+bool CIcalSyncItems::storeCopyWithNote(const QByteArray &data, const QString &note, CLocalItem *copy)
+{
+    CIcalComponentPtr object = parseObject(data);
+    icalcomponent *component = itemOf(object.get(), m_events);
+    if (!component)
+        return false;
+    putNote(component, note);
+    return applyComponent(component, object.get(), copy);
+}
+
+std::unique_ptr<CSyncLocalItems> createSyncLocalItems(CGenDatabase &db, const QString &component)
+{
+    if (component == u"VEVENT"_s)
+        return std::make_unique<CIcalSyncItems>(db, true);
+    if (component == u"VTODO"_s)
+        return std::make_unique<CIcalSyncItems>(db, false);
+    return nullptr;
+}

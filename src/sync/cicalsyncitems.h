@@ -1,0 +1,60 @@
+#pragma once
+
+#include "csynclocalitems.h"
+
+#include "ical/cicalcomponent.h"
+#include "ical/cicaluids.h"
+
+#include <QHash>
+#include <QMultiHash>
+
+#include <memory>
+
+class CGenDatabase;
+class CIcalMapping;
+
+/// The tasks (VTODO) or the events (VEVENT) of a data file for the sync,
+/// through the iCalendar mapping and its UIDs.
+///
+/// A row's fingerprint is two hashes, "carried.whole": whole covers every
+/// value the server receives; carried only those a task keeps when it is
+/// copied to the log, so that the log row of a synced task is found again.
+class CIcalSyncItems : public CSyncLocalItems
+{
+public:
+    CIcalSyncItems(CGenDatabase &db, bool events);
+    ~CIcalSyncItems() override;
+
+    bool list(std::vector<CLocalItem> *items) override;
+    bool assignUid(const CLocalItem &item) override;
+    bool fingerprint(const CLocalItem &item, QString *fingerprint) override;
+    QString contentFingerprint(const CLocalItem &item) override;
+    bool movedToLog(const CSyncItemRow &state, CLocalItem *logItem) override;
+    QByteArray render(const CLocalItem &item) override;
+    CParsedRemote parse(const QByteArray &data) override;
+    bool store(const QByteArray &data, CLocalItem *item) override;
+    bool remove(const CLocalItem &item) override;
+    bool copyWithNote(const CLocalItem &item, const QString &note, CLocalItem *copy) override;
+    bool storeCopyWithNote(const QByteArray &data, const QString &note, CLocalItem *copy) override;
+    void discardCaches() override;
+
+    /// The content of the VTODO or VEVENT in data, without what changes on
+    /// every upload (stamps, PRODID), in a form that compares equal
+    /// whatever order and folding the server gives it.
+    static QString normalContent(const QByteArray &data);
+
+private:
+    CIcalMapping &mapping();
+    CIcalKind kindOf(const QString &table) const;
+    QString tableOf(CIcalKind kind) const;
+    /// Applies component (of calendar) and finds the row it went to.
+    bool applyComponent(icalcomponent *component, icalcomponent *calendar, CLocalItem *item);
+    /// The component of item, with its UID.
+    CIcalComponentPtr componentOf(const CLocalItem &item);
+
+    CGenDatabase &m_db;
+    bool m_events;
+    std::unique_ptr<CIcalMapping> m_mapping;
+    /// Log rows not yet synced, by the carried part of their fingerprint.
+    std::unique_ptr<QMultiHash<QString, qint64>> m_logByCarried;
+};

@@ -1,0 +1,547 @@
+#include "csyncengine.h"
+
+#include "ccaldavsession.h"
+#include "cdavclient.h"
+
+#include "store/cgendatabase.h"
+#include "store/ctransaction.h"
+
+#include <QCryptographicHash>
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+#include <QUuid>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Rounds of one sync: the second sends the copies a conflict made and the
+// versions that won over the server's.
+constexpr int maximumRounds = 3;
+
+const QString localLostNote =
+    u"Conflict: changed here and on the server since the last sync; the server's version was newer and is kept. "
+    "This copy holds the version of this data file."_s;
+const QString remoteLostNote =
+    u"Conflict: changed here and on the server since the last sync; the version of this data file was newer and "
+    "is kept. This copy holds the server's version."_s;
+
+QString nowText()
+{
+    return QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+}
+
+// The name of an item on the server: its UID when that is a plain name.
+QString itemHref(const QUrl &collection, const QString &uid)
+{
+    static const QRegularExpression plain(u"^[A-Za-z0-9@._-]{1,120}$"_s);
+    QString name = uid;
+    if (!plain.match(uid).hasMatch())
+        name = QString::fromLatin1(QCryptographicHash::hash(uid.toUtf8(), QCryptographicHash::Sha1).toHex());
+    QString path = collection.path(QUrl::FullyDecoded);
+    if (!path.endsWith(u'/'))
+        path += u'/';
+    return path + name + u".ics"_s;
+}
+
+// Everything a round decided to do, gathered before any of it is done.
+struct Plan {
+    struct Upload {
+        CCalDavSession::Upload request;
+        CLocalItem local;
+        qint64 stateId = 0;
+    };
+    struct Apply {
+        CRemoteItem remote;
+        CLocalItem local;       // id 0: a new row
+        qint64 stateId = 0;
+        bool copyLocalFirst = false;
+    };
+    struct LocalRemoval {
+        CLocalItem local;
+        qint64 stateId = 0;
+    };
+    std::vector<Upload> uploads;
+    std::vector<CCalDavSession::Upload> removals;
+    std::vector<qint64> removalStates;
+    std::vector<Apply> applies;
+    std::vector<LocalRemoval> localRemovals;
+    std::vector<CSyncItemRow> stateWrites;
+    std::vector<qint64> stateRemovals;
+    bool again = false;
+};
+
+} // namespace
+
+struct CSyncEngine::Work {
+    CSyncCollectionRow *collection = nullptr;
+    CSyncLocalItems *local = nullptr;
+    Plan plan;
+    QString newToken;
+    bool reached = true;
+    bool clean = true;
+    QString storedToken;
+};
+
+QString CSyncReport::summary() const
+{
+    if (!ok)
+        return error;
+    QStringList parts;
+    parts.append(u"%1 sent"_s.arg(sent));
+    parts.append(u"%1 received"_s.arg(received));
+    if (removedHere)
+        parts.append(u"%1 removed here"_s.arg(removedHere));
+    if (removedThere)
+        parts.append(u"%1 removed on the server"_s.arg(removedThere));
+    if (conflicts)
+        parts.append(conflicts == 1 ? u"1 conflict (both versions kept)"_s
+                                    : u"%1 conflicts (both versions kept)"_s.arg(conflicts));
+    if (unreadable)
+        parts.append(u"%1 unreadable on the server (skipped)"_s.arg(unreadable));
+    return u"Synced: "_s + parts.join(u", "_s) + u'.';
+}
+
+CSyncEngine::CSyncEngine(CGenDatabase &db, CDavClient &client, LocalItemsFactory localItems)
+    : m_db(db)
+    , m_client(client)
+    , m_localItems(std::move(localItems))
+{
+}
+
+CSyncEngine::~CSyncEngine() = default;
+
+void CSyncEngine::progress(const QString &text)
+{
+    if (m_progress)
+        m_progress(text);
+}
+
+CSyncReport CSyncEngine::run()
+{
+    CSyncReport report;
+    const int requestsBefore = m_client.requestCount();
+    CSyncState state(m_db);
+    std::vector<CSyncCollectionRow> collections;
+    if (!state.readCollections(&collections)) {
+        report.error = u"Cannot read the sync settings of the data file: "_s + m_db.error()->message();
+        return report;
+    }
+    if (collections.empty()) {
+        report.error = u"No calendar is chosen for this data file: choose them in Tools > Sync accounts."_s;
+        return report;
+    }
+    std::vector<std::unique_ptr<CSyncLocalItems>> locals;
+    for (const CSyncCollectionRow &collection : collections)
+        locals.push_back(m_localItems(m_db, collection.component));
+
+    bool again = true;
+    for (int round = 0; round < maximumRounds && again; ++round) {
+        std::vector<Work> works;
+        bool reached = true;
+        for (std::size_t i = 0; i < collections.size() && reached; ++i) {
+            if (!locals[i])
+                continue;
+            Work work;
+            work.collection = &collections[i];
+            work.local = locals[i].get();
+            works.push_back(std::move(work));
+            reached = exchange(works.back(), report);
+        }
+        if (!store(works, report))
+            break;
+        if (!reached) {
+            report.requests = m_client.requestCount() - requestsBefore;
+            return report;
+        }
+        again = false;
+        for (const Work &work : works)
+            again = again || work.plan.again;
+    }
+    report.ok = report.error.isEmpty();
+    report.requests = m_client.requestCount() - requestsBefore;
+    return report;
+}
+
+bool CSyncEngine::exchange(Work &work, CSyncReport &report)
+{
+    CSyncCollectionRow &collection = *work.collection;
+    CSyncLocalItems &local = *work.local;
+    Plan &plan = work.plan;
+    CCalDavSession session(m_client);
+    const QUrl url(collection.url);
+    const QString name = collection.displayName.isEmpty() ? url.path() : collection.displayName;
+    auto fail = [&](const QString &message) {
+        report.error = message;
+        report.authenticationFailed = session.authenticationFailed();
+        report.untrustedCertificate = session.lastReply().untrustedCertificate;
+        report.untrustedFingerprint = session.lastReply().untrustedFingerprint;
+        work.reached = false;
+        return false;
+    };
+    auto dbFail = [&](const QString &what) {
+        report.error = u"Cannot %1 in the data file: %2"_s.arg(what, m_db.error()->message());
+        work.reached = false;
+        return false;
+    };
+
+    // What the file knew at the last sync.
+    CSyncState state(m_db);
+    std::vector<CSyncItemRow> states;
+    if (!state.readItems(collection.id, &states))
+        return dbFail(u"read the sync state"_s);
+    QHash<QString, int> stateByHref;
+    QHash<QString, int> stateByKey;
+    QHash<QString, int> stateByUid;
+    for (int i = 0; i < int(states.size()); ++i) {
+        stateByHref.insert(states[i].href, i);
+        stateByKey.insert(states[i].localTable + u':' + QString::number(states[i].localId), i);
+        if (!states[i].uid.isEmpty())
+            stateByUid.insert(states[i].uid, i);
+    }
+
+    // What changed on the server.
+    progress(u"Sync: asking %1 for changes..."_s.arg(name));
+    CCollectionChanges changes;
+    bool full = collection.syncToken.isEmpty();
+    bool supported = true;
+    if (!full) {
+        if (!session.syncCollection(url, collection.syncToken, &changes, &supported))
+            return fail(session.error());
+        full = !supported || !changes.tokenValid;
+    }
+    if (full) {
+        if (supported && !session.syncCollection(url, QString(), &changes, &supported))
+            return fail(session.error());
+        if (!supported) {
+            changes = CCollectionChanges();
+            if (!session.listETags(url, collection.component, &changes.changed))
+                return fail(session.error());
+        }
+        // A full listing names everything there: what it leaves out is gone.
+        QSet<QString> listed;
+        for (const CRemoteItem &item : changes.changed)
+            listed.insert(item.href);
+        changes.removed.clear();
+        for (const CSyncItemRow &row : states) {
+            if (!listed.contains(row.href))
+                changes.removed.append(row.href);
+        }
+    }
+    QStringList toFetch;
+    for (const CRemoteItem &item : changes.changed) {
+        const int known = stateByHref.value(item.href, -1);
+        if (known < 0 || states[known].etag != item.etag)
+            toFetch.append(item.href);
+    }
+    std::vector<CRemoteItem> fetched;
+    if (!toFetch.isEmpty()) {
+        progress(u"Sync: receiving %1 items of %2..."_s.arg(toFetch.size()).arg(name));
+        if (!session.fetch(url, toFetch, &fetched))
+            return fail(session.error());
+    }
+
+    // What the file holds now.
+    std::vector<CLocalItem> locals;
+    if (!local.list(&locals))
+        return dbFail(u"read the items"_s);
+    QHash<QString, int> localByKey;
+    QHash<QString, int> localByUid;
+    for (int i = 0; i < int(locals.size()); ++i) {
+        localByKey.insert(locals[i].key(), i);
+        if (!locals[i].uid.isEmpty())
+            localByUid.insert(locals[i].uid, i);
+    }
+
+    work.newToken = changes.newToken;
+    std::vector<bool> stateDone(states.size(), false);
+    std::vector<bool> localDone(locals.size(), false);
+    const QString now = nowText();
+    auto stateRow = [&](const QString &href, const QString &etag, const CLocalItem &item, qint64 id) {
+        return CSyncItemRow{id, collection.id, href, etag, item.uid, item.table, item.id, item.fingerprint, QString()};
+    };
+    // Rendered once every item to send has its UID.
+    auto upload = [&](const CLocalItem &item, const QString &href, const QString &etag, qint64 stateId) {
+        plan.uploads.push_back({{href, etag, {}}, item, stateId});
+    };
+    std::vector<CLocalItem> newIdentities;
+
+    // Server changes, one by one against the file.
+    for (CRemoteItem &remote : fetched) {
+        const CParsedRemote parsed = local.parse(remote.data);
+        int si = stateByHref.value(remote.href, -1);
+        if (!parsed.valid) {
+            ++report.unreadable;
+            // Remembered with its version, so it is not fetched again until it changes.
+            plan.stateWrites.push_back({si >= 0 ? states[si].id : 0, collection.id, remote.href, remote.etag, QString(),
+                                        QString(), 0, QString(), QString()});
+            if (si >= 0)
+                stateDone[si] = true;
+            continue;
+        }
+        if (si < 0)
+            si = stateByUid.value(parsed.uid, -1);
+        if (si >= 0 && stateDone[si])
+            si = -1;
+        int li = si >= 0 ? localByKey.value(states[si].localTable + u':' + QString::number(states[si].localId), -1) : -1;
+        if (li < 0)
+            li = localByUid.value(parsed.uid, -1);
+        if (li >= 0 && localDone[li])
+            continue;   // a second server item with the same UID
+        if (si >= 0)
+            stateDone[si] = true;
+        if (li >= 0)
+            localDone[li] = true;
+        const qint64 stateId = si >= 0 ? states[si].id : 0;
+
+        if (li >= 0) {
+            const CLocalItem &item = locals[li];
+            const bool localChanged = si < 0 || item.fingerprint != states[si].fingerprint;
+            if (!localChanged) {
+                plan.applies.push_back({std::move(remote), item, stateId, false});
+            } else if (parsed.fingerprint == local.contentFingerprint(item)) {
+                // Both hold the same (a sync cut short after sending).
+                plan.stateWrites.push_back(stateRow(remote.href, remote.etag, item, stateId));
+            } else {
+                ++report.conflicts;
+                const QString seen = si >= 0 && !states[si].localSeen.isEmpty() ? states[si].localSeen : now;
+                const QDateTime localTime = QDateTime::fromString(seen, Qt::ISODate);
+                if (parsed.lastModified.isValid() && parsed.lastModified > localTime) {
+                    plan.applies.push_back({std::move(remote), item, stateId, true});
+                } else {
+                    // This file's version wins: the server's is first kept
+                    // here as a copy; the next round sends both.
+                    CSyncItemRow row = stateRow(remote.href, remote.etag, item, stateId);
+                    row.fingerprint.clear();    // still to send
+                    row.localSeen = seen;
+                    plan.stateWrites.push_back(row);
+                    plan.applies.push_back({{QString(), QString(), std::move(remote.data)}, CLocalItem(), -1, false});
+                    plan.again = true;
+                }
+            }
+            continue;
+        }
+        CLocalItem logged;
+        if (si >= 0 && local.movedToLog(states[si], &logged)) {
+            if (states[si].localTable == logged.table) {
+                // The log keeps its history: the server's later version is
+                // only noted.
+                CSyncItemRow row = states[si];
+                row.etag = remote.etag;
+                plan.stateWrites.push_back(row);
+            } else {
+                // Finished here: the log's version goes to the server.
+                newIdentities.push_back(logged);
+                upload(logged, remote.href, remote.etag, stateId);
+            }
+            continue;
+        }
+        // New on the server, or changed there after it was removed here:
+        // the change wins.
+        plan.applies.push_back({std::move(remote), CLocalItem(), stateId, false});
+    }
+
+    // Items removed on the server.
+    for (const QString &href : std::as_const(changes.removed)) {
+        const int si = stateByHref.value(href, -1);
+        if (si < 0 || stateDone[si])
+            continue;
+        stateDone[si] = true;
+        const CSyncItemRow &row = states[si];
+        const int li = localByKey.value(row.localTable + u':' + QString::number(row.localId), -1);
+        if (li < 0 || localDone[li]) {
+            plan.stateRemovals.push_back(row.id);
+            continue;
+        }
+        localDone[li] = true;
+        if (locals[li].fingerprint == row.fingerprint)
+            plan.localRemovals.push_back({locals[li], row.id});
+        else
+            upload(locals[li], href, QString(), row.id);     // changed here: the change wins
+    }
+
+    // Items changed or added here; new ones are named after their UIDs,
+    // given below.
+    for (int li = 0; li < int(locals.size()); ++li) {
+        if (!localDone[li] && locals[li].uid.isEmpty()) {
+            locals[li].uid = QUuid::createUuid().toString(QUuid::WithoutBraces) + u"@plenvo"_s;
+            newIdentities.push_back(locals[li]);
+        }
+    }
+    for (int li = 0; li < int(locals.size()); ++li) {
+        if (localDone[li])
+            continue;
+        const CLocalItem &item = locals[li];
+        const int si = stateByKey.value(item.key(), -1);
+        if (si < 0 || stateDone[si]) {
+            upload(item, itemHref(url, item.uid), QString(), 0);
+            continue;
+        }
+        stateDone[si] = true;
+        if (item.fingerprint != states[si].fingerprint)
+            upload(item, states[si].href, states[si].etag, states[si].id);
+    }
+
+    // Items gone from the file: removed here, or copied to the log.
+    for (int si = 0; si < int(states.size()); ++si) {
+        if (stateDone[si])
+            continue;
+        const CSyncItemRow &row = states[si];
+        // An unreadable server item, or one kept as a periodic rule.
+        if (row.localTable != u"tTache"_s && row.localTable != u"tLogTache"_s && row.localTable != u"tEvent"_s)
+            continue;
+        CLocalItem logged;
+        if (local.movedToLog(row, &logged)) {
+            if (logged.table != row.localTable) {
+                newIdentities.push_back(logged);
+                upload(logged, row.href, row.etag, row.id);
+            }
+            continue;
+        }
+        plan.removals.push_back({row.href, row.etag, {}});
+        plan.removalStates.push_back(row.id);
+    }
+
+    // Items to send get their UIDs for good first, so that a sync cut
+    // short sends the same item again rather than a second one.
+    if (!newIdentities.empty()) {
+        const bool given = runInTransaction(m_db, [&] {
+            local.discardCaches();
+            for (const CLocalItem &item : newIdentities) {
+                if (!local.assignUid(item))
+                    return false;
+            }
+            return true;
+        });
+        local.discardCaches();
+        if (!given)
+            return dbFail(u"give the new items their UIDs"_s);
+    }
+    for (Plan::Upload &item : plan.uploads)
+        item.request.data = local.render(item.local);
+
+    // Send.
+    std::vector<CCalDavSession::UploadResult> results;
+    if (!plan.uploads.empty()) {
+        progress(u"Sync: sending %1 items to %2..."_s.arg(plan.uploads.size()).arg(name));
+        std::vector<CCalDavSession::Upload> requests;
+        requests.reserve(plan.uploads.size());
+        for (const Plan::Upload &item : plan.uploads)
+            requests.push_back(item.request);
+        work.reached = session.upload(url, requests, &results);
+        for (std::size_t i = 0; i < plan.uploads.size(); ++i) {
+            const Plan::Upload &item = plan.uploads[i];
+            if (!results[i].ok()) {
+                // Refused because the server's item changed meanwhile: the
+                // next sync sees both changes.
+                work.clean = false;
+                if (work.reached && results[i].status != 412)
+                    report.error = u"The server refused to store an item in %1 (HTTP %2)."_s.arg(name).arg(results[i].status);
+                continue;
+            }
+            ++report.sent;
+            plan.stateWrites.push_back(stateRow(item.request.href, results[i].etag, item.local, item.stateId));
+        }
+    }
+    if (work.reached && !plan.removals.empty()) {
+        progress(u"Sync: removing %1 items from %2..."_s.arg(plan.removals.size()).arg(name));
+        work.reached = session.remove(url, plan.removals, &results);
+        for (std::size_t i = 0; i < plan.removals.size(); ++i) {
+            if (!results[i].ok()) {
+                work.clean = false;
+                continue;
+            }
+            ++report.removedThere;
+            plan.stateRemovals.push_back(plan.removalStates[i]);
+        }
+    }
+    if (!work.reached)
+        return fail(session.error());
+    return true;
+}
+
+bool CSyncEngine::store(std::vector<Work> &works, CSyncReport &report)
+{
+    if (works.empty())
+        return true;
+    progress(u"Sync: storing the changes..."_s);
+    CSyncState state(m_db);
+    int received = 0;
+    int removedHere = 0;
+    const QString now = nowText();
+    const bool stored = runInTransaction(m_db, [&] {
+        received = 0;
+        removedHere = 0;
+        for (Work &work : works) {
+            CSyncLocalItems &local = *work.local;
+            local.discardCaches();
+            Plan &plan = work.plan;
+            bool skipped = false;
+            for (const Plan::Apply &apply : plan.applies) {
+                CLocalItem item = apply.local;
+                if (item.id != 0) {
+                    QString current;
+                    // Changed while the sync ran: the next sync looks at it again.
+                    if (!local.fingerprint(item, &current) || current != item.fingerprint) {
+                        skipped = true;
+                        continue;
+                    }
+                    CLocalItem copy;
+                    if (apply.copyLocalFirst && !local.copyWithNote(item, localLostNote, &copy))
+                        return false;
+                    plan.again = plan.again || apply.copyLocalFirst;
+                }
+                if (apply.stateId < 0) {
+                    CLocalItem copy;
+                    if (!local.storeCopyWithNote(apply.remote.data, remoteLostNote, &copy))
+                        return false;
+                    continue;
+                }
+                if (!local.store(apply.remote.data, &item))
+                    return false;
+                CSyncItemRow row{apply.stateId, work.collection->id, apply.remote.href, apply.remote.etag, item.uid,
+                                 item.table, item.id, item.fingerprint, QString()};
+                if (!state.writeItem(&row))
+                    return false;
+                ++received;
+            }
+            for (const Plan::LocalRemoval &removal : plan.localRemovals) {
+                QString current;
+                if (local.fingerprint(removal.local, &current) && current != removal.local.fingerprint) {
+                    skipped = true;
+                    continue;
+                }
+                if (!local.remove(removal.local) || !state.removeItem(removal.stateId))
+                    return false;
+                ++removedHere;
+            }
+            for (CSyncItemRow row : plan.stateWrites) {
+                if (!state.writeItem(&row))
+                    return false;
+            }
+            for (const qint64 id : plan.stateRemovals) {
+                if (id != 0 && !state.removeItem(id))
+                    return false;
+            }
+            // The token moves on only when every change it covers was taken in.
+            const bool complete = work.reached && work.clean && !skipped;
+            work.storedToken = complete ? work.newToken : work.collection->syncToken;
+            if (!state.writeToken(work.collection->id, work.storedToken, work.reached ? now : work.collection->lastSync))
+                return false;
+        }
+        return true;
+    });
+    if (!stored) {
+        report.error = u"Cannot store the changes in the data file: "_s + m_db.error()->message();
+        return false;
+    }
+    for (Work &work : works) {
+        work.collection->syncToken = work.storedToken;
+        if (work.reached)
+            work.collection->lastSync = now;
+    }
+    report.received += received;
+    report.removedHere += removedHere;
+    return true;
+}

@@ -1,0 +1,70 @@
+#include "csyncjob.h"
+
+#include "cdavclient.h"
+#include "csynclocalitemsfactory.h"
+
+#include "store/cdberror.h"
+#include "store/cgendatabase.h"
+#include "store/cgenrecordset.h"
+#include "store/cversioncheck.h"
+
+#include <QFileInfo>
+
+using namespace Qt::StringLiterals;
+
+QString CSyncJob::openDataFile(CGenDatabase &db, const QString &path)
+{
+    if (!QFileInfo(path).isFile())
+        return u"The data file %1 does not exist."_s.arg(path);
+    if (!db.OpenDatabase(path))
+        return u"Cannot open the data file %1: %2"_s.arg(path, db.error()->message());
+    QString version = u"01.00.00"_s;
+    if (db.Exists(u"SELECT name FROM sqlite_master WHERE type = 'table' AND name = 'tVersion'"_s) > 0) {
+        std::unique_ptr<CGenRecordSet> rs;
+        if (db.OpenFirst(rs, u"SELECT tVersion.[strVersion] FROM tVersion"_s) == 1)
+            version = rs->GetField(0);
+    }
+    if (version < CVersionCheck::currentVersion()) {
+        return u"The data file %1 is of the older version %2. Open it in Plenvo first, which brings it up to "
+               "date, then sync again."_s.arg(path, version);
+    }
+    return QString();
+}
+
+bool CSyncJob::readAccount(const QString &path, CSyncAccountRow *account, QString *error)
+{
+    CDbError dbError;
+    CGenDatabase db(&dbError);
+    if (const QString problem = openDataFile(db, path); !problem.isEmpty()) {
+        *error = problem;
+        return false;
+    }
+    if (!CSyncState(db).readAccount(account)) {
+        *error = dbError.code() ? u"Cannot read the sync account of %1: %2"_s.arg(path, dbError.message())
+                                : u"The data file %1 has no calendar account: set one up in Tools > Sync accounts."_s.arg(path);
+        return false;
+    }
+    return true;
+}
+
+CSyncReport CSyncJob::run(const QString &path, const QString &password)
+{
+    CSyncReport report;
+    CDbError dbError;
+    CGenDatabase db(&dbError);
+    if (const QString problem = openDataFile(db, path); !problem.isEmpty()) {
+        report.error = problem;
+        return report;
+    }
+    CSyncAccountRow account;
+    if (!CSyncState(db).readAccount(&account)) {
+        report.error = u"The data file %1 has no calendar account: set one up in Tools > Sync accounts."_s.arg(path);
+        return report;
+    }
+    CDavClient client({QUrl(account.server), account.userName, password, account.certificate});
+    client.setTimeout(m_timeoutMs);
+    client.setCancelFlag(&m_cancel);
+    CSyncEngine engine(db, client, &createSyncLocalItems);
+    engine.setProgress(m_progress);
+    return engine.run();
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+#include <vector>
+
+struct CSyncItemRow;
+
+/// A row of the data file as the sync sees it.
+struct CLocalItem {
+    /// tTache, tLogTache or tEvent.
+    QString table;
+    qint64 id = 0;
+    QString uid;
+    /// Changes whenever a value the server receives changes.
+    QString fingerprint;
+
+    QString key() const { return table + u':' + QString::number(id); }
+};
+
+/// An item from the server, read without storing it.
+struct CParsedRemote {
+    bool valid = false;
+    QString uid;
+    /// LAST-MODIFIED (or DTSTAMP) of the item; invalid when it has none.
+    QDateTime lastModified;
+    /// The item's content without its stamps, comparable with
+    /// CSyncLocalItems::contentFingerprint.
+    QString fingerprint;
+};
+
+/// The data file's side of the sync for one kind of component (VTODO for
+/// the tasks, VEVENT for the events), on the iCalendar mapping. Writes
+/// belong in the caller's transaction.
+class CSyncLocalItems
+{
+public:
+    virtual ~CSyncLocalItems() = default;
+
+    /// Every item of this kind in the file (tasks: the todo list; events:
+    /// the agenda), each with its UID, empty when it has none yet.
+    virtual bool list(std::vector<CLocalItem> *items) = 0;
+    /// Gives item the UID item.uid for good.
+    virtual bool assignUid(const CLocalItem &item) = 0;
+    /// The current fingerprint of a row; false when the row is gone.
+    virtual bool fingerprint(const CLocalItem &item, QString *fingerprint) = 0;
+    /// What the server would receive of item, in the form of
+    /// CParsedRemote::fingerprint, to tell whether both hold the same.
+    virtual QString contentFingerprint(const CLocalItem &item) = 0;
+    /// The log row of a synced item that is no longer in its table because
+    /// it was copied to the log; the log row itself when the state already
+    /// names one.
+    virtual bool movedToLog(const CSyncItemRow &state, CLocalItem *logItem) = 0;
+    /// The item as a calendar object (VCALENDAR with one component).
+    virtual QByteArray render(const CLocalItem &item) = 0;
+    virtual CParsedRemote parse(const QByteArray &data) = 0;
+    /// Stores data in the row of item (a new row when item->id is 0); item
+    /// gets the row's table, id, uid and fingerprint.
+    virtual bool store(const QByteArray &data, CLocalItem *item) = 0;
+    virtual bool remove(const CLocalItem &item) = 0;
+    /// A new row holding a copy of item, under a new UID, with note at the
+    /// head of its description.
+    virtual bool copyWithNote(const CLocalItem &item, const QString &note, CLocalItem *copy) = 0;
+    /// A new row holding data under a new UID, with note at the head of its
+    /// description.
+    virtual bool storeCopyWithNote(const QByteArray &data, const QString &note, CLocalItem *copy) = 0;
+    /// Forgets what was read of the file: a transaction is tried again.
+    virtual void discardCaches() {}
+};

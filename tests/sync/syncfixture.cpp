@@ -1,0 +1,108 @@
+#include "syncfixture.h"
+
+#include "sync/ccaldavsession.h"
+#include "sync/cdavclient.h"
+#include "sync/csyncjob.h"
+#include "sync/csyncstate.h"
+
+#include "store/cgenrecordset.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QStringList rows(TestDataFile &file, const QString &sql)
+{
+    QStringList texts;
+    std::unique_ptr<CGenRecordSet> rs;
+    EXPECT_TRUE(file.db.OpenRecordset(rs, sql)) << qPrintable(file.error.message());
+    while (rs && file.db.Next(rs.get())) {
+        QStringList fields;
+        for (int i = 0; i < rs->columnCount(); ++i)
+            fields.append(rs->GetField(i));
+        texts.append(fields.join(u'|'));
+    }
+    texts.sort();
+    return texts;
+}
+
+} // namespace
+
+void SyncFixture::SetUp()
+{
+    ASSERT_TRUE(server.start()) << qPrintable(server.error());
+    CDavClient client({server.url(), server.user(), server.password(), {}});
+    CCalDavSession session(client);
+    std::vector<CCalendarCollection> found;
+    QUrl home;
+    ASSERT_TRUE(session.discover(&found, &home)) << qPrintable(session.error());
+    CCalendarCollection tasks;
+    CCalendarCollection events;
+    ASSERT_TRUE(session.makeCalendar(home, u"Plenvo tasks"_s, u"VTODO"_s, &tasks)) << qPrintable(session.error());
+    ASSERT_TRUE(session.makeCalendar(home, u"Plenvo events"_s, u"VEVENT"_s, &events)) << qPrintable(session.error());
+    tasksUrl = tasks.url;
+    eventsUrl = events.url;
+}
+
+void SyncFixture::connect(TestDataFile &file)
+{
+    CSyncState state(file.db);
+    ASSERT_TRUE(state.writeAccount({server.url().toString(), server.user(), server.certificateDigest()}));
+    ASSERT_TRUE(state.setCollection({0, u"VTODO"_s, tasksUrl.toString(), u"Plenvo tasks"_s, {}, {}, {}}));
+    ASSERT_TRUE(state.setCollection({0, u"VEVENT"_s, eventsUrl.toString(), u"Plenvo events"_s, {}, {}, {}}));
+    file.exec(u"INSERT INTO tCollaborateur (Nom, Initiales) VALUES ('Anna', 'AN')"_s);
+    file.exec(u"INSERT INTO tProjet (Nom, MaxTaches, UpProjet) VALUES ('Home', 0, 0)"_s);
+}
+
+CSyncReport SyncFixture::sync(TestDataFile &file, const QString &password)
+{
+    CSyncJob job;
+    return job.run(file.path(), password.isEmpty() ? server.password() : password);
+}
+
+int SyncFixture::addTask(TestDataFile &file, const QString &text, const QString &due)
+{
+    const int project = file.intValue(u"SELECT ID FROM tProjet WHERE Nom = 'Home'"_s);
+    const int user = file.intValue(u"SELECT ID FROM tCollaborateur WHERE Initiales = 'AN'"_s);
+    const int number = file.intValue(u"SELECT COALESCE(MAX(Numero), 0) + 1 FROM tTache"_s);
+    file.exec(u"INSERT INTO tTache (Numero, Tache, Description, Projet, Importance, Qui, DateCreate, Quand, Status, "
+              "UpProjet, Alarme) VALUES (%1, %2, '', %3, 2, %4, '2026-12-01 09:00:00', %5, 1, %3, 0)"_s
+                  .arg(number)
+                  .arg(CGenDatabase::quote(text))
+                  .arg(project)
+                  .arg(user)
+                  .arg(CGenDatabase::quote(due)));
+    return file.intValue(u"SELECT MAX(ID) FROM tTache"_s);
+}
+
+int SyncFixture::addEvent(TestDataFile &file, const QString &text, const QString &day, const QString &time)
+{
+    const int user = file.intValue(u"SELECT ID FROM tCollaborateur WHERE Initiales = 'AN'"_s);
+    file.exec(u"INSERT INTO tEvent (Event, Description, Importance, Qui, Quand, Alarme, Temps) "
+              "VALUES (%1, '', 2, %2, %3, 0, %4)"_s.arg(CGenDatabase::quote(text))
+                  .arg(user)
+                  .arg(CGenDatabase::quote(day), CGenDatabase::quote(time)));
+    return file.intValue(u"SELECT MAX(ID) FROM tEvent"_s);
+}
+
+QStringList SyncFixture::tasks(TestDataFile &file)
+{
+    return rows(file, u"SELECT t.Tache, t.Description, t.Status, t.Quand, t.Importance, p.Nom, c.Initiales "
+                      "FROM tTache t LEFT JOIN tProjet p ON p.ID = t.Projet LEFT JOIN tCollaborateur c ON c.ID = t.Qui"_s);
+}
+
+QStringList SyncFixture::events(TestDataFile &file)
+{
+    return rows(file, u"SELECT e.Event, e.Description, e.Quand, e.Temps, e.Importance, c.Initiales "
+                      "FROM tEvent e LEFT JOIN tCollaborateur c ON c.ID = e.Qui"_s);
+}
+
+int SyncFixture::serverCount(const QString &component)
+{
+    CDavClient client({server.url(), server.user(), server.password(), {}});
+    CCalDavSession session(client);
+    std::vector<CRemoteItem> items;
+    EXPECT_TRUE(session.listETags(component == u"VTODO"_s ? tasksUrl : eventsUrl, component, &items))
+        << qPrintable(session.error());
+    return int(items.size());
+}

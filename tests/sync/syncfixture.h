@@ -1,0 +1,37 @@
+#pragma once
+
+#include "radicaleserver.h"
+#include "testdatafile.h"
+
+#include "sync/csyncengine.h"
+
+#include <QStringList>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+/// A Radicale server with a calendar for tasks and one for events, and data
+/// files set up to sync with them.
+class SyncFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+
+    /// Gives file the account and the two calendars, a user (AN) and a
+    /// project (Home).
+    void connect(TestDataFile &file);
+    CSyncReport sync(TestDataFile &file, const QString &password = QString());
+
+    static int addTask(TestDataFile &file, const QString &text, const QString &due = QString());
+    static int addEvent(TestDataFile &file, const QString &text, const QString &day, const QString &time);
+    /// The tasks and events of file, one sorted text per row, as the other
+    /// side of a sync must see them.
+    static QStringList tasks(TestDataFile &file);
+    static QStringList events(TestDataFile &file);
+    /// Items on the server in the calendar for component (VTODO, VEVENT).
+    int serverCount(const QString &component);
+
+    RadicaleServer server;
+    QUrl tasksUrl;
+    QUrl eventsUrl;
+};

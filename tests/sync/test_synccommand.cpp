@@ -1,0 +1,157 @@
+// plenvo --sync as a process: its exit codes, its password, and a sync cut
+// short by a kill or by the server going away.
+#include "syncfixture.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QThread>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class SyncCommandTest : public SyncFixture
+{
+protected:
+    struct Run {
+        int exitCode = -1;
+        QString out;
+        QString err;
+    };
+
+    void SetUp() override
+    {
+        SyncFixture::SetUp();
+        connect(a);
+        connect(b);
+    }
+
+    void start(QProcess &process, TestDataFile &file, const QString &password)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"PLENVO_SECRET_STORE"_s, u"none"_s);
+        process.setProcessEnvironment(environment);
+        process.start(binDir() + u"/plenvo"_s, {u"--sync"_s, file.path()});
+        ASSERT_TRUE(process.waitForStarted());
+        process.write((password + u'\n').toUtf8());
+        process.closeWriteChannel();
+    }
+
+    Run runSync(TestDataFile &file, const QString &password = QString())
+    {
+        QProcess process;
+        start(process, file, password.isNull() ? server.password() : password);
+        EXPECT_TRUE(process.waitForFinished(240000));
+        return {process.exitCode(), QString::fromLocal8Bit(process.readAllStandardOutput()),
+                QString::fromLocal8Bit(process.readAllStandardError())};
+    }
+
+    static void fill(TestDataFile &file, int count)
+    {
+        file.exec(u"BEGIN"_s);
+        for (int i = 0; i < count; ++i) {
+            if (i % 5 == 4)
+                addEvent(file, u"Meeting %1"_s.arg(i), u"2027-01-%1"_s.arg(1 + i % 28, 2, 10, QChar(u'0')), u"09:15"_s);
+            else
+                addTask(file, u"Task number %1"_s.arg(i), u"2027-02-%1"_s.arg(1 + i % 28, 2, 10, QChar(u'0')));
+        }
+        file.exec(u"COMMIT"_s);
+    }
+
+    TestDataFile a{u"a.plv"_s};
+    TestDataFile b{u"b.plv"_s};
+};
+
+} // namespace
+
+TEST_F(SyncCommandTest, SyncsWithThePasswordFromStandardInput)
+{
+    addTask(a, u"Book the train"_s);
+    const Run run = runSync(a);
+    EXPECT_EQ(run.exitCode, 0) << qPrintable(run.err);
+    EXPECT_TRUE(run.out.startsWith(u"Synced: 1 sent"_s)) << qPrintable(run.out);
+    EXPECT_TRUE(run.err.contains(u"no secret store is used"_s)) << qPrintable(run.err);
+    EXPECT_FALSE(run.err.contains(server.password())) << "the password is never written out";
+    EXPECT_EQ(serverCount(u"VTODO"_s), 1);
+}
+
+TEST_F(SyncCommandTest, FailuresEndWithOneAndTheReason)
+{
+    const struct {
+        const char *name;
+        QString password;
+        QString message;
+    } cases[] = {
+        {"wrong password", u"guess"_s, u"refused the user name or the password"_s},
+        {"no password", u""_s, u"No password was given"_s},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Run run = runSync(a, c.password);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.err.contains(c.message)) << qPrintable(run.err);
+    }
+
+    TestDataFile plain(u"plain.plv"_s);
+    QProcess process;
+    process.start(binDir() + u"/plenvo"_s, {u"--sync"_s, plain.path()});
+    ASSERT_TRUE(process.waitForFinished(30000));
+    EXPECT_EQ(process.exitCode(), 1);
+    EXPECT_TRUE(process.readAllStandardError().contains("has no calendar account"));
+
+    process.start(binDir() + u"/plenvo"_s, {u"--sync"_s, a.path(), plain.path()});
+    ASSERT_TRUE(process.waitForFinished(30000));
+    EXPECT_EQ(process.exitCode(), 2);
+}
+
+TEST_F(SyncCommandTest, KillDuringALargeFirstSyncLosesNothing)
+{
+    constexpr int items = 600;
+    fill(a, items);
+    const QStringList tasksBefore = tasks(a);
+    const QStringList eventsBefore = events(a);
+
+    for (const int afterMs : {150, 500, 1000, 1800}) {
+        SCOPED_TRACE(afterMs);
+        QProcess process;
+        start(process, a, server.password());
+        QThread::msleep(afterMs);
+        process.kill();
+        process.waitForFinished(10000);
+        EXPECT_EQ(a.value(u"PRAGMA integrity_check"_s), u"ok"_s);
+        EXPECT_EQ(tasks(a), tasksBefore);
+        EXPECT_EQ(events(a), eventsBefore);
+    }
+
+    const Run finish = runSync(a);
+    ASSERT_EQ(finish.exitCode, 0) << qPrintable(finish.err);
+    EXPECT_EQ(serverCount(u"VTODO"_s), tasksBefore.size()) << "no item sent twice";
+    EXPECT_EQ(serverCount(u"VEVENT"_s), eventsBefore.size());
+
+    const Run other = runSync(b);
+    ASSERT_EQ(other.exitCode, 0) << qPrintable(other.err);
+    EXPECT_EQ(tasks(b), tasks(a));
+    EXPECT_EQ(events(b), events(a));
+}
+
+TEST_F(SyncCommandTest, ServerGoingAwayMidSyncLosesNothing)
+{
+    fill(a, 600);
+    const QStringList tasksBefore = tasks(a);
+    QProcess process;
+    start(process, a, server.password());
+    QThread::msleep(700);
+    server.kill();
+    ASSERT_TRUE(process.waitForFinished(120000));
+    EXPECT_EQ(process.exitCode(), 1);
+    EXPECT_FALSE(process.readAllStandardError().isEmpty());
+    EXPECT_EQ(tasks(a), tasksBefore);
+
+    ASSERT_TRUE(server.restart()) << qPrintable(server.error());
+    const Run again = runSync(a);
+    ASSERT_EQ(again.exitCode, 0) << qPrintable(again.err);
+    const Run other = runSync(b);
+    ASSERT_EQ(other.exitCode, 0) << qPrintable(other.err);
+    EXPECT_EQ(tasks(b), tasks(a));
+    EXPECT_EQ(events(b), events(a));
+}

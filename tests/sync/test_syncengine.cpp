@@ -1,0 +1,164 @@
+// Two data files kept in step through one Radicale server.
+#include "syncfixture.h"
+
+#include "store/chousekeeping.h"
+
+#include <QFile>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+#define EXPECT_SYNCED(report) \
+    EXPECT_TRUE((report).ok) << qPrintable((report).summary())
+
+class SyncEngineTest : public SyncFixture
+{
+protected:
+    void SetUp() override
+    {
+        SyncFixture::SetUp();
+        connect(a);
+        connect(b);
+    }
+
+    // Syncs a, b, then a again: what either side changed reaches the other.
+    void syncBoth()
+    {
+        EXPECT_SYNCED(sync(a));
+        EXPECT_SYNCED(sync(b));
+        EXPECT_SYNCED(sync(a));
+    }
+
+    TestDataFile a{u"a.plv"_s};
+    TestDataFile b{u"b.plv"_s};
+};
+
+} // namespace
+
+TEST_F(SyncEngineTest, AddEditCompleteAndDeleteOnEachSideConverge)
+{
+    const int shopping = addTask(a, u"Buy bread, milk; \"fresh\" \\ eggs"_s, u"2026-12-24"_s);
+    const int dentist = addEvent(a, u"Dentist"_s, u"2026-12-22"_s, u"10:30"_s);
+    addEvent(a, u"Holiday"_s, u"2026-12-26"_s, QString());
+    addTask(b, u"Call the plumber"_s);
+
+    const CSyncReport first = sync(a);
+    EXPECT_SYNCED(first);
+    EXPECT_EQ(first.sent, 3);
+    EXPECT_SYNCED(sync(b));
+    EXPECT_SYNCED(sync(a));
+    EXPECT_EQ(tasks(a).size(), 2);
+    EXPECT_EQ(tasks(a), tasks(b));
+    EXPECT_EQ(events(a), events(b));
+    EXPECT_EQ(serverCount(u"VTODO"_s), 2);
+    EXPECT_EQ(serverCount(u"VEVENT"_s), 2);
+
+    // Edit and complete in a, delete in b, edit and add in b.
+    a.exec(u"UPDATE tTache SET Tache = 'Buy bread and honey', Status = 2 WHERE ID = %1"_s.arg(shopping));
+    a.exec(u"UPDATE tEvent SET Temps = '11:00', Description = 'Bring the card' WHERE ID = %1"_s.arg(dentist));
+    b.exec(u"DELETE FROM tEvent WHERE Event = 'Holiday'"_s);
+    b.exec(u"UPDATE tTache SET Importance = 1 WHERE Tache = 'Call the plumber'"_s);
+    addEvent(b, u"Concert"_s, u"2026-12-30"_s, u"20:00"_s);
+    syncBoth();
+    EXPECT_EQ(tasks(a), tasks(b));
+    EXPECT_EQ(events(a), events(b));
+    EXPECT_EQ(b.value(u"SELECT Status FROM tTache WHERE Tache = 'Buy bread and honey'"_s), u"2"_s);
+    EXPECT_EQ(a.intValue(u"SELECT COUNT(*) FROM tEvent WHERE Event = 'Holiday'"_s), 0);
+    EXPECT_EQ(a.value(u"SELECT Importance FROM tTache WHERE Tache = 'Call the plumber'"_s), u"1"_s);
+    EXPECT_EQ(b.value(u"SELECT Temps FROM tEvent WHERE Event = 'Dentist'"_s), u"11:00"_s);
+    EXPECT_EQ(serverCount(u"VEVENT"_s), 2);
+
+    // Delete a task in a: gone from the server and from b.
+    a.exec(u"DELETE FROM tTache WHERE Tache = 'Call the plumber'"_s);
+    syncBoth();
+    EXPECT_EQ(tasks(b), tasks(a));
+    EXPECT_EQ(tasks(b).size(), 1);
+    EXPECT_EQ(serverCount(u"VTODO"_s), 1);
+
+    // Nothing changed: nothing travels.
+    const CSyncReport idle = sync(a);
+    EXPECT_SYNCED(idle);
+    EXPECT_EQ(idle.sent + idle.received + idle.removedHere + idle.removedThere, 0);
+}
+
+TEST_F(SyncEngineTest, ChangeOnBothSidesKeepsBothVersions)
+{
+    addTask(a, u"Paint the door"_s);
+    syncBoth();
+    ASSERT_EQ(tasks(b).size(), 1);
+
+    a.exec(u"UPDATE tTache SET Tache = 'Paint the door green'"_s);
+    b.exec(u"UPDATE tTache SET Tache = 'Paint the door red'"_s);
+    EXPECT_SYNCED(sync(a));
+    const CSyncReport clash = sync(b);
+    EXPECT_SYNCED(clash);
+    EXPECT_EQ(clash.conflicts, 1);
+    EXPECT_TRUE(clash.summary().contains(u"1 conflict"_s)) << qPrintable(clash.summary());
+    EXPECT_SYNCED(sync(a));
+
+    EXPECT_EQ(tasks(a), tasks(b));
+    ASSERT_EQ(tasks(a).size(), 2);
+    // b changed last: its version is the task, a's the copy with the note.
+    EXPECT_EQ(a.intValue(u"SELECT COUNT(*) FROM tTache WHERE Tache = 'Paint the door red' AND COALESCE(Description, '') = ''"_s), 1);
+    EXPECT_TRUE(a.value(u"SELECT Description FROM tTache WHERE Tache = 'Paint the door green'"_s)
+                    .startsWith(u"Conflict: "_s));
+    EXPECT_EQ(serverCount(u"VTODO"_s), 2);
+}
+
+TEST_F(SyncEngineTest, ChangeWinsOverRemovalOnTheOtherSide)
+{
+    addTask(a, u"Water the plants"_s);
+    syncBoth();
+    a.exec(u"UPDATE tTache SET Tache = 'Water the plants twice'"_s);
+    b.exec(u"DELETE FROM tTache"_s);
+    EXPECT_SYNCED(sync(b));
+    EXPECT_SYNCED(sync(a));
+    EXPECT_SYNCED(sync(b));
+    EXPECT_EQ(tasks(b), tasks(a));
+    EXPECT_EQ(tasks(b).size(), 1);
+}
+
+TEST_F(SyncEngineTest, TaskCopiedToTheLogIsCompletedOnTheServer)
+{
+    addTask(a, u"File the taxes"_s);
+    syncBoth();
+    a.exec(u"UPDATE tTache SET Status = 2"_s);
+    ASSERT_TRUE(CHousekeeping(a.db).CopyToLog());
+    ASSERT_EQ(a.intValue(u"SELECT COUNT(*) FROM tTache"_s), 0);
+
+    const CSyncReport report = sync(a);
+    EXPECT_SYNCED(report);
+    EXPECT_EQ(report.removedThere, 0) << "a task in the log stays on the server";
+    EXPECT_SYNCED(sync(b));
+    EXPECT_EQ(b.value(u"SELECT Status FROM tTache WHERE Tache = 'File the taxes'"_s), u"2"_s);
+    EXPECT_EQ(serverCount(u"VTODO"_s), 1);
+
+    // b's own copy to the log changes nothing more, on either side.
+    ASSERT_TRUE(CHousekeeping(b.db).CopyToLog());
+    syncBoth();
+    EXPECT_SYNCED(sync(b));
+    EXPECT_EQ(serverCount(u"VTODO"_s), 1);
+    EXPECT_EQ(a.intValue(u"SELECT COUNT(*) FROM tLogTache"_s), 1);
+    EXPECT_EQ(b.intValue(u"SELECT COUNT(*) FROM tLogTache"_s), 1);
+    const CSyncReport quiet = sync(a);
+    EXPECT_EQ(quiet.sent + quiet.received, 0) << qPrintable(quiet.summary());
+}
+
+TEST_F(SyncEngineTest, WrongPasswordChangesNothing)
+{
+    addTask(a, u"Secret plans"_s);
+    a.db.CloseDatabase();
+    QFile file(a.path());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+
+    const CSyncReport report = sync(a, u"not the password"_s);
+    EXPECT_FALSE(report.ok);
+    EXPECT_TRUE(report.authenticationFailed);
+    EXPECT_EQ(report.summary(), u"The server 127.0.0.1 refused the user name or the password."_s);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before) << "the data file must stay as it was";
+    EXPECT_EQ(serverCount(u"VTODO"_s), 0);
+}
