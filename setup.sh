@@ -3,7 +3,8 @@
 #   ./setup.sh start     build and start Plenvo
 #   ./setup.sh test      build and run every test through CTest
 # CMAKE_BUILD_PARALLEL_LEVEL and CTEST_PARALLEL_LEVEL limit the parallel jobs
-# (all processors by default).
+# (all processors by default); PLENVO_WERROR=ON makes every compiler warning
+# an error (as CI builds).
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -47,7 +48,7 @@ if [ ${#missing[@]} -gt 0 ]; then
     fi
 fi
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLENVO_WERROR="${PLENVO_WERROR:-OFF}"
 cmake --build build
 
 if [ "$action" = start ]; then

@@ -179,7 +179,7 @@ struct Bench {
         CClock::setNow(QDateTime());
     }
 
-    CTodoMode &todo() { return *dynamic_cast<CTodoMode *>(pane.mode(CMainListView::TodoMode)); }
+    CTodoMode &todo() { return *static_cast<CTodoMode *>(pane.mode(CMainListView::TodoMode)); }
     /// Paints the list as the screen would show it now.
     void draw() { pane.listControl()->viewport()->repaint(); }
     /// The statements the list runs for its current view.

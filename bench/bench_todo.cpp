@@ -94,7 +94,7 @@ struct Bench {
     }
     ~Bench() { sqlite3_close_v2(raw); }
 
-    CTodoMode &todo() { return *dynamic_cast<CTodoMode *>(pane.mode(CMainListView::TodoMode)); }
+    CTodoMode &todo() { return *static_cast<CTodoMode *>(pane.mode(CMainListView::TodoMode)); }
     /// The statements the todo list runs for filter, for SQLite alone.
     QStringList statements(const QString &filter)
     {

@@ -218,8 +218,8 @@ QString CAgendaMode::BuildQuery(const QString &, int kind)
     default:
         return QString();
     }
-    const QString where = conditionA.isEmpty() ? u" WHERE"_s + conditionB
-                                               : u" WHERE"_s + conditionA + u" AND"_s + conditionB;
+    const QString where = conditionA.isEmpty() ? QString(u" WHERE"_s + conditionB)
+                                               : QString(u" WHERE"_s + conditionA + u" AND"_s + conditionB);
     return select + where + orderBy;
 }
 

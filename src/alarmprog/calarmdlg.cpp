@@ -59,7 +59,7 @@ QString eventMomentText(const QString &quand, const QString &temps)
 {
     const QDate day = QDate::fromString(quand.left(10), u"yyyy-MM-dd"_s);
     if (!day.isValid())
-        return (quand + u' ' + temps).trimmed();
+        return QString(quand + u' ' + temps).trimmed();
     const QString dayText = strftimeText(dayFormat, QDateTime(day, QTime(0, 0)));
     const QTime time = QTime::fromString(temps, u"HH:mm"_s);
     return time.isValid() ? dayText + u"  "_s + time.toString(u"HH:mm"_s) : dayText;

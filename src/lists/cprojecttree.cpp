@@ -16,6 +16,8 @@
 #include <QMenu>
 #include <QStyledItemDelegate>
 
+#include <unordered_map>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -170,7 +172,7 @@ bool CProjectTree::build(const QString &condition)
         // Sub-projects by parent, in name order. A sub-project read before
         // its parent is placed once the parent is; one whose parent is
         // never found (or lies in a loop of parents) is not shown.
-        QHash<int, std::vector<std::pair<int, QString>>> byParent;
+        std::unordered_map<int, std::vector<std::pair<int, QString>>> byParent;
         while (db->Next(rs.get()))
             byParent[rs->GetFieldInt(2)].emplace_back(rs->GetFieldInt(0), rs->GetField(1));
         std::vector<Node *> pending;
@@ -179,10 +181,10 @@ bool CProjectTree::build(const QString &condition)
         while (!pending.empty()) {
             Node *parent = pending.back();
             pending.pop_back();
-            const auto children = byParent.constFind(parent->id);
-            if (children == byParent.cend())
+            const auto children = byParent.find(parent->id);
+            if (children == byParent.end())
                 continue;
-            for (const auto &[id, name] : *children) {
+            for (const auto &[id, name] : children->second) {
                 if (Node *child = addNode(id, parent, name))
                     pending.push_back(child);
             }

@@ -54,6 +54,11 @@ CBackupJob::CBackupJob(const QString &source, const QString &target, int pagesPe
         fail(u"Cannot write %1: %2"_s.arg(m_partial, engineText(m_to)));
         return;
     }
+    // The copy needs no journal of its own: a copy cut short is thrown away,
+    // and a whole one is synced before it takes the target's name. The check
+    // reads the copy through a mapping, which is faster than the page cache.
+    sqlite3_exec(m_to, "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; PRAGMA mmap_size = 268435456", nullptr,
+                 nullptr, nullptr);
     m_backup = sqlite3_backup_init(m_to, "main", m_from, "main");
     if (!m_backup)
         fail(u"Cannot copy %1: %2"_s.arg(source, engineText(m_to)));

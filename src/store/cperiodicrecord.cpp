@@ -28,9 +28,9 @@ QString dateText(const QDate &day)
 
 } // namespace
 
-CPeriodicRecord::CPeriodicRecord(int kind, int projectId)
-    : kind(kind)
-    , projectId(projectId)
+CPeriodicRecord::CPeriodicRecord(int ruleKind, int project)
+    : kind(ruleKind)
+    , projectId(project)
     , lastCopyDate(CClock::now())
 {
 }

@@ -7,7 +7,8 @@
 #include "store/ctransaction.h"
 #include "store/rowsaving.h"
 
-#include <QHash>
+
+#include <unordered_map>
 
 using namespace Qt::StringLiterals;
 
@@ -33,21 +34,21 @@ enum SavedColumn {
 // long list fall on a few hundred days.
 QDateTime localMidnight(const QDate &day)
 {
-    static QHash<qint64, QDateTime> known;
-    constexpr qsizetype mostKnown = 20000;
-    const auto found = known.constFind(day.toJulianDay());
-    if (found != known.cend())
-        return *found;
+    static std::unordered_map<qint64, QDateTime> known;
+    constexpr std::size_t mostKnown = 20000;
+    const auto found = known.find(day.toJulianDay());
+    if (found != known.end())
+        return found->second;
     if (known.size() >= mostKnown)
         known.clear();
-    return *known.insert(day.toJulianDay(), QDateTime(day, QTime(0, 0)));
+    return known.emplace(day.toJulianDay(), QDateTime(day, QTime(0, 0))).first->second;
 }
 
 } // namespace
 
-CTaskRow::CTaskRow(int projectId, int topProjectId)
-    : projectId(projectId)
-    , topProjectId(topProjectId)
+CTaskRow::CTaskRow(int project, int topProject)
+    : projectId(project)
+    , topProjectId(topProject)
     , dueDate(CClock::now())
 {
 }

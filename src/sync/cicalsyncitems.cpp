@@ -223,7 +223,7 @@ bool CIcalSyncItems::movedToLog(const CSyncItemRow &state, CLocalItem *logItem)
     if (!m_logByCarried) {
         // Log rows that already have a UID came to the log some other way.
         m_logByCarried = std::make_unique<QMultiHash<QString, qint64>>();
-        CQuery rows(m_db, (QByteArray(logRows) + " WHERE t.ID NOT IN (SELECT ItemID FROM tIcalUid WHERE Kind = 3)"
+        CQuery rows(m_db, QByteArray(QByteArray(logRows) + " WHERE t.ID NOT IN (SELECT ItemID FROM tIcalUid WHERE Kind = 3)"
                                                   " AND t.ID NOT IN (SELECT LocalID FROM tSyncItem WHERE LocalTable = "
                                                   "'tLogTache')")
                                  .constData());

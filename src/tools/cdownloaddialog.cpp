@@ -164,10 +164,10 @@ void CDownloadDialog::done(int result)
     QDialog::done(result);
 }
 
-void CDownloadDialog::onDownloaded(const QByteArray &data)
+void CDownloadDialog::onDownloaded(const QByteArray &received)
 {
     WebAddresses::setHistoryUrl(m_checkedUrl);
-    const CVersionHistory history = CVersionHistory::parse(historyText(data), CVersionCheck::currentVersion());
+    const CVersionHistory history = CVersionHistory::parse(historyText(received), CVersionCheck::currentVersion());
     if (!history.historyUrl.isEmpty())
         WebAddresses::setHistoryUrl(history.historyUrl);
     if (!history.siteUrl.isEmpty())

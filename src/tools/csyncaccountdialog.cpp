@@ -209,8 +209,8 @@ void CSyncAccountDialog::fillCalendars()
 
 bool CSyncAccountDialog::chosenCollection(QComboBox *combo, const QString &component, CCalendarCollection *collection)
 {
-    const QVariant data = combo->currentData();
-    if (data.typeId() == QMetaType::Int && data.toInt() == newCalendar) {
+    const QVariant chosen = combo->currentData();
+    if (chosen.typeId() == QMetaType::Int && chosen.toInt() == newCalendar) {
         const QString name = component == u"VTODO"_s ? tasksName : eventsName;
         const CDavAccount account = typedAccount();
         bool made = false;
@@ -228,13 +228,13 @@ bool CSyncAccountDialog::chosenCollection(QComboBox *combo, const QString &compo
         return made;
     }
     for (const CCalendarCollection &found : m_found) {
-        if (found.url.toString() == data.toString()) {
+        if (found.url.toString() == chosen.toString()) {
             *collection = found;
             return true;
         }
     }
-    *collection = CCalendarCollection{QUrl(data.toString()), combo->currentText(), {}, {component}};
-    return !data.toString().isEmpty();
+    *collection = CCalendarCollection{QUrl(chosen.toString()), combo->currentText(), {}, {component}};
+    return !chosen.toString().isEmpty();
 }
 
 void CSyncAccountDialog::accept()

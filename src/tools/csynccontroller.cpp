@@ -128,8 +128,9 @@ void CSyncController::start(Trigger trigger)
     job->setProgress([self](const QString &text) {
         QMetaObject::invokeMethod(
             self, [self, text] {
-                if (self && self->m_thread)
-                    self->m_status->setText(text);
+                CSyncController *controller = self.data();
+                if (controller && controller->m_thread)
+                    controller->m_status->setText(text);
             },
             Qt::QueuedConnection);
     });

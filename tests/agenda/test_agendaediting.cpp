@@ -118,8 +118,9 @@ TEST_F(AgendaEditingTest, WhereAnEventIsCreated)
         EXPECT_EQ(dialogs, 1);
         EXPECT_EQ(day, c.day);
         EXPECT_EQ(allDay, c.time.isEmpty());
-        if (!c.time.isEmpty())
+        if (!c.time.isEmpty()) {
             EXPECT_EQ(time, c.time);
+        }
     }
     EXPECT_EQ(file.intValue(u"SELECT COUNT(*) FROM tEvent"_s), 3);
 

@@ -65,11 +65,11 @@ protected:
         ASSERT_TRUE(appState().fileOpen);
     }
 
-    QStringList columnOf(CRowStyleListCtrl *list, int column) const
+    QStringList columnOf(CRowStyleListCtrl *control, int column) const
     {
         QStringList texts;
-        for (int row = 0; row < list->rowCount(); ++row)
-            texts.append(list->cellText(row, column));
+        for (int row = 0; row < control->rowCount(); ++row)
+            texts.append(control->cellText(row, column));
         return texts;
     }
 
@@ -88,25 +88,25 @@ TEST_F(AgendaFrameTest, PageKeysScrollTheDescriptionPaneWhileItHasTheFocus)
     auto *agenda = static_cast<CAgendaMode *>(frame->listPane()->currentMode());
     const QDate first = agenda->shownDay(0);
 
-    CTextEditView *description = frame->descriptionPane();
+    CTextEditView *pane = frame->descriptionPane();
     QStringList lines;
     for (int line = 1; line <= 200; ++line)
         lines.append(u"Line %1"_s.arg(line));
-    description->setPlainText(lines.join(u'\n'));
-    description->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return description->hasFocus(); }, 2000));
-    QTest::keyClick(description, Qt::Key_PageDown);
-    EXPECT_GT(description->verticalScrollBar()->value(), 0);
+    pane->setPlainText(lines.join(u'\n'));
+    pane->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane->hasFocus(); }, 2000));
+    QTest::keyClick(pane, Qt::Key_PageDown);
+    EXPECT_GT(pane->verticalScrollBar()->value(), 0);
     EXPECT_EQ(agenda->shownDay(0), first);
-    QTest::keyClick(description, Qt::Key_PageUp);
-    EXPECT_EQ(description->verticalScrollBar()->value(), 0);
+    QTest::keyClick(pane, Qt::Key_PageUp);
+    EXPECT_EQ(pane->verticalScrollBar()->value(), 0);
     EXPECT_EQ(agenda->shownDay(0), first);
 
     // In the agenda itself the keys turn the weeks.
-    CRowStyleListCtrl *list = frame->listPane()->listControl();
-    list->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return list->hasFocus(); }, 2000));
-    QTest::keyClick(list, Qt::Key_PageDown);
+    CRowStyleListCtrl *shown = frame->listPane()->listControl();
+    shown->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown->hasFocus(); }, 2000));
+    QTest::keyClick(shown, Qt::Key_PageDown);
     EXPECT_EQ(agenda->shownDay(0), first.addDays(7));
 }
 
@@ -114,14 +114,14 @@ TEST_F(AgendaFrameTest, TodayPaneShowsTheDayAfterStartUp)
 {
     start();
     CDownListView *pane = frame->lowerPane();
-    CRowStyleListCtrl *list = pane->listControl();
-    EXPECT_EQ(list->headerText(2), u"Today"_s);
-    QStringList tasks = columnOf(list, 2).mid(0, 2);
+    CRowStyleListCtrl *shown = pane->listControl();
+    EXPECT_EQ(shown->headerText(2), u"Today"_s);
+    QStringList tasks = columnOf(shown, 2).mid(0, 2);
     tasks.sort();
     EXPECT_EQ(tasks, (QStringList{u"Due today (AS - House)"_s, u"Overdue (AS - House)"_s}));
-    EXPECT_EQ(columnOf(list, 2).mid(2, 2), (QStringList{u"Birthday"_s, u"Early train (AS - 07:30)"_s}));
-    EXPECT_EQ(columnOf(list, 1).mid(3, 2), (QStringList{u"07:00"_s, u"08:00"_s}));
-    EXPECT_EQ(columnOf(list, 1).last(), u"18:00"_s);
+    EXPECT_EQ(columnOf(shown, 2).mid(2, 2), (QStringList{u"Birthday"_s, u"Early train (AS - 07:30)"_s}));
+    EXPECT_EQ(columnOf(shown, 1).mid(3, 2), (QStringList{u"07:00"_s, u"08:00"_s}));
+    EXPECT_EQ(columnOf(shown, 1).last(), u"18:00"_s);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !pane->clockLine()->text().isEmpty(); }, 2000));
     EXPECT_EQ(pane->clockLine()->text(), u"Week 50: Wed, 16.Dec, 10:00"_s);
 }

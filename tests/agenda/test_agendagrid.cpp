@@ -126,8 +126,9 @@ TEST_F(AgendaGridTest, NarrowDaysKeepTheirHeadersAndEntriesReadable)
             EXPECT_LE(list.header()->fontMetrics().horizontalAdvance(shown) + margin, list.columnWidth(column))
                 << shown.toStdString();
         }
-        if (!c.monday.isEmpty())
+        if (!c.monday.isEmpty()) {
             EXPECT_EQ(list.headerText(2), c.monday);
+        }
         EXPECT_EQ(list.model()->headerData(2, Qt::Horizontal, Qt::ToolTipRole).toString(), u"Mon, 14.Dec.2026"_s);
         EXPECT_EQ(list.headerText(4), u"Today"_s);
 

@@ -333,7 +333,7 @@ TEST_F(EventDialogTest, DateTimeShowsTheMomentOfTheIntervalBeforeTheEvent)
         {QString(), u"6"_s, u"Hour(s)"_s, at(wednesday.addDays(-1), 18, 0)},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE((c.amount + u' ' + c.unit).toStdString());
+        SCOPED_TRACE(QString(c.amount + u' ' + c.unit).toStdString());
         const auto record = storedEvent(c.time);
         open(*record);
         click(controls->alarm);

@@ -56,16 +56,16 @@ protected:
     };
     Shown doubleClick(int row, int column)
     {
-        CRowStyleListCtrl *list = pane.listControl();
+        CRowStyleListCtrl *rows = pane.listControl();
         QPoint at;
         if (row >= 0) {
-            at = list->visualRect(list->model()->index(row, column)).center();
+            at = rows->visualRect(rows->model()->index(row, column)).center();
         } else {
-            const QRect last = list->visualRect(list->model()->index(list->rowCount() - 1, column));
+            const QRect last = rows->visualRect(rows->model()->index(rows->rowCount() - 1, column));
             at = QPoint(last.center().x(), last.bottom() + 10);
         }
         Shown shown;
-        shown.dialogs = withDialogs([&] { QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at); },
+        shown.dialogs = withDialogs([&] { QTest::mouseDClick(rows->viewport(), Qt::LeftButton, {}, at); },
                                     [&](QDialog &dialog) {
                                         shown.date = child<QDateEdit>(dialog, "date").date();
                                         shown.allDay = child<QCheckBox>(dialog, "allDay").isChecked();
@@ -92,10 +92,10 @@ TEST_F(TodayPaneTest, ShowsTheDayAsTheOneDayAgendaDoes)
     EXPECT_EQ(pane.listControl()->rowCount(), 0);
     ASSERT_TRUE(pane.ShowMode(0, 0));
 
-    CRowStyleListCtrl *list = pane.listControl();
-    EXPECT_EQ(list->columnCount(), 3);
-    EXPECT_EQ(list->headerText(1), u"Time"_s);
-    EXPECT_EQ(list->headerText(2), u"Today"_s);
+    CRowStyleListCtrl *rows = pane.listControl();
+    EXPECT_EQ(rows->columnCount(), 3);
+    EXPECT_EQ(rows->headerText(1), u"Time"_s);
+    EXPECT_EQ(rows->headerText(2), u"Today"_s);
     QStringList tasks = paneColumn(2).mid(0, 2);
     tasks.sort();
     EXPECT_EQ(tasks, (QStringList{u"Due today (AS - House)"_s, u"Long overdue (AS - House)"_s}));
@@ -103,8 +103,8 @@ TEST_F(TodayPaneTest, ShowsTheDayAsTheOneDayAgendaDoes)
     const QStringList hours = {u"07:00"_s, u"08:00"_s, u"09:00"_s, u"10:00"_s, u"11:00"_s, u"12:00"_s, u"13:00"_s,
                                u"14:00"_s, u"15:00"_s, u"16:00"_s, u"17:00"_s, u"18:00"_s};
     EXPECT_EQ(paneColumn(1).mid(3), hours);
-    EXPECT_EQ(list->rowStyle(0).background, 1);
-    EXPECT_EQ(list->rowStyle(2).background, 4);
+    EXPECT_EQ(rows->rowStyle(0).background, 1);
+    EXPECT_EQ(rows->rowStyle(2).background, 4);
 
     // The same index again does not rebuild the agenda.
     const CListRow *first = pane.agenda().rows().front().get();

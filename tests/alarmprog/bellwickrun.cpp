@@ -55,8 +55,9 @@ std::unique_ptr<QProcess> startBellwick(const QStringList &arguments, const QStr
 BellwickResult finishBellwick(QProcess &process)
 {
     BellwickResult result;
-    if (process.state() != QProcess::NotRunning)
+    if (process.state() != QProcess::NotRunning) {
         EXPECT_TRUE(process.waitForFinished(30000)) << "the alarm program did not end";
+    }
     if (process.state() != QProcess::NotRunning) {
         process.kill();
         process.waitForFinished();

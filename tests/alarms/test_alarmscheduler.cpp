@@ -137,8 +137,9 @@ TEST_F(AlarmSchedulerTest, ReadsOnlyAlarmTimesOfEightCharactersOrMore)
         addAlarm(id, text);
         QDateTime read = fixedNow;
         EXPECT_EQ(scheduler.GetAlarmTime(id, read), c.readable ? 1 : 0) << text.toStdString();
-        if (!c.readable)
+        if (!c.readable) {
             EXPECT_EQ(read, fixedNow) << "left alone for " << text.toStdString();
+        }
         ++id;
     }
 }

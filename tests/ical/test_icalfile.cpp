@@ -108,7 +108,7 @@ TEST_F(IcalFileTest, CalendarsOfOtherProgramsImport)
              QStringList calls;
              for (const char *day : {"2026-12-21", "2027-01-11", "2027-01-18", "2027-01-25", "2027-02-01",
                                      "2027-02-08", "2027-02-15", "2027-02-22", "2027-03-01"})
-                 calls.append(u"event|Weekly call|%1|2|"_s.arg(local((QByteArray(day) + "T14:00:00Z").constData())));
+                 calls.append(u"event|Weekly call|%1|2|"_s.arg(local(QByteArray(QByteArray(day) + "T14:00:00Z").constData())));
              return calls;
          }(),
          // ORGANIZER, STATUS of an event, TRANSP x2, CLASS x2, DURATION; on
@@ -128,7 +128,7 @@ TEST_F(IcalFileTest, CalendarsOfOtherProgramsImport)
                    QStringList standUps;
                    for (const char *day : {"2027-01-05", "2027-01-07", "2027-01-09", "2027-01-11", "2027-01-13"})
                        standUps.append(
-                           u"event|Stand-up|%1|2|"_s.arg(local((QByteArray(day) + "T09:00:00Z").constData())));
+                           u"event|Stand-up|%1|2|"_s.arg(local(QByteArray(QByteArray(day) + "T09:00:00Z").constData())));
                    return standUps;
                }(),
          3},

@@ -57,8 +57,9 @@ protected:
     /// A second connection to the data file, as the alarm program has.
     CGenDatabase &otherProgram()
     {
-        if (!other.IsOpen())
+        if (!other.IsOpen()) {
             EXPECT_EQ(other.OpenDatabase(file.path()), 1);
+        }
         return other;
     }
 

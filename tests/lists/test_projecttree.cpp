@@ -24,6 +24,8 @@ QString treeText(const QTreeWidgetItem *item)
     QStringList children;
     for (int i = 0; i < item->childCount(); ++i) {
         const QTreeWidgetItem *child = item->child(i);
+        if (!child)
+            continue;
         children.append(child->text(0) + (child->childCount() ? u'(' + treeText(child) + u')' : QString()));
     }
     return children.join(u',');
@@ -278,7 +280,7 @@ TEST_F(ProjectTreeTest, RenamingCutsTheNameAndRebuildsThePathsBelow)
     EXPECT_EQ(itemOf(sub)->text(0), fifty);
     EXPECT_EQ(tree.ProjectName(sub), fifty);
     // Each path is built from its parent's shortened one.
-    EXPECT_EQ(tree.PathText(sub), u"..."_s + (u"Top\\"_s + fifty).mid(7));
+    EXPECT_EQ(tree.PathText(sub), u"..."_s + QString(u"Top\\"_s + fifty).mid(7));
     EXPECT_EQ(tree.PathText(subSub), u"...\\SubSub"_s);
 
     // An added top project's name is cut the same way.

@@ -58,7 +58,7 @@ protected:
         ASSERT_TRUE(pane.ShowMode(CMainListView::PeriodicMode, kind));
     }
 
-    CPeriodicMode *mode() { return dynamic_cast<CPeriodicMode *>(pane.mode(CMainListView::PeriodicMode)); }
+    CPeriodicMode *mode() { return static_cast<CPeriodicMode *>(pane.mode(CMainListView::PeriodicMode)); }
     CRowStyleListCtrl *list() { return pane.listControl(); }
 
     QStringList columnTexts(int column)

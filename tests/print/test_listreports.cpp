@@ -248,8 +248,9 @@ TEST_F(ListReports, FiveDayWeekPlacesItsDaysInEqualColumns)
             const auto found = std::find_if(words.begin(), words.end(), [&](const PdfWord &w) { return w.text == text; });
             ASSERT_NE(found, words.end());
             // The day's heading starts with the weekday: its date stands further right.
-            if (text == cells[day])
+            if (text == cells[day]) {
                 EXPECT_NEAR(found->left, left, 0.5);
+            }
             EXPECT_GT(found->left, left - 0.5);
             EXPECT_LT(found->right, right + 0.5);
         }

@@ -122,7 +122,7 @@ TEST_F(AccessKeysTest, EachDialogGivesEveryKeyOnce)
     CTaskRow task;
     CEventRecord event;
     CPeriodicRecord rule;
-    const std::vector<std::pair<const char *, std::function<std::unique_ptr<QDialog>()>>> dialogs = {
+    const std::vector<std::pair<const char *, std::function<std::unique_ptr<QDialog>()>>> shownDialogs = {
         {"options", [&] { return std::make_unique<COptionsDialog>(&file.db); }},
         {"task", [&] { return std::make_unique<CTaskDialog>(&task, &file.db); }},
         {"event", [&] { return std::make_unique<CEventDialog>(&event, &file.db); }},
@@ -136,7 +136,7 @@ TEST_F(AccessKeysTest, EachDialogGivesEveryKeyOnce)
         {"restore backup", [] { return std::make_unique<CRestoreBackupDialog>(QList<CBackupEntry>{CBackupEntry{}}); }},
         {"check data file", [&] { return std::make_unique<CCheckDataFileDialog>(file.db); }},
     };
-    for (const auto &[name, make] : dialogs) {
+    for (const auto &[name, make] : shownDialogs) {
         SCOPED_TRACE(name);
         const std::unique_ptr<QDialog> dialog = make();
         EXPECT_EQ(sharedKeys(keyedTexts(*dialog)), QStringList());

@@ -276,7 +276,7 @@ TEST_F(CommandLine, RefusesFilesItCannotUseAndUpgradesNone)
     const QByteArray olderBefore = contentOf(older);
     const QString missing = data.dir() + u"/missing.plv"_s;
     // Two top projects whose names differ only in case have one path.
-    data.db.OpenDatabase(data.path());
+    EXPECT_TRUE(data.db.OpenDatabase(data.path()));
     data.exec(u"INSERT INTO tProjet (ID, Nom, MaxTaches, UpProjet) VALUES (4, 'Shed', 0, 0), (5, 'shed', 0, 0)"_s);
     data.db.CloseDatabase();
     struct Case {

@@ -275,8 +275,9 @@ TEST_F(ListPaneTest, ShowModeActivatesTheModeAndSetsUpTheOtherPanes)
         EXPECT_EQ(description.queryFormat(), c.description);
         EXPECT_EQ(editable.last().at(0).toBool(), c.editable);
         EXPECT_EQ(tree.last().at(0).toBool(), c.tree);
-        if (c.mode == 0 || c.mode == 4)
+        if (c.mode == 0 || c.mode == 4) {
             EXPECT_EQ(mode.calls.first(), u"index(%1)"_s.arg(c.index));
+        }
     }
     EXPECT_EQ(modes[3]->listControl(), pane.listControl());
     EXPECT_EQ(modes[3]->host(), &pane);

@@ -106,16 +106,16 @@ protected:
     PdfExport()
     {
         const int user = data.addUser(u"JD"_s);
-        const int home = data.addProject(u"Home"_s);
+        const int homeProject = data.addProject(u"Home"_s);
         data.exec(u"UPDATE tProjet SET MaxTaches = 1"_s);
         data.exec(u"INSERT INTO tTache (Numero, Tache, Description, Projet, Importance, Qui, DateCreate, Quand, "
                   "Status, UpProjet, Alarme) VALUES (1, 'Fix the tap', '', %1, 2, %2, '2024-01-02', '2024-06-12', 1, "
-                  "%1, 0)"_s.arg(home).arg(user));
+                  "%1, 0)"_s.arg(homeProject).arg(user));
         data.exec(u"INSERT INTO tEvent (Event, Description, Importance, Qui, Quand, Alarme, Temps) "
                   "VALUES ('Dentist', '', 2, %1, '2024-06-12', 0, '10:00')"_s.arg(user));
         data.exec(u"INSERT INTO tLogTache (Numero, Tache, Description, Projet, Importance, Qui, DateCreate, Quand, "
                   "Status, UpProjet) VALUES (4, 'Filed the taxes', '', %1, 2, %2, '2024-01-01', '2024-05-02', 2, "
-                  "0)"_s.arg(home).arg(user));
+                  "0)"_s.arg(homeProject).arg(user));
         data.db.CloseDatabase();
         QDir().mkpath(runtime());
         QFile::setPermissions(runtime(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -302,8 +302,9 @@ TEST_F(PdfExport, FailuresWriteNoPdf)
         EXPECT_EQ(result.exitCode, 1);
         EXPECT_TRUE(result.errors.startsWith(c.message)) << result.errors.toStdString();
         EXPECT_EQ(outputFiles(), QStringList());
-        if (!c.printed)
+        if (!c.printed) {
             EXPECT_EQ(contentOf(data.path()), dataBefore);
+        }
     }
     EXPECT_EQ(contentOf(older), olderBefore);
     EXPECT_EQ(contentOf(first), firstBefore);

@@ -370,7 +370,7 @@ TEST_F(BackupWindowTest, OpeningTakesTheDaysBackupOnceAndBulkCommandsTakeOneFirs
     EXPECT_EQ(backups().list().size(), 1) << "one a day";
 
     ASSERT_TRUE(tree().SelectProject(1));
-    frame->database().Execute(u"UPDATE tTache SET Status = 3 WHERE ID = 1"_s);
+    EXPECT_TRUE(frame->database().Execute(u"UPDATE tTache SET Status = 3 WHERE ID = 1"_s));
     prompt.answers = {true};
     run(Id::CopyToLog);
     ASSERT_EQ(backups().list().size(), 2);
@@ -387,7 +387,7 @@ TEST_F(BackupWindowTest, RestoreFromBackupReplacesTheFileAfterBackingItUp)
     ASSERT_TRUE(tree().SelectProject(1));
     prompt.answers = {true};
     run(Id::RemoveTask);
-    frame->database().Execute(u"DELETE FROM tTache"_s);
+    EXPECT_TRUE(frame->database().Execute(u"DELETE FROM tTache"_s));
     mode().Refresh(true);
     ASSERT_EQ(list().rowCount(), 0);
     const QStringList emptied = wholeTables(frame->database());
@@ -420,7 +420,7 @@ TEST_F(BackupWindowTest, RestoreFromBackupReplacesTheFileAfterBackingItUp)
 
 TEST_F(UndoRedoWindowTest, CheckDataFileReportsAndItsRepairIsUndoable)
 {
-    frame->database().Execute(u"UPDATE tTache SET Qui = 99 WHERE ID = 2"_s);
+    EXPECT_TRUE(frame->database().Execute(u"UPDATE tTache SET Qui = 99 WHERE ID = 2"_s));
     const QStringList broken = wholeTables(frame->database());
     QString report;
     withDialogs([&] { run(Id::CheckDataFile); },

@@ -92,7 +92,7 @@ TEST(DateCalc, DaysBetweenCountsCalendarDays)
     };
     const CDateCalc dates;
     for (const Case &c : cases) {
-        SCOPED_TRACE((c.a.toString(Qt::ISODate) + u" - "_s + c.b.toString(Qt::ISODate)).toStdString());
+        SCOPED_TRACE(QString(c.a.toString(Qt::ISODate) + u" - "_s + c.b.toString(Qt::ISODate)).toStdString());
         EXPECT_EQ(dates.DaysBetween(c.a, c.b), c.days);
         EXPECT_EQ(dates.DaysBetween(c.a.date(), c.b.date()), c.days);
     }
@@ -121,7 +121,7 @@ TEST(DateCalc, AddDaysWalksTheGregorianCalendar)
     };
     const CDateCalc dates;
     for (const Case &c : cases) {
-        SCOPED_TRACE((c.from.toString(Qt::ISODate) + u" + "_s + QString::number(c.n)).toStdString());
+        SCOPED_TRACE(QString(c.from.toString(Qt::ISODate) + u" + "_s + QString::number(c.n)).toStdString());
         EXPECT_EQ(dates.AddDays(c.from, c.n), c.to);
         EXPECT_EQ(dates.AddDays(QDateTime(c.from, QTime(14, 30, 15)), c.n), QDateTime(c.to, QTime(0, 0)))
             << "the result is at midnight";

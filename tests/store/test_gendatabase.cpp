@@ -419,7 +419,7 @@ TEST(GenDatabase, CopyTableDefFailuresLeaveTheTableAsItWas)
         {templatePath(), u"tMissing"_s},
     };
     for (const auto &[source, table] : cases) {
-        SCOPED_TRACE((source + u' ' + table).toStdString());
+        SCOPED_TRACE(QString(source + u' ' + table).toStdString());
         file.error.clear();
         EXPECT_EQ(file.db.CopyTableDef(source, table, true), 0);
         EXPECT_EQ(file.error.code(), 11);
@@ -486,12 +486,12 @@ TEST(GenDatabase, BoundValuesAreReadAsValuesByOneKeptStatement)
     };
     const int before = statements();
     for (int id = 1; id <= 50; ++id)
-        ASSERT_TRUE(file.db.OpenRecordset(rs, byId, {id}));
+        ASSERT_TRUE(file.db.OpenRecordset(rs, byId, QVariantList{id}));
     EXPECT_EQ(statements(), before);
 
     // A value without its parameter is a failing statement.
     file.error.clear();
-    EXPECT_EQ(file.db.OpenRecordset(rs, byId, {1, 2}), 0);
+    EXPECT_EQ(file.db.OpenRecordset(rs, byId, QVariantList{1, 2}), 0);
     EXPECT_EQ(file.error.code(), int(DbErrorCode::Statement));
     EXPECT_EQ(rs, nullptr);
 }

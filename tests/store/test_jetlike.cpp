@@ -70,7 +70,7 @@ const std::vector<LikeCase> &likeCases()
 TEST(JetLike, PatternsMatchAsJetDoes)
 {
     for (const LikeCase &c : likeCases()) {
-        SCOPED_TRACE((c.text + u" like "_s + c.pattern).toStdString());
+        SCOPED_TRACE(QString(c.text + u" like "_s + c.pattern).toStdString());
         EXPECT_EQ(jetLikeMatch(c.pattern, c.text), c.matches);
     }
 }
@@ -79,7 +79,7 @@ TEST(JetLike, TheConnectionsLikeOperatorUsesThePatterns)
 {
     TestDataFile file;
     for (const LikeCase &c : likeCases()) {
-        SCOPED_TRACE((c.text + u" like "_s + c.pattern).toStdString());
+        SCOPED_TRACE(QString(c.text + u" like "_s + c.pattern).toStdString());
         const QString sql = u"SELECT "_s + CGenDatabase::quote(c.text) + u" like "_s + CGenDatabase::quote(c.pattern);
         EXPECT_EQ(file.value(sql), c.matches ? u"1"_s : u"0"_s);
         const QString negated = u"SELECT "_s + CGenDatabase::quote(c.text) + u" NOT LIKE "_s

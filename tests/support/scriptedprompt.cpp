@@ -1,7 +1,7 @@
 #include "scriptedprompt.h"
 
-ScriptedPrompt::ScriptedPrompt(QList<bool> answers)
-    : answers(std::move(answers))
+ScriptedPrompt::ScriptedPrompt(QList<bool> scripted)
+    : answers(std::move(scripted))
 {
 }
 

@@ -1,0 +1,181 @@
+// The cost of recording the undo step of the bulk commands: a copy to log of
+// 10,000 done tasks on a file of 100,000 tasks, and the periodic copy of a
+// daily todo ten years behind (3,650 occurrences), each timed without a
+// journal and with its changes recorded as one step. Prints the medians and
+// the ratio recorded / not recorded.
+#include "appstate/cappstate.h"
+#include "store/cclock.h"
+#include "store/cgendatabase.h"
+#include "store/chousekeeping.h"
+#include "store/crecordedchange.h"
+#include "store/cundojournal.h"
+#include "store/periodiccopy.h"
+#include "support/datagenerator.h"
+#include "support/medianreporter.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <string>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QDate today(2026, 12, 16);
+
+void run(const QString &path, const char *sql)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open(QFile::encodeName(path).constData(), &db);
+    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "%s: %s\n", sql, sqlite3_errmsg(db));
+        std::exit(1);
+    }
+    sqlite3_close(db);
+}
+
+/// 100,000 tasks of which every tenth is done.
+const QString &copyToLogFile()
+{
+    static QTemporaryDir dir;
+    static const QString path = [] {
+        const QString made = generateLargeDataFile(dir.path());
+        if (made.isEmpty())
+            std::exit(1);
+        run(made, "UPDATE tTache SET Status = 3 WHERE ID % 10 = 0");
+        return made;
+    }();
+    return path;
+}
+
+/// The template with a user, a project and one daily todo last copied 3,649 days ago.
+const QString &periodicFile()
+{
+    static QTemporaryDir dir;
+    static const QString path = [] {
+        GeneratorSizes sizes;
+        sizes.tasks = 100;
+        sizes.events = 100;
+        sizes.periodicRules = 0;
+        sizes.logRows = 0;
+        const QString made = generateLargeDataFile(dir.path(), sizes);
+        if (made.isEmpty())
+            std::exit(1);
+        const QString rule = u"INSERT INTO tPeriodique (Type, ProjetID, Prio, Tache, Description, Qui, Alarme, "
+                             "Periodicite, Param1, Param2, Heure, JourAvantCopie, DateDerniereCopie) VALUES "
+                             "(0, 2, 2, 'Water the plants', 'Every day', 1, 0, 0, 0, 0, '', 1, '%1')"_s.arg(
+                                 today.addDays(-3649).toString(u"yyyy-MM-dd"_s));
+        run(made, rule.toUtf8().constData());
+        return made;
+    }();
+    return path;
+}
+
+using Clock = std::chrono::steady_clock;
+
+/// Times work on a fresh copy of source, recorded as an undo step or not.
+void timeCommand(benchmark::State &state, const QString &source, bool recorded,
+                 const std::function<bool(CGenDatabase &)> &work)
+{
+    static QTemporaryDir dir;
+    const QString target = dir.filePath(u"work.plv"_s);
+    CClock::setNow(QDateTime(today, QTime(8, 0)));
+    for (auto _ : state) {
+        QFile::remove(target);
+        QFile::copy(source, target);
+        QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
+        CDbError error;
+        CGenDatabase db(&error);
+        if (!db.OpenDatabase(target)) {
+            state.SkipWithError("cannot open the copy");
+            return;
+        }
+        std::unique_ptr<CUndoJournal> journal;
+        if (recorded)
+            journal = std::make_unique<CUndoJournal>(db);
+        const auto start = Clock::now();
+        bool done = false;
+        {
+            const CRecordedChange step(db, u"Bulk command"_s);
+            done = work(db);
+        }
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        if (!done || (recorded && !journal->canUndo())) {
+            state.SkipWithError(error.message().toUtf8().constData());
+            return;
+        }
+    }
+}
+
+bool copyToLog(CGenDatabase &db)
+{
+    return CHousekeeping(db).CopyToLog();
+}
+
+void copyToLogPlain(benchmark::State &state)
+{
+    timeCommand(state, copyToLogFile(), false, copyToLog);
+}
+void copyToLogRecorded(benchmark::State &state)
+{
+    timeCommand(state, copyToLogFile(), true, copyToLog);
+}
+bool periodicCopy(CGenDatabase &db)
+{
+    return copyPeriodicItems(db);
+}
+
+void periodicPlain(benchmark::State &state)
+{
+    timeCommand(state, periodicFile(), false, periodicCopy);
+}
+void periodicRecorded(benchmark::State &state)
+{
+    timeCommand(state, periodicFile(), true, periodicCopy);
+}
+
+#define SAFETY_BENCH(function, name)                                                                             \
+    BENCHMARK(function)->Name(name)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3)->Repetitions(7) \
+        ->ReportAggregatesOnly(true)
+SAFETY_BENCH(copyToLogPlain, "CopyToLog/plain");
+SAFETY_BENCH(copyToLogRecorded, "CopyToLog/recorded");
+SAFETY_BENCH(periodicPlain, "PeriodicCopy/plain");
+SAFETY_BENCH(periodicRecorded, "PeriodicCopy/recorded");
+
+void printRatio(const std::map<std::string, double> &medians, const std::string &name)
+{
+    const auto recorded = medians.find(name + "/recorded");
+    const auto plain = medians.find(name + "/plain");
+    if (recorded != medians.end() && plain != medians.end() && plain->second > 0)
+        std::printf("%s: recorded median %.1f ms, not recorded %.1f ms, ratio %.2f (goal at most 1.30)\n",
+                    name.c_str(), recorded->second, plain->second, recorded->second / plain->second);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir settings;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+    QApplication qapp(argc, argv);
+    CAppState app;
+    benchmark::Initialize(&argc, argv);
+    MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    printRatio(reporter.medians, "CopyToLog");
+    printRatio(reporter.medians, "PeriodicCopy");
+    benchmark::Shutdown();
+    return 0;
+}
