@@ -16,7 +16,6 @@
 #include <QAction>
 #include <QDateEdit>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -58,11 +57,7 @@ protected:
         frame = std::make_unique<CMainFrame>();
         frame->resize(1200, 800);
         frame->show();
-        QElapsedTimer waited;
-        waited.start();
-        while (!appState().fileOpen && waited.elapsed() < 5000)
-            QTest::qWait(10);
-        ASSERT_TRUE(appState().fileOpen);
+        ASSERT_TRUE(QTest::qWaitFor([] { return appState().fileOpen; }, 5000));
     }
 
     QStringList columnOf(CRowStyleListCtrl *control, int column) const

@@ -4,6 +4,7 @@
 // housekeeping the pane runs when it is handed a newly opened file.
 #include "../lists/testlistmode.h"
 #include "appstate/cappstate.h"
+#include "controls.h"
 #include "lists/crowstylelistctrl.h"
 #include "log/clogmode.h"
 #include "qstringprinter.h"
@@ -109,9 +110,7 @@ protected:
     template<typename T>
     T *child(const QString &name) const
     {
-        T *found = pane.findChild<T *>(name);
-        EXPECT_NE(found, nullptr) << name.toStdString();
-        return found;
+        return control<T>(pane, name);
     }
 
     TestDataFile file;

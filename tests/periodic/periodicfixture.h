@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls.h"
 #include "scriptedprompt.h"
 #include "testdatafile.h"
 
@@ -48,9 +49,6 @@ protected:
     /// dialog once it runs; act must close it. Fails the test when no
     /// dialog came up.
     static void withDialog(const std::function<void(CPeriodicDialog &)> &act, const std::function<void()> &open);
-    /// The child of dialog named name, failing the test when there is none.
-    template<typename Widget>
-    static Widget *control(QWidget &dialog, const QString &name);
 
     TestDataFile file;
 
@@ -59,10 +57,3 @@ private:
     CPrompt *m_previousPrompt = nullptr;
 };
 
-template<typename Widget>
-Widget *PeriodicFixture::control(QWidget &dialog, const QString &name)
-{
-    auto *widget = dialog.findChild<Widget *>(name);
-    EXPECT_NE(widget, nullptr) << name.toStdString();
-    return widget;
-}

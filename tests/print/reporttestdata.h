@@ -1,5 +1,6 @@
 #pragma once
 
+#include "qstringprinter.h"
 #include "testdatafile.h"
 
 #include "print/creporttrace.h"
@@ -42,8 +43,3 @@ QList<CReportTraceEntry> entriesWithText(const CReportTrace &trace, const QStrin
 /// The texts of the text entries, in drawing order.
 QStringList drawnTexts(const CReportTrace &trace);
 
-/// Lets test failures show texts as text.
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}

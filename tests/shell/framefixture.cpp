@@ -113,9 +113,5 @@ QString MainFrameTest::setting(const QString &section, const QString &key)
 
 bool MainFrameTest::waitFor(const std::function<bool()> &done, int timeoutMs)
 {
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (!done() && elapsed.elapsed() < timeoutMs)
-        QTest::qWait(10);
-    return done();
+    return QTest::qWaitFor(done, timeoutMs);
 }

@@ -3,6 +3,7 @@
 // mode buttons, the user filter, the refresh timer and the placement.
 #include "../lists/testlistmode.h"
 #include "appstate/cappstate.h"
+#include "controls.h"
 #include "lists/crowstylelistctrl.h"
 #include "shell/cmainlistview.h"
 #include "store/cclock.h"
@@ -73,9 +74,7 @@ protected:
     template<typename T>
     T *child(const QString &name) const
     {
-        T *found = pane.findChild<T *>(name);
-        EXPECT_NE(found, nullptr) << name.toStdString();
-        return found;
+        return control<T>(pane, name);
     }
     QString text(const QString &name) const
     {

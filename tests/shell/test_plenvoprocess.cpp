@@ -2,7 +2,6 @@
 #include "framefixture.h"
 #include "testdatafile.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSettings>
@@ -40,10 +39,9 @@ TEST(PlenvoProcess, FirstStartCreatesTheExampleFileAndKeepsRunning)
     ASSERT_TRUE(plenvo.waitForStarted(10000)) << plenvo.errorString().toStdString();
 
     // Opened means remembered for the next start.
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (rememberedFile(configHome) != example && elapsed.elapsed() < 15000 && plenvo.state() == QProcess::Running)
-        QTest::qWait(50);
+    // The program ending early is reported below, by what it did not do.
+    static_cast<void>(QTest::qWaitFor(
+        [&] { return rememberedFile(configHome) == example || plenvo.state() != QProcess::Running; }, 15000));
     EXPECT_EQ(rememberedFile(configHome), example);
     EXPECT_EQ(dataFileVersion(example), QStringLiteral("01.04.00"));
 

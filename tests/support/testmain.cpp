@@ -1,6 +1,7 @@
 // Runs every test program headless, with its settings and data folders in a
 // temporary folder of its own and the application object in place.
 #include "appstate/cappstate.h"
+#include "appstateguard.h"
 #include "scriptedprompt.h"
 #include "testdatafile.h"
 
@@ -9,6 +10,23 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+/// Puts the app state back after each test, whatever the test changed.
+class AppStateRestorer : public ::testing::EmptyTestEventListener
+{
+public:
+    void OnTestStart(const ::testing::TestInfo &) override { m_guard = std::make_unique<CAppStateGuard>(); }
+    void OnTestEnd(const ::testing::TestInfo &) override { m_guard.reset(); }
+
+private:
+    std::unique_ptr<CAppStateGuard> m_guard;
+};
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -27,5 +45,6 @@ int main(int argc, char **argv)
     app.prompt = &prompt;
 
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new AppStateRestorer);
     return RUN_ALL_TESTS();
 }

@@ -1,14 +1,15 @@
-#include "lists/cprojecttree.h"
-#include "todo/ctaskdialog.h"
-#include "store/ctaskrow.h"
-#include "lists/cusercombo.h"
 #include "appstate/cappstate.h"
+#include "controls.h"
+#include "lists/cprojecttree.h"
+#include "lists/cusercombo.h"
+#include "qstringprinter.h"
+#include "scriptedprompt.h"
 #include "store/cclock.h"
 #include "store/cgenrecordset.h"
 #include "store/csettings.h"
-#include "qstringprinter.h"
-#include "scriptedprompt.h"
+#include "store/ctaskrow.h"
 #include "testdatafile.h"
+#include "todo/ctaskdialog.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -120,12 +121,6 @@ protected:
         return dialog.exec();
     }
 
-    template <class T> static T *control(const CTaskDialog &dialog, const QString &name)
-    {
-        T *found = dialog.findChild<T *>(name);
-        EXPECT_NE(found, nullptr) << name.toStdString();
-        return found;
-    }
     static void click(const CTaskDialog &dialog, const QString &button) { control<QAbstractButton>(dialog, button)->click(); }
 
     TestDataFile file;

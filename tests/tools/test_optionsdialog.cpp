@@ -1,5 +1,6 @@
-#include "toolsfixture.h"
+#include "controls.h"
 #include "testdatafile.h"
+#include "toolsfixture.h"
 
 #include "appstate/cappstate.h"
 #include "store/csettings.h"
@@ -26,14 +27,6 @@ protected:
         file.exec(u"INSERT INTO tCollaborateur (ID, Nom, Initiales) VALUES (1, 'Default user', 'me')"_s);
         file.exec(u"INSERT INTO tCollaborateur (ID, Nom, Initiales) VALUES (2, 'Ann Other', 'ann')"_s);
         file.exec(u"INSERT INTO tCollaborateur (ID, Nom, Initiales) VALUES (3, 'Odd Name', 'O''Neil')"_s);
-    }
-
-    template<typename T>
-    static T *control(const COptionsDialog &dialog, const QString &name)
-    {
-        T *widget = dialog.findChild<T *>(name);
-        EXPECT_NE(widget, nullptr) << name.toStdString();
-        return widget;
     }
 
     static void pressOk(COptionsDialog &dialog)
