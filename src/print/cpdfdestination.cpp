@@ -55,6 +55,9 @@ bool CPdfDestination::print(const QString &title, const CReportPainter &paint)
     }
     if (result == CPaintResult::NothingToPrint)
         return true;
+    // A stopped export leaves no file: the part written is discarded.
+    if (result == CPaintResult::Cancelled)
+        return false;
     if (result == CPaintResult::Failed)
         return fail(u"the report could not be printed"_s);
     if (!endsLikePdf(part.temporaryPath()))

@@ -35,7 +35,8 @@ bool CPrinterDestination::print(const QString &title, const CReportPainter &pain
     const bool chosen = m_chooser ? m_chooser(printer) : runPrintDialog(printer, m_parent);
     if (!chosen)
         return false;
-    return paint(printer) != CPaintResult::Failed;
+    const CPaintResult result = paint(printer);
+    return result != CPaintResult::Failed && result != CPaintResult::Cancelled;
 }
 
 CPreviewDestination::CPreviewDestination(QWidget *parent, Runner runner)

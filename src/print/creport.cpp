@@ -174,6 +174,21 @@ bool CReport::PrintWeekReport(CGenDatabase *db, const QString &title, const QStr
     });
 }
 
+namespace {
+
+CReportProgressMaker &progressMaker()
+{
+    static CReportProgressMaker maker;
+    return maker;
+}
+
+} // namespace
+
+void CReport::setProgressMaker(CReportProgressMaker maker)
+{
+    progressMaker() = std::move(maker);
+}
+
 bool CReport::printDocument(CGenDatabase *db, const QString &title, CPrintDestination *destination,
                             bool skipWhenEmpty, const LayoutBuilder &build)
 {
@@ -205,10 +220,24 @@ CPaintResult CReport::paintDocument(QPrinter &printer, CGenDatabase *db, bool sk
         m_trace->clear();
         canvas.setTrace(m_trace);
     }
+    const std::unique_ptr<CReportProgress> progress = progressMaker() ? progressMaker()() : nullptr;
+    bool stopped = false;
+    if (progress) {
+        CGenRecordSet *rows = m_recordset.get();
+        layout.setRowHook([&, rows] {
+            stopped = !progress->step(rows->currentRow(), rows->rowCount());
+            return !stopped;
+        });
+    }
     int y = 0;
     bool done = false;
     while (!done)
         y = layout.PrintGroup(y, done);
+    if (stopped) {
+        painter.end();
+        printer.abort();
+        return CPaintResult::Cancelled;
+    }
     const bool ended = painter.end();
     return ended && !canvas.failed() ? CPaintResult::Printed : CPaintResult::Failed;
 }

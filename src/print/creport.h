@@ -1,6 +1,7 @@
 #pragma once
 
 #include "print/cprintdestination.h"
+#include "print/creportprogress.h"
 
 #include <QString>
 #include <QStringList>
@@ -47,6 +48,10 @@ public:
 
     /// Records what the next print draws (null: nothing is recorded).
     void setTrace(CReportTrace *trace) { m_trace = trace; }
+
+    /// How every report drawn from now on shows its progress and may be
+    /// stopped (empty: it is not shown).
+    static void setProgressMaker(CReportProgressMaker maker);
 
 private:
     using LayoutBuilder = std::function<void(CReportLayout &layout, CGenRecordSet *recordset)>;

@@ -44,6 +44,13 @@ bool CReportLayout::groupChanged() const
     return m_recordset->GetField(m_groupField) != m_groupValue || (m_parent && m_parent->groupChanged());
 }
 
+void CReportLayout::setRowHook(const std::function<bool()> &hook)
+{
+    m_rowHook = hook;
+    if (m_child)
+        m_child->setRowHook(hook);
+}
+
 int CReportLayout::PrintGroup(int y, bool &done)
 {
     m_groupValue = m_recordset->GetField(m_groupField);
@@ -58,6 +65,8 @@ int CReportLayout::PrintGroup(int y, bool &done)
             m_body.SetRow(m_recordset);
             y = m_body.PrintRow(y);
             done = !m_db->Next(m_recordset);
+            if (!done && m_rowHook && !m_rowHook())
+                done = true;
         }
         if (done || m_canvas->failed()) {
             done = true;

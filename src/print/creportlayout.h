@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class CGenDatabase;
@@ -33,6 +34,9 @@ public:
     /// Prints the group of the current record from y on and returns the y
     /// below it; done becomes true after the last record.
     int PrintGroup(int y, bool &done);
+    /// Called after each row drawn, by this group and the groups inside it;
+    /// when it returns false the drawing ends there (done is set).
+    void setRowHook(const std::function<bool()> &hook);
 
 private:
     /// Height of the group's header with everything down to its first record.
@@ -51,4 +55,5 @@ private:
     QString m_groupValue;
     CReportLayout *m_parent = nullptr;
     std::unique_ptr<CReportLayout> m_child;
+    std::function<bool()> m_rowHook;
 };

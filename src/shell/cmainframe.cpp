@@ -1,5 +1,7 @@
 #include "cmainframe.h"
 
+#include "print/creport.h"
+
 #include "appstate/cappstate.h"
 #include "appstate/ccommandtable.h"
 #include "appstate/commandids.h"
@@ -16,6 +18,7 @@
 #include "lists/cmaintreeview.h"
 #include "lists/cprojecttree.h"
 #include "lists/crowstylelistctrl.h"
+#include "print/creport.h"
 #include "log/cpurgelogdialog.h"
 #include "shell/cmainlistview.h"
 #include "shell/cicalcommands.h"
@@ -157,6 +160,8 @@ CMainFrame::CMainFrame(QWidget *parent)
     , m_qtFileDialogs(std::make_unique<CQtFileDialogs>())
     , m_fileDialogs(m_qtFileDialogs.get())
 {
+    // Reports that take longer than a second show their progress, with Cancel.
+    CReport::setProgressMaker([this] { return std::make_unique<CReportProgressDialog>(this); });
     setObjectName(u"mainFrame"_s);
     setWindowTitle(programTitle);
     setWindowIcon(QIcon(u":/icons/plenvo.svg"_s));
@@ -224,6 +229,7 @@ CMainFrame::CMainFrame(QWidget *parent)
 
 CMainFrame::~CMainFrame()
 {
+    CReport::setProgressMaker({});
     // The panes hold the connection: they go before it does.
     delete takeCentralWidget();
 }

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
@@ -97,6 +99,56 @@ TEST_F(PrintDestination, FailedPdfLeavesNoFileAndKeepsTheEarlierOne)
     ASSERT_TRUE(printTodo(pdf));
     EXPECT_EQ(pdfTitle(data.pdfPath()), title());
     EXPECT_EQ(filesInFolder(), QStringList({u"report.pdf"_s, u"test.plv"_s}));
+}
+
+/// Records the progress of a report and stops it after a number of steps
+/// (never when negative).
+class StoppingProgress : public CReportProgress
+{
+public:
+    StoppingProgress(QList<int> &seen, int stopAfter)
+        : m_seen(seen)
+        , m_stopAfter(stopAfter)
+    {
+    }
+    bool step(int done, int total) override
+    {
+        m_seen.append(done);
+        EXPECT_EQ(total, 80);
+        return m_stopAfter < 0 || m_seen.size() < m_stopAfter;
+    }
+
+private:
+    QList<int> &m_seen;
+    int m_stopAfter;
+};
+
+TEST_F(PrintDestination, ProgressIsToldAndAStoppedExportLeavesNoFile)
+{
+    for (const int stopAfter : {-1, 3}) {
+        SCOPED_TRACE(stopAfter);
+        QFile::remove(data.pdfPath());
+        QList<int> seen;
+        CReport::setProgressMaker([&] { return std::make_unique<StoppingProgress>(seen, stopAfter); });
+        CPdfDestination pdf(data.pdfPath());
+        const bool printed = printTodo(pdf);
+        CReport::setProgressMaker({});
+
+        ASSERT_GE(seen.size(), 2);
+        EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end())) << "the rows drawn only grow";
+        EXPECT_LE(seen.last(), 80);
+        if (stopAfter < 0) {
+            EXPECT_TRUE(printed) << pdf.errorText().toStdString();
+            EXPECT_TRUE(pdf.wroteFile());
+            EXPECT_EQ(filesInFolder(), QStringList({u"report.pdf"_s, u"test.plv"_s}));
+        } else {
+            EXPECT_EQ(seen.size(), stopAfter);
+            EXPECT_FALSE(printed);
+            EXPECT_FALSE(pdf.wroteFile());
+            EXPECT_TRUE(pdf.errorText().isEmpty()) << "stopping is no failure to report";
+            EXPECT_EQ(filesInFolder(), QStringList{u"test.plv"_s}) << "neither the file nor a part of it";
+        }
+    }
 }
 
 TEST_F(PrintDestination, PrinterGetsTheTitleAsDocumentName)
