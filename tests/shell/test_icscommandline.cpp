@@ -6,7 +6,9 @@
 #include "store/cgenrecordset.h"
 #include "testdatafile.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -83,6 +85,9 @@ TEST_F(IcsCommandLine, ExportedFileImportsIntoAnotherDataFileAndAgainWithoutCopi
     EXPECT_EQ(again.out, u"Imported 1 event, 1 task, 1 log entry; 3 already present\n0 added, 3 updated\n"_s);
     EXPECT_EQ(count(target.path(), "tTache"), u"1"_s);
     EXPECT_EQ(count(target.path(), "tEvent"), u"1"_s);
+    // Each import backed the file up first.
+    const QDir backups(plenvo.home() + u"/data/plenvo/backups/"_s + QFileInfo(target.path()).fileName());
+    EXPECT_EQ(backups.entryList({u"*.plv"_s}, QDir::Files).size(), 2);
 
     // The second export names the same items by the same UIDs.
     ASSERT_EQ(plenvo.run({u"--export-ics"_s, ics + u"2"_s, u"--with-log"_s, data.path()}).exitCode, 0);

@@ -1,6 +1,7 @@
 #include "cimporticscommand.h"
 
 #include "ical/cicalimport.h"
+#include "store/cbackupstore.h"
 
 #include <cstdio>
 
@@ -22,6 +23,11 @@ int CImportIcsCommand::execute(CGenDatabase &db, const QString &dataFile)
     if (!importer.load(subject()))
         return fail(u"Cannot import %1: %2"_s.arg(subject(), importer.errorText()));
     const CIcalImport::Summary found = importer.summary();
+    // An import writes many rows at once: the file is backed up first.
+    QString backupError;
+    if (!CBackupStore(dataFile, CBackupStore::keepSetting()).takeNow(&backupError))
+        return fail(u"Cannot import %1: no backup of %2 could be taken first: %3"_s.arg(subject(), dataFile,
+                                                                                        backupError));
     CIcalApplyReport report;
     switch (importer.run(report)) {
     case CIcalImport::Result::Imported:
