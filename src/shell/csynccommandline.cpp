@@ -4,6 +4,7 @@
 #include "sync/csecretstore.h"
 #include "sync/csyncjob.h"
 #include "sync/csyncpassword.h"
+#include "tools/csyncsettings.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -105,6 +106,7 @@ int runSyncCommandLine(int argc, char *argv[])
     }
 
     CSyncJob job;
+    job.setTimeout(CSyncSettings::timeoutSeconds() * 1000);
     const CSyncReport report = job.run(path, password);
     if (!report.ok) {
         printError(report.summary());

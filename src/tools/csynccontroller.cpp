@@ -123,6 +123,7 @@ void CSyncController::start(Trigger trigger)
 
     setStatus(u"Syncing..."_s, QString());
     m_job = std::make_shared<CSyncJob>();
+    m_job->setTimeout(CSyncSettings::timeoutSeconds() * 1000);
     std::shared_ptr<CSyncJob> job = m_job;
     QPointer<CSyncController> self(this);
     job->setProgress([self](const QString &text) {

@@ -11,6 +11,9 @@ namespace CSyncSettings {
 int intervalMinutes();
 void setIntervalMinutes(int minutes);
 constexpr int defaultInterval = 15;
+/// Seconds a request may go without progress before the sync gives up
+/// (value "Timeout", default 30).
+int timeoutSeconds();
 
 /// Passwords the user gave where no secret store could keep them, until
 /// the program ends.

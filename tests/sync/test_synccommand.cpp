@@ -2,6 +2,8 @@
 // short by a kill or by the server going away.
 #include "syncfixture.h"
 
+#include "store/csettings.h"
+
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QThread>
@@ -22,6 +24,8 @@ protected:
     void SetUp() override
     {
         SyncFixture::SetUp();
+        // A loaded test machine may keep Radicale busy for a while.
+        CSettings::writeInt(u"Sync"_s, u"Timeout"_s, 120);
         connect(a);
         connect(b);
     }
