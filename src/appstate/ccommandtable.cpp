@@ -38,6 +38,10 @@ const CommandInfo commands[] = {
      u"Replace the data file by one of its backups\nRestore from backup", u"", R::FileOpen, modal},
     {Id::ExportPdf, u"Export to P&DF...", u"Write the report of the current list into a PDF file\nExport to PDF", u"",
      R::PrintableMode, modal},
+    {Id::ImportIcal, u"&Import iCalendar...", u"Import the events and tasks of an iCalendar file\nImport iCalendar", u"",
+     R::FileOpen, modal},
+    {Id::ExportIcal, u"Export i&Calendar...", u"Write the items into an iCalendar file\nExport iCalendar", u"",
+     R::FileOpen, modal},
     {Id::AppExit, u"E&xit", u"Quit the application\nExit", u"", R::Always, false},
 
     // The texts of undo and redo name the step they would apply.

@@ -33,6 +33,8 @@ enum : int {
     ExportPdf = 32806,
     SyncAccounts = 32807,
     SyncNow = 32808,
+    ImportIcal = 32840,
+    ExportIcal = 32841,
     RestoreBackup = 32850,
     CheckDataFile = 32851,
     FileOpen = 57601,

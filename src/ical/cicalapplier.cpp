@@ -101,6 +101,7 @@ bool intervalOf(const icaldurationtype &offset, int *unit, int *amount)
 
 CIcalApplier::CIcalApplier(CGenDatabase &db, CIcalDirectory &directory, CIcalUids &uids)
     : m_db(db)
+    , m_queries(db)
     , m_directory(directory)
     , m_uids(uids)
 {
@@ -381,20 +382,20 @@ bool CIcalApplier::writeAlarm(int existing, const QDateTime &moment, int unit, i
     if (!moment.isValid()) {
         if (!existing)
             return true;
-        CQuery remove(m_db, "DELETE FROM tAlarme WHERE ID = ?");
+        CQuery &remove = m_queries("DELETE FROM tAlarme WHERE ID = ?");
         remove.bind(1, existing);
         return remove.exec();
     }
     const QString when = moment.toString(u"yyyy-MM-dd HH:mm:ss"_s);
     if (existing) {
-        CQuery update(m_db, "UPDATE tAlarme SET DateAlarme = ?, Periode = ?, Parametre = ? WHERE ID = ?");
+        CQuery &update = m_queries("UPDATE tAlarme SET DateAlarme = ?, Periode = ?, Parametre = ? WHERE ID = ?");
         update.bind(1, when);
         update.bind(2, unit);
         update.bind(3, amount);
         update.bind(4, existing);
         if (!update.exec())
             return false;
-        CQuery stillThere(m_db, "SELECT 1 FROM tAlarme WHERE ID = ?");
+        CQuery &stillThere = m_queries("SELECT 1 FROM tAlarme WHERE ID = ?");
         stillThere.bind(1, existing);
         if (stillThere.next()) {
             *id = existing;
@@ -403,7 +404,7 @@ bool CIcalApplier::writeAlarm(int existing, const QDateTime &moment, int unit, i
         if (stillThere.failed())
             return false;
     }
-    CQuery insert(m_db, "INSERT INTO tAlarme (DateAlarme, Periode, Parametre) VALUES (?, ?, ?)");
+    CQuery &insert = m_queries("INSERT INTO tAlarme (DateAlarme, Periode, Parametre) VALUES (?, ?, ?)");
     insert.bind(1, when);
     insert.bind(2, unit);
     insert.bind(3, amount);
@@ -428,7 +429,7 @@ bool CIcalApplier::writeTask(const Draft &draft, const QString &recurrence, cons
     int alarmId = 0;
     int number = 0;
     if (present) {
-        CQuery current(m_db, "SELECT Alarme, UpProjet, Numero FROM tTache WHERE ID = ?");
+        CQuery &current = m_queries("SELECT Alarme, UpProjet, Numero FROM tTache WHERE ID = ?");
         current.bind(1, id);
         if (!current.next())
             return false;
@@ -456,7 +457,7 @@ bool CIcalApplier::writeTask(const Draft &draft, const QString &recurrence, cons
     const QString quand = due.isValid() ? dayText(due) : u""_s;
 
     if (present) {
-        CQuery update(m_db, "UPDATE tTache SET Numero = ?, Tache = ?, Description = ?, Projet = ?, Importance = ?, "
+        CQuery &update = m_queries("UPDATE tTache SET Numero = ?, Tache = ?, Description = ?, Projet = ?, Importance = ?, "
                             "Qui = ?, DateCreate = ?, Quand = ?, Status = ?, UpProjet = ?, Alarme = ? WHERE ID = ?");
         update.bind(1, number);
         update.bind(2, draft.summary);
@@ -474,7 +475,7 @@ bool CIcalApplier::writeTask(const Draft &draft, const QString &recurrence, cons
             return false;
         ++report.updated;
     } else {
-        CQuery insert(m_db, "INSERT INTO tTache (Numero, Tache, Description, Projet, Importance, Qui, DateCreate, "
+        CQuery &insert = m_queries("INSERT INTO tTache (Numero, Tache, Description, Projet, Importance, Qui, DateCreate, "
                             "Quand, Status, UpProjet, Alarme) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
         insert.bind(1, number);
         insert.bind(2, draft.summary);
@@ -513,7 +514,7 @@ bool CIcalApplier::writeLogTask(const Draft &draft, CIcalApplyReport &report)
         logged = dayText(draft.completed.isValid() ? draft.completed.date() : CClock::today());
     const int status = draft.status == 3 ? 3 : 2;
 
-    CQuery write(m_db, present ? "UPDATE tLogTache SET Numero = ?, Tache = ?, Description = ?, Projet = ?, "
+    CQuery &write = m_queries(present ? "UPDATE tLogTache SET Numero = ?, Tache = ?, Description = ?, Projet = ?, "
                                  "Importance = ?, Qui = ?, DateCreate = ?, Quand = ?, Status = ?, UpProjet = ? "
                                  "WHERE ID = ?"
                                : "INSERT INTO tLogTache (Numero, Tache, Description, Projet, Importance, Qui, "
@@ -556,7 +557,7 @@ bool CIcalApplier::writeEvent(const Draft &draft, const QString &recurrence, con
     const int presentId = present ? found->id : 0;
     int alarmId = 0;
     if (present) {
-        CQuery current(m_db, "SELECT Alarme FROM tEvent WHERE ID = ?");
+        CQuery &current = m_queries("SELECT Alarme FROM tEvent WHERE ID = ?");
         current.bind(1, presentId);
         if (!current.next())
             return false;
@@ -572,7 +573,7 @@ bool CIcalApplier::writeEvent(const Draft &draft, const QString &recurrence, con
     if (!writeAlarm(alarmId, alarm, alarm.isValid() ? unit : 0, alarm.isValid() ? amount : 0, &alarmId))
         return false;
 
-    CQuery write(m_db, present ? "UPDATE tEvent SET Event = ?, Description = ?, Importance = ?, Qui = ?, Quand = ?, "
+    CQuery &write = m_queries(present ? "UPDATE tEvent SET Event = ?, Description = ?, Importance = ?, Qui = ?, Quand = ?, "
                                  "Alarme = ?, Temps = ? WHERE ID = ?"
                                : "INSERT INTO tEvent (Event, Description, Importance, Qui, Quand, Alarme, Temps) "
                                  "VALUES (?, ?, ?, ?, ?, ?, ?)");
@@ -627,7 +628,7 @@ bool CIcalApplier::writeRule(const Draft &draft, const Rule &rule, CIcalApplyRep
     const bool timed = draft.isEvent && !draft.start.isDate;
     const QString time = timed ? draft.start.local.toString(u"HH:mm"_s) : u""_s;
 
-    CQuery write(m_db, present ? "UPDATE tPeriodique SET Type = ?, ProjetID = ?, Prio = ?, Tache = ?, Description = ?, "
+    CQuery &write = m_queries(present ? "UPDATE tPeriodique SET Type = ?, ProjetID = ?, Prio = ?, Tache = ?, Description = ?, "
                                  "Qui = ?, Alarme = ?, Periodicite = ?, Param1 = ?, Param2 = ?, Heure = ?, "
                                  "JourAvantCopie = ?, DateDerniereCopie = ? WHERE ID = ?"
                                : "INSERT INTO tPeriodique (Type, ProjetID, Prio, Tache, Description, Qui, Alarme, "
@@ -827,13 +828,13 @@ bool CIcalApplier::removeByUid(const QString &uid, int *removed)
         if (item.kind == CIcalKind::Task || item.kind == CIcalKind::Event) {
             const QByteArray sql = "DELETE FROM tAlarme WHERE ID IN (SELECT Alarme FROM " + table.toLatin1()
                 + " WHERE ID = ? AND Alarme <> 0)";
-            CQuery alarm(m_db, sql.constData());
+            CQuery &alarm = m_queries(sql);
             alarm.bind(1, item.id);
             if (!alarm.exec())
                 return false;
         }
         const QByteArray sql = "DELETE FROM " + table.toLatin1() + " WHERE ID = ?";
-        CQuery remove(m_db, sql.constData());
+        CQuery &remove = m_queries(sql);
         remove.bind(1, item.id);
         if (!remove.exec() || !m_uids.forget(item))
             return false;

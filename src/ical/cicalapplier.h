@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/cquery.h"
+
 #include "cicalcomponent.h"
 #include "cicalmapping.h"
 #include "cicaltime.h"
@@ -40,6 +42,9 @@ public:
     /// ("20270105") or the moment in UTC ("20270105T080000Z"), or the
     /// floating time as written.
     static QString recurrenceKey(const icaltimetype &value, icalproperty *property, icalcomponent *calendar);
+
+    /// Ends what the kept statements read (see CQueryCache).
+    void resetStatements() { m_queries.resetAll(); }
 
 private:
     /// What one VTODO or VEVENT holds, read once.
@@ -102,6 +107,7 @@ private:
     bool fail(const QString &message);
 
     CGenDatabase &m_db;
+    CQueryCache m_queries;
     CIcalDirectory &m_directory;
     CIcalUids &m_uids;
     Options m_options;

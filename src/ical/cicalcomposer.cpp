@@ -27,11 +27,16 @@ void addText(icalcomponent *component, icalproperty *property)
     icalcomponent_add_property(component, property);
 }
 
-void addX(icalcomponent *component, const char *name, const QString &value)
+void addX(icalcomponent *component, const char *name, const QByteArray &value)
 {
-    icalproperty *property = icalproperty_new_x(value.toUtf8().constData());
+    icalproperty *property = icalproperty_new_x(value.constData());
     icalproperty_set_x_name(property, name);
     icalcomponent_add_property(component, property);
+}
+
+void addX(icalcomponent *component, const char *name, const QString &value)
+{
+    addX(component, name, value.toUtf8());
 }
 
 void addSummaryAndDescription(icalcomponent *component, const QString &summary, const QString &description)
@@ -78,9 +83,33 @@ icaltriggertype relativeTrigger(const icaldurationtype &offset)
     return trigger;
 }
 
+int digits(const QString &text, qsizetype from, qsizetype count)
+{
+    int value = 0;
+    for (qsizetype i = from; i < from + count; ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        value = value * 10 + (c - u'0');
+    }
+    return value;
+}
+
+/// The day of a "YYYY-MM-DD" text (anything may follow); invalid for any
+/// other text. Read by hand: this runs for every row of an export.
 QDate dayOf(const QString &text)
 {
-    return QDate::fromString(text.left(10), u"yyyy-MM-dd"_s);
+    if (text.size() < 10 || text.at(4) != u'-' || text.at(7) != u'-')
+        return QDate();
+    return QDate(digits(text, 0, 4), digits(text, 5, 2), digits(text, 8, 2));
+}
+
+/// The time of a "HH:MM" text; invalid for any other text.
+QTime timeOf(const QString &text)
+{
+    if (text.size() < 5 || text.at(2) != u':')
+        return QTime();
+    return QTime(digits(text, 0, 2), digits(text, 3, 2));
 }
 
 /// The moment of an alarm row's DateAlarme, which is read as the engine
@@ -169,8 +198,11 @@ bool CIcalComposer::addIdentity(icalcomponent *component, const CIcalItem &item)
     if (uid.isEmpty())
         return false;
     icalcomponent_add_property(component, icalproperty_new_uid(uid.toUtf8().constData()));
-    const QDateTime stamp = m_stamp.isValid() ? m_stamp : QDateTime::currentDateTimeUtc();
-    icalcomponent_add_property(component, icalproperty_new_dtstamp(CIcalTime::fromUtc(stamp)));
+    if (!m_stamp.isValid())
+        m_stamp = QDateTime::currentDateTimeUtc();
+    if (icaltime_is_null_time(m_icalStamp))
+        m_icalStamp = CIcalTime::fromUtc(m_stamp);
+    icalcomponent_add_property(component, icalproperty_new_dtstamp(m_icalStamp));
     if (!recurrence.isEmpty()) {
         const icaltimetype value = icaltime_from_string(recurrence.toLatin1().constData());
         if (CIcalTime::isValid(value))
@@ -179,23 +211,46 @@ bool CIcalComposer::addIdentity(icalcomponent *component, const CIcalItem &item)
     return true;
 }
 
+const CIcalComposer::Texts &CIcalComposer::projectTexts(int projectId)
+{
+    auto found = m_projectTexts.constFind(projectId);
+    if (found != m_projectTexts.cend())
+        return *found;
+    QString category = m_directory.projectName(projectId);
+    // CATEGORIES is a list separated by commas, which libical does not
+    // escape; the project path keeps the name exactly.
+    category.replace(u',', u' ').replace(u';', u' ');
+    Texts texts;
+    if (!category.trimmed().isEmpty())
+        texts.first = category.toUtf8();
+    texts.second = m_directory.projectPath(projectId).toUtf8();
+    return *m_projectTexts.insert(projectId, texts);
+}
+
+const CIcalComposer::Texts &CIcalComposer::userTexts(int userId)
+{
+    auto found = m_userTexts.constFind(userId);
+    if (found != m_userTexts.cend())
+        return *found;
+    const QString nickname = m_directory.nickname(userId);
+    const QString name = m_directory.userName(userId);
+    Texts texts{nickname.toUtf8(), name != nickname ? name.toUtf8() : QByteArray()};
+    return *m_userTexts.insert(userId, texts);
+}
+
 void CIcalComposer::addUserAndProject(icalcomponent *component, int userId, int projectId)
 {
     if (projectId) {
-        QString category = m_directory.projectName(projectId);
-        // CATEGORIES is a list separated by commas, which libical does not
-        // escape; the project path below keeps the name exactly.
-        category.replace(u',', u' ').replace(u';', u' ');
-        if (!category.trimmed().isEmpty())
-            addText(component, icalproperty_new_categories(category.toUtf8().constData()));
-        addX(component, "X-PLENVO-PROJECT", m_directory.projectPath(projectId));
+        const Texts &project = projectTexts(projectId);
+        if (!project.first.isEmpty())
+            addText(component, icalproperty_new_categories(project.first.constData()));
+        addX(component, "X-PLENVO-PROJECT", project.second);
     }
-    const QString nickname = m_directory.nickname(userId);
-    if (!nickname.isEmpty()) {
-        addX(component, "X-PLENVO-USER", nickname);
-        const QString name = m_directory.userName(userId);
-        if (name != nickname)
-            addX(component, "X-PLENVO-USER-NAME", name);
+    const Texts &user = userTexts(userId);
+    if (!user.first.isEmpty()) {
+        addX(component, "X-PLENVO-USER", user.first);
+        if (!user.second.isEmpty())
+            addX(component, "X-PLENVO-USER-NAME", user.second);
     }
 }
 
@@ -282,7 +337,7 @@ bool CIcalComposer::composeEvents(const QList<int> *ids, const Sink &sink)
         const QString summary = row.text(1);
         addSummaryAndDescription(event.get(), summary, row.text(2));
         addText(event.get(), icalproperty_new_priority(icalPriority(int(row.integer(3)))));
-        const QTime time = QTime::fromString(row.text(6).left(5), u"HH:mm"_s);
+        const QTime time = timeOf(row.text(6));
         if (time.isValid()) {
             addTime(event.get(), icalproperty_new_dtstart, CIcalTime::fromLocal(QDateTime(day, time)));
         } else {
@@ -322,7 +377,7 @@ bool CIcalComposer::composePeriodic(const QList<int> *ids, const Sink &sink)
         addSummaryAndDescription(rule.get(), summary, row.text(5));
         addText(rule.get(), icalproperty_new_priority(icalPriority(int(row.integer(3)))));
 
-        const QTime time = QTime::fromString(row.text(11).left(5), u"HH:mm"_s);
+        const QTime time = timeOf(row.text(11));
         const bool timed = isEvent && time.isValid();
         if (timed) {
             addTime(rule.get(), icalproperty_new_dtstart, CIcalTime::fromLocal(QDateTime(first, time)));
@@ -360,7 +415,7 @@ bool CIcalComposer::composePeriodic(const QList<int> *ids, const Sink &sink)
         else
             addUserAndProject(rule.get(), int(row.integer(6)), 0);
         if (isEvent && row.integer(2))
-            addX(rule.get(), "X-PLENVO-PROJECT", m_directory.projectPath(int(row.integer(2))));
+            addX(rule.get(), "X-PLENVO-PROJECT", projectTexts(int(row.integer(2))).second);
         addX(rule.get(), "X-PLENVO-DAYS-BEFORE", row.text(12));
         addX(rule.get(), "X-PLENVO-LAST-COPY", row.text(13));
         if (row.integer(7)) {

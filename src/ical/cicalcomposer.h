@@ -4,7 +4,9 @@
 #include "cicaluids.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
+#include <QPair>
 
 #include <functional>
 
@@ -24,7 +26,11 @@ public:
     bool compose(CIcalKind kind, const QList<int> *ids, const std::function<bool(CIcalComponentPtr)> &sink);
 
     /// The stamp written as DTSTAMP (default: now).
-    void setStamp(const QDateTime &utc) { m_stamp = utc; }
+    void setStamp(const QDateTime &utc)
+    {
+        m_stamp = utc;
+        m_icalStamp = icaltime_null_time();
+    }
 
 private:
     bool composeTasks(const QList<int> *ids, const std::function<bool(CIcalComponentPtr)> &sink);
@@ -35,9 +41,17 @@ private:
     /// UID, RECURRENCE-ID and DTSTAMP of a new component for item.
     bool addIdentity(icalcomponent *component, const CIcalItem &item);
     void addUserAndProject(icalcomponent *component, int userId, int projectId);
+    /// The texts written for a project (category, path) and a user
+    /// (nickname, name when it differs), in UTF-8, kept for the next item.
+    using Texts = QPair<QByteArray, QByteArray>;
+    const Texts &projectTexts(int projectId);
+    const Texts &userTexts(int userId);
 
     CGenDatabase &m_db;
     CIcalDirectory &m_directory;
     CIcalUids &m_uids;
     QDateTime m_stamp;
+    icaltimetype m_icalStamp = icaltime_null_time();
+    QHash<int, Texts> m_projectTexts;
+    QHash<int, Texts> m_userTexts;
 };

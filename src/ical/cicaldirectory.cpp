@@ -15,6 +15,7 @@ constexpr int deepestProject = 64;
 
 CIcalDirectory::CIcalDirectory(CGenDatabase &db)
     : m_db(db)
+    , m_queries(db)
 {
 }
 
@@ -22,11 +23,12 @@ bool CIcalDirectory::load()
 {
     m_projects.clear();
     m_projectByPath.clear();
+    m_numbers.clear();
     m_users.clear();
     m_userByNickname.clear();
     m_firstUser = 0;
     {
-        CQuery projects(m_db, "SELECT ID, Nom, UpProjet, MaxTaches FROM tProjet ORDER BY ID");
+        CQuery &projects = m_queries("SELECT ID, Nom, UpProjet, MaxTaches FROM tProjet ORDER BY ID");
         while (projects.next())
             m_projects.insert(int(projects.integer(0)),
                               {projects.text(1), int(projects.integer(2)), int(projects.integer(3))});
@@ -36,7 +38,7 @@ bool CIcalDirectory::load()
     for (auto it = m_projects.cbegin(); it != m_projects.cend(); ++it)
         m_projectByPath.insert(projectPath(it.key()), it.key());
 
-    CQuery users(m_db, "SELECT ID, Nom, Initiales FROM tCollaborateur ORDER BY ID");
+    CQuery &users = m_queries("SELECT ID, Nom, Initiales FROM tCollaborateur ORDER BY ID");
     while (users.next()) {
         const int id = int(users.integer(0));
         m_users.insert(id, {users.text(1), users.text(2)});
@@ -106,7 +108,7 @@ QString CIcalDirectory::userName(int userId) const
 
 int CIcalDirectory::addProject(const QString &name, int parent)
 {
-    CQuery insert(m_db, "INSERT INTO tProjet (Nom, MaxTaches, UpProjet) VALUES (?, 0, ?)");
+    CQuery &insert = m_queries("INSERT INTO tProjet (Nom, MaxTaches, UpProjet) VALUES (?, 0, ?)");
     insert.bind(1, name);
     insert.bind(2, parent);
     if (!insert.exec())
@@ -141,7 +143,7 @@ int CIcalDirectory::userFor(const QString &nickname, const QString &name)
     const auto existing = m_userByNickname.constFind(nickname.toLower());
     if (existing != m_userByNickname.cend())
         return *existing;
-    CQuery insert(m_db, "INSERT INTO tCollaborateur (Nom, Initiales) VALUES (?, ?)");
+    CQuery &insert = m_queries("INSERT INTO tCollaborateur (Nom, Initiales) VALUES (?, ?)");
     insert.bind(1, name.isEmpty() ? nickname : name);
     insert.bind(2, nickname);
     if (!insert.exec())
@@ -168,29 +170,33 @@ int CIcalDirectory::defaultUser(const QString &nickname)
 
 int CIcalDirectory::numberTask(int topProject, int wanted, int exceptTaskId)
 {
+    Q_UNUSED(exceptTaskId);
     auto project = m_projects.find(topProject);
     if (project == m_projects.end())
         return 0;
-    int number = project->maxTasks + 1;
-    if (wanted > 0) {
-        CQuery taken(m_db, "SELECT 1 FROM tTache WHERE UpProjet = ? AND Numero = ? AND ID <> ? LIMIT 1");
-        taken.bind(1, topProject);
-        taken.bind(2, wanted);
-        taken.bind(3, exceptTaskId);
-        const bool used = taken.next();
-        if (taken.failed())
+    // The numbers given under a top project, read once: an import numbers
+    // many tasks under the same few.
+    auto numbers = m_numbers.find(topProject);
+    if (numbers == m_numbers.end()) {
+        QSet<int> taken;
+        CQuery &read = m_queries("SELECT Numero FROM tTache WHERE UpProjet = ?");
+        read.bind(1, topProject);
+        while (read.next())
+            taken.insert(int(read.integer(0)));
+        if (read.failed())
             return 0;
-        if (!used)
-            number = wanted;
+        numbers = m_numbers.insert(topProject, taken);
     }
+    const int number = wanted > 0 && !numbers->contains(wanted) ? wanted : project->maxTasks + 1;
     const int maxTasks = qMax(project->maxTasks, number);
     if (maxTasks != project->maxTasks) {
-        CQuery raise(m_db, "UPDATE tProjet SET MaxTaches = ? WHERE ID = ?");
+        CQuery &raise = m_queries("UPDATE tProjet SET MaxTaches = ? WHERE ID = ?");
         raise.bind(1, maxTasks);
         raise.bind(2, topProject);
         if (!raise.exec())
             return 0;
         project->maxTasks = maxTasks;
     }
+    numbers->insert(number);
     return number;
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "store/cquery.h"
+
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -43,8 +46,12 @@ public:
 
     /// Numbers a task under topProject: wanted when no other task under it
     /// has that number (the top project's MaxTaches rises to it), else
-    /// MaxTaches + 1. 0 on a failed write.
+    /// MaxTaches + 1. The task exceptTaskId, if any, is not under it yet.
+    /// 0 on a failed write.
     int numberTask(int topProject, int wanted, int exceptTaskId);
+
+    /// Ends what the kept statements read (see CQueryCache).
+    void resetStatements() { m_queries.resetAll(); }
 
 private:
     struct Project
@@ -61,7 +68,9 @@ private:
     int addProject(const QString &name, int parent);
 
     CGenDatabase &m_db;
+    CQueryCache m_queries;
     QHash<int, Project> m_projects;
+    QHash<int, QSet<int>> m_numbers;    // the task numbers under a top project
     QHash<QString, int> m_projectByPath;
     QHash<int, User> m_users;
     QHash<QString, int> m_userByNickname;  // lower-cased: nicknames compare without case

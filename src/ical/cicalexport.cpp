@@ -8,6 +8,7 @@
 #include "store/cquery.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 using namespace Qt::StringLiterals;
 
@@ -129,6 +130,13 @@ CIcalExport::Result CIcalExport::text(const Selection &selection, QByteArray *ou
 
 CIcalExport::Result CIcalExport::write(const QString &path, const Selection &selection)
 {
+    // The export replaces its file whole: never the data file itself.
+    const QFileInfo target(path);
+    const QFileInfo dataFile(m_db.path());
+    if (target.exists() && dataFile.exists() && target.canonicalFilePath() == dataFile.canonicalFilePath()) {
+        m_errorText = u"The iCalendar file cannot replace the data file %1."_s.arg(dataFile.filePath());
+        return Result::Failed;
+    }
     COutputFile output(path);
     if (!output.open()) {
         m_errorText = output.errorText();

@@ -113,6 +113,7 @@ bool CIcalMapping::apply(icalcomponent *component, icalcomponent *calendar, CIca
     options.defaultProject = m_defaultProject;
     options.defaultNickname = m_defaultNickname;
     const bool applied = d->applier.apply(component, calendar, options, report);
+    resetStatements();
     if (!applied) {
         m_errorText = d->applier.errorText();
         // What was read of the projects and users may name rows the
@@ -124,12 +125,23 @@ bool CIcalMapping::apply(icalcomponent *component, icalcomponent *calendar, CIca
 
 CIcalPreview CIcalMapping::preview(icalcomponent *component, icalcomponent *calendar)
 {
-    return d->applier.preview(component, calendar);
+    const CIcalPreview result = d->applier.preview(component, calendar);
+    resetStatements();
+    return result;
 }
 
 bool CIcalMapping::removeByUid(const QString &uid, int *removed)
 {
-    return d->applier.removeByUid(uid, removed);
+    const bool done = d->applier.removeByUid(uid, removed);
+    resetStatements();
+    return done;
+}
+
+void CIcalMapping::resetStatements()
+{
+    d->applier.resetStatements();
+    d->directory.resetStatements();
+    m_uids.resetStatements();
 }
 
 void CIcalMapping::setOccurrenceWindow(const QDate &from, const QDate &until)

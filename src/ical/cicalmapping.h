@@ -144,6 +144,8 @@ public:
     static QDate nextOccurrence(int periodicity, int param1, int param2, const QDate &lastCopy);
 
 private:
+    void resetStatements();
+
     class Impl;
     CIcalUids m_uids;
     std::unique_ptr<Impl> d;

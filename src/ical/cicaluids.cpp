@@ -14,6 +14,7 @@ size_t qHash(const CIcalItem &item, size_t seed)
 
 CIcalUids::CIcalUids(CGenDatabase &db)
     : m_db(db)
+    , m_queries(db)
 {
 }
 
@@ -41,7 +42,7 @@ bool CIcalUids::preload()
 {
     m_byItem.clear();
     m_byUid.clear();
-    CQuery all(m_db, "SELECT Kind, ItemID, UID, Recurrence FROM tIcalUid");
+    CQuery &all = m_queries("SELECT Kind, ItemID, UID, Recurrence FROM tIcalUid");
     while (all.next()) {
         const CIcalItem item{CIcalKind(all.integer(0)), int(all.integer(1))};
         m_byItem.insert(item, {all.text(2), all.text(3)});
@@ -61,13 +62,15 @@ QString CIcalUids::uidOf(const CIcalItem &item, bool create, QString *recurrence
             return found->uid;
         }
     } else {
-        CQuery query(m_db, "SELECT UID, Recurrence FROM tIcalUid WHERE Kind = ? AND ItemID = ?");
+        CQuery &query = m_queries("SELECT UID, Recurrence FROM tIcalUid WHERE Kind = ? AND ItemID = ?");
         query.bind(1, int(item.kind));
         query.bind(2, item.id);
         if (query.next()) {
             if (recurrence)
                 *recurrence = query.text(1);
-            return query.text(0);
+            const QString uid = query.text(0);
+            query.reset();
+            return uid;
         }
         if (query.failed())
             return QString();
@@ -83,14 +86,16 @@ QString CIcalUids::uidOf(const CIcalItem &item, bool create, QString *recurrence
 bool CIcalUids::rowExists(const CIcalItem &item)
 {
     const QByteArray sql = "SELECT 1 FROM " + tableOf(item.kind).toLatin1() + " WHERE ID = ?";
-    CQuery query(m_db, sql.constData());
+    CQuery &query = m_queries(sql);
     query.bind(1, item.id);
-    return query.next();
+    const bool exists = query.next();
+    query.reset();
+    return exists;
 }
 
 std::optional<CIcalItem> CIcalUids::find(const QString &uid, const QString &recurrence)
 {
-    CQuery query(m_db, "SELECT Kind, ItemID FROM tIcalUid WHERE UID = ? AND Recurrence = ?");
+    CQuery &query = m_queries("SELECT Kind, ItemID FROM tIcalUid WHERE UID = ? AND Recurrence = ?");
     query.bind(1, uid);
     query.bind(2, recurrence.isNull() ? u""_s : recurrence);
     if (!query.next())
@@ -106,7 +111,7 @@ QList<CIcalItem> CIcalUids::findAll(const QString &uid)
 {
     QList<CIcalItem> stored;
     {
-        CQuery query(m_db, "SELECT Kind, ItemID FROM tIcalUid WHERE UID = ? ORDER BY Recurrence");
+        CQuery &query = m_queries("SELECT Kind, ItemID FROM tIcalUid WHERE UID = ? ORDER BY Recurrence");
         query.bind(1, uid);
         while (query.next())
             stored.append({CIcalKind(query.integer(0)), int(query.integer(1))});
@@ -121,14 +126,14 @@ QList<CIcalItem> CIcalUids::findAll(const QString &uid)
 bool CIcalUids::bind(const CIcalItem &item, const QString &uid, const QString &recurrence)
 {
     const QString occurrence = recurrence.isNull() ? u""_s : recurrence;
-    CQuery takeUid(m_db, "DELETE FROM tIcalUid WHERE (UID = ? AND Recurrence = ?) OR (Kind = ? AND ItemID = ?)");
+    CQuery &takeUid = m_queries("DELETE FROM tIcalUid WHERE (UID = ? AND Recurrence = ?) OR (Kind = ? AND ItemID = ?)");
     takeUid.bind(1, uid);
     takeUid.bind(2, occurrence);
     takeUid.bind(3, int(item.kind));
     takeUid.bind(4, item.id);
     if (!takeUid.exec())
         return false;
-    CQuery insert(m_db, "INSERT INTO tIcalUid (Kind, ItemID, UID, Recurrence) VALUES (?, ?, ?, ?)");
+    CQuery &insert = m_queries("INSERT INTO tIcalUid (Kind, ItemID, UID, Recurrence) VALUES (?, ?, ?, ?)");
     insert.bind(1, int(item.kind));
     insert.bind(2, item.id);
     insert.bind(3, uid);
@@ -151,7 +156,7 @@ bool CIcalUids::bind(const CIcalItem &item, const QString &uid, const QString &r
 
 bool CIcalUids::forget(const CIcalItem &item)
 {
-    CQuery remove(m_db, "DELETE FROM tIcalUid WHERE Kind = ? AND ItemID = ?");
+    CQuery &remove = m_queries("DELETE FROM tIcalUid WHERE Kind = ? AND ItemID = ?");
     remove.bind(1, int(item.kind));
     remove.bind(2, item.id);
     if (!remove.exec())

@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+#include "store/cquery.h"
+
 #include <optional>
 
 class CGenDatabase;
@@ -62,6 +64,9 @@ public:
     /// The table of an item kind ("tTache", "tEvent", ...).
     static QString tableOf(CIcalKind kind);
 
+    /// Ends what the kept statements read (see CQueryCache).
+    void resetStatements() { m_queries.resetAll(); }
+
 private:
     bool rowExists(const CIcalItem &item);
 
@@ -71,6 +76,7 @@ private:
         QString recurrence;
     };
     CGenDatabase &m_db;
+    CQueryCache m_queries;
     bool m_preloaded = false;
     QHash<CIcalItem, Stored> m_byItem;
     QHash<QString, CIcalItem> m_byUid;  // "uid\nrecurrence"

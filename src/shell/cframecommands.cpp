@@ -28,7 +28,7 @@ struct MenuLayout {
 
 const MenuLayout menuLayouts[] = {
     {u"&File", {newPopup, Id::FileOpen, Id::RestoreBackup, separator, Id::FilePrint, Id::FilePrintPreview,
-               Id::ExportPdf, separator, Id::AppExit}},
+               Id::ExportPdf, separator, Id::ImportIcal, Id::ExportIcal, separator, Id::AppExit}},
     {u"&Edit",
      {Id::Undo, Id::Redo, separator, Id::UserList, separator, Id::CopyToLog, Id::RemoveFromLog, separator, Id::RemoveProject, Id::RemoveTask,
       separator, Id::Find, separator, Id::NextPeriod, Id::PreviousPeriod}},

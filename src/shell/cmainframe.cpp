@@ -22,6 +22,7 @@
 #include "print/creport.h"
 #include "log/cpurgelogdialog.h"
 #include "shell/cmainlistview.h"
+#include "shell/cicalcommands.h"
 #include "shell/creportcommands.h"
 #include "shell/examplecontent.h"
 #include "store/cclock.h"
@@ -181,6 +182,7 @@ CMainFrame::CMainFrame(QWidget *parent)
         }
     });
     m_reportCommands = std::make_unique<CReportCommands>(this, *m_listPane, m_treePane->tree());
+    m_icalCommands = std::make_unique<CIcalCommands>(this, m_db, *m_listPane);
     m_commands = new CFrameCommands(this, [this] {
         return CommandState{appState().fileOpen,
                             m_listPane->currentModeNumber(),
@@ -339,6 +341,20 @@ void CMainFrame::installCommandHandlers()
     m_commands->setHandler(Id::FilePrint, [this] { m_reportCommands->Print(); });
     m_commands->setHandler(Id::FilePrintPreview, [this] { m_reportCommands->Preview(); });
     m_commands->setHandler(Id::ExportPdf, [this] { m_reportCommands->ExportPdf(); });
+    m_commands->setHandler(Id::ExportIcal, [this] { m_icalCommands->Export(); });
+    m_commands->setHandler(Id::ImportIcal, [this] {
+        if (!m_icalCommands->Import())
+            return;
+        // New projects, users and items: everything shown is read again.
+        CProjectTree *tree = m_treePane->tree();
+        const int project = appState().currentProject;
+        tree->LoadWithFilter(QString());
+        tree->SelectProject(project);
+        m_listPane->FillUserCombo();
+        m_listPane->RefreshCurrent();
+        m_lowerPane->RefreshCurrent();
+        updateCommands();
+    });
     m_commands->setHandler(Id::AppExit, [this] { close(); });
     CProjectTree *tree = m_treePane->tree();
     m_commands->setHandler(Id::NewProject, [tree] { tree->AddProject(true, QString()); });

@@ -15,6 +15,7 @@ class CFileDialogs;
 class CFrameCommands;
 class CMainListView;
 class CMainTreeView;
+class CIcalCommands;
 class CReportCommands;
 class CSyncController;
 class CShortcutBar;
@@ -59,6 +60,7 @@ public:
     CAlarmScheduler &alarmScheduler() { return *m_scheduler; }
     CFrameCommands &commands() { return *m_commands; }
     CReportCommands &reportCommands() { return *m_reportCommands; }
+    CIcalCommands &icalCommands() { return *m_icalCommands; }
     CUndoCommands &undoCommands() { return *m_undo; }
 
     CShortcutBar *shortcutBar() const { return m_bar; }
@@ -139,6 +141,7 @@ private:
     QToolBar *m_toolBar = nullptr;
     CFrameCommands *m_commands = nullptr;
     std::unique_ptr<CReportCommands> m_reportCommands;
+    std::unique_ptr<CIcalCommands> m_icalCommands;
     std::unique_ptr<CUndoCommands> m_undo;
     CBackupCommands *m_backups = nullptr;
 

@@ -4,6 +4,8 @@
 
 #include <sqlite3.h>
 
+#include <memory>
+
 using namespace Qt::StringLiterals;
 
 CQuery::CQuery(CGenDatabase &db, const char *sql)
@@ -125,4 +127,38 @@ bool CQuery::isNull(int column) const
 qint64 CQuery::lastInsertId() const
 {
     return sqlite3_last_insert_rowid(m_db.handle());
+}
+
+CQueryCache::CQueryCache(CGenDatabase &db)
+    : m_db(db)
+{
+}
+
+CQueryCache::~CQueryCache()
+{
+    qDeleteAll(m_queries);
+}
+
+CQuery &CQueryCache::operator()(const QByteArray &sql)
+{
+    auto found = m_queries.constFind(sql);
+    if (found != m_queries.cend()) {
+        (*found)->reset();
+        return **found;
+    }
+    // A statement that failed to prepare is not kept: the next use tries again.
+    auto *query = new CQuery(m_db, sql.constData());
+    if (!query->isValid()) {
+        static thread_local std::unique_ptr<CQuery> failed;
+        failed.reset(query);
+        return *query;
+    }
+    m_queries.insert(sql, query);
+    return *query;
+}
+
+void CQueryCache::resetAll()
+{
+    for (CQuery *query : std::as_const(m_queries))
+        query->reset();
 }

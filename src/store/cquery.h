@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 
 class CGenDatabase;
@@ -57,4 +58,25 @@ private:
     QByteArray m_sql;
     bool m_failed = false;
     bool m_pendingReset = false;
+};
+
+/// The prepared statements of one piece of work, kept by their SQL text so
+/// that a statement run for every row is prepared once. A statement handed
+/// out is reset; resetAll() ends what the last ones read, so that no read
+/// lock stays on the file between two pieces of work.
+class CQueryCache
+{
+public:
+    explicit CQueryCache(CGenDatabase &db);
+    ~CQueryCache();
+
+    CQueryCache(const CQueryCache &) = delete;
+    CQueryCache &operator=(const CQueryCache &) = delete;
+
+    CQuery &operator()(const QByteArray &sql);
+    void resetAll();
+
+private:
+    CGenDatabase &m_db;
+    QHash<QByteArray, CQuery *> m_queries;
 };

@@ -44,6 +44,8 @@ const Row matrix[] = {
     {Id::FilePrintPreview, "01111111000110"},
     {Id::RestoreBackup, "01111111111110"},
     {Id::ExportPdf, "01111111000110"},
+    {Id::ImportIcal, "01111111111110"},
+    {Id::ExportIcal, "01111111111110"},
     {Id::AppExit, "11111111111111"},
     {Id::Undo, "00000000000100"},
     {Id::Redo, "00000000000010"},

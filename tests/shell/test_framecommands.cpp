@@ -112,7 +112,9 @@ TEST_F(FrameCommandsTest, MenusAndToolBarInOrder)
                                              QStringLiteral("&Restore from backup..."),
                                              QStringLiteral("-"), QStringLiteral("&Print...\tCtrl+P"),
                                              QStringLiteral("Print Pre&view..."), QStringLiteral("Export to P&DF..."),
-                                             QStringLiteral("-"), QStringLiteral("E&xit")}));
+                                             QStringLiteral("-"), QStringLiteral("&Import iCalendar..."),
+                                             QStringLiteral("Export i&Calendar..."), QStringLiteral("-"),
+                                             QStringLiteral("E&xit")}));
     EXPECT_EQ(entryTexts(file->actions().at(0)->menu()),
               (QStringList{QStringLiteral("&File...\tCtrl+N"), QStringLiteral("-"),
                            QStringLiteral("&Project...\tCtrl+R"), QStringLiteral("&Sub-project...\tCtrl+S"),

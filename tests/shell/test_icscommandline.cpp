@@ -139,6 +139,8 @@ TEST_F(IcsCommandLine, RefusedCommandsWriteNothing)
         {{u"--export-ics"_s}, 2, u"plenvo: --export-ics: the iCalendar file to write is missing"_s},
         {{u"--import-ics"_s, good, u"--frob"_s, data.path()}, 2, u"plenvo: --import-ics: unknown option --frob"_s},
         {{u"--export-ics"_s, data.dir(), data.path()}, 1, u"plenvo: Cannot export %1 to %2: "_s.arg(data.path(), data.dir())},
+        {{u"--export-ics"_s, data.path(), data.path()}, 1,
+         u"plenvo: Cannot export %1 to %1: The iCalendar file cannot replace the data file %1.\n"_s.arg(data.path())},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.arguments.join(u' ').toStdString());

@@ -1,0 +1,326 @@
+// iCalendar export and import of 100,000 tasks and 20,000 events, against
+// libical alone doing its part of the same work without a database: building
+// and serialising the same components from values in memory, and parsing
+// the same file. Prints the ratios of the medians at the end.
+#include "ical/cicalcomponent.h"
+#include "ical/cicalexport.h"
+#include "ical/cicalimport.h"
+#include "ical/cicaltime.h"
+#include "store/cdberror.h"
+#include "store/cgendatabase.h"
+#include "store/cquery.h"
+#include "support/datagenerator.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+GeneratorSizes sizes()
+{
+    GeneratorSizes only;
+    only.periodicRules = 0;
+    only.logRows = 0;
+    return only;
+}
+
+QTemporaryDir &folder()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+/// The generated file, exported once so that every item has its UID.
+const QString &dataFile()
+{
+    static const QString path = [] {
+        const QString made = generateLargeDataFile(folder().path(), sizes());
+        if (made.isEmpty())
+            std::exit(1);
+        CDbError error;
+        CGenDatabase db(&error);
+        if (!db.OpenDatabase(made))
+            std::exit(1);
+        QByteArray text;
+        CIcalExport(db).text(CIcalExport::Selection(), &text);
+        return made;
+    }();
+    return path;
+}
+
+const QByteArray &exportedText()
+{
+    static const QByteArray text = [] {
+        CDbError error;
+        CGenDatabase db(&error);
+        if (!db.OpenDatabase(dataFile()))
+            std::exit(1);
+        QByteArray out;
+        CIcalExport(db).text(CIcalExport::Selection(), &out);
+        return out;
+    }();
+    return text;
+}
+
+// ---- export
+
+void exportPlenvo(benchmark::State &state)
+{
+    CDbError error;
+    CGenDatabase db(&error);
+    if (!db.OpenDatabase(dataFile()))
+        state.SkipWithError("cannot open the data file");
+    int written = 0;
+    for (auto _ : state) {
+        QByteArray out;
+        CIcalExport exporter(db);
+        exporter.text(CIcalExport::Selection(), &out);
+        written = exporter.written();
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.counters["items"] = written;
+}
+
+/// The values of one task or event, as the export writes them.
+struct Item
+{
+    bool isEvent = false;
+    QByteArray uid, summary, description, nickname, project, path, number, changed;
+    int priority = 5;
+    QDate day;
+    QTime time;
+    int status = 1;
+    QDateTime alarm;
+};
+
+std::vector<Item> itemsInMemory()
+{
+    CDbError error;
+    CGenDatabase db(&error);
+    if (!db.OpenDatabase(dataFile()))
+        std::exit(1);
+    QHash<int, QByteArray> users, projects;
+    {
+        CQuery q(db, "SELECT ID, Initiales FROM tCollaborateur");
+        while (q.next())
+            users.insert(int(q.integer(0)), q.text(1).toUtf8());
+        CQuery p(db, "SELECT ID, Nom FROM tProjet");
+        while (p.next())
+            projects.insert(int(p.integer(0)), p.text(1).toUtf8());
+    }
+    std::vector<Item> items;
+    CQuery tasks(db, "SELECT u.UID, t.Tache, t.Description, t.Importance, t.Qui, t.Projet, t.Numero, t.DateCreate, "
+                     "t.Quand, t.Status, a.DateAlarme FROM tTache t JOIN tIcalUid u ON u.Kind = 0 AND u.ItemID = t.ID "
+                     "LEFT JOIN tAlarme a ON a.ID = t.Alarme AND t.Alarme <> 0 ORDER BY t.ID");
+    while (tasks.next()) {
+        Item item;
+        item.uid = tasks.text(0).toUtf8();
+        item.summary = tasks.text(1).toUtf8();
+        item.description = tasks.text(2).toUtf8();
+        item.priority = tasks.integer(3) == 3 ? 9 : tasks.integer(3) == 2 ? 5 : 1;
+        item.nickname = users.value(int(tasks.integer(4)));
+        item.project = projects.value(int(tasks.integer(5)));
+        item.path = item.project;
+        item.number = tasks.text(6).toUtf8();
+        item.changed = tasks.text(7).toUtf8();
+        item.day = QDate::fromString(tasks.text(8), u"yyyy-MM-dd"_s);
+        item.status = int(tasks.integer(9));
+        item.alarm = QDateTime::fromString(tasks.text(10), u"yyyy-MM-dd HH:mm:ss"_s);
+        items.push_back(item);
+    }
+    CQuery events(db, "SELECT u.UID, e.Event, e.Description, e.Importance, e.Qui, e.Quand, e.Temps, a.DateAlarme "
+                      "FROM tEvent e JOIN tIcalUid u ON u.Kind = 1 AND u.ItemID = e.ID "
+                      "LEFT JOIN tAlarme a ON a.ID = e.Alarme AND e.Alarme <> 0 ORDER BY e.ID");
+    while (events.next()) {
+        Item item;
+        item.isEvent = true;
+        item.uid = events.text(0).toUtf8();
+        item.summary = events.text(1).toUtf8();
+        item.description = events.text(2).toUtf8();
+        item.priority = events.integer(3) == 3 ? 9 : events.integer(3) == 2 ? 5 : 1;
+        item.nickname = users.value(int(events.integer(4)));
+        item.day = QDate::fromString(events.text(5), u"yyyy-MM-dd"_s);
+        item.time = QTime::fromString(events.text(6), u"HH:mm"_s);
+        item.alarm = QDateTime::fromString(events.text(7), u"yyyy-MM-dd HH:mm:ss"_s);
+        items.push_back(item);
+    }
+    return items;
+}
+
+void addX(icalcomponent *component, const char *name, const QByteArray &value)
+{
+    icalproperty *property = icalproperty_new_x(value.constData());
+    icalproperty_set_x_name(property, name);
+    icalcomponent_add_property(component, property);
+}
+
+void addDate(icalcomponent *component, icalproperty *(*make)(icaltimetype), const QDate &day)
+{
+    icaltimetype value = CIcalTime::fromDate(day);
+    icalcomponent_add_property(component, make(value));
+}
+
+/// Builds the components the export writes from the values in memory and
+/// serialises them, with libical alone.
+void exportLibicalOnly(benchmark::State &state)
+{
+    const std::vector<Item> items = itemsInMemory();
+    const icaltimetype stamp = CIcalTime::fromUtc(QDateTime::currentDateTimeUtc());
+    for (auto _ : state) {
+        QByteArray out = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Plenvo//Plenvo//EN\r\n";
+        if (CIcalComponentPtr zone = CIcalTime::localZoneComponent())
+            out += icalText(zone.get());
+        for (const Item &item : items) {
+            CIcalComponentPtr c(item.isEvent ? icalcomponent_new_vevent() : icalcomponent_new_vtodo());
+            icalcomponent_add_property(c.get(), icalproperty_new_uid(item.uid.constData()));
+            icalcomponent_add_property(c.get(), icalproperty_new_dtstamp(stamp));
+            icalcomponent_add_property(c.get(), icalproperty_new_summary(item.summary.constData()));
+            if (!item.description.isEmpty())
+                icalcomponent_add_property(c.get(), icalproperty_new_description(item.description.constData()));
+            icalcomponent_add_property(c.get(), icalproperty_new_priority(item.priority));
+            if (item.isEvent) {
+                if (item.time.isValid()) {
+                    const icaltimetype start = CIcalTime::fromLocal(QDateTime(item.day, item.time));
+                    icalproperty *p = icalproperty_new_dtstart(start);
+                    CIcalTime::setZoneParameter(p, start);
+                    icalcomponent_add_property(c.get(), p);
+                } else {
+                    addDate(c.get(), icalproperty_new_dtstart, item.day);
+                    addDate(c.get(), icalproperty_new_dtend, item.day.addDays(1));
+                }
+            } else {
+                if (item.day.isValid())
+                    addDate(c.get(), icalproperty_new_due, item.day);
+                icalcomponent_add_property(c.get(), icalproperty_new_status(item.status == 1 ? ICAL_STATUS_NEEDSACTION
+                                                                                               : ICAL_STATUS_COMPLETED));
+                if (item.status != 1)
+                    icalcomponent_add_property(c.get(), icalproperty_new_completed(stamp));
+                icalcomponent_add_property(c.get(), icalproperty_new_categories(item.project.constData()));
+                addX(c.get(), "X-PLENVO-PROJECT", item.path);
+            }
+            addX(c.get(), "X-PLENVO-USER", item.nickname);
+            if (!item.isEvent) {
+                addX(c.get(), "X-PLENVO-NUMBER", item.number);
+                addX(c.get(), "X-PLENVO-CHANGED", item.changed);
+            }
+            if (item.alarm.isValid()) {
+                icalcomponent *alarm = icalcomponent_new_valarm();
+                icalcomponent_add_property(alarm, icalproperty_new_action(ICAL_ACTION_DISPLAY));
+                icaltriggertype trigger;
+                trigger.time = CIcalTime::fromUtc(item.alarm);
+                trigger.duration = icaldurationtype_null_duration();
+                icalcomponent_add_property(alarm, icalproperty_new_trigger(trigger));
+                icalcomponent_add_property(alarm, icalproperty_new_description(item.summary.constData()));
+                icalcomponent_add_component(c.get(), alarm);
+            }
+            out += icalText(c.get());
+        }
+        out += "END:VCALENDAR\r\n";
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.counters["items"] = double(items.size());
+}
+
+// ---- import
+
+void importPlenvo(benchmark::State &state)
+{
+    const QByteArray &text = exportedText();
+    int imported = 0;
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString path = folder().filePath(u"import-%1.plv"_s.arg(round++));
+        QFile::remove(path);
+        QFile::copy(benchTemplatePath(), path);
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        CDbError error;
+        CGenDatabase db(&error);
+        if (!db.OpenDatabase(path))
+            state.SkipWithError("cannot open a new data file");
+        state.ResumeTiming();
+        {
+            CIcalImport importer(db);
+            if (!importer.loadText(text))
+                state.SkipWithError(importer.errorText().toStdString().c_str());
+            CIcalApplyReport report;
+            importer.run(report);
+            imported = report.total();
+        }
+        state.PauseTiming();
+        db.CloseDatabase();
+        QFile::remove(path);
+        state.ResumeTiming();
+    }
+    state.counters["items"] = imported;
+}
+
+void importLibicalParse(benchmark::State &state)
+{
+    const QByteArray &text = exportedText();
+    int components = 0;
+    for (auto _ : state) {
+        CIcalComponentPtr calendar(icalparser_parse_string(text.constData()));
+        components = icalcomponent_count_components(calendar.get(), ICAL_ANY_COMPONENT);
+    }
+    state.counters["items"] = components;
+}
+
+BENCHMARK(exportPlenvo)->Name("Export/plenvo")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)
+    ->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(exportLibicalOnly)->Name("Export/libical")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)
+    ->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(importPlenvo)->Name("Import/plenvo")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)
+    ->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(importLibicalParse)->Name("Import/libical")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)
+    ->Repetitions(5)->ReportAggregatesOnly(true);
+
+/// The console report, keeping the medians for the ratios.
+class MedianReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &run : runs) {
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                medians[run.run_name.function_name] = run.GetAdjustedRealTime();
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> medians;
+};
+
+void printRatio(const std::map<std::string, double> &medians, const std::string &name, const char *what,
+                const char *baseline)
+{
+    const auto ours = medians.find(name + "/plenvo");
+    const auto base = medians.find(name + "/libical");
+    if (ours != medians.end() && base != medians.end() && base->second > 0)
+        std::printf("%s: median %.0f ms, %s %.0f ms, ratio %.2f\n", what, ours->second, baseline, base->second,
+                    ours->second / base->second);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication qapp(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    printRatio(reporter.medians, "Export", "export of 100000 tasks and 20000 events",
+               "libical building and serialising the same components from memory");
+    printRatio(reporter.medians, "Import", "import of that file into a new data file", "libical parsing it");
+    benchmark::Shutdown();
+    return 0;
+}
