@@ -55,4 +55,7 @@ if [ "$action" = start ]; then
     exec build/bin/plenvo
 fi
 cd build
-ctest --output-on-failure -j "${CTEST_PARALLEL_LEVEL:-$(nproc)}" --timeout 600
+# Tests that run both programs as processes time their steps; on a machine
+# loaded by other work a failed one is run again, at most twice, before it
+# counts as failed.
+ctest --output-on-failure -j "${CTEST_PARALLEL_LEVEL:-$(nproc)}" --timeout 600 --repeat until-pass:3

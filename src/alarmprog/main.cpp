@@ -25,12 +25,17 @@ int main(int argc, char *argv[])
         arguments.erase(it, it + 2);
         break;
     }
-    int count = int(arguments.size());
-    arguments.push_back(nullptr);
-    QApplication qapp(count, arguments.data());
+    // The program's own arguments are kept from Qt, so that a data file
+    // whose relative path looks like a Qt option ("-reverse") stays a path.
+    QStringList own;
+    for (auto it = arguments.begin() + 1; it != arguments.end(); ++it)
+        own.append(QString::fromLocal8Bit(*it));
+    int count = 1;
+    char *qtArguments[] = {argv[0], nullptr};
+    QApplication qapp(count, qtArguments);
     QApplication::setApplicationName(u"Bellwick"_s);
     CBellwickApp app;
     if (centre)
         app.setCentre(*centre);
-    return app.run(QApplication::arguments().mid(1));
+    return app.run(own);
 }

@@ -14,6 +14,7 @@
 #include "store/cdatecalc.h"
 #include "store/cgendatabase.h"
 #include "store/cgenrecordset.h"
+#include "store/rowsaving.h"
 #include "store/csettings.h"
 #include "store/strftime.h"
 #include "todo/ctodomode.h"
@@ -279,10 +280,9 @@ void CMainListView::onUserChosen(int index)
         return;
     int user = 0;
     if (index > 0) {
-        const QString sql = u"SELECT tCollaborateur.[ID] FROM tCollaborateur WHERE tCollaborateur.[Initiales] = "_s
-                            + CGenDatabase::quote(m_userCombo->itemText(index));
-        if (m_db->OpenFirst(m_rs, sql))
-            user = m_rs->GetFieldInt(0);
+        QString userId;
+        if (findUserId(*m_db, m_userCombo->itemText(index), userId))
+            user = userId.toInt();
     }
     appState().userFilter = user;
     CSettings::writeInt(u"Options"_s, u"Qui"_s, user);

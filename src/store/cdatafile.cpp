@@ -6,7 +6,9 @@
 #include "cversioncheck.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
+#include <QStorageInfo>
 
 using namespace Qt::StringLiterals;
 
@@ -97,7 +99,10 @@ bool CDataFile::createFromTemplate(const QString &path)
         return false;
     }
     if (target.write(content) != content.size() || !target.commit()) {
-        m_prompt.showMessage(cannotCreate.arg(target.errorString()));
+        // Qt often calls a full disk "Unknown error": say what it is.
+        const QStorageInfo disk(QFileInfo(path).absolutePath());
+        const bool full = disk.isValid() && disk.bytesAvailable() < content.size();
+        m_prompt.showMessage(cannotCreate.arg(full ? path + u": the disk is full."_s : target.errorString()));
         return false;
     }
     return true;

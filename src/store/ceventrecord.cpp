@@ -64,11 +64,10 @@ bool CEventRecord::SaveRow(CGenDatabase &db, bool &changed, bool isNew)
 {
     changed = false;
     return runInTransaction(db, [&] {
-        std::unique_ptr<CGenRecordSet> rs;
-        if (!db.OpenFirst(rs, u"SELECT tCollaborateur.[ID] FROM tCollaborateur WHERE tCollaborateur.[Initiales] = "_s
-                                  + CGenDatabase::quote(nickname)))
+        QString userId;
+        if (!findUserId(db, nickname, userId))
             return false;
-        const QString userId = rs->GetField(0);
+        std::unique_ptr<CGenRecordSet> rs;
 
         if (isNew) {
             if (!db.AddNewRow(rs, u"tEvent"_s) || !db.Update(rs.get()))

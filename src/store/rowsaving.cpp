@@ -8,8 +8,9 @@ using namespace Qt::StringLiterals;
 bool findUserId(CGenDatabase &db, const QString &nickname, QString &userId)
 {
     std::unique_ptr<CGenRecordSet> rs;
-    if (!db.OpenFirst(rs, u"SELECT tCollaborateur.[ID] FROM tCollaborateur WHERE tCollaborateur.[Initiales] = "_s
-                              + CGenDatabase::quote(nickname)))
+    // Bound, not quoted: a nickname is any text, a NUL or bad UTF-8 included.
+    if (!db.OpenFirst(rs, u"SELECT tCollaborateur.[ID] FROM tCollaborateur WHERE tCollaborateur.[Initiales] = ?"_s,
+                      QVariantList{nickname}))
         return false;
     userId = rs->GetField(0);
     return true;

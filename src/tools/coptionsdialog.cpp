@@ -4,6 +4,7 @@
 
 #include "appstate/cappstate.h"
 #include "store/cbackupstore.h"
+#include "store/rowsaving.h"
 #include "store/cgendatabase.h"
 #include "store/cgenrecordset.h"
 #include "store/cprompt.h"
@@ -201,11 +202,8 @@ int COptionsDialog::selectedUser()
         return appState().userFilter;
     if (m_userFilter->currentIndex() <= 0)
         return 0;
-    const QString query = u"SELECT tCollaborateur.[ID] FROM tCollaborateur WHERE tCollaborateur.[Initiales] = "_s
-        + CGenDatabase::quote(m_userFilter->currentText());
-    const int id = m_db->OpenFirst(m_rs, query) > 0 ? m_rs->GetFieldInt(0) : 0;
-    m_rs.reset();
-    return id;
+    QString userId;
+    return findUserId(*m_db, m_userFilter->currentText(), userId) ? userId.toInt() : 0;
 }
 
 void COptionsDialog::accept()

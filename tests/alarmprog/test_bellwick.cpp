@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -313,3 +314,24 @@ TEST_F(BellwickTest, HelpOpensTheAlarmsPageOfTheGuide)
 }
 
 } // namespace
+
+class BellwickOptionLikePathTest : public BellwickTest
+{
+protected:
+    BellwickOptionLikePathTest()
+        : BellwickTest(u"-reverse"_s)
+    {
+    }
+};
+
+TEST_F(BellwickOptionLikePathTest, ARelativePathThatLooksLikeAQtOptionStaysAPath)
+{
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(QFileInfo(file.path()).absolutePath()));
+    const BellwickResult result = runBellwick({u"-reverse"_s, QString::number(taskAlarm)}, u"dump"_s, startTime);
+    QDir::setCurrent(before);
+
+    EXPECT_TRUE(result.messages.isEmpty()) << result.messages.join(u'\n').toStdString();
+    EXPECT_EQ(result.value(u"title"_s), u"Alarm: Call Bob"_s);
+    EXPECT_EQ(file.intValue(u"SELECT Alarme FROM tTache WHERE ID = 1"_s), 0);
+}

@@ -2,6 +2,7 @@
 #include "framefixture.h"
 #include "testdatafile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QSettings>
@@ -33,6 +34,12 @@ TEST(PlenvoProcess, FirstStartCreatesTheExampleFileAndKeepsRunning)
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
     environment.insert(QStringLiteral("XDG_DATA_HOME"), dataHome);
+    // A runtime folder of its own, so that a Plenvo another test runs is not
+    // taken for this user's running program.
+    const QString runtimeDir = home.filePath(QStringLiteral("runtime"));
+    QDir().mkpath(runtimeDir);
+    QFile::setPermissions(runtimeDir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir);
     plenvo.setProcessEnvironment(environment);
     plenvo.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     plenvo.start(binDir() + QStringLiteral("/plenvo"), {});

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -269,6 +270,30 @@ TEST(DataFileCreation, FailuresShowCannotCreateFileAndKeepTheOpenFile)
     }
     EXPECT_EQ(fileBytes(existing), QByteArray("kept"));
     EXPECT_FALSE(QFile::exists(dir.filePath(u"a.plv"_s)));
+}
+
+TEST(DataFileCreation, AFullDiskIsNamedAsSuch)
+{
+    // A small file system of its own; only where this test may mount one.
+    QTemporaryDir dir;
+    const auto run = [](const QString &program, const QStringList &arguments) {
+        QProcess process;
+        process.start(program, arguments);
+        return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit
+            && process.exitCode() == 0;
+    };
+    if (!run(u"mount"_s, {u"-t"_s, u"tmpfs"_s, u"-o"_s, u"size=64k"_s, u"tmpfs"_s, dir.path()}))
+        GTEST_SKIP() << "cannot mount a small file system here";
+    const QString target = dir.filePath(u"new.plv"_s);
+    {
+        TestDataFile open;
+        ScriptedPrompt prompt;
+        CDataFile files(open.db, prompt, templatePath());
+        EXPECT_FALSE(files.createFromTemplate(target));
+        EXPECT_EQ(prompt.messages, QStringList{u"Cannot create file: "_s + target + u": the disk is full."_s});
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList()) << "no half-written file";
+    EXPECT_TRUE(run(u"umount"_s, {dir.path()}));
 }
 
 TEST(DataFileCreation, TheFileToOpenNextIsRemembered)

@@ -1,4 +1,5 @@
 #include "store/ctaskrow.h"
+#include "store/rowsaving.h"
 #include "store/cclock.h"
 #include "store/cgenrecordset.h"
 #include "testdatafile.h"
@@ -362,3 +363,31 @@ TEST_F(TaskRowTest, TwoProgramsSavingAtOnceNeverShareANumber)
 }
 
 } // namespace
+
+TEST(UserLookup, ANicknameOfAnyTextFindsItsUserAndNoOther)
+{
+    TestDataFile file;
+    file.exec(u"INSERT INTO tCollaborateur (ID, Nom, Initiales) VALUES (1, 'Plain', 'AB'), "
+              "(2, 'Nul', 'AB' || char(0) || 'C'), (3, 'Quote', 'O''Brien')"_s);
+    struct Case {
+        const char *what;
+        QString nickname;
+        QString id;   // empty: no user
+    };
+    const Case cases[] = {
+        {"plain", u"AB"_s, u"1"_s},
+        {"a NUL inside", u"AB"_s + QChar(0) + u"C"_s, u"2"_s},
+        {"a quote", u"O'Brien"_s, u"3"_s},
+        {"a statement in the text", u"x' OR '1'='1"_s, QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QString id;
+        const bool found = findUserId(file.db, c.nickname, id);
+        EXPECT_EQ(found, !c.id.isEmpty());
+        if (found) {
+            EXPECT_EQ(id, c.id);
+        }
+        EXPECT_EQ(file.error.code(), 0) << file.error.message().toStdString();
+    }
+}
