@@ -14,7 +14,6 @@
 #include "store/cdatecalc.h"
 #include "store/cgendatabase.h"
 #include "store/cgenrecordset.h"
-#include "store/rowsaving.h"
 #include "store/csettings.h"
 #include "store/strftime.h"
 #include "todo/ctodomode.h"
@@ -249,41 +248,26 @@ void CMainListView::FillUserCombo()
         return;
     const QSignalBlocker blocker(m_userCombo);
     m_userCombo->clear();
-    if (!m_db->OpenRecordset(m_rs, u"SELECT tCollaborateur.[Nom], tCollaborateur.[Initiales] FROM tCollaborateur "
+    if (!m_db->OpenRecordset(m_rs, u"SELECT tCollaborateur.[ID], tCollaborateur.[Initiales] FROM tCollaborateur "
                                     "ORDER BY tCollaborateur.[Initiales]"_s))
         return;
-    QStringList entries{u"All"_s};
+    // Each entry carries its user's ID: a nickname shown is not always the
+    // stored text (a NUL, bytes that are not UTF-8), so it is never looked up.
+    m_userCombo->addItem(u"All"_s, 0);
     while (m_db->Next(m_rs.get()))
-        entries.append(m_rs->GetField(1));
-    m_userCombo->addItems(entries);
+        m_userCombo->addItem(m_rs->GetField(1), m_rs->GetFieldInt(0));
     const int user = appState().userFilter;
-    if (user == 0) {
-        m_userCombo->setCurrentIndex(0);
-        return;
-    }
-    m_userCombo->setCurrentIndex(-1);
-    if (!m_db->OpenFirst(m_rs, u"SELECT tCollaborateur.[Initiales] FROM tCollaborateur "
-                               "WHERE tCollaborateur.[ID] = %1"_s.arg(user)))
-        return;
-    const QString nickname = m_rs->GetField(0);
-    for (int i = 1; i < m_userCombo->count(); ++i) {
-        if (m_userCombo->itemText(i) == nickname) {
-            m_userCombo->setCurrentIndex(i);
-            return;
-        }
-    }
+    m_userCombo->setCurrentIndex(user == 0 ? 0 : m_userCombo->findData(user));
 }
 
 void CMainListView::onUserChosen(int index)
 {
     if (!m_db || !m_db->IsOpen() || index < 0)
         return;
-    int user = 0;
-    if (index > 0) {
-        QString userId;
-        if (findUserId(*m_db, m_userCombo->itemText(index), userId))
-            user = userId.toInt();
-    }
+    int user = m_userCombo->itemData(index).toInt();
+    // A user removed since the combo was filled leaves the filter off.
+    if (user != 0 && m_db->Exists(u"SELECT tCollaborateur.[ID] FROM tCollaborateur WHERE tCollaborateur.[ID] = %1"_s.arg(user)) != 1)
+        user = 0;
     appState().userFilter = user;
     CSettings::writeInt(u"Options"_s, u"Qui"_s, user);
     if (CListMode *mode = currentMode())

@@ -4,7 +4,6 @@
 
 #include "appstate/cappstate.h"
 #include "store/cbackupstore.h"
-#include "store/rowsaving.h"
 #include "store/cgendatabase.h"
 #include "store/cgenrecordset.h"
 #include "store/cprompt.h"
@@ -133,27 +132,21 @@ COptionsDialog::DaysOption COptionsDialog::addDaysOption(QGridLayout *grid, cons
 void COptionsDialog::fillUserFilter()
 {
     m_userFilter->addItem(allUsers);
-    if (!m_db || !m_db->OpenRecordset(m_rs, u"SELECT tCollaborateur.[Initiales] FROM tCollaborateur "
+    if (!m_db || !m_db->OpenRecordset(m_rs, u"SELECT tCollaborateur.[Initiales], tCollaborateur.[ID] FROM tCollaborateur "
                                              u"ORDER BY tCollaborateur.[Initiales]"_s)) {
         // Without the user list the filter cannot be shown, so it is kept as it is.
         m_userFilter->setEnabled(false);
         return;
     }
+    // Each entry carries its user's ID, so that no nickname is looked up by
+    // the text shown.
     while (m_db->Next(m_rs.get()))
-        m_userFilter->addItem(m_rs->GetField(0));
+        m_userFilter->addItem(m_rs->GetField(0), m_rs->GetFieldInt(1));
     m_usersRead = true;
-
-    const QString query = u"SELECT tCollaborateur.[Initiales] FROM tCollaborateur WHERE tCollaborateur.[ID] = %1"_s;
-    int index = 0;
-    if (m_db->OpenFirst(m_rs, query.arg(appState().userFilter)) > 0) {
-        // Entry 0 is "All" even when a user has that nickname.
-        const QString nickname = m_rs->GetField(0);
-        for (int entry = 1; entry < m_userFilter->count() && index == 0; ++entry) {
-            if (m_userFilter->itemText(entry) == nickname)
-                index = entry;
-        }
-    }
-    m_userFilter->setCurrentIndex(index);
+    // Entry 0 is "All" even when a user has that nickname.
+    const int user = appState().userFilter;
+    const int index = user == 0 ? -1 : m_userFilter->findData(user);
+    m_userFilter->setCurrentIndex(index > 0 ? index : 0);
     m_rs.reset();
 }
 
@@ -202,8 +195,7 @@ int COptionsDialog::selectedUser()
         return appState().userFilter;
     if (m_userFilter->currentIndex() <= 0)
         return 0;
-    QString userId;
-    return findUserId(*m_db, m_userFilter->currentText(), userId) ? userId.toInt() : 0;
+    return m_userFilter->currentData().toInt();
 }
 
 void COptionsDialog::accept()

@@ -525,6 +525,26 @@ TEST_F(ListPaneTest, ChoosingAUserStoresItAndRefreshesBothPanes)
     EXPECT_EQ(appState().userFilter, 0) << "a nickname no longer in the file";
 }
 
+TEST_F(ListPaneTest, AUserWhoseNicknameIsNotPlainTextCanBeChosen)
+{
+    // A NUL and bytes that are not UTF-8: the text shown is not the text stored.
+    file.exec(u"INSERT INTO tCollaborateur (ID, Nom, Initiales) VALUES (3, 'Nul', 'Z' || char(0) || 'Z'), "
+              "(4, 'Bytes', CAST(X'5AFF' AS TEXT))"_s);
+    ASSERT_TRUE(pane.ShowMode(1, 0));
+    pane.FillUserCombo();
+    auto *combo = child<QComboBox>(u"userFilter"_s);
+    ASSERT_EQ(combo->count(), 5);
+    for (const int user : {3, 4}) {
+        SCOPED_TRACE(user);
+        QTest::keyClick(combo, Qt::Key_Home);
+        for (int i = 0; i < combo->count() && appState().userFilter != user; ++i)
+            QTest::keyClick(combo, Qt::Key_Down);
+        EXPECT_EQ(appState().userFilter, user);
+        pane.FillUserCombo();
+        EXPECT_EQ(combo->currentIndex(), combo->count() - (user == 3 ? 2 : 1)) << "filled again, the user stays chosen";
+    }
+}
+
 TEST_F(ListPaneTest, ListIsPlacedBelowTheHeaderWithMargins)
 {
     const struct {
