@@ -593,17 +593,22 @@ int CGenDatabase::CopyTableDef(const QString &otherFile, const QString &table, b
             + " FROM temp.keptRows; DROP TABLE temp.keptRows;";
     }
     script += "RELEASE copyTableDef;";
+    return runDefinitionScript(script, "copyTableDef");
+}
+
+int CGenDatabase::runDefinitionScript(const QByteArray &script, const char *savepoint)
+{
     char *message = nullptr;
-    if (sqlite3_exec(m_db.get(), script.constData(), nullptr, nullptr, &message) != SQLITE_OK) {
-        const QString text = QString::fromUtf8(message);
-        sqlite3_free(message);
-        const int engineCode = sqlite3_extended_errcode(m_db.get());
-        sqlite3_exec(m_db.get(), "ROLLBACK TO copyTableDef; RELEASE copyTableDef;", nullptr, nullptr, nullptr);
-        m_statements->clear();
-        return fail(DbErrorCode::CopyDefinition, text, engineCode);
-    }
+    const int rc = sqlite3_exec(m_db.get(), script.constData(), nullptr, nullptr, &message);
     m_statements->clear();
-    return 1;
+    if (rc == SQLITE_OK)
+        return 1;
+    const QString text = QString::fromUtf8(message);
+    sqlite3_free(message);
+    const int engineCode = sqlite3_extended_errcode(m_db.get());
+    const QByteArray undo = QByteArray("ROLLBACK TO ") + savepoint + "; RELEASE " + savepoint + ';';
+    sqlite3_exec(m_db.get(), undo.constData(), nullptr, nullptr, nullptr);
+    return fail(DbErrorCode::CopyDefinition, text, engineCode);
 }
 
 int CGenDatabase::CopyMissingDefs(const QString &otherFile)
@@ -648,17 +653,7 @@ int CGenDatabase::CopyMissingDefs(const QString &otherFile)
             return fail(DbErrorCode::CopyDefinition, QString::fromUtf8(sqlite3_errmsg(m_db.get())), sqlite3_extended_errcode(m_db.get()));
     }
     script += "RELEASE copyMissingDefs;";
-    char *message = nullptr;
-    if (sqlite3_exec(m_db.get(), script.constData(), nullptr, nullptr, &message) != SQLITE_OK) {
-        const QString text = QString::fromUtf8(message);
-        sqlite3_free(message);
-        const int engineCode = sqlite3_extended_errcode(m_db.get());
-        sqlite3_exec(m_db.get(), "ROLLBACK TO copyMissingDefs; RELEASE copyMissingDefs;", nullptr, nullptr, nullptr);
-        m_statements->clear();
-        return fail(DbErrorCode::CopyDefinition, text, engineCode);
-    }
-    m_statements->clear();
-    return 1;
+    return runDefinitionScript(script, "copyMissingDefs");
 }
 
 namespace {

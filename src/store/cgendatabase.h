@@ -112,6 +112,9 @@ public:
 private:
     friend class CTransaction;
     int fail(DbErrorCode code, const QString &message, int engineCode = 0);
+    /// Runs script, which starts with SAVEPOINT savepoint and ends by
+    /// releasing it; on failure everything it did is rolled back (code 11).
+    int runDefinitionScript(const QByteArray &script, const char *savepoint);
     QString engineMessage() const;
     /// Works out the shape of stmt, prepared from sql, and keeps it with it.
     void describe(CStatement &stmt, const QString &sql);
