@@ -456,20 +456,24 @@ bool CIcalApplier::writeTask(const Draft &draft, const QString &recurrence, cons
         changed = dayText(CClock::today()) + u" 00:00:00"_s;
     const QString quand = due.isValid() ? dayText(due) : u""_s;
 
+    // The same eleven columns, in the same order, for an update and an insert.
+    const auto bindColumns = [&](CQuery &query) {
+        query.bind(1, number);
+        query.bind(2, draft.summary);
+        query.bind(3, draft.description);
+        query.bind(4, project);
+        query.bind(5, draft.priority);
+        query.bind(6, user);
+        query.bind(7, changed);
+        query.bind(8, quand);
+        query.bind(9, draft.status);
+        query.bind(10, top);
+        query.bind(11, alarmId);
+    };
     if (present) {
         CQuery &update = m_queries("UPDATE tTache SET Numero = ?, Tache = ?, Description = ?, Projet = ?, Importance = ?, "
                             "Qui = ?, DateCreate = ?, Quand = ?, Status = ?, UpProjet = ?, Alarme = ? WHERE ID = ?");
-        update.bind(1, number);
-        update.bind(2, draft.summary);
-        update.bind(3, draft.description);
-        update.bind(4, project);
-        update.bind(5, draft.priority);
-        update.bind(6, user);
-        update.bind(7, changed);
-        update.bind(8, quand);
-        update.bind(9, draft.status);
-        update.bind(10, top);
-        update.bind(11, alarmId);
+        bindColumns(update);
         update.bind(12, id);
         if (!update.exec())
             return false;
@@ -477,17 +481,7 @@ bool CIcalApplier::writeTask(const Draft &draft, const QString &recurrence, cons
     } else {
         CQuery &insert = m_queries("INSERT INTO tTache (Numero, Tache, Description, Projet, Importance, Qui, DateCreate, "
                             "Quand, Status, UpProjet, Alarme) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-        insert.bind(1, number);
-        insert.bind(2, draft.summary);
-        insert.bind(3, draft.description);
-        insert.bind(4, project);
-        insert.bind(5, draft.priority);
-        insert.bind(6, user);
-        insert.bind(7, changed);
-        insert.bind(8, quand);
-        insert.bind(9, draft.status);
-        insert.bind(10, top);
-        insert.bind(11, alarmId);
+        bindColumns(insert);
         if (!insert.exec())
             return false;
         id = int(insert.lastInsertId());
