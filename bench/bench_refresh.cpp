@@ -148,6 +148,7 @@ public:
         ++started;
         return 0;
     }
+    QList<CAlarmWindow> openWindows() override { return {}; }
     int started = 0;
 };
 
