@@ -23,7 +23,9 @@
 #include "store/cgendatabase.h"
 #include "store/cgenrecordset.h"
 #include "store/ctaskcounts.h"
+#include "support/benchclock.h"
 #include "support/datagenerator.h"
+#include "support/rawsqlite.h"
 #include "todo/ctodomode.h"
 
 #include <QApplication>
@@ -33,7 +35,6 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
-#include <ctime>
 #include <functional>
 
 using namespace Qt::StringLiterals;
@@ -41,41 +42,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QDateTime benchNow(QDate(2024, 1, 1), QTime(10, 0));
-
-double cpuSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
-}
-
-double cpuTimeOf(const std::function<void()> &work)
-{
-    const double start = cpuSeconds();
-    work();
-    return cpuSeconds() - start;
-}
-
-/// Reads every row and column of sql with SQLite alone; the number of rows.
-int rawRead(sqlite3 *db, const QString &sql)
-{
-    sqlite3_stmt *stmt = nullptr;
-    const QByteArray text = sql.toUtf8();
-    sqlite3_prepare_v2(db, text.constData(), int(text.size()), &stmt, nullptr);
-    int rows = 0;
-    qint64 bytes = 0;
-    const int columns = sqlite3_column_count(stmt);
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-        ++rows;
-        for (int i = 0; i < columns; ++i) {
-            benchmark::DoNotOptimize(sqlite3_column_text(stmt, i));
-            bytes += sqlite3_column_bytes(stmt, i);
-        }
-    }
-    sqlite3_finalize(stmt);
-    benchmark::DoNotOptimize(bytes);
-    return rows;
-}
 
 /// The list pane showing the todo list of the large file, its project tree,
 /// and a raw connection to the same file.
@@ -189,17 +155,12 @@ void BM_TreeBuild(benchmark::State &state)
     state.counters["build_per_raw"] = built / raw;
 }
 
-const QString headerCountSql =
-    u"SELECT count(CASE WHEN tTache.Status = 1 THEN 1 END), count(CASE WHEN tTache.Status = 2 THEN 1 END) "
-    "FROM (tTache INNER JOIN tCollaborateur ON tTache.Qui = tCollaborateur.ID) "
-    "INNER JOIN tProjet ON tTache.Projet = tProjet.ID WHERE tTache.Status IN (1, 2)"_s;
-
 void BM_HeaderCounts(benchmark::State &state)
 {
     Bench bench;
     double counted = 0, raw = 0;
     for (auto _ : state) {
-        raw += cpuTimeOf([&] { rawRead(bench.raw, headerCountSql); });
+        raw += cpuTimeOf([&] { rawRead(bench.raw, headerCountsSql()); });
         int open = 0, done = 0;
         const double once = cpuTimeOf([&] { CTaskCounts().read(bench.db, QString(), open, done); });
         counted += once;

@@ -137,7 +137,9 @@ private:
     bool build(const QString &condition);
     void finishLabelEditing();
     QString projectQuery(const QString &parentTest, const QString &condition) const;
-    Node *addNode(int id, Node *parent, const QString &name);
+    /// A node for project id under parent (none for a top project) with its
+    /// item; a top project's item goes to tops when given, else into the tree.
+    Node *addNode(int id, Node *parent, const QString &name, QList<QTreeWidgetItem *> *tops = nullptr);
     Node *findNode(int id) const;
     Node *nodeOf(const QTreeWidgetItem *item) const;
     void clearNodes();
