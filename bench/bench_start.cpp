@@ -7,8 +7,9 @@
 // opened once before, with the clock where it stays) and the window is drawn
 // with the todo list (Todo++). The raw side opens the file, runs the quick
 // check every opening runs, and reads the statements of the project tree,
-// of the header's counts and of the todo list. The window is taken down
-// after the time is taken.
+// of the header's counts and of the todo list. The counter settled_ms adds
+// what the window does once the list is drawn (the today pane, the sync).
+// The window is taken down after the time is taken.
 //
 // The clock is fixed in the middle of the generated dates.
 #include "appstate/cappstate.h"
@@ -92,7 +93,7 @@ void BM_WindowStart(benchmark::State &state)
     prompt.messages.clear();
     const QStringList sql = firstListStatements();
 
-    double started = 0, raw = 0;
+    double started = 0, settled = 0, raw = 0;
     int rows = 0;
     for (auto _ : state) {
         raw += cpuTimeOf([&] {
@@ -105,6 +106,10 @@ void BM_WindowStart(benchmark::State &state)
         });
         const double once = cpuTimeOf([&] { startWindow(frame, path); });
         rows = frame->listPane()->listControl()->rowCount();
+        settled += once + cpuTimeOf([&] {
+            while (!frame->openingSettled())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        });
         frame.reset();
         started += once;
         state.SetIterationTime(once);
@@ -115,6 +120,7 @@ void BM_WindowStart(benchmark::State &state)
     state.counters["start_ms"] = started / n * 1000;
     state.counters["raw_ms"] = raw / n * 1000;
     state.counters["start_per_raw"] = started / raw;
+    state.counters["settled_ms"] = settled / n * 1000;
     state.counters["rows"] = rows;
     appState().prompt = nullptr;
 }

@@ -194,6 +194,7 @@ bool CProjectTree::build(const QString &condition)
         }
     }
     addTopLevelItems(tops);
+    m_needsBuilding = false;
     // The current project survives the rebuild; when it is gone (or there
     // was none) the first top project takes its place.
     if (!findNode(m_currentProject))

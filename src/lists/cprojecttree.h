@@ -57,7 +57,7 @@ public:
     /// Rebuilds the whole tree. Fails, leaving the tree as it was, when the
     /// top projects cannot be read.
     bool LoadWithFilter(const QString &condition) { return m_client.LoadWithFilter(condition); }
-    /// Builds the tree the first time it is needed; afterwards does nothing.
+    /// Builds the tree unless it has been built; afterwards does nothing.
     bool EnsureBuilt();
     bool needsBuilding() const { return m_needsBuilding; }
 

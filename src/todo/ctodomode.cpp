@@ -327,11 +327,12 @@ bool CTodoMode::Activate()
 {
     if (!SetUpColumns())
         return false;
-    updateHeader(filter());
+    // The first activation shows Todo++, whose header Reset shows.
     if (m_firstActivation) {
         m_firstActivation = false;
         return Reset();
     }
+    updateHeader(filter());
     return LoadWithFilter(filter());
 }
 

@@ -77,7 +77,8 @@ protected:
         frame.reset();
         frame = std::make_unique<CMainFrame>();
         frame->show();
-        for (int waited = 0; waited < 3000 && frame->timer(CMainFrame::StartupTimer).isActive(); waited += 10)
+        for (int waited = 0; waited < 3000 && (frame->timer(CMainFrame::StartupTimer).isActive() || !frame->openingSettled());
+             waited += 10)
             QTest::qWait(10);
         ASSERT_TRUE(appState().fileOpen);
     }
