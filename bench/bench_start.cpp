@@ -19,6 +19,7 @@
 #include "store/cclock.h"
 #include "store/cprompt.h"
 #include "support/benchclock.h"
+#include "support/benchmain.h"
 #include "support/datagenerator.h"
 #include "support/rawsqlite.h"
 #include "todo/ctodomode.h"
@@ -149,8 +150,5 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     CAppState plenvo;
     plenvo.programDir = QStringLiteral(PLENVO_BIN_DIR);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv);
 }

@@ -9,9 +9,7 @@
 // BM_HeaderCounts: the header's open and done counts, read afresh, against
 // the same count with SQLite alone; the loads above read them only once
 // per write of the file.
-// BM_Start: from opening the file (without the work of an opening) to the
-// tree built and the Todo++ list drawn, against raw SQLite opening the file
-// and reading the same statements.
+// The start of the window, until this list is drawn, is in bench_start.
 //
 // The clock is fixed in the middle of the generated dates.
 #include "appstate/cappstate.h"
@@ -172,51 +170,6 @@ void BM_HeaderCounts(benchmark::State &state)
     state.counters["counts_per_raw"] = counted / raw;
 }
 
-void BM_Start(benchmark::State &state)
-{
-    CClock::setNow(benchNow);
-    const QString path = sharedLargeDataFile();
-    QStringList sql;
-    {
-        Bench bench;
-        sql = bench.statements(CTodoMode::todoPlusPlusFilter());
-        sql.append(u"SELECT ID, Nom, UpProjet FROM tProjet ORDER BY Nom"_s);
-    }
-    double started = 0, raw = 0;
-    for (auto _ : state) {
-        raw += cpuTimeOf([&] {
-            sqlite3 *db = nullptr;
-            sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-            sqlite3_exec(db, "PRAGMA quick_check", nullptr, nullptr, nullptr);
-            for (const QString &statement : sql)
-                rawRead(db, statement);
-            sqlite3_close_v2(db);
-        });
-        const double once = cpuTimeOf([&] {
-            CDbError error;
-            CGenDatabase db(&error);
-            if (!db.OpenDatabase(path))
-                qFatal("Cannot open the generated data file");
-            CProjectTree tree;
-            CMainListView pane;
-            pane.resize(1000, 700);
-            pane.Attach(&tree, nullptr);
-            pane.SetDatabase(&db);
-            tree.LoadWithFilter(QString());
-            pane.ShowMode(CMainListView::TodoMode, 0);
-            pane.show();
-            pane.listControl()->viewport()->repaint();
-            state.counters["rows"] = pane.listControl()->rowCount();
-        });
-        started += once;
-        state.SetIterationTime(once);
-    }
-    const double n = double(state.iterations());
-    state.counters["start_ms"] = started / n * 1000;
-    state.counters["raw_ms"] = raw / n * 1000;
-    state.counters["start_per_raw"] = started / raw;
-}
-
 } // namespace
 
 BENCHMARK(BM_TodoAll)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
@@ -224,7 +177,6 @@ BENCHMARK(BM_TodoPlusPlus)->Unit(benchmark::kMillisecond)->UseManualTime()->Iter
 BENCHMARK(BM_ProjectSwitch)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 BENCHMARK(BM_TreeBuild)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 BENCHMARK(BM_HeaderCounts)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
-BENCHMARK(BM_Start)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 int main(int argc, char **argv)
 {
