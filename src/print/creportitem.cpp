@@ -15,6 +15,11 @@ CReportItem::CReportItem(CReportCanvas *canvas, const QColor &colour, int size)
 
 CReportItem::~CReportItem() = default;
 
+int CReportItem::Measure(int, int)
+{
+    return unitHeight();
+}
+
 int CReportItem::xAt(int percent) const
 {
     // Single precision, truncated: the positions of every report depend on it.
