@@ -75,7 +75,6 @@ public:
     /// an all-day event) and stores it on OK.
     void CreateEvent(int column, const QString &timeText);
 
-    Report report() const override { return Report::Agenda; }
     /// The shown days.
     QList<QDate> reportDays() const override;
 

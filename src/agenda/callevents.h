@@ -35,8 +35,6 @@ public:
     QString BuildQuery(const QString &filter, int variant) override;
     QString DescriptionText(const ListHit &hit) override;
 
-    Report report() const override { return Report::Events; }
-
     /// The background index of an event on day, seen on today.
     static int backgroundOf(const QDate &day, const QDate &today);
 

@@ -13,12 +13,8 @@
 class CReportRowSource
 {
 public:
-    /// The report that prints the rows.
-    enum class Report { Todo, Log, Events, Agenda };
-
     virtual ~CReportRowSource() = default;
 
-    virtual Report report() const = 0;
     /// The data file the rows are read from, null while none is open.
     CGenDatabase *reportDatabase() { return reportedList().database(); }
     /// Reads, in the order the report prints them, the rows of filter with

@@ -31,8 +31,6 @@ public:
     QString BuildQuery(const QString &filter, int variant) override;
     QString DescriptionText(const ListHit &hit) override;
 
-    Report report() const override { return Report::Log; }
-
     int sortColumn() const { return m_sortColumn; }
     bool sortAscending() const { return m_sortAscending; }
 

@@ -121,22 +121,26 @@ bool printAgendaReport(CReportRowSource &agenda, const QString &filter, CPrintDe
     return true;
 }
 
-bool printList(CListMode &mode, CProjectTree *tree, CPrintDestination *destination)
+bool printList(ListReport report, CListMode &mode, CProjectTree *tree, CPrintDestination *destination)
 {
+    if (report == ListReport::None)
+        return true;    // a list without a report prints nothing
     auto *source = dynamic_cast<CReportRowSource *>(&mode);
     if (!source)
-        return true;
-    switch (source->report()) {
-    case CReportRowSource::Report::Todo:
+        return false;
+    switch (report) {
+    case ListReport::Todo:
         return printTodoReport(*source, QString(), tree, destination);
-    case CReportRowSource::Report::Log:
+    case ListReport::Log:
         return printLogReport(*source, QString(), tree, destination);
-    case CReportRowSource::Report::Events:
+    case ListReport::Events:
         return printEventReport(*source, QString(), destination);
-    case CReportRowSource::Report::Agenda:
+    case ListReport::Agenda:
         return printAgendaReport(*source, QString(), destination);
+    case ListReport::None:
+        break;
     }
-    return false;
+    return true;
 }
 
 QString pdfPathProblem(const QString &path)

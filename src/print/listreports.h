@@ -1,5 +1,7 @@
 #pragma once
 
+#include "appstate/listmodes.h"
+
 #include <QString>
 
 class CListMode;
@@ -24,9 +26,11 @@ bool printEventReport(CReportRowSource &events, const QString &filter, CPrintDes
 /// The grid of the day or week agenda, with its days as headings.
 bool printAgendaReport(CReportRowSource &agenda, const QString &filter, CPrintDestination *destination);
 
-/// Prints the report of mode with an empty filter to destination, as the
-/// print commands do; true for a list without a report.
-bool printList(CListMode &mode, CProjectTree *tree, CPrintDestination *destination);
+/// Prints report, the report of mode's row in the table of list modes, with
+/// an empty filter to destination, as the print commands do. A list without
+/// a report prints nothing and succeeds; false for a report of a list that
+/// gives no rows to report.
+bool printList(ListReport report, CListMode &mode, CProjectTree *tree, CPrintDestination *destination);
 
 /// Why a PDF report of the open data file cannot be written to path (path
 /// is the data file itself), empty when it can.

@@ -75,7 +75,6 @@ public:
     /// Saves tutorial task n (1 to 7) of the example file in the current project.
     bool CreateTutorialTask(int n);
 
-    Report report() const override { return Report::Todo; }
     /// The rows ordered by top project and project.
     bool readReportRows(const QString &filter, const QString &condition, RowList &rows) override;
     /// While set, loads order the rows by top project and project (the todo report).
