@@ -35,7 +35,8 @@ public:
 
 protected:
     /// Records what was drawn when the canvas keeps a trace.
-    void trace(CReportTraceEntry::Kind kind, int left, int right, const QRect &rect, const QString &text = {}) const;
+    void trace(CReportTraceEntry::Kind kind, int left, int right, const QRect &rect, const QString &text = {},
+               const QFont &font = {}) const;
 
     CReportCanvas *m_canvas;
     QColor m_colour;

@@ -111,6 +111,7 @@ int CReportText::Draw(int y, int left, int right)
     const int x1 = xAt(left);
     painter->setPen(m_colour);
     m_layout->draw(painter, QPointF(x1, y));
-    trace(CReportTraceEntry::Kind::Text, left, right, QRect(x1, y, width(left, right), height), m_text);
+    trace(CReportTraceEntry::Kind::Text, left, right, QRect(x1, y, width(left, right), height), m_text,
+          m_layout->font());
     return height;
 }
