@@ -100,7 +100,7 @@ void BM_TodoReport(benchmark::State &state)
     pane.Attach(&tree, nullptr);
     pane.SetDatabase(&db);
     // The list shows one project's tasks, as when the user prints from it.
-    if (!pane.ShowMode(CMainListView::TodoMode, 0) || !tree.SelectProject(tree.currentProject())) {
+    if (!pane.ShowMode(ListModeId::Todo, 0) || !tree.SelectProject(tree.currentProject())) {
         state.SkipWithError(error.message().toUtf8().constData());
         return;
     }
@@ -121,7 +121,7 @@ void BM_TodoReport(benchmark::State &state)
     qint64 loadRows = 0, reportRows = 0;
     for (auto _ : state) {
         rawLoad += cpuTimeOf([&] { loadRows = rawRead(raw, loadSql) + rawRead(raw, secondPassSql); });
-        const double prepared = cpuTimeOf([&] { printList(todo, &tree, &cancelled); });
+        const double prepared = cpuTimeOf([&] { printList(ListReport::Todo, todo, &tree, &cancelled); });
         rawReport += cpuTimeOf([&] { reportRows = rawRead(raw, CReport::todoReportSql()); });
         CPdfDestination pdf(pdfPath);
         const double laidOut = cpuTimeOf([&] {

@@ -5,7 +5,6 @@
 #include "appstate/cappstate.h"
 #include "lists/cprojecttree.h"
 #include "log/clogmode.h"
-#include "periodic/cperiodicmode.h"
 #include "print/creport.h"
 #include "print/creportpreparation.h"
 #include "store/cagendarow.h"
@@ -119,21 +118,31 @@ bool printAgendaReport(CAgendaMode &agenda, const QString &filter)
     return true;
 }
 
-bool printList(CListMode &mode, CProjectTree *tree, CPrintDestination *destination)
+bool printList(ListReport report, CListMode &mode, CProjectTree *tree, CPrintDestination *destination)
 {
     CPrintDestination *const earlier = mode.printDestination();
     mode.setPrintDestination(destination);
     bool printed = false;
-    if (auto *todo = dynamic_cast<CTodoMode *>(&mode))
-        printed = printTodoReport(*todo, QString(), tree);
-    else if (dynamic_cast<CLogMode *>(&mode))
+    switch (report) {
+    case ListReport::Todo:
+        if (auto *todo = dynamic_cast<CTodoMode *>(&mode))
+            printed = printTodoReport(*todo, QString(), tree);
+        break;
+    case ListReport::Log:
         printed = printLogReport(mode, QString(), tree);
-    else if (auto *events = dynamic_cast<CAllEventsMode *>(&mode))
-        printed = printEventReport(*events, QString());
-    else if (auto *agenda = dynamic_cast<CAgendaMode *>(&mode))
-        printed = printAgendaReport(*agenda, QString());
-    else if (dynamic_cast<CPeriodicMode *>(&mode))
-        printed = true;     // the periodic lists have no report
+        break;
+    case ListReport::Events:
+        if (auto *events = dynamic_cast<CAllEventsMode *>(&mode))
+            printed = printEventReport(*events, QString());
+        break;
+    case ListReport::Agenda:
+        if (auto *agenda = dynamic_cast<CAgendaMode *>(&mode))
+            printed = printAgendaReport(*agenda, QString());
+        break;
+    case ListReport::None:
+        printed = true;     // a list without a report prints nothing
+        break;
+    }
     mode.setPrintDestination(earlier);
     return printed;
 }

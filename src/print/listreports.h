@@ -1,5 +1,7 @@
 #pragma once
 
+#include "appstate/listmodes.h"
+
 #include <QString>
 
 class CAgendaMode;
@@ -24,9 +26,11 @@ bool printEventReport(CAllEventsMode &events, const QString &filter);
 /// The grid of the day or week agenda, with the shown days as headings.
 bool printAgendaReport(CAgendaMode &agenda, const QString &filter);
 
-/// Prints mode's report with an empty filter to destination (null: the
-/// printer chosen in the print dialog), as the print commands do.
-bool printList(CListMode &mode, CProjectTree *tree, CPrintDestination *destination);
+/// Prints report, the report of mode's row in the table of list modes, with
+/// an empty filter to destination (null: the printer chosen in the print
+/// dialog), as the print commands do. A list without a report prints nothing
+/// and succeeds.
+bool printList(ListReport report, CListMode &mode, CProjectTree *tree, CPrintDestination *destination);
 
 /// Why a PDF report of the open data file cannot be written to path (path
 /// is the data file itself), empty when it can.
