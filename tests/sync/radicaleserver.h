@@ -29,6 +29,8 @@ public:
     void kill();
     /// Starts it again on the same port and storage.
     bool restart();
+    /// Stops it, makes it a new certificate and starts it again (tls only).
+    bool renewCertificate();
     bool isRunning() const { return m_process.state() == QProcess::Running; }
 
     QUrl url() const;
@@ -41,6 +43,7 @@ public:
 
 private:
     bool writeFiles();
+    bool makeCertificate();
     bool waitUntilListening();
 
     Options m_options;
