@@ -1,5 +1,8 @@
 #include "radicaleserver.h"
 
+#include "sync/ccaldavsession.h"
+#include "sync/cdavclient.h"
+
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QFile>
@@ -82,6 +85,19 @@ bool RadicaleServer::writeFiles()
                           qEnvironmentVariable("PLENVO_TEST_RADICALE_LOG", u"critical"_s))
                      .toUtf8());
     return true;
+}
+
+bool RadicaleServer::makeCalendars(CCalendarCollection *tasks, CCalendarCollection *events)
+{
+    CDavClient client({url(), user(), password(), certificateDigest()});
+    CCalDavSession session(client);
+    std::vector<CCalendarCollection> found;
+    QUrl home;
+    if (session.discover(&found, &home) && session.makeCalendar(home, u"Plenvo tasks"_s, u"VTODO"_s, tasks)
+        && session.makeCalendar(home, u"Plenvo events"_s, u"VEVENT"_s, events))
+        return true;
+    m_error = session.error();
+    return false;
 }
 
 bool RadicaleServer::makeCertificate()

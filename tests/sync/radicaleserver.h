@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+struct CCalendarCollection;
+
 /// A Radicale calendar server of its own for one test: a free port on
 /// 127.0.0.1, its own storage folder and one user from an htpasswd file.
 /// Stopped when the object goes.
@@ -32,6 +34,10 @@ public:
     /// Stops it, makes it a new certificate and starts it again (tls only).
     bool renewCertificate();
     bool isRunning() const { return m_process.state() == QProcess::Running; }
+
+    /// Makes the user a calendar for tasks ("Plenvo tasks") and one for
+    /// events ("Plenvo events"); false with a message in error() when not.
+    bool makeCalendars(CCalendarCollection *tasks, CCalendarCollection *events);
 
     QUrl url() const;
     QString user() const { return m_options.user; }

@@ -31,15 +31,9 @@ QStringList rows(TestDataFile &file, const QString &sql)
 void SyncFixture::SetUp()
 {
     ASSERT_TRUE(server.start()) << qPrintable(server.error());
-    CDavClient client({server.url(), server.user(), server.password(), {}});
-    CCalDavSession session(client);
-    std::vector<CCalendarCollection> found;
-    QUrl home;
-    ASSERT_TRUE(session.discover(&found, &home)) << qPrintable(session.error());
     CCalendarCollection tasks;
     CCalendarCollection events;
-    ASSERT_TRUE(session.makeCalendar(home, u"Plenvo tasks"_s, u"VTODO"_s, &tasks)) << qPrintable(session.error());
-    ASSERT_TRUE(session.makeCalendar(home, u"Plenvo events"_s, u"VEVENT"_s, &events)) << qPrintable(session.error());
+    ASSERT_TRUE(server.makeCalendars(&tasks, &events)) << qPrintable(server.error());
     tasksUrl = tasks.url;
     eventsUrl = events.url;
 }

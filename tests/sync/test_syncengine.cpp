@@ -24,6 +24,14 @@ protected:
         connect(b);
     }
 
+    // A sync of file with nothing changed on either side: nothing travels.
+    void expectIdle(TestDataFile &file)
+    {
+        const CSyncReport idle = sync(file);
+        EXPECT_SYNCED(idle);
+        EXPECT_EQ(idle.sent + idle.received + idle.removedHere + idle.removedThere, 0);
+    }
+
     // Syncs a, b, then a again: what either side changed reaches the other.
     void syncBoth()
     {
@@ -79,9 +87,7 @@ TEST_F(SyncEngineTest, AddEditCompleteAndDeleteOnEachSideConverge)
     EXPECT_EQ(serverCount(u"VTODO"_s), 1);
 
     // Nothing changed: nothing travels.
-    const CSyncReport idle = sync(a);
-    EXPECT_SYNCED(idle);
-    EXPECT_EQ(idle.sent + idle.received + idle.removedHere + idle.removedThere, 0);
+    expectIdle(a);
 }
 
 TEST_F(SyncEngineTest, ChangeOnBothSidesKeepsBothVersions)
@@ -205,10 +211,7 @@ TEST_F(SyncEngineTest, PeriodicRulesTravelWithTheirRecurrence)
     EXPECT_EQ(rules(b).join(u'\n').toStdString(), rules(a).join(u'\n').toStdString());
     EXPECT_EQ(rules(b).size(), 2);
     EXPECT_EQ(serverCount(u"VTODO"_s), 1);
-
-    const CSyncReport idle = sync(b);
-    EXPECT_SYNCED(idle);
-    EXPECT_EQ(idle.sent + idle.received + idle.removedHere + idle.removedThere, 0);
+    expectIdle(b);
 }
 
 TEST_F(SyncEngineTest, LargeFirstUploadGoesInOneRequestAndSyncsOnAsUsual)
@@ -259,9 +262,7 @@ TEST_F(SyncEngineTest, LargeFirstUploadGoesInOneRequestAndSyncsOnAsUsual)
 
     // The addresses and versions read back are the server's: nothing
     // travels again, and a change replaces its item.
-    const CSyncReport idle = sync(a);
-    EXPECT_SYNCED(idle);
-    EXPECT_EQ(idle.sent + idle.received, 0);
+    expectIdle(a);
     a.exec(u"UPDATE tTache SET Tache = 'Task 7 changed' WHERE Tache = 'Task 7'"_s);
     a.exec(u"UPDATE tEvent SET Temps = '18:00' WHERE Event = 'Meeting 3'"_s);
     syncBoth();

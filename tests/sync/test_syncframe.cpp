@@ -29,13 +29,7 @@ protected:
         qputenv("PLENVO_SECRET_STORE", "none");
         MainFrameTest::SetUp();
         ASSERT_TRUE(server.start()) << qPrintable(server.error());
-        CDavClient client({server.url(), server.user(), server.password(), {}});
-        CCalDavSession session(client);
-        std::vector<CCalendarCollection> found;
-        QUrl home;
-        ASSERT_TRUE(session.discover(&found, &home)) << qPrintable(session.error());
-        ASSERT_TRUE(session.makeCalendar(home, u"Plenvo tasks"_s, u"VTODO"_s, &tasks)) << qPrintable(session.error());
-        ASSERT_TRUE(session.makeCalendar(home, u"Plenvo events"_s, u"VEVENT"_s, &events)) << qPrintable(session.error());
+        ASSERT_TRUE(server.makeCalendars(&tasks, &events)) << qPrintable(server.error());
     }
 
     void TearDown() override
