@@ -3,11 +3,14 @@
 #include <QDateTime>
 #include <QSet>
 
+#include <limits>
+
 using namespace Qt::StringLiterals;
 
 namespace {
 
 constexpr int fetchBatch = 200;
+constexpr qint64 wholeContentStep = 512 * 1024;
 
 const QByteArray xmlType = "application/xml; charset=utf-8";
 const QByteArray calendarType = "text/calendar; charset=utf-8";
@@ -338,8 +341,14 @@ bool CCalDavSession::replaceContent(const QUrl &collection, const QString &etag,
                                     const CCalendarCollection &properties, bool *taken)
 {
     *taken = false;
+    // The server stores every item before it answers: the wait allowed
+    // grows with the calendar, one timeout for each half megabyte.
+    const int timeout = m_client.timeout();
+    m_client.setTimeout(int(qMin<qint64>(qint64(timeout) * (1 + calendar.size() / wholeContentStep),
+                                         std::numeric_limits<int>::max())));
     const CDavReply reply = m_client.send(
         {"PUT", collection, calendar, {{"Content-Type", calendarType}, {"If-Match", etag.toUtf8()}}});
+    m_client.setTimeout(timeout);
     m_last = reply;
     if (!reply.answered() || reply.status == 401 || reply.status >= 500)
         return failed(reply, u"store the items of %1"_s.arg(collection.path()));

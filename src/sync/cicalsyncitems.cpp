@@ -4,6 +4,7 @@
 #include "csynclocalitemsfactory.h"
 
 #include "ical/cicalmapping.h"
+#include "store/cperiodicrecord.h"
 #include "store/cgendatabase.h"
 #include "store/cquery.h"
 
@@ -203,7 +204,7 @@ bool CIcalSyncItems::list(std::vector<CLocalItem> *items)
     while (rules.next()) {
         // A rule whose day never comes has no component.
         const QDate lastCopy = QDate::fromString(rules.text(13).left(10), Qt::ISODate);
-        if (!CIcalMapping::nextOccurrence(int(rules.integer(8)), int(rules.integer(9)), int(rules.integer(10)), lastCopy)
+        if (!CPeriodicRecord::nextDueDay(int(rules.integer(8)), int(rules.integer(9)), int(rules.integer(10)), lastCopy)
                  .isValid())
             continue;
         CLocalItem item{ruleTable, rules.integer(0), QString(), rowFingerprint(rules, ruleTable)};
