@@ -403,7 +403,13 @@ void CMainFrame::installCommandHandlers()
     m_commands->setHandler(Id::RestoreBackup, [this] { restoreBackupCommand(); });
     m_commands->setHandler(Id::CheckDataFile, [this] {
         m_descriptionPane->storeDescription();
-        CCheckDataFileDialog dialog(m_db, this);
+        const QString path = appState().dataFilePath;
+        CCheckDataFileDialog dialog(m_db, this, [this, path](const std::function<bool()> &replace) {
+            OpenDataFile(CDataFile::noFile());
+            const bool replaced = replace();
+            OpenDataFile(path);
+            return replaced;
+        });
         dialog.exec();
         if (dialog.repaired())
             showChangedData();
