@@ -600,7 +600,7 @@ bool CMainFrame::OpenDataFile(const QString &path)
     updateCommands();
     // The todo list is drawn first; the today pane and the sync follow.
     runAfterListDrawn([this, path] {
-        m_lowerPane->ShowMode(int(ListModeId::Agenda), 0);
+        m_lowerPane->ShowMode(ListModeId::Agenda, 0);
         m_sync->setDataFile(path);
     });
     return true;
