@@ -111,10 +111,10 @@ struct Bench {
         sqlite3_busy_timeout(raw, 5000);
         registerJetLike(raw);
         pane.SetDatabase(&db);
-        loaded = pane.ShowMode(CMainListView::AgendaMode, 2);
+        loaded = pane.ShowMode(ListModeId::Agenda, 2);
         for (int week = 0; loaded && week < weeksAhead; ++week)
             loaded = pane.NextPeriod();
-        mode = static_cast<CAgendaMode *>(pane.mode(CMainListView::AgendaMode));
+        mode = static_cast<CAgendaMode *>(pane.mode(ListModeId::Agenda));
         const StatementLog log(db.handle());
         loaded = loaded && mode->Reload(QString(), true);
         statements = log.selects;

@@ -193,7 +193,7 @@ void BM_OpenLogList(benchmark::State &state)
     }
     CMainListView pane;
     pane.SetDatabase(&db);
-    CListMode *log = pane.mode(CMainListView::LogMode);
+    CListMode *log = pane.mode(ListModeId::Log);
     const QByteArray sql = CLogMode().BuildQuery(QString(), 0).toUtf8();
     sqlite3 *rawDb = nullptr;
     sqlite3_open_v2(logListFile().toUtf8().constData(), &rawDb, SQLITE_OPEN_READWRITE, nullptr);

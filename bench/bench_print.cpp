@@ -1,14 +1,23 @@
-// The todo report of the 100,000-task file printed into a PDF file: the
-// preparation (the open tasks of every project loaded and copied into the
-// work table, the list shown again) and the layout (the report read from the
-// work table and drawn page by page), each against SQLite alone reading the
-// rows the step reads, in the same iteration.
+// The todo report of the 100,000-task file printed into a PDF file, in two
+// steps, each against a baseline doing the same work in the same iteration:
+// - the preparation (the open tasks of every project read and copied into
+//   the work table), against SQLite alone reading the rows of both passes of
+//   the print load;
+// - the layout and export (the report read from the work table, laid out and
+//   drawn page by page into the PDF file), against a plain QPdfWriter on
+//   which QPainter draws the same texts, rules and boxes at the same places
+//   on as many pages, without the report engine.
+//
+// The clock is fixed in the middle of the generated dates, and the file is
+// opened without the work of an opening: the report holds the same tasks
+// whatever the day of the run.
 #include "appstate/cappstate.h"
 #include "lists/cprojecttree.h"
 #include "print/cpdfdestination.h"
 #include "print/cprintdestination.h"
 #include "print/creport.h"
 #include "print/creportpreparation.h"
+#include "print/creporttrace.h"
 #include "print/listreports.h"
 #include "shell/cmainlistview.h"
 #include "store/cclock.h"
@@ -18,18 +27,24 @@
 #include "todo/ctodomode.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrinter>
 #include <QSettings>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
-#include <cstdlib>
 #include <ctime>
 
 using namespace Qt::StringLiterals;
 
 namespace {
+
+const QDateTime benchNow(QDate(2024, 1, 1), QTime(10, 0));
 
 double cpuSeconds()
 {
@@ -62,31 +77,48 @@ qint64 rawRead(sqlite3 *db, const QString &sql)
     return rows;
 }
 
-QTemporaryDir &workDir()
+/// What the report drew, drawn again by QPainter alone on a QPdfWriter of
+/// the same pages and resolution as the PDF destination's.
+bool drawTraceIntoPdf(const CReportTrace &trace, const QString &path)
 {
-    static QTemporaryDir dir;
-    return dir;
-}
-
-const QString &largeFile()
-{
-    static const QString path = [] {
-        const QString made = generateLargeDataFile(workDir().path());
-        if (made.isEmpty())
-            std::exit(1);
-        return made;
-    }();
-    return path;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setResolution(600);
+    QPdfWriter writer(path);
+    writer.setResolution(printer.resolution());
+    writer.setPageLayout(printer.pageLayout());
+    QPainter painter;
+    if (!painter.begin(&writer))
+        return false;
+    int page = 1;
+    for (const CReportTraceEntry &entry : trace.entries) {
+        for (; page < entry.page; ++page)
+            writer.newPage();
+        painter.setPen(Qt::black);
+        switch (entry.kind) {
+        case CReportTraceEntry::Kind::Text:
+            painter.setFont(entry.font);
+            painter.drawText(entry.rect, Qt::TextWordWrap, entry.text);
+            break;
+        case CReportTraceEntry::Kind::Rule:
+            painter.drawLine(entry.rect.topLeft(), entry.rect.topRight());
+            break;
+        case CReportTraceEntry::Kind::Box:
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRect(entry.rect);
+            break;
+        }
+    }
+    for (; page < trace.pages; ++page)
+        writer.newPage();
+    return painter.end();
 }
 
 void BM_TodoReport(benchmark::State &state)
 {
-    // A fixed day in the middle of the generated dates: the report holds the
-    // same tasks whatever the day of the run.
-    CClock::setNow(QDateTime(QDate(2024, 1, 1), QTime(10, 0)));
-    const QString &path = largeFile();
+    CClock::setNow(benchNow);
+    const QString &path = sharedLargeDataFile();
     CAppState &app = appState();
-    app.options.autoDeleteAgenda = 0;   // the file stays as generated
     app.dataFilePath = path;
     CDbError error;
     CGenDatabase db(&error);
@@ -100,36 +132,51 @@ void BM_TodoReport(benchmark::State &state)
     pane.Attach(&tree, nullptr);
     pane.SetDatabase(&db);
     // The list shows one project's tasks, as when the user prints from it.
-    if (!pane.ShowMode(CMainListView::TodoMode, 0) || !tree.SelectProject(tree.currentProject())) {
+    if (!pane.ShowMode(ListModeId::Todo, 0) || !tree.SelectProject(tree.currentProject())) {
         state.SkipWithError(error.message().toUtf8().constData());
         return;
     }
     auto &todo = static_cast<CTodoMode &>(*pane.currentMode());
-    // The todo query of the print load, as the list builds it.
+    // Both passes of the split list, as the print load reads them.
     todo.setExtraCondition(u"tTache.[Status] = 1"_s);
     todo.setPrinting(true);
-    // Both passes of the split list, as the print load reads them.
-    const QString loadSql = todo.BuildQuery(QString(), 0);
+    const QString firstPassSql = todo.BuildQuery(QString(), 0);
     const QString secondPassSql = todo.BuildQuery(QString(), 1);
     todo.setPrinting(false);
     todo.setExtraCondition(QString());
 
     // A print dialog that is cancelled: the report is prepared, not laid out.
     CPrinterDestination cancelled(nullptr, [](QPrinter &) { return false; });
-    const QString pdfPath = workDir().filePath(u"todo.pdf"_s);
-    double preparation = 0, layout = 0, rawLoad = 0, rawReport = 0;
-    qint64 loadRows = 0, reportRows = 0;
+    const QString title = CReportPreparation::title(u"ToDo: "_s);
+    const QString pdfPath = QDir(QFileInfo(path).path()).filePath(u"todo.pdf"_s);
+    const QString baselinePath = QDir(QFileInfo(path).path()).filePath(u"baseline.pdf"_s);
+
+    // What the report draws, once, for the baseline to draw again.
+    CReportTrace trace;
+    {
+        printList(ListReport::Todo, todo, &tree, &cancelled);
+        CPdfDestination pdf(pdfPath);
+        CReport report(CReport::todoReportSql());
+        report.setTrace(&trace);
+        report.PrintTaskReport(&db, title, &pdf);
+    }
+
+    double preparation = 0, layout = 0, rawLoad = 0, baseline = 0;
+    qint64 loadRows = 0;
     for (auto _ : state) {
-        rawLoad += cpuTimeOf([&] { loadRows = rawRead(raw, loadSql) + rawRead(raw, secondPassSql); });
-        const double prepared = cpuTimeOf([&] { printList(todo, &tree, &cancelled); });
-        rawReport += cpuTimeOf([&] { reportRows = rawRead(raw, CReport::todoReportSql()); });
+        rawLoad += cpuTimeOf([&] { loadRows = rawRead(raw, firstPassSql) + rawRead(raw, secondPassSql); });
+        const double prepared = cpuTimeOf([&] { printList(ListReport::Todo, todo, &tree, &cancelled); });
         CPdfDestination pdf(pdfPath);
         const double laidOut = cpuTimeOf([&] {
             CReport report(CReport::todoReportSql());
-            report.PrintTaskReport(&db, CReportPreparation::title(u"ToDo: "_s), &pdf);
+            report.PrintTaskReport(&db, title, &pdf);
         });
         if (!pdf.wroteFile())
             state.SkipWithError(pdf.errorText().toUtf8().constData());
+        bool drawn = false;
+        baseline += cpuTimeOf([&] { drawn = drawTraceIntoPdf(trace, baselinePath); });
+        if (!drawn)
+            state.SkipWithError("the baseline could not write its PDF file");
         preparation += prepared;
         layout += laidOut;
         state.SetIterationTime(prepared + laidOut);
@@ -138,19 +185,18 @@ void BM_TodoReport(benchmark::State &state)
     CClock::setNow(QDateTime());
     const double n = double(state.iterations());
     state.counters["prepare_ms"] = preparation / n * 1000;
-    state.counters["layout_ms"] = layout / n * 1000;
     state.counters["raw_load_ms"] = rawLoad / n * 1000;
-    state.counters["raw_report_ms"] = rawReport / n * 1000;
     state.counters["prepare_per_raw"] = preparation / rawLoad;
-    state.counters["layout_per_raw"] = layout / rawReport;
-    state.counters["tasks"] = double(reportRows);
-    state.counters["loaded"] = double(loadRows);
+    state.counters["layout_ms"] = layout / n * 1000;
+    state.counters["pdfwriter_ms"] = baseline / n * 1000;
+    state.counters["layout_per_pdfwriter"] = layout / baseline;
+    state.counters["tasks"] = double(loadRows);
+    state.counters["pages"] = double(trace.pages);
 }
 
 } // namespace
 
-BENCHMARK(BM_TodoReport)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(5)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_TodoReport)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 int main(int argc, char **argv)
 {

@@ -168,7 +168,7 @@ struct Bench {
         pane.Attach(&tree, nullptr);
         pane.SetDatabase(&db);
         scheduler.setLauncher(&launcher);
-        shown = pane.ShowMode(CMainListView::TodoMode, 0) && todo().TodoAll();
+        shown = pane.ShowMode(ListModeId::Todo, 0) && todo().TodoAll();
         pane.show();
         draw();
     }
@@ -179,7 +179,7 @@ struct Bench {
         CClock::setNow(QDateTime());
     }
 
-    CTodoMode &todo() { return *static_cast<CTodoMode *>(pane.mode(CMainListView::TodoMode)); }
+    CTodoMode &todo() { return *static_cast<CTodoMode *>(pane.mode(ListModeId::Todo)); }
     /// Paints the list as the screen would show it now.
     void draw() { pane.listControl()->viewport()->repaint(); }
     /// The statements the list runs for its current view.

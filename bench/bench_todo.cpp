@@ -89,12 +89,12 @@ struct Bench {
         pane.resize(1000, 700);
         pane.Attach(&tree, nullptr);
         pane.SetDatabase(&db);
-        shown = pane.ShowMode(CMainListView::TodoMode, 0);
+        shown = pane.ShowMode(ListModeId::Todo, 0);
         pane.show();
     }
     ~Bench() { sqlite3_close_v2(raw); }
 
-    CTodoMode &todo() { return *static_cast<CTodoMode *>(pane.mode(CMainListView::TodoMode)); }
+    CTodoMode &todo() { return *static_cast<CTodoMode *>(pane.mode(ListModeId::Todo)); }
     /// The statements the todo list runs for filter, for SQLite alone.
     QStringList statements(const QString &filter)
     {
@@ -242,7 +242,7 @@ void BM_Start(benchmark::State &state)
             pane.Attach(&tree, nullptr);
             pane.SetDatabase(&db);
             tree.LoadWithFilter(QString());
-            pane.ShowMode(CMainListView::TodoMode, 0);
+            pane.ShowMode(ListModeId::Todo, 0);
             pane.show();
             pane.listControl()->viewport()->repaint();
             state.counters["rows"] = pane.listControl()->rowCount();

@@ -130,6 +130,14 @@ void CAgendaMode::OnEmptyDoubleClick(ListHit *hit)
     CreateEvent(hit ? hit->column : 0, QString());
 }
 
+QList<QDate> CAgendaMode::reportDays() const
+{
+    QList<QDate> days;
+    for (int d = 0; d < shownDays(); ++d)
+        days.append(shownDay(d));
+    return days;
+}
+
 QString CAgendaMode::Name() const
 {
     switch (shownDays()) {

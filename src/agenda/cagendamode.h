@@ -1,6 +1,7 @@
 #pragma once
 
 #include "lists/clistmode.h"
+#include "lists/creportrowsource.h"
 
 #include <QDate>
 #include <QString>
@@ -14,7 +15,7 @@ class CTaskRow;
 /// of the reference day also every overdue one), the day's all-day events
 /// and its timed events in hour rows. Double clicks edit a cell's task or
 /// event, or create an event for the cell's day and hour.
-class CAgendaMode : public CListMode
+class CAgendaMode : public CListMode, public CReportRowSource
 {
 public:
     /// The queries of one fill, by the number BuildQuery takes.
@@ -74,6 +75,9 @@ public:
     /// an all-day event) and stores it on OK.
     void CreateEvent(int column, const QString &timeText);
 
+    /// The shown days.
+    QList<QDate> reportDays() const override;
+
     int shownDays() const { return m_endOffset - m_firstOffset; }
     /// The reference day, invalid until the first SetDays.
     QDate referenceDay() const { return m_referenceDay; }
@@ -83,6 +87,9 @@ public:
     QDate shownDay(int d) const { return m_referenceDay.addDays(m_firstOffset + d); }
     /// The agenda row at list row index, null when there is none.
     CAgendaRow *agendaRow(int index) const;
+
+protected:
+    CListMode &reportedList() override { return *this; }
 
 private:
     bool move(int days);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "lists/clistmode.h"
+#include "lists/creportrowsource.h"
 
 #include <QDate>
 
@@ -10,7 +11,7 @@ class CEventRecord;
 /// date and time order, drawn pale for past days, white for today and darker
 /// for the days to come. A double click edits an event in the event dialog;
 /// one below the rows (or the new-event command) creates one.
-class CAllEventsMode : public CListMode
+class CAllEventsMode : public CListMode, public CReportRowSource
 {
 public:
     CAllEventsMode();
@@ -36,6 +37,9 @@ public:
 
     /// The background index of an event on day, seen on today.
     static int backgroundOf(const QDate &day, const QDate &today);
+
+protected:
+    CListMode &reportedList() override { return *this; }
 
 private:
     /// Opens the event dialog on record with the timed refresh held off;

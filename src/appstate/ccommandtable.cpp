@@ -13,31 +13,24 @@ namespace Id = CommandId;
 
 constexpr bool modal = true;
 
-// The list modes of the list pane.
-constexpr int agenda = 0;
-constexpr int todo = 1;
-constexpr int log = 2;
-constexpr int allEvents = 3;
-constexpr int periodic = 4;
-
 const CommandInfo commands[] = {
     {Id::NewFile, u"&File...\tCtrl+N", u"Create a new file\nNew file", u"Ctrl+N", R::Always, modal},
-    {Id::NewProject, u"&Project...\tCtrl+R", u"Create a new project\nNew project", u"Ctrl+R", R::TodoMode, false},
+    {Id::NewProject, u"&Project...\tCtrl+R", u"Create a new project\nNew project", u"Ctrl+R", R::TaskList, false},
     {Id::NewSubProject, u"&Sub-project...\tCtrl+S", u"Create a new sub-project\nNew sub-project", u"Ctrl+S",
-     R::TodoModeWithProject, false},
+     R::TaskListWithProject, false},
     {Id::NewTask, u"&Task...\tCtrl+T", u"Add a new task to the todo list\nNew task", u"Ctrl+T",
-     R::TodoModeWithProject, modal},
-    {Id::NewEvent, u"&Event\tCtrl+E", u"Add a new event to the agenda\nNew event", u"Ctrl+E", R::EventMode, modal},
+     R::TaskListWithProject, modal},
+    {Id::NewEvent, u"&Event\tCtrl+E", u"Add a new event to the agenda\nNew event", u"Ctrl+E", R::EventList, modal},
     {Id::NewPeriodic, u"Pe&riodic event...\tCtrl+Q", u"Add a new periodic event or periodic todo\nNew periodic",
-     u"Ctrl+Q", R::PeriodicMode, modal},
+     u"Ctrl+Q", R::PeriodicList, modal},
     {Id::FileOpen, u"&Open...\tCtrl+O", u"Open an existing data file\nOpen", u"Ctrl+O", R::Always, modal},
-    {Id::FilePrint, u"&Print...\tCtrl+P", u"Print the current list\nPrint", u"Ctrl+P", R::PrintableMode, modal},
+    {Id::FilePrint, u"&Print...\tCtrl+P", u"Print the current list\nPrint", u"Ctrl+P", R::PrintableList, modal},
     {Id::FilePrintPreview, u"Print Pre&view...", u"Show the current list as it will be printed\nPrint Preview", u"",
-     R::PrintableMode, modal},
+     R::PrintableList, modal},
     {Id::RestoreBackup, u"&Restore from backup...",
      u"Replace the data file by one of its backups\nRestore from backup", u"", R::FileOpen, modal},
     {Id::ExportPdf, u"Export to P&DF...", u"Write the report of the current list into a PDF file\nExport to PDF", u"",
-     R::PrintableMode, modal},
+     R::PrintableList, modal},
     {Id::ImportIcal, u"&Import iCalendar...", u"Import the events and tasks of an iCalendar file\nImport iCalendar", u"",
      R::FileOpen, modal},
     {Id::ExportIcal, u"Export i&Calendar...", u"Write the items into an iCalendar file\nExport iCalendar", u"",
@@ -48,17 +41,17 @@ const CommandInfo commands[] = {
     {Id::Undo, u"Und&o\tCtrl+Z", u"Undo the last change\nUndo", u"Ctrl+Z", R::CanUndo, modal},
     {Id::Redo, u"Re&do\tCtrl+Y", u"Redo the change undone last\nRedo", u"Ctrl+Y", R::CanRedo, modal},
     {Id::UserList, u"&User list", u"Edit the user lists\nEdit user list", u"", R::FileOpen, modal},
-    {Id::CopyToLog, u"&Copy to log", u"Copy all done tasks to the log\nCopy to log", u"", R::TodoMode, modal},
+    {Id::CopyToLog, u"&Copy to log", u"Copy all done tasks to the log\nCopy to log", u"", R::TaskList, modal},
     {Id::RemoveFromLog, u"&Remove from log", u"Remove old elements from log file\nRemove from log", u"", R::FileOpen,
      modal},
     {Id::RemoveProject, u"Remove &project...\tShift+Del", u"Remove the selected project\nRemove project",
-     u"Shift+Del", R::TodoModeWithProject, modal},
+     u"Shift+Del", R::TaskListWithProject, modal},
     {Id::RemoveTask, u"Remove &task...\tDel", u"Remove all the marked tasks\nRemove tasks", u"Del",
-     R::TodoModeWithProject, modal},
-    {Id::Find, u"&Find...\tCtrl+F", u"Find the specified text\nFind", u"Ctrl+F", R::TodoMode, modal},
-    {Id::NextPeriod, u"&Next...\tPg Down", u"Display next day or next week\nNext", u"PgDown", R::AgendaMode, false},
+     R::TaskListWithProject, modal},
+    {Id::Find, u"&Find...\tCtrl+F", u"Find the specified text\nFind", u"Ctrl+F", R::TaskList, modal},
+    {Id::NextPeriod, u"&Next...\tPg Down", u"Display next day or next week\nNext", u"PgDown", R::AgendaList, false},
     {Id::PreviousPeriod, u"&Before...\tPg Up", u"Display the day before or the week before\nBefore", u"PgUp",
-     R::AgendaMode, false},
+     R::AgendaList, false},
 
     {Id::Options, u"&Options", u"Edit the options\nOptions", u"", R::FileOpen, modal},
     {Id::CheckDataFile, u"&Check data file",
@@ -72,24 +65,22 @@ const CommandInfo commands[] = {
     {Id::Download, u"&Download", u"Check if a newer version is available to download\nDownload", u"", R::FileOpen,
      modal},
     {Id::TodoImportant, u"&Todo ++...\tCtrl+I", u"Display all the important and the overdue tasks\nTodo++",
-     u"Ctrl+I", R::TodoMode, modal},
-    {Id::TodoAll, u"Todo a&ll...\tCtrl+L", u"Display all the tasks\nTodo all", u"Ctrl+L", R::TodoMode, modal},
-    {Id::Today, u"Tod&ay...\tHome", u"Display current day\nToday", u"Home", R::AgendaMode, false},
+     u"Ctrl+I", R::TaskList, modal},
+    {Id::TodoAll, u"Todo a&ll...\tCtrl+L", u"Display all the tasks\nTodo all", u"Ctrl+L", R::TaskList, modal},
+    {Id::Today, u"Tod&ay...\tHome", u"Display current day\nToday", u"Home", R::AgendaList, false},
 
-    {Id::ViewTodo, u"T&odo", u"View todo list\nTodo", u"", R::ShowsOtherMode, false, todo, 0},
-    {Id::ViewLog, u"&Log (todo)", u"View log list\nLog", u"", R::ShowsOtherMode, false, log, 0},
-    {Id::ViewAgendaDay, u"&Agenda today", u"Display agenda (1 day)\n1 day", u"", R::ShowsOtherMode, false, agenda,
-     0},
+    {Id::ViewTodo, u"T&odo", u"View todo list\nTodo", u"", R::ShowsOtherList, false},
+    {Id::ViewLog, u"&Log (todo)", u"View log list\nLog", u"", R::ShowsOtherList, false},
+    {Id::ViewAgendaDay, u"&Agenda today", u"Display agenda (1 day)\n1 day", u"", R::ShowsOtherList, false},
     {Id::ViewAgendaWeek5, u"A&genda week (5)", u"Display agenda (week, 5 days)\nAgenda week 5", u"",
-     R::ShowsOtherMode, false, agenda, 1},
+     R::ShowsOtherList, false},
     {Id::ViewAgendaWeek7, u"Ag&enda week (7)", u"Display agenda (week, 7 days)\nAgenda week 7", u"",
-     R::ShowsOtherMode, false, agenda, 2},
-    {Id::ViewAgendaAll, u"Age&nda all", u"Display all the events\nAgenda all", u"", R::ShowsOtherMode, false,
-     allEvents, 0},
-    {Id::ViewPeriodicTodo, u"Periodic to&do", u"Dispaly periodics todo\nPeriodic todo", u"", R::ShowsOtherMode,
-     false, periodic, 0},
+     R::ShowsOtherList, false},
+    {Id::ViewAgendaAll, u"Age&nda all", u"Display all the events\nAgenda all", u"", R::ShowsOtherList, false},
+    {Id::ViewPeriodicTodo, u"Periodic to&do", u"Dispaly periodics todo\nPeriodic todo", u"", R::ShowsOtherList,
+     false},
     {Id::ViewPeriodicEvent, u"Periodic e&vent", u"Displays periodic events\nPeriodic events", u"",
-     R::ShowsOtherMode, false, periodic, 1},
+     R::ShowsOtherList, false},
     {Id::ViewToolbar, u"&Toolbar", u"Show or hide the toolbar\nToggle ToolBar", u"", R::Always, false},
     {Id::ViewStatusBar, u"&Status Bar", u"Show or hide the status bar\nToggle StatusBar", u"", R::Always, false},
     {Id::WindowSplit, u"S&plit", u"Split the active window into panes\nSplit", u"", R::Never, false},
@@ -105,12 +96,16 @@ const CommandInfo commands[] = {
      R::Always, false},
 };
 
-bool showsCurrentMode(const CommandInfo &command, const CommandState &state)
+/// The command is a View command of another list than the one shown now.
+bool showsOtherList(const CommandInfo &command, const CommandState &state)
 {
-    if (command.mode != state.mode)
+    const std::optional<ListViewKey> list = listShownBy(command.id);
+    if (!list)
         return false;
-    // The agenda and the periodic list show one of several variants.
-    return (command.mode != agenda && command.mode != periodic) || command.modeIndex == state.modeIndex;
+    if (list->mode != state.mode)
+        return true;
+    // A mode with an index shows one of several lists.
+    return findListMode(list->mode)->hasIndex() && list->index != state.modeIndex;
 }
 
 } // namespace
@@ -148,23 +143,25 @@ bool isCommandEnabled(const CommandInfo &command, const CommandState &state)
     }
     if (!state.fileOpen)
         return false;
+    const ListModeRow *shown = findListMode(state.mode);
+    const ListCommandGroup group = shown ? shown->commands : ListCommandGroup::None;
     switch (command.rule) {
     case R::FileOpen:
         return true;
-    case R::TodoMode:
-        return state.mode == todo;
-    case R::TodoModeWithProject:
-        return state.mode == todo && state.projectSelected;
-    case R::EventMode:
-        return state.mode == agenda || state.mode == allEvents;
-    case R::PeriodicMode:
-        return state.mode == periodic;
-    case R::PrintableMode:
-        return state.mode >= agenda && state.mode <= allEvents;
-    case R::AgendaMode:
-        return state.mode == agenda;
-    case R::ShowsOtherMode:
-        return !showsCurrentMode(command, state);
+    case R::TaskList:
+        return group == ListCommandGroup::Tasks;
+    case R::TaskListWithProject:
+        return group == ListCommandGroup::Tasks && state.projectSelected;
+    case R::EventList:
+        return group == ListCommandGroup::Events || group == ListCommandGroup::Agenda;
+    case R::PeriodicList:
+        return group == ListCommandGroup::Periodic;
+    case R::PrintableList:
+        return shown && shown->prints();
+    case R::AgendaList:
+        return group == ListCommandGroup::Agenda;
+    case R::ShowsOtherList:
+        return showsOtherList(command, state);
     case R::CanUndo:
         return state.canUndo;
     case R::CanRedo:

@@ -1,20 +1,23 @@
 #pragma once
 
+#include "appstate/listmodes.h"
+
 #include <QString>
 
 #include <span>
 
-/// When a command of the main window may run.
+/// When a command of the main window may run. The rules on the list shown
+/// read its row in the table of list modes.
 enum class CommandRule {
     Always,
     FileOpen,             // a data file is open
-    TodoMode,             // the todo list is shown
-    TodoModeWithProject,  // the todo list is shown and a project is selected
-    EventMode,            // the day and week agenda or the list of all events is shown
-    PeriodicMode,         // a periodic list is shown
-    PrintableMode,        // a list other than the periodic lists is shown
-    AgendaMode,           // the day and week agenda is shown
-    ShowsOtherMode,       // the command would show another list than the current one
+    TaskList,             // a list of the task commands is shown
+    TaskListWithProject,  // a list of the task commands is shown and a project is selected
+    EventList,            // a list of the event commands (or the agenda) is shown
+    PeriodicList,         // a list of the periodic commands is shown
+    PrintableList,        // a list with a report is shown
+    AgendaList,           // a list of the day and week navigation is shown
+    ShowsOtherList,       // the command is a View command of another list than the current one
     CanUndo,              // a data file is open and has a step to undo
     CanRedo,              // a data file is open and has a step to redo
     Never,
@@ -31,9 +34,6 @@ struct CommandInfo {
     CommandRule rule;
     /// Opens a dialog or runs long: the lists do not refresh meanwhile.
     bool modal;
-    /// For ShowsOtherMode: the list mode and index the command shows.
-    int mode = -1;
-    int modeIndex = 0;
 
     QString statusTip() const;
     QString toolTip() const;
@@ -42,7 +42,7 @@ struct CommandInfo {
 /// What the enabling rules look at.
 struct CommandState {
     bool fileOpen = false;
-    int mode = 5;           // the list pane's current mode, 5 for none
+    ListModeId mode = ListModeId::None;     // the list pane's current mode
     int modeIndex = 0;
     bool projectSelected = false;
     bool canUndo = false;

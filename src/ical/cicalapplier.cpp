@@ -5,6 +5,7 @@
 #include "store/cgendatabase.h"
 #include "store/cquery.h"
 
+#include <QByteArrayList>
 #include <QSet>
 
 using namespace Qt::StringLiterals;
@@ -98,6 +99,41 @@ bool intervalOf(const icaldurationtype &offset, int *unit, int *amount)
 }
 
 } // namespace
+
+/// The two statements that write the columns of one table, bound from 1 in
+/// the order named; an update binds the row's ID after them.
+struct CIcalApplier::RowSql
+{
+    RowSql(const char *table, std::initializer_list<const char *> names)
+        : columns(int(names.size()))
+    {
+        QByteArrayList sets;
+        QByteArrayList marks;
+        for (const char *name : names) {
+            sets.append(QByteArray(name) + " = ?");
+            marks.append("?");
+        }
+        update = "UPDATE " + QByteArray(table) + " SET " + sets.join(", ") + " WHERE ID = ?";
+        insert = "INSERT INTO " + QByteArray(table) + " (" + QByteArrayList(names.begin(), names.end()).join(", ")
+            + ") VALUES (" + marks.join(", ") + ')';
+    }
+
+    QByteArray update;
+    QByteArray insert;
+    int columns;
+};
+
+const CIcalApplier::RowSql CIcalApplier::taskRow("tTache", {"Numero", "Tache", "Description", "Projet", "Importance",
+                                                            "Qui", "DateCreate", "Quand", "Status", "UpProjet",
+                                                            "Alarme"});
+const CIcalApplier::RowSql CIcalApplier::logRow("tLogTache", {"Numero", "Tache", "Description", "Projet",
+                                                              "Importance", "Qui", "DateCreate", "Quand", "Status",
+                                                              "UpProjet"});
+const CIcalApplier::RowSql CIcalApplier::eventRow("tEvent", {"Event", "Description", "Importance", "Qui", "Quand",
+                                                             "Alarme", "Temps"});
+const CIcalApplier::RowSql CIcalApplier::ruleRow("tPeriodique", {"Type", "ProjetID", "Prio", "Tache", "Description",
+                                                                 "Qui", "Alarme", "Periodicite", "Param1", "Param2",
+                                                                 "Heure", "JourAvantCopie", "DateDerniereCopie"});
 
 CIcalApplier::CIcalApplier(CGenDatabase &db, CIcalDirectory &directory, CIcalUids &uids)
     : m_db(db)
@@ -414,22 +450,38 @@ bool CIcalApplier::writeAlarm(int existing, const QDateTime &moment, int unit, i
     return true;
 }
 
+template<typename Bind>
+bool CIcalApplier::writeRow(const RowSql &sql, CIcalKind kind, int presentId, const Draft &draft,
+                            const QString &recurrence, CIcalApplyReport &report, Bind bindColumns)
+{
+    CQuery &write = m_queries(presentId ? sql.update : sql.insert);
+    bindColumns(write);
+    if (presentId)
+        write.bind(sql.columns + 1, presentId);
+    if (!write.exec())
+        return false;
+    if (presentId) {
+        ++report.updated;
+        return true;
+    }
+    ++report.added;
+    return m_uids.bind({kind, int(write.lastInsertId())}, draft.uid.isEmpty() ? CIcalUids::newUid() : draft.uid,
+                       recurrence);
+}
+
 bool CIcalApplier::writeTask(const Draft &draft, const QString &recurrence, const QDate &due,
-                             CIcalApplyReport &report)
+                             const std::optional<CIcalItem> &held, CIcalApplyReport &report)
 {
     const int user = userOf(draft);
     const int project = projectOf(draft);
     if (!user || !project)
         return false;
     const int top = m_directory.topProjectOf(project);
-    const std::optional<CIcalItem> found =
-        draft.uid.isEmpty() ? std::nullopt : m_uids.find(draft.uid, recurrence);
-    const bool present = found.has_value();
-    int id = present ? found->id : 0;
+    const int id = presentAs(held, CIcalKind::Task);
     int alarmId = 0;
     int number = 0;
-    if (present) {
-        CQuery &current = m_queries("SELECT Alarme, UpProjet, Numero FROM tTache WHERE ID = ?");
+    if (id) {
+        CQuery &current = m_queries("SELECT Alarme, UpProjet, Numero FROM tTache WHERE ID = ?"_ba);
         current.bind(1, id);
         if (!current.next())
             return false;
@@ -455,104 +507,64 @@ bool CIcalApplier::writeTask(const Draft &draft, const QString &recurrence, cons
     if (changed.isEmpty() || !QDate::fromString(changed.left(10), u"yyyy-MM-dd"_s).isValid())
         changed = dayText(CClock::today()) + u" 00:00:00"_s;
     const QString quand = due.isValid() ? dayText(due) : u""_s;
-
-    // The same eleven columns, in the same order, for an update and an insert.
-    const auto bindColumns = [&](CQuery &query) {
-        query.bind(1, number);
-        query.bind(2, draft.summary);
-        query.bind(3, draft.description);
-        query.bind(4, project);
-        query.bind(5, draft.priority);
-        query.bind(6, user);
-        query.bind(7, changed);
-        query.bind(8, quand);
-        query.bind(9, draft.status);
-        query.bind(10, top);
-        query.bind(11, alarmId);
-    };
-    if (present) {
-        CQuery &update = m_queries("UPDATE tTache SET Numero = ?, Tache = ?, Description = ?, Projet = ?, Importance = ?, "
-                            "Qui = ?, DateCreate = ?, Quand = ?, Status = ?, UpProjet = ?, Alarme = ? WHERE ID = ?");
-        bindColumns(update);
-        update.bind(12, id);
-        if (!update.exec())
-            return false;
-        ++report.updated;
-    } else {
-        CQuery &insert = m_queries("INSERT INTO tTache (Numero, Tache, Description, Projet, Importance, Qui, DateCreate, "
-                            "Quand, Status, UpProjet, Alarme) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-        bindColumns(insert);
-        if (!insert.exec())
-            return false;
-        id = int(insert.lastInsertId());
-        ++report.added;
-        if (!m_uids.bind({CIcalKind::Task, id}, draft.uid.isEmpty() ? CIcalUids::newUid() : draft.uid, recurrence))
-            return false;
-    }
+    if (!writeRow(taskRow, CIcalKind::Task, id, draft, recurrence, report, [&](CQuery &query) {
+            query.bind(1, number);
+            query.bind(2, draft.summary);
+            query.bind(3, draft.description);
+            query.bind(4, project);
+            query.bind(5, draft.priority);
+            query.bind(6, user);
+            query.bind(7, changed);
+            query.bind(8, quand);
+            query.bind(9, draft.status);
+            query.bind(10, top);
+            query.bind(11, alarmId);
+        }))
+        return false;
     ++report.tasks;
     return true;
 }
 
-bool CIcalApplier::writeLogTask(const Draft &draft, CIcalApplyReport &report)
+bool CIcalApplier::writeLogTask(const Draft &draft, const std::optional<CIcalItem> &held, CIcalApplyReport &report)
 {
     const int user = userOf(draft);
     const int project = projectOf(draft);
     if (!user || !project)
         return false;
     const int top = m_directory.topProjectOf(project);
-    const std::optional<CIcalItem> found = draft.uid.isEmpty() ? std::nullopt : m_uids.find(draft.uid);
-    const bool present = found.has_value();
-    const int presentId = present ? found->id : 0;
     QString logged = draft.logDay;
     if (!QDate::fromString(logged, u"yyyy-MM-dd"_s).isValid())
         logged = dayText(draft.completed.isValid() ? draft.completed.date() : CClock::today());
     const int status = draft.status == 3 ? 3 : 2;
-
-    CQuery &write = m_queries(present ? "UPDATE tLogTache SET Numero = ?, Tache = ?, Description = ?, Projet = ?, "
-                                 "Importance = ?, Qui = ?, DateCreate = ?, Quand = ?, Status = ?, UpProjet = ? "
-                                 "WHERE ID = ?"
-                               : "INSERT INTO tLogTache (Numero, Tache, Description, Projet, Importance, Qui, "
-                                 "DateCreate, Quand, Status, UpProjet) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    write.bind(1, draft.number);
-    write.bind(2, draft.summary);
-    write.bind(3, draft.description);
-    write.bind(4, project);
-    write.bind(5, draft.priority);
-    write.bind(6, user);
-    write.bind(7, draft.changed.isNull() ? u""_s : draft.changed);
-    write.bind(8, logged);
-    write.bind(9, status);
-    write.bind(10, top);
-    if (present)
-        write.bind(11, presentId);
-    if (!write.exec())
+    if (!writeRow(logRow, CIcalKind::LogTask, presentAs(held, CIcalKind::LogTask), draft, QString(), report,
+                  [&](CQuery &query) {
+                      query.bind(1, draft.number);
+                      query.bind(2, draft.summary);
+                      query.bind(3, draft.description);
+                      query.bind(4, project);
+                      query.bind(5, draft.priority);
+                      query.bind(6, user);
+                      query.bind(7, draft.changed.isNull() ? u""_s : draft.changed);
+                      query.bind(8, logged);
+                      query.bind(9, status);
+                      query.bind(10, top);
+                  }))
         return false;
-    if (present) {
-        ++report.updated;
-    } else {
-        ++report.added;
-        const int id = int(write.lastInsertId());
-        if (!m_uids.bind({CIcalKind::LogTask, id}, draft.uid.isEmpty() ? CIcalUids::newUid() : draft.uid))
-            return false;
-    }
     ++report.logTasks;
     return true;
 }
 
 bool CIcalApplier::writeEvent(const Draft &draft, const QString &recurrence, const QDateTime &start, bool timed,
-                              CIcalApplyReport &report)
+                              const std::optional<CIcalItem> &held, CIcalApplyReport &report)
 {
     const int user = userOf(draft);
     if (!user)
         return false;
-    const std::optional<CIcalItem> found =
-        draft.uid.isEmpty() ? std::nullopt : m_uids.find(draft.uid, recurrence);
-    const bool present = found.has_value();
-    const int presentId = present ? found->id : 0;
+    const int id = presentAs(held, CIcalKind::Event);
     int alarmId = 0;
-    if (present) {
-        CQuery &current = m_queries("SELECT Alarme FROM tEvent WHERE ID = ?");
-        current.bind(1, presentId);
+    if (id) {
+        CQuery &current = m_queries("SELECT Alarme FROM tEvent WHERE ID = ?"_ba);
+        current.bind(1, id);
         if (!current.next())
             return false;
         alarmId = int(current.integer(0));
@@ -566,35 +578,22 @@ bool CIcalApplier::writeEvent(const Draft &draft, const QString &recurrence, con
     const QDateTime alarm = alarmFor(draft, begin, QDateTime(), report);
     if (!writeAlarm(alarmId, alarm, alarm.isValid() ? unit : 0, alarm.isValid() ? amount : 0, &alarmId))
         return false;
-
-    CQuery &write = m_queries(present ? "UPDATE tEvent SET Event = ?, Description = ?, Importance = ?, Qui = ?, Quand = ?, "
-                                 "Alarme = ?, Temps = ? WHERE ID = ?"
-                               : "INSERT INTO tEvent (Event, Description, Importance, Qui, Quand, Alarme, Temps) "
-                                 "VALUES (?, ?, ?, ?, ?, ?, ?)");
-    write.bind(1, draft.summary);
-    write.bind(2, draft.description);
-    write.bind(3, draft.priority);
-    write.bind(4, user);
-    write.bind(5, dayText(start.date()));
-    write.bind(6, alarmId);
-    write.bind(7, timed ? start.toString(u"HH:mm"_s) : u""_s);
-    if (present)
-        write.bind(8, presentId);
-    if (!write.exec())
+    if (!writeRow(eventRow, CIcalKind::Event, id, draft, recurrence, report, [&](CQuery &query) {
+            query.bind(1, draft.summary);
+            query.bind(2, draft.description);
+            query.bind(3, draft.priority);
+            query.bind(4, user);
+            query.bind(5, dayText(start.date()));
+            query.bind(6, alarmId);
+            query.bind(7, timed ? start.toString(u"HH:mm"_s) : u""_s);
+        }))
         return false;
-    if (present) {
-        ++report.updated;
-    } else {
-        ++report.added;
-        if (!m_uids.bind({CIcalKind::Event, int(write.lastInsertId())},
-                         draft.uid.isEmpty() ? CIcalUids::newUid() : draft.uid, recurrence))
-            return false;
-    }
     ++report.events;
     return true;
 }
 
-bool CIcalApplier::writeRule(const Draft &draft, const Rule &rule, CIcalApplyReport &report)
+bool CIcalApplier::writeRule(const Draft &draft, const Rule &rule, const std::optional<CIcalItem> &held,
+                             CIcalApplyReport &report)
 {
     const int user = userOf(draft);
     if (!user)
@@ -605,9 +604,6 @@ bool CIcalApplier::writeRule(const Draft &draft, const Rule &rule, CIcalApplyRep
         if (!project)
             return false;
     }
-    const std::optional<CIcalItem> found = draft.uid.isEmpty() ? std::nullopt : m_uids.find(draft.uid);
-    const bool present = found.has_value();
-    const int presentId = present ? found->id : 0;
     const QDate first = draft.start.local.date();
     QString lastCopy = draft.lastCopy;
     if (!QDate::fromString(lastCopy, u"yyyy-MM-dd"_s).isValid()) {
@@ -621,38 +617,23 @@ bool CIcalApplier::writeRule(const Draft &draft, const Rule &rule, CIcalApplyRep
         daysBefore = 1;
     const bool timed = draft.isEvent && !draft.start.isDate;
     const QString time = timed ? draft.start.local.toString(u"HH:mm"_s) : u""_s;
-
-    CQuery &write = m_queries(present ? "UPDATE tPeriodique SET Type = ?, ProjetID = ?, Prio = ?, Tache = ?, Description = ?, "
-                                 "Qui = ?, Alarme = ?, Periodicite = ?, Param1 = ?, Param2 = ?, Heure = ?, "
-                                 "JourAvantCopie = ?, DateDerniereCopie = ? WHERE ID = ?"
-                               : "INSERT INTO tPeriodique (Type, ProjetID, Prio, Tache, Description, Qui, Alarme, "
-                                 "Periodicite, Param1, Param2, Heure, JourAvantCopie, DateDerniereCopie) "
-                                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    write.bind(1, draft.isEvent ? 1 : 0);
-    write.bind(2, project);
-    write.bind(3, draft.priority);
-    write.bind(4, draft.summary);
-    write.bind(5, draft.description);
-    write.bind(6, user);
-    write.bind(7, draft.hasAlarm ? 1 : 0);
-    write.bind(8, rule.periodicity);
-    write.bind(9, rule.param1);
-    write.bind(10, rule.param2);
-    write.bind(11, time);
-    write.bind(12, daysBefore);
-    write.bind(13, lastCopy);
-    if (present)
-        write.bind(14, presentId);
-    if (!write.exec())
+    if (!writeRow(ruleRow, CIcalKind::Periodic, presentAs(held, CIcalKind::Periodic), draft, QString(), report,
+                  [&](CQuery &query) {
+                      query.bind(1, draft.isEvent ? 1 : 0);
+                      query.bind(2, project);
+                      query.bind(3, draft.priority);
+                      query.bind(4, draft.summary);
+                      query.bind(5, draft.description);
+                      query.bind(6, user);
+                      query.bind(7, draft.hasAlarm ? 1 : 0);
+                      query.bind(8, rule.periodicity);
+                      query.bind(9, rule.param1);
+                      query.bind(10, rule.param2);
+                      query.bind(11, time);
+                      query.bind(12, daysBefore);
+                      query.bind(13, lastCopy);
+                  }))
         return false;
-    if (present) {
-        ++report.updated;
-    } else {
-        ++report.added;
-        if (!m_uids.bind({CIcalKind::Periodic, int(write.lastInsertId())},
-                         draft.uid.isEmpty() ? CIcalUids::newUid() : draft.uid))
-            return false;
-    }
     if (draft.isEvent)
         ++report.periodicEvents;
     else
@@ -744,8 +725,10 @@ bool CIcalApplier::writeOccurrences(icalcomponent *component, icalcomponent *cal
         const CIcalTime::Read local = CIcalTime::read(value, startProperty, calendar);
         Draft occurrence = draft;
         occurrence.start = local;
-        const bool ok = draft.isEvent ? writeEvent(occurrence, key, local.local, !local.isDate, report)
-                                      : writeTask(occurrence, key, local.local.date().addDays(dueOffset), report);
+        const std::optional<CIcalItem> held = stored(draft.uid, key);
+        const bool ok = draft.isEvent
+            ? writeEvent(occurrence, key, local.local, !local.isDate, held, report)
+            : writeTask(occurrence, key, local.local.date().addDays(dueOffset), held, report);
         if (!ok)
             return false;
         ++report.occurrences;
@@ -776,41 +759,67 @@ bool CIcalApplier::apply(icalcomponent *component, icalcomponent *calendar, cons
         // One changed occurrence of a recurring component: it replaces the
         // item made of that occurrence, or stands alone.
         const QString key = recurrenceKey(icalproperty_get_recurrenceid(recurrenceId), recurrenceId, calendar);
-        const std::optional<CIcalItem> master = m_uids.find(draft.uid);
+        const std::optional<CIcalItem> master = stored(draft.uid);
         if (master && master->kind == CIcalKind::Periodic) {
             report.notes.append(u"\"%1\": a changed occurrence of a periodic rule was skipped"_s.arg(
                 draft.summary.left(60)));
             ++report.skippedComponents;
             return true;
         }
+        const std::optional<CIcalItem> held = stored(draft.uid, key);
         if (draft.isEvent)
-            return draft.start.valid ? writeEvent(draft, key, draft.start.local, !draft.start.isDate, report)
-                                     : (++report.skippedComponents, true);
-        return writeTask(draft, key, draft.due.valid ? draft.due.local.date() : QDate(), report);
+            return draft.start.valid
+                ? writeEvent(draft, key, draft.start.local, !draft.start.isDate, held, report)
+                : (++report.skippedComponents, true);
+        return writeTask(draft, key, draft.due.valid ? draft.due.local.date() : QDate(), held, report);
     }
 
+    if (what == CIcalPreview::Occurrences)
+        return writeOccurrences(component, calendar, draft, report);
+    const std::optional<CIcalItem> held = stored(draft.uid);
     switch (what) {
-    case CIcalPreview::LogTask:
-        return writeLogTask(draft, report);
     case CIcalPreview::PeriodicTodo:
     case CIcalPreview::PeriodicEvent:
-        return writeRule(draft, rule, report);
-    case CIcalPreview::Occurrences:
-        return writeOccurrences(component, calendar, draft, report);
+        return writeRule(draft, rule, held, report);
     case CIcalPreview::Event:
         if (!draft.start.valid) {
             report.notes.append(u"\"%1\": an event without a start was skipped"_s.arg(draft.summary.left(60)));
             ++report.skippedComponents;
             return true;
         }
-        return writeEvent(draft, QString(), draft.start.local, !draft.start.isDate, report);
-    default: {
-        QDate due;
-        if (draft.due.valid)
-            due = draft.due.local.date();
-        return writeTask(draft, QString(), due, report);
+        return writeEvent(draft, QString(), draft.start.local, !draft.start.isDate, held, report);
+    default:
+        break;
     }
+    // A todo updates the task or the log row its UID names, whichever it
+    // is here: a task logged elsewhere stays a task, done, until this
+    // file's own copy to the log takes it.
+    const bool toLog = held && (held->kind == CIcalKind::Task || held->kind == CIcalKind::LogTask)
+        ? held->kind == CIcalKind::LogTask
+        : what == CIcalPreview::LogTask;
+    if (toLog)
+        return writeLogTask(draft, held, report);
+    const QDate due = draft.due.valid ? draft.due.local.date() : QDate();
+    if (what == CIcalPreview::LogTask && draft.status == 1) {
+        Draft done = draft;
+        done.status = 2;
+        return writeTask(done, QString(), due, held, report);
     }
+    return writeTask(draft, QString(), due, held, report);
+}
+
+std::optional<CIcalItem> CIcalApplier::stored(const QString &uid, const QString &recurrence)
+{
+    if (uid.isEmpty())
+        return std::nullopt;
+    return m_uids.find(uid, recurrence);
+}
+
+int CIcalApplier::presentAs(const std::optional<CIcalItem> &held, CIcalKind kind)
+{
+    // An item of another kind under the UID is another item: the new row
+    // takes the UID from it.
+    return held && held->kind == kind ? held->id : 0;
 }
 
 bool CIcalApplier::removeByUid(const QString &uid, int *removed)

@@ -12,6 +12,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 class CGenDatabase;
 class CIcalDirectory;
 
@@ -88,11 +90,30 @@ private:
     Draft read(icalcomponent *component, icalcomponent *calendar, CIcalApplyReport *report);
     bool mapsToRule(icalcomponent *component, icalcomponent *calendar, const Draft &draft, Rule *rule);
 
-    bool writeTask(const Draft &draft, const QString &recurrence, const QDate &due, CIcalApplyReport &report);
-    bool writeLogTask(const Draft &draft, CIcalApplyReport &report);
+    /// The item stored under uid (and recurrence), if any.
+    std::optional<CIcalItem> stored(const QString &uid, const QString &recurrence = QString());
+    /// The row ID of held when it is of kind, else 0 (a new row is added).
+    static int presentAs(const std::optional<CIcalItem> &held, CIcalKind kind);
+
+    struct RowSql;
+    static const RowSql taskRow;
+    static const RowSql logRow;
+    static const RowSql eventRow;
+    static const RowSql ruleRow;
+    /// Updates row presentId of sql's table, or adds a row whose UID is the
+    /// draft's (a new one when it has none) with recurrence; bindColumns
+    /// binds the columns.
+    template<typename Bind>
+    bool writeRow(const RowSql &sql, CIcalKind kind, int presentId, const Draft &draft, const QString &recurrence,
+                  CIcalApplyReport &report, Bind bindColumns);
+
+    bool writeTask(const Draft &draft, const QString &recurrence, const QDate &due,
+                   const std::optional<CIcalItem> &held, CIcalApplyReport &report);
+    bool writeLogTask(const Draft &draft, const std::optional<CIcalItem> &held, CIcalApplyReport &report);
     bool writeEvent(const Draft &draft, const QString &recurrence, const QDateTime &start, bool timed,
-                    CIcalApplyReport &report);
-    bool writeRule(const Draft &draft, const Rule &rule, CIcalApplyReport &report);
+                    const std::optional<CIcalItem> &held, CIcalApplyReport &report);
+    bool writeRule(const Draft &draft, const Rule &rule, const std::optional<CIcalItem> &held,
+                   CIcalApplyReport &report);
     bool writeOccurrences(icalcomponent *component, icalcomponent *calendar, const Draft &draft,
                           CIcalApplyReport &report);
 

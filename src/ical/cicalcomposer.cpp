@@ -1,10 +1,10 @@
 #include "cicalcomposer.h"
 
 #include "cicaldirectory.h"
-#include "cicalmapping.h"
 #include "cicaltime.h"
 #include "store/cdatecalc.h"
 #include "store/cgendatabase.h"
+#include "store/cperiodicrecord.h"
 #include "store/cquery.h"
 
 using namespace Qt::StringLiterals;
@@ -366,7 +366,7 @@ bool CIcalComposer::composePeriodic(const QList<int> *ids, const Sink &sink)
         const int param1 = int(row.integer(9));
         const int param2 = int(row.integer(10));
         const QDate lastCopy = dayOf(row.text(13));
-        const QDate first = CIcalMapping::nextOccurrence(periodicity, param1, param2, lastCopy);
+        const QDate first = CPeriodicRecord::nextDueDay(periodicity, param1, param2, lastCopy);
         if (!first.isValid())
             return true;    // a rule whose day never comes makes nothing
         const bool isEvent = row.integer(1) == 1;

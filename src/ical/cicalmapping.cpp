@@ -41,43 +41,6 @@ CIcalMapping::CIcalMapping(CGenDatabase &db)
 
 CIcalMapping::~CIcalMapping() = default;
 
-QDate CIcalMapping::nextOccurrence(int periodicity, int param1, int param2, const QDate &lastCopy)
-{
-    // How far ahead a monthly or yearly rule looks for its day: a day that
-    // some months or years lack (the 30th, 29 February) is found within it.
-    constexpr int monthsToSearch = 48;
-    constexpr int yearsToSearch = 8;
-    if (!lastCopy.isValid())
-        return QDate();
-    switch (periodicity) {
-    case 0:
-        return lastCopy.addDays(1);
-    case 1: {
-        const int weekday = lastCopy.dayOfWeek() - 1;
-        int days = ((param1 - weekday) % 7 + 7) % 7;
-        return lastCopy.addDays(days == 0 ? 7 : days);
-    }
-    case 2: {
-        QDate month(lastCopy.year(), lastCopy.month(), 1);
-        for (int i = 0; i <= monthsToSearch; ++i, month = month.addMonths(1)) {
-            const QDate day(month.year(), month.month(), param1);
-            if (day.isValid() && day > lastCopy)
-                return day;
-        }
-        return QDate();
-    }
-    case 3:
-        for (int year = lastCopy.year(); year <= lastCopy.year() + yearsToSearch; ++year) {
-            const QDate day(year, param2 + 1, param1);
-            if (day.isValid() && day > lastCopy)
-                return day;
-        }
-        return QDate();
-    default:
-        return QDate();
-    }
-}
-
 CIcalComponentPtr CIcalMapping::toComponent(const CIcalItem &item)
 {
     CIcalComponentPtr result;

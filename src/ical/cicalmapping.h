@@ -138,11 +138,6 @@ public:
     /// The last failure of apply that is not the database's.
     QString errorText() const { return m_errorText; }
 
-    /// The due date of the next occurrence of a periodic rule after its last
-    /// copy date, as the periodic copy computes it; invalid when the rule's
-    /// day never comes.
-    static QDate nextOccurrence(int periodicity, int param1, int param2, const QDate &lastCopy);
-
 private:
     void resetStatements();
 

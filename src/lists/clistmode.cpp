@@ -110,6 +110,28 @@ bool CListMode::Reload(const QString &filter, bool show)
     return true;
 }
 
+bool CListMode::fillUndrawn(const QString &filter, RowList &rows)
+{
+    // Fill counts the rows it draws; reading without drawing must leave the
+    // count of the rows on screen as it is.
+    const int drawn = m_rowCount;
+    const bool filled = Fill(filter, rows, false);
+    m_rowCount = drawn;
+    return filled;
+}
+
+bool CListMode::readRows(const QString &filter, const QString &condition, RowList &rows)
+{
+    const QString shownCondition = m_extraCondition;
+    const QString shownFindText = m_findText;
+    m_extraCondition = condition;
+    m_findText.clear();
+    const bool read = fillUndrawn(filter, rows);
+    m_extraCondition = shownCondition;
+    m_findText = shownFindText;
+    return read;
+}
+
 bool CListMode::Refresh(bool force)
 {
     if (m_editing || !m_list)
@@ -138,12 +160,7 @@ bool CListMode::Refresh(bool force)
     }
 
     RowList fresh;
-    // Fill counts the rows it draws; reading without drawing must leave the
-    // count of the rows on screen as it is.
-    const int drawn = m_rowCount;
-    const bool filled = Fill(m_filter, fresh, false);
-    m_rowCount = drawn;
-    if (!filled)
+    if (!fillUndrawn(m_filter, fresh))
         return false;
     if (fresh.size() != m_rows.size()) {
         updateHeader(m_filter);

@@ -15,7 +15,6 @@
 #include <vector>
 
 class CListRow;
-class CPrintDestination;
 class CProjectTree;
 
 using RowList = std::vector<std::unique_ptr<CListRow>>;
@@ -91,6 +90,11 @@ public:
 
     /// Reloads the rows for filter; with show the list control is redrawn.
     bool Reload(const QString &filter, bool show);
+    /// Reads into rows, without drawing them, the rows of filter with
+    /// condition as the extra condition and no find text: the rows on screen,
+    /// their count, the filter, the find text and the extra condition stay
+    /// as they are.
+    bool readRows(const QString &filter, const QString &condition, RowList &rows);
     /// Forced: reload now. Timed: at most every 5 seconds, and only when the
     /// data file was written or the day changed since the last read, redraw
     /// in place the rows that changed; when the number of rows changed, show
@@ -123,10 +127,6 @@ public:
     QDateTime lastLoadTime() const { return m_lastLoad; }
     /// Restarts the 5-second period of the timed refresh at moment.
     void setLastLoadTime(const QDateTime &moment) { m_lastLoad = moment; }
-    /// Where Print sends its report (not owned); null for the printer the
-    /// user chooses in the print dialog.
-    CPrintDestination *printDestination() const { return m_printDestination; }
-    void setPrintDestination(CPrintDestination *destination) { m_printDestination = destination; }
 
 protected:
     using RowFactory = std::function<std::unique_ptr<CListRow>()>;
@@ -168,6 +168,8 @@ protected:
 
 private:
     void rememberRead(qint64 stamp, const QDate &day, qint64 mark);
+    /// Fill without drawing: the count of the rows on screen stays as it is.
+    bool fillUndrawn(const QString &filter, RowList &rows);
     /// Replaces the rows on screen by rows read at readAt with the file at
     /// stamp and mark, without reading them again.
     void showRows(RowList &&fresh, qint64 stamp, const QDateTime &readAt, qint64 mark);
@@ -178,7 +180,6 @@ private:
     RowList m_rows;
     bool m_editing = false;
     QDateTime m_lastLoad;
-    CPrintDestination *m_printDestination = nullptr;
     // What the rows on screen were read from: the data file's write stamp,
     // the day, which texts such as "today" depend on, and the change mark.
     bool m_readValid = false;

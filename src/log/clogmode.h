@@ -1,13 +1,14 @@
 #pragma once
 
 #include "lists/clistmode.h"
+#include "lists/creportrowsource.h"
 
 #include <QDateTime>
 
 /// The log list: every task of tLogTache whose user and project still
 /// exist, with its done date, sorted by any column. The log is read-only:
 /// clicks only select a row, whose description the description pane shows.
-class CLogMode : public CListMode
+class CLogMode : public CListMode, public CReportRowSource
 {
 public:
     CLogMode();
@@ -36,6 +37,9 @@ public:
     /// The ORDER BY text of column (0 to 6) for the direction flag; empty
     /// for any other column.
     static QString orderByFor(int column, bool ascending);
+
+protected:
+    CListMode &reportedList() override { return *this; }
 
 private:
     /// The moment of the last Fill, which the rows drawn from it are compared with.

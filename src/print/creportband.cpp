@@ -24,7 +24,6 @@ std::unique_ptr<CReportItem> makeItem(int kind, CReportCanvas *canvas, const QCo
 
 CReportBand::CReportBand(CReportCanvas *canvas, int topPercent, int bottomPercent)
     : m_canvas(canvas)
-    , m_measuring(canvas->device())
     , m_topLimit(canvas->pageHeight() * topPercent / 100)
     , m_bottomLimit(canvas->pageHeight() * (100 - bottomPercent) / 100)
 {
@@ -36,11 +35,11 @@ int CReportBand::AddColumn(int kind, int line, int size, const QColor &colour, i
 {
     if (line < 1 || size < 1)
         return 0;
-    std::unique_ptr<CReportItem> printing = makeItem(kind, m_canvas, colour, size);
-    if (!printing)
+    std::unique_ptr<CReportItem> item = makeItem(kind, m_canvas, colour, size);
+    if (!item)
         return 0;
     const int id = int(m_columns.size()) + 1;
-    m_columns.push_back(Column{id, std::move(printing), makeItem(kind, &m_measuring, colour, size), line, left, right});
+    m_columns.push_back(Column{id, std::move(item), line, left, right});
     m_lastLine = qMax(m_lastLine, line);
     return id;
 }
@@ -56,26 +55,22 @@ CReportItem *CReportBand::item(int id) const
 {
     if (id < 1 || id > int(m_columns.size()))
         return nullptr;
-    return m_columns[id - 1].printing.get();
+    return m_columns[id - 1].item.get();
 }
 
 void CReportBand::SetStyle(int id, const QString &style)
 {
-    if (Column *c = column(id)) {
-        c->printing->SetStyle(style);
-        c->measuring->SetStyle(style);
-    }
+    if (Column *c = column(id))
+        c->item->SetStyle(style);
 }
 
 void CReportBand::SetText(int id, const QString &text)
 {
-    if (Column *c = column(id)) {
-        c->printing->SetText(text);
-        c->measuring->SetText(text);
-    }
+    if (Column *c = column(id))
+        c->item->SetText(text);
 }
 
-int CReportBand::drawLines(int y, bool printing)
+int CReportBand::drawLines(int y, bool drawing)
 {
     int total = 0;
     for (int line = 1; line <= m_lastLine; ++line) {
@@ -83,8 +78,8 @@ int CReportBand::drawLines(int y, bool printing)
         for (Column &c : m_columns) {
             if (c.line != line)
                 continue;
-            CReportItem *item = printing ? c.printing.get() : c.measuring.get();
-            lineHeight = qMax(lineHeight, item->Draw(y + total, c.left, c.right));
+            const int height = drawing ? c.item->Draw(y + total, c.left, c.right) : c.item->Measure(c.left, c.right);
+            lineHeight = qMax(lineHeight, height);
         }
         total += lineHeight;
     }

@@ -11,9 +11,9 @@
 class CReportItem;
 
 /// A band of a report: columns placed on numbered lines, each between two
-/// percentages of the page width. Every column has two items alike, one
-/// that prints and one that measures on the same device metrics, so that
-/// page breaks are decided before anything is drawn.
+/// percentages of the page width. Each column's item is measured before it
+/// is drawn, so that page breaks are decided before anything is drawn; a
+/// text is laid out once for both.
 class CReportBand
 {
 public:
@@ -45,25 +45,23 @@ public:
     int topLimit() const { return m_topLimit; }
     int bottomLimit() const { return m_bottomLimit; }
     int columnCount() const { return int(m_columns.size()); }
-    /// The printing item of column id, null for an unknown id.
+    /// The item of column id, null for an unknown id.
     CReportItem *item(int id) const;
 
 private:
     struct Column {
         int id;
-        std::unique_ptr<CReportItem> printing;
-        std::unique_ptr<CReportItem> measuring;
+        std::unique_ptr<CReportItem> item;
         int line;
         int left;
         int right;
     };
 
     Column *column(int id);
-    /// Draws every line at y with one kind of item; returns the total height.
-    int drawLines(int y, bool printing);
+    /// Draws (or only measures) every line at y; returns the total height.
+    int drawLines(int y, bool drawing);
 
     CReportCanvas *m_canvas;
-    CReportCanvas m_measuring;
     int m_topLimit;
     int m_bottomLimit;
     int m_lastLine = 0;

@@ -21,8 +21,11 @@ public:
 
     virtual void SetStyle(const QString &style) = 0;
     virtual void SetText(const QString &text) = 0;
-    /// Draws the item at y between the two percentages of the page width and
-    /// returns the height it takes; on a measuring canvas it only measures.
+    /// The height the item takes between the two percentages of the page
+    /// width: one unit height unless the item says otherwise.
+    virtual int Measure(int left, int right);
+    /// Draws the item at y between the two percentages of the page width
+    /// (nothing while the canvas has no painter) and returns its height.
     virtual int Draw(int y, int left, int right) = 0;
 
     /// x of a percentage of the page width.
@@ -32,7 +35,8 @@ public:
 
 protected:
     /// Records what was drawn when the canvas keeps a trace.
-    void trace(CReportTraceEntry::Kind kind, int left, int right, const QRect &rect, const QString &text = {}) const;
+    void trace(CReportTraceEntry::Kind kind, int left, int right, const QRect &rect, const QString &text = {},
+               const QFont &font = {}) const;
 
     CReportCanvas *m_canvas;
     QColor m_colour;

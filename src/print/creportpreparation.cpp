@@ -1,70 +1,66 @@
 #include "print/creportpreparation.h"
 
 #include "appstate/cappstate.h"
-#include "lists/clistmode.h"
+#include "lists/creportrowsource.h"
 #include "store/cgendatabase.h"
-#include "store/cgenrecordset.h"
 #include "store/clistrow.h"
+#include "store/cquery.h"
 #include "store/ctransaction.h"
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
 constexpr int lowestPriority = 3;
 
+QByteArray insertStatement(const QString &table, const QStringList &columns)
+{
+    const QStringList marks(columns.size(), u"?"_s);
+    return (u"INSERT INTO ["_s + table + u"] (["_s + columns.join(u"], ["_s) + u"]) VALUES ("_s
+            + marks.join(u", "_s) + u')')
+        .toUtf8();
+}
+
 } // namespace
 
-CReportPreparation::CReportPreparation(CListMode &mode, const QString &workTable, int firstColumn)
-    : m_mode(mode)
+CReportPreparation::CReportPreparation(CReportRowSource &source, const QString &workTable, const QStringList &columns)
+    : m_source(source)
     , m_table(workTable)
-    , m_firstColumn(firstColumn)
+    , m_columns(columns)
 {
 }
 
-CReportPreparation::~CReportPreparation() = default;
-
-bool CReportPreparation::fill(const QString &filter, const RowValues &values, const QString &extraCondition,
-                              const LoadHook &hook)
+bool CReportPreparation::fill(const QString &filter, const RowValues &values, const QString &extraCondition)
 {
-    const QString shownFilter = m_mode.filter();
-    const QString shownFindText = m_mode.findText();
-    const QString shownCondition = m_mode.extraCondition();
-
-    m_mode.setExtraCondition(extraCondition);
-    m_mode.setFindText(QString());
-    if (hook)
-        hook(true);
-    const bool loaded = m_mode.Reload(filter, false);
-    if (hook)
-        hook(false);
-    m_mode.setExtraCondition(shownCondition);
-
-    const bool written = loaded && writeRows(values);
-
-    // Also after a failed load: the row list is empty then, and the rows on
-    // screen must have their row objects again.
-    m_mode.setFindText(shownFindText);
-    m_mode.Reload(shownFilter, true);
-    return written;
+    RowList rows;
+    return m_source.readReportRows(filter, extraCondition, rows) && writeRows(rows, values);
 }
 
-bool CReportPreparation::writeRows(const RowValues &values)
+bool CReportPreparation::writeRows(const RowList &rows, const RowValues &values)
 {
-    CGenDatabase *db = m_mode.database();
+    CGenDatabase *db = m_source.reportDatabase();
     if (!db)
         return false;
     return runInTransaction(*db, [&] {
         if (!db->DeleteWhere(m_table, QString()))
             return false;
+        CQuery insert(*db, insertStatement(m_table, m_columns).constData());
+        if (!insert.isValid())
+            return false;
+        // An empty text is stored as one, not as NULL.
+        const QString empty = u""_s;
         int number = 0;
-        for (const std::unique_ptr<CListRow> &row : m_mode.rows()) {
+        for (const std::unique_ptr<CListRow> &row : rows) {
             const QStringList columns = values(*row, ++number);
             if (columns.isEmpty())
                 continue;
-            if (!db->AddNewRow(m_rs, m_table))
-                return false;
-            for (int i = 0; i < columns.size(); ++i)
-                m_rs->SetField(m_firstColumn + i, columns.at(i));
-            if (!db->Update(m_rs.get()))
+            for (int i = 0; i < m_columns.size(); ++i) {
+                if (i >= columns.size())
+                    insert.bindNull(i + 1);
+                else
+                    insert.bind(i + 1, columns.at(i).isNull() ? empty : columns.at(i));
+            }
+            if (!insert.exec())
                 return false;
         }
         return true;

@@ -1,43 +1,37 @@
 #pragma once
 
+#include "lists/clistmode.h"
+
 #include <QString>
 #include <QStringList>
 
 #include <functional>
-#include <memory>
 
-class CGenRecordSet;
-class CListMode;
 class CListRow;
+class CReportRowSource;
 
-/// Copies the rows a list would show for a filter into the work table of its
-/// report: the rows are loaded without being drawn, the work table is
-/// emptied and gets one row per loaded row in list order, all in one
-/// transaction, and the list is loaded again as it was.
+/// Copies the rows a list holds for a filter into the work table of its
+/// report: the rows are read apart from those on screen, the work table is
+/// emptied and gets one row per row read, in list order, all in one
+/// transaction through one prepared statement.
 class CReportPreparation
 {
 public:
-    /// The values of the work-table row for a loaded row (number counts the
-    /// loaded rows from 1), by column from the first written column on; an
-    /// empty list writes no row.
+    /// The values of the work-table row for a row read (number counts the
+    /// rows read from 1), one per work-table column; an empty list writes no row.
     using RowValues = std::function<QStringList(const CListRow &row, int number)>;
-    /// Told true right before the load of the rows and false right after it.
-    using LoadHook = std::function<void(bool loading)>;
 
-    /// The values fill workTable's columns from firstColumn on; the columns
-    /// before it are left to the database (an ID it assigns).
-    CReportPreparation(CListMode &mode, const QString &workTable, int firstColumn = 0);
-    ~CReportPreparation();
+    /// The values fill columns of workTable; the others are left to the
+    /// database (an ID it assigns).
+    CReportPreparation(CReportRowSource &source, const QString &workTable, const QStringList &columns);
 
     CReportPreparation(const CReportPreparation &) = delete;
     CReportPreparation &operator=(const CReportPreparation &) = delete;
 
-    /// Loads the rows for filter with extraCondition and no find text, and
+    /// Reads the rows for filter with extraCondition and no find text, and
     /// writes the work table. False when a database step failed: the work
-    /// table then keeps what it held. The list is shown again with the filter,
-    /// find text and extra condition it had, whatever happened.
-    bool fill(const QString &filter, const RowValues &values, const QString &extraCondition = {},
-              const LoadHook &hook = {});
+    /// table then keeps what it held. The list on screen stays as it is.
+    bool fill(const QString &filter, const RowValues &values, const QString &extraCondition = {});
 
     /// The title of a report: caption followed by the data file's path.
     static QString title(const QString &caption);
@@ -46,10 +40,9 @@ public:
     static bool printsPriority(int priority);
 
 private:
-    bool writeRows(const RowValues &values);
+    bool writeRows(const RowList &rows, const RowValues &values);
 
-    CListMode &m_mode;
+    CReportRowSource &m_source;
     QString m_table;
-    int m_firstColumn;
-    std::unique_ptr<CGenRecordSet> m_rs;
+    QStringList m_columns;
 };

@@ -34,9 +34,16 @@ QString withLineSeparators(QString text)
 
 } // namespace
 
+CReportText::CReportText(CReportCanvas *canvas, const QColor &colour, int size)
+    : CReportItem(canvas, colour, size)
+{
+}
+
+CReportText::~CReportText() = default;
+
 void CReportText::SetStyle(const QString &style)
 {
-    m_measuredWidth = -1;
+    m_layout.reset();
     const QStringList pieces = style.split(u',');
     if (pieces.size() < 2) {
         m_font.reset();
@@ -60,45 +67,51 @@ void CReportText::SetText(const QString &text)
     if (text == m_text)
         return;
     m_text = text;
-    m_measuredWidth = -1;
+    m_layout.reset();
 }
 
-int CReportText::layOut(QTextLayout &layout, int width) const
+int CReportText::width(int left, int right) const
 {
+    return qMax(1, xAt(right) - xAt(left));
+}
+
+int CReportText::Measure(int left, int right)
+{
+    if (m_text.isEmpty())
+        return 0;
+    const int lineWidth = width(left, right);
+    if (m_layout && lineWidth == m_measuredWidth)
+        return m_measuredHeight;
+
+    m_layout = std::make_unique<QTextLayout>(withLineSeparators(m_text), m_font.value_or(m_canvas->currentFont()),
+                                             m_canvas->device());
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.setCacheEnabled(true);
+    m_layout->setTextOption(option);
+    m_layout->setCacheEnabled(true);
     qreal height = 0;
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(width);
+    m_layout->beginLayout();
+    for (QTextLine line = m_layout->createLine(); line.isValid(); line = m_layout->createLine()) {
+        line.setLineWidth(lineWidth);
         line.setPosition(QPointF(0, height));
         height += line.height();
     }
-    layout.endLayout();
-    return int(std::ceil(height));
+    m_layout->endLayout();
+    m_measuredWidth = lineWidth;
+    m_measuredHeight = int(std::ceil(height));
+    return m_measuredHeight;
 }
 
 int CReportText::Draw(int y, int left, int right)
 {
-    if (m_text.isEmpty())
-        return 0;
-    const int x1 = xAt(left);
-    const int width = qMax(1, xAt(right) - x1);
+    const int height = Measure(left, right);
     QPainter *painter = m_canvas->painter();
-    if (!painter && width == m_measuredWidth)
-        return m_measuredHeight;
-
-    QTextLayout layout(withLineSeparators(m_text), m_font.value_or(m_canvas->currentFont()), m_canvas->device());
-    const int height = layOut(layout, width);
-    if (!painter) {
-        m_measuredWidth = width;
-        m_measuredHeight = height;
+    if (!m_layout || !painter)
         return height;
-    }
+    const int x1 = xAt(left);
     painter->setPen(m_colour);
-    layout.draw(painter, QPointF(x1, y));
-    trace(CReportTraceEntry::Kind::Text, left, right, QRect(x1, y, width, height), m_text);
+    m_layout->draw(painter, QPointF(x1, y));
+    trace(CReportTraceEntry::Kind::Text, left, right, QRect(x1, y, width(left, right), height), m_text,
+          m_layout->font());
     return height;
 }

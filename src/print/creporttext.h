@@ -4,6 +4,7 @@
 
 #include <QFont>
 
+#include <memory>
 #include <optional>
 
 class QTextLayout;
@@ -14,10 +15,14 @@ class QTextLayout;
 class CReportText : public CReportItem
 {
 public:
-    using CReportItem::CReportItem;
+    CReportText(CReportCanvas *canvas, const QColor &colour, int size);
+    ~CReportText() override;
 
     void SetStyle(const QString &style) override;
     void SetText(const QString &text) override;
+    /// Lays the text out, once for the width until the text or style changes.
+    int Measure(int left, int right) override;
+    /// Draws the layout measured.
     int Draw(int y, int left, int right) override;
 
     /// The font the description named; none when it named no weight.
@@ -25,13 +30,13 @@ public:
     QString text() const { return m_text; }
 
 private:
-    /// Lays the text out in lines of the given width; returns its height.
-    int layOut(QTextLayout &layout, int width) const;
+    int width(int left, int right) const;
 
     std::optional<QFont> m_font;
     QString m_text;
-    // The last height measured, for the width it was measured at: bands are
-    // measured more than once per record.
-    int m_measuredWidth = -1;
+    // The text laid out for the width it was measured at, which drawing uses:
+    // bands are measured more than once per record, then drawn.
+    std::unique_ptr<QTextLayout> m_layout;
+    int m_measuredWidth = 0;
     int m_measuredHeight = 0;
 };

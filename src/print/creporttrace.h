@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QList>
 #include <QRect>
 #include <QString>
@@ -15,6 +16,7 @@ struct CReportTraceEntry {
     int rightPercent = 0;
     QRect rect;                 // text: the lines drawn; rule: the line; box: the square
     QString text;
+    QFont font;                 // text: the font it is drawn in
 };
 
 class CReportTrace

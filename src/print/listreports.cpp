@@ -1,18 +1,14 @@
 #include "print/listreports.h"
 
-#include "agenda/cagendamode.h"
-#include "agenda/callevents.h"
 #include "appstate/cappstate.h"
 #include "lists/cprojecttree.h"
-#include "log/clogmode.h"
-#include "periodic/cperiodicmode.h"
+#include "lists/creportrowsource.h"
 #include "print/creport.h"
 #include "print/creportpreparation.h"
 #include "store/cagendarow.h"
 #include "store/ceventrecord.h"
 #include "store/ctaskrow.h"
 #include "store/strftime.h"
-#include "todo/ctodomode.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -47,9 +43,10 @@ const CTaskRow *printedTask(const CListRow &row)
 
 } // namespace
 
-bool printTodoReport(CTodoMode &todo, const QString &filter, CProjectTree *tree)
+bool printTodoReport(CReportRowSource &tasks, const QString &filter, CProjectTree *tree,
+                     CPrintDestination *destination)
 {
-    CReportPreparation preparation(todo, u"tPrintTodo"_s, 1);
+    CReportPreparation preparation(tasks, u"tPrintTodo"_s, {u"tIndex"_s, u"Projet"_s, u"upProjet"_s});
     const auto values = [tree](const CListRow &row, int) {
         const CTaskRow *task = printedTask(row);
         if (!task)
@@ -57,17 +54,16 @@ bool printTodoReport(CTodoMode &todo, const QString &filter, CProjectTree *tree)
         return QStringList{QString::number(task->id), pathText(tree, task->projectId),
                            projectName(tree, task->topProjectId)};
     };
-    if (!preparation.fill(filter, values, u"tTache.[Status] = 1"_s,
-                          [&todo](bool loading) { todo.setPrinting(loading); }))
+    if (!preparation.fill(filter, values, u"tTache.[Status] = 1"_s))
         return false;
     CReport report(CReport::todoReportSql());
-    report.PrintTaskReport(todo.database(), CReportPreparation::title(u"ToDo: "_s), todo.printDestination());
+    report.PrintTaskReport(tasks.reportDatabase(), CReportPreparation::title(u"ToDo: "_s), destination);
     return true;
 }
 
-bool printLogReport(CListMode &log, const QString &filter, CProjectTree *tree)
+bool printLogReport(CReportRowSource &log, const QString &filter, CProjectTree *tree, CPrintDestination *destination)
 {
-    CReportPreparation preparation(log, u"tPrint"_s);
+    CReportPreparation preparation(log, u"tPrint"_s, {u"LogID"_s, u"Projet"_s});
     const auto values = [tree](const CListRow &row, int) {
         const CTaskRow *task = printedTask(row);
         return task ? QStringList{QString::number(task->id), projectName(tree, task->topProjectId)} : QStringList();
@@ -75,13 +71,15 @@ bool printLogReport(CListMode &log, const QString &filter, CProjectTree *tree)
     if (!preparation.fill(filter, values))
         return false;
     CReport report(CReport::logReportSql());
-    report.PrintTaskReport(log.database(), CReportPreparation::title(u"Log: "_s), log.printDestination());
+    report.PrintTaskReport(log.reportDatabase(), CReportPreparation::title(u"Log: "_s), destination);
     return true;
 }
 
-bool printEventReport(CAllEventsMode &events, const QString &filter)
+bool printEventReport(CReportRowSource &events, const QString &filter, CPrintDestination *destination)
 {
-    CReportPreparation preparation(events, u"tPrintAgenda"_s);
+    CReportPreparation preparation(events, u"tPrintAgenda"_s,
+                                   {u"ID"_s, u"Jour"_s, u"Vide"_s, u"Temps"_s, u"Initiales"_s, u"Event"_s,
+                                    u"Description"_s});
     const auto values = [](const CListRow &row, int number) {
         const auto &event = static_cast<const CEventRecord &>(row);
         // An event without a readable date is printed without one, not
@@ -93,49 +91,56 @@ bool printEventReport(CAllEventsMode &events, const QString &filter)
     if (!preparation.fill(filter, values))
         return false;
     CReport report(CReport::eventReportSql());
-    report.PrintEventReport(events.database(), CReportPreparation::title(u"Agenda: "_s), events.printDestination());
+    report.PrintEventReport(events.reportDatabase(), CReportPreparation::title(u"Agenda: "_s), destination);
     return true;
 }
 
-bool printAgendaReport(CAgendaMode &agenda, const QString &filter)
+bool printAgendaReport(CReportRowSource &agenda, const QString &filter, CPrintDestination *destination)
 {
-    const int days = agenda.shownDays();
-    CReportPreparation preparation(agenda, u"tPrintAlarm"_s);
+    const QList<QDate> shownDays = agenda.reportDays();
+    const int days = int(shownDays.size());
+    QStringList columns{u"ID"_s, u"Heure"_s};
+    QStringList headings;
+    for (int day = 0; day < days; ++day) {
+        columns.append(u"Jour%1"_s.arg(day + 1));
+        headings.append(dayText(shownDays.at(day)));
+    }
+    CReportPreparation preparation(agenda, u"tPrintAlarm"_s, columns);
     const auto values = [days](const CListRow &row, int number) {
         const auto &slot = static_cast<const CAgendaRow &>(row);
-        QStringList columns{QString::number(number), slot.timeText};
+        QStringList cells{QString::number(number), slot.timeText};
         for (int day = 0; day < days; ++day)
-            columns.append(slot.printText(day));
-        return columns;
+            cells.append(slot.printText(day));
+        return cells;
     };
     if (!preparation.fill(filter, values))
         return false;
-    QStringList headings;
-    for (int day = 0; day < days; ++day)
-        headings.append(dayText(agenda.shownDay(day)));
     CReport report(CReport::weekReportSql());
-    report.PrintWeekReport(agenda.database(), CReportPreparation::title(u"Agenda: "_s), headings, days,
-                           agenda.printDestination());
+    report.PrintWeekReport(agenda.reportDatabase(), CReportPreparation::title(u"Agenda: "_s), headings, days,
+                           destination);
     return true;
 }
 
-bool printList(CListMode &mode, CProjectTree *tree, CPrintDestination *destination)
+bool printList(ListReport report, CListMode &mode, CProjectTree *tree, CPrintDestination *destination)
 {
-    CPrintDestination *const earlier = mode.printDestination();
-    mode.setPrintDestination(destination);
-    bool printed = false;
-    if (auto *todo = dynamic_cast<CTodoMode *>(&mode))
-        printed = printTodoReport(*todo, QString(), tree);
-    else if (dynamic_cast<CLogMode *>(&mode))
-        printed = printLogReport(mode, QString(), tree);
-    else if (auto *events = dynamic_cast<CAllEventsMode *>(&mode))
-        printed = printEventReport(*events, QString());
-    else if (auto *agenda = dynamic_cast<CAgendaMode *>(&mode))
-        printed = printAgendaReport(*agenda, QString());
-    else if (dynamic_cast<CPeriodicMode *>(&mode))
-        printed = true;     // the periodic lists have no report
-    mode.setPrintDestination(earlier);
-    return printed;
+    if (report == ListReport::None)
+        return true;    // a list without a report prints nothing
+    auto *source = dynamic_cast<CReportRowSource *>(&mode);
+    if (!source)
+        return false;
+    switch (report) {
+    case ListReport::Todo:
+        return printTodoReport(*source, QString(), tree, destination);
+    case ListReport::Log:
+        return printLogReport(*source, QString(), tree, destination);
+    case ListReport::Events:
+        return printEventReport(*source, QString(), destination);
+    case ListReport::Agenda:
+        return printAgendaReport(*source, QString(), destination);
+    case ListReport::None:
+        break;
+    }
+    return true;
 }
 
 QString pdfPathProblem(const QString &path)

@@ -2,6 +2,7 @@
 
 #include "appstate/commandids.h"
 #include "appstate/ctimerworkpause.h"
+#include "appstate/listmodes.h"
 
 #include <QAction>
 #include <QIcon>
@@ -62,14 +63,6 @@ const CommandIcon commandIcons[] = {
     {Id::About, u":/icons/toolbar/about.svg"},
     {Id::ContextHelp, u":/icons/toolbar/help.svg"},
     {Id::HelpTopics, u":/icons/toolbar/help.svg"},
-    {Id::ViewTodo, u":/icons/bar/todo.svg"},
-    {Id::ViewLog, u":/icons/bar/log.svg"},
-    {Id::ViewAgendaDay, u":/icons/bar/day.svg"},
-    {Id::ViewAgendaWeek5, u":/icons/bar/week5.svg"},
-    {Id::ViewAgendaWeek7, u":/icons/bar/week7.svg"},
-    {Id::ViewAgendaAll, u":/icons/bar/all.svg"},
-    {Id::ViewPeriodicTodo, u":/icons/bar/periodic-todo.svg"},
-    {Id::ViewPeriodicEvent, u":/icons/bar/periodic-event.svg"},
 };
 
 } // namespace
@@ -102,6 +95,9 @@ QAction *CFrameCommands::createAction(const CommandInfo &command)
         if (icon.id == command.id)
             action->setIcon(QIcon(QString::fromUtf16(icon.path)));
     }
+    // A View command shows the icon of its list in the shortcut bar.
+    if (const std::optional<ListViewKey> list = listShownBy(command.id))
+        action->setIcon(QIcon(barIconPath(*findListView(*list))));
     if (command.id == Id::ViewToolbar || command.id == Id::ViewStatusBar) {
         action->setCheckable(true);
         action->setChecked(true);

@@ -63,7 +63,7 @@ void appendOnce(QList<int> &ids, QSet<int> &seen, int id)
 
 /// The items of the rows the list shows now, as they were loaded with its
 /// project, user filter and find text.
-CIcalExport::Selection shownItems(const CListMode &mode, int modeNumber)
+CIcalExport::Selection shownItems(const CListMode &mode, ListModeId modeId)
 {
     CIcalExport::Selection selection;
     selection.everything = false;
@@ -77,7 +77,7 @@ CIcalExport::Selection shownItems(const CListMode &mode, int modeNumber)
                     appendOnce(selection.events, events, event->id);
             }
         } else if (const auto *task = dynamic_cast<const CTaskRow *>(row.get())) {
-            if (modeNumber == CMainListView::LogMode)
+            if (modeId == ListModeId::Log)
                 appendOnce(selection.logTasks, logged, task->id);
             else
                 appendOnce(selection.tasks, tasks, task->id);
@@ -122,23 +122,8 @@ QString CIcalCommands::choosePath(const QString &suggested, bool forSaving)
 
 QString CIcalCommands::shownListName() const
 {
-    if (!m_pane.currentMode())
-        return QString();
-    switch (m_pane.currentModeNumber()) {
-    case CMainListView::AgendaMode:
-        return m_pane.modeIndex() == 0 ? u"Agenda today"_s
-                                       : u"Agenda week (%1)"_s.arg(m_pane.modeIndex() == 1 ? 5 : 7);
-    case CMainListView::TodoMode:
-        return u"Todo"_s;
-    case CMainListView::LogMode:
-        return u"Log"_s;
-    case CMainListView::AllEventsMode:
-        return u"Agenda all"_s;
-    case CMainListView::PeriodicMode:
-        return m_pane.modeIndex() == 0 ? u"Periodic todo"_s : u"Periodic event"_s;
-    default:
-        return QString();
-    }
+    const ListModeView *shown = findListView({m_pane.currentModeId(), m_pane.modeIndex()});
+    return shown && m_pane.currentMode() ? QString::fromUtf16(shown->label) : QString();
 }
 
 void CIcalCommands::Export()
@@ -160,7 +145,7 @@ void CIcalCommands::Export()
     }
     CIcalExport::Selection selection;
     if (!everything && m_pane.currentMode())
-        selection = shownItems(*m_pane.currentMode(), m_pane.currentModeNumber());
+        selection = shownItems(*m_pane.currentMode(), m_pane.currentModeId());
     selection.withLog = withLog;
 
     const QFileInfo dataFile(appState().dataFilePath);

@@ -6,6 +6,7 @@
 #include "appstate/cappstate.h"
 #include "appstate/ccommandtable.h"
 #include "appstate/commandids.h"
+#include "appstate/listmodes.h"
 #include "cfiledialogs.h"
 #include "cframecommands.h"
 #include "cbackupcommands.h"
@@ -119,39 +120,8 @@ QList<int> firstAndRest(const QSplitter *splitter, int first)
     return {first, std::max(0, length - first - splitter->handleWidth())};
 }
 
-struct ShortcutItem {
-    const char16_t *text;
-    const char16_t *icon;
-    int mode;
-    int modeIndex;
-};
-
-struct ShortcutFolder {
-    const char16_t *name;
-    std::initializer_list<ShortcutItem> items;
-};
-
-const ShortcutFolder shortcutFolders[] = {
-    {u"Agenda",
-     {{u"day", u":/icons/bar/day.svg", 0, 0},
-      {u"week (5)", u":/icons/bar/week5.svg", 0, 1},
-      {u"week (7)", u":/icons/bar/week7.svg", 0, 2},
-      {u"all", u":/icons/bar/all.svg", 3, 0}}},
-    {u"Todo", {{u"todo", u":/icons/bar/todo.svg", 1, 0}, {u"log", u":/icons/bar/log.svg", 2, 0}}},
-    {u"Periodic",
-     {{u"Todo", u":/icons/bar/periodic-todo.svg", 4, 0}, {u"Event", u":/icons/bar/periodic-event.svg", 4, 1}}},
-};
-
-constexpr int folderOpenAtStart = 1;
-
-/// The user guide's page on list mode (numbered as the list pane numbers
-/// them); the contents when no list is shown.
-QString guidePageOfMode(int mode)
-{
-    static const QString pages[] = {u"agenda.html"_s, u"tasks.html"_s, u"lists.html"_s, u"agenda.html"_s,
-                                    u"periodic.html"_s};
-    return mode >= 0 && mode < int(std::size(pages)) ? pages[mode] : u"index.html"_s;
-}
+// The list the window shows when it opens a file; the shortcut bar opens its folder.
+constexpr ListViewKey listOpenAtStart{ListModeId::Todo, 0};
 
 } // namespace
 
@@ -185,7 +155,7 @@ CMainFrame::CMainFrame(QWidget *parent)
     m_icalCommands = std::make_unique<CIcalCommands>(this, m_db, *m_listPane);
     m_commands = new CFrameCommands(this, [this] {
         return CommandState{appState().fileOpen,
-                            m_listPane->currentModeNumber(),
+                            m_listPane->currentModeId(),
                             m_listPane->modeIndex(),
                             appState().currentProject != 0,
                             appState().fileOpen && m_undo && m_undo->canUndo(),
@@ -325,12 +295,15 @@ void CMainFrame::createPanes()
 
 void CMainFrame::fillShortcutBar()
 {
-    for (const ShortcutFolder &folder : shortcutFolders) {
-        const int index = m_bar->addFolder(QString::fromUtf16(folder.name));
-        for (const ShortcutItem &item : folder.items)
-            m_bar->addItem(index, QString::fromUtf16(item.text), QIcon(QString::fromUtf16(item.icon)));
+    for (const ShortcutFolder &folder : shortcutFolders()) {
+        const int index = m_bar->addFolder(folder.name);
+        for (const ListViewKey &item : folder.items) {
+            const ListModeView &view = *findListView(item);
+            m_bar->addItem(index, QString::fromUtf16(view.barText), QIcon(barIconPath(view)));
+            if (item.mode == listOpenAtStart.mode && item.index == listOpenAtStart.index)
+                m_bar->setSelectedFolder(index);
+        }
     }
-    m_bar->setSelectedFolder(folderOpenAtStart);
     connect(m_bar, &CShortcutBar::itemClicked, this, &CMainFrame::onShortcutItem);
 }
 
@@ -365,11 +338,8 @@ void CMainFrame::installCommandHandlers()
     m_commands->setHandler(Id::TodoImportant, [this] { m_listPane->TodoPlusPlus(); });
     m_commands->setHandler(Id::TodoAll, [this] { m_listPane->TodoAll(); });
     for (const CommandInfo &command : commandTable()) {
-        if (command.rule == CommandRule::ShowsOtherMode) {
-            const int mode = command.mode;
-            const int index = command.modeIndex;
-            m_commands->setHandler(command.id, [this, mode, index] { showMode(mode, index); });
-        }
+        if (const std::optional<ListViewKey> list = listShownBy(command.id))
+            m_commands->setHandler(command.id, [this, shown = *list] { showMode(shown); });
     }
     m_commands->setHandler(Id::ViewToolbar,
                            [this] { m_toolBar->setVisible(m_commands->action(Id::ViewToolbar)->isChecked()); });
@@ -403,22 +373,22 @@ void CMainFrame::installCommandHandlers()
     m_commands->setHandler(Id::About, [this] { CAboutDlg(this).exec(); });
     m_commands->setHandler(Id::HelpTopics, [] { openUserGuide(); });
     const auto helpOnList = [this] {
-        openUserGuide(guidePageOfMode(appState().fileOpen ? m_listPane->currentModeNumber() : CMainListView::NoMode));
+        openUserGuide(guidePageOf(appState().fileOpen ? m_listPane->currentModeId() : ListModeId::None));
     };
     m_commands->setHandler(Id::Help, helpOnList);
     m_commands->setHandler(Id::ContextHelp, helpOnList);
     m_commands->setHandler(Id::CopyToLog, [this] {
-        if (m_listPane->currentModeNumber() == CMainListView::TodoMode && runCopyToLogCommand(m_db, *appState().prompt))
+        if (m_listPane->currentModeId() == ListModeId::Todo && runCopyToLogCommand(m_db, *appState().prompt))
             m_listPane->RefreshCurrent();
     });
     m_commands->setHandler(Id::RemoveFromLog, [this] {
         if (runRemoveFromLogCommand(m_db, appState().options.autoDeleteDays, this)
-            && m_listPane->currentModeNumber() == CMainListView::LogMode)
+            && m_listPane->currentModeId() == ListModeId::Log)
             m_listPane->RefreshCurrent();
     });
     m_commands->setHandler(Id::NewEvent, [this] { newEventCommand(); });
     m_commands->setHandler(Id::NewPeriodic, [this] {
-        if (CListMode *periodic = m_listPane->mode(CMainListView::PeriodicMode))
+        if (CListMode *periodic = m_listPane->mode(ListModeId::Periodic))
             periodic->OnEmptyDoubleClick(nullptr);
     });
     // Text typed into the description pane and not yet stored is the latest change.
@@ -539,7 +509,7 @@ void CMainFrame::closeEvent(QCloseEvent *event)
         savePaneSizes();
     if (appState().fileOpen)
         CWindowPlacement::save(*this);
-    if (m_listPane->currentModeNumber() != CMainListView::NoMode)
+    if (m_listPane->currentModeId() != ListModeId::None)
         m_listPane->saveCurrentLayout();
     event->accept();
 }
@@ -629,9 +599,9 @@ void CMainFrame::handOutDatabase()
 {
     m_listPane->SetDatabase(&m_db);
     m_listPane->FillUserCombo();
-    m_listPane->ShowMode(CMainListView::TodoMode, 0);
+    m_listPane->ShowMode(listOpenAtStart.mode, listOpenAtStart.index);
     m_lowerPane->setDatabase(&m_db);
-    m_lowerPane->ShowMode(CMainListView::AgendaMode, 0);
+    m_lowerPane->ShowMode(int(ListModeId::Agenda), 0);
     // A project of the previous file means nothing in this one.
     appState().currentProject = 0;
     appState().currentParentProject = 0;
@@ -732,23 +702,23 @@ void CMainFrame::openFileCommand()
         OpenDataFile(path);
 }
 
-void CMainFrame::showMode(int mode, int index)
+void CMainFrame::showMode(ListViewKey list)
 {
     if (!appState().fileOpen)
         return;
-    m_listPane->ShowMode(mode, index);
+    m_listPane->ShowMode(list.mode, list.index);
     updateCommands();
 }
 
 void CMainFrame::onShortcutItem(int folder, int item)
 {
-    if (folder < 0 || folder >= int(std::size(shortcutFolders)))
+    const std::vector<ShortcutFolder> folders = shortcutFolders();
+    if (folder < 0 || folder >= int(folders.size()))
         return;
-    const std::initializer_list<ShortcutItem> &items = shortcutFolders[folder].items;
+    const std::vector<ListViewKey> &items = folders[std::size_t(folder)].items;
     if (item < 0 || item >= int(items.size()))
         return;
-    const ShortcutItem &chosen = items.begin()[item];
-    showMode(chosen.mode, chosen.modeIndex);
+    showMode(items[std::size_t(item)]);
 }
 
 void CMainFrame::focusPane(int step)

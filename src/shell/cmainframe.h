@@ -1,5 +1,6 @@
 #pragma once
 
+#include "appstate/listmodes.h"
 #include "store/cdberror.h"
 #include "store/cgendatabase.h"
 
@@ -120,7 +121,7 @@ private:
     void newFileCommand();
     void openFileCommand();
     void newEventCommand();
-    void showMode(int mode, int index);
+    void showMode(ListViewKey list);
     void onShortcutItem(int folder, int item);
     void focusPane(int step);
 

@@ -28,6 +28,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -43,21 +45,32 @@ constexpr int placementHeight = 100;
 
 const QString projectFilterMark = u"Projet = "_s;
 
-/// The header kind of each list mode, by mode number.
-constexpr std::array<int, 5> kindOfMode = {3, 1, 2, 4, 5};
-
-const std::array<QString, 5> descriptionQueries = {
-    u"SELECT tEvent.[ID], tEvent.[Description] FROM tEvent WHERE tEvent.[ID] = %s"_s,
-    u"SELECT tTache.[ID], tTache.[Description] FROM tTache WHERE tTache.[ID] = %s"_s,
-    u"SELECT tLogTache.[ID], tLogTache.[Description] FROM tLogTache WHERE tLogTache.[ID] = %s"_s,
-    u"SELECT tEvent.[ID], tEvent.[Description] FROM tEvent WHERE tEvent.[ID] = %s"_s,
-    u"SELECT tPeriodique.[ID], tPeriodique.[Description] FROM tPeriodique WHERE tPeriodique.[ID] = %s"_s,
-};
+/// The object of the list mode id. Every mode of the table of list modes
+/// has its case here: the build warns of a missing one.
+std::unique_ptr<CListMode> createListMode(ListModeId id)
+{
+    switch (id) {
+    case ListModeId::Agenda:
+        return std::make_unique<CAgendaMode>();
+    case ListModeId::Todo:
+        return std::make_unique<CTodoMode>();
+    case ListModeId::Log:
+        return std::make_unique<CLogMode>();
+    case ListModeId::AllEvents:
+        return std::make_unique<CAllEventsMode>();
+    case ListModeId::Periodic:
+        return std::make_unique<CPeriodicMode>();
+    case ListModeId::None:
+        break;
+    }
+    return nullptr;
+}
 
 } // namespace
 
 CMainListView::CMainListView(QWidget *parent)
     : QWidget(parent)
+    , m_modes(listModes().size())
     , m_listImages(listImages())
     , m_buttonImages(numberedIcons(u":/icons/buttons/button%1.svg"_s, buttonImageCount, 1))
 {
@@ -69,11 +82,8 @@ CMainListView::CMainListView(QWidget *parent)
     connect(m_list, &CRowStyleListCtrl::cellDoubleClicked, this, &CMainListView::onCellDoubleClicked);
     connect(m_list, &CRowStyleListCtrl::rowSelected, this, &CMainListView::onRowSelected);
     connect(m_list, &CRowStyleListCtrl::headerClicked, this, &CMainListView::onHeaderClicked);
-    setMode(AgendaMode, std::make_unique<CAgendaMode>());
-    setMode(TodoMode, std::make_unique<CTodoMode>());
-    setMode(LogMode, std::make_unique<CLogMode>());
-    setMode(AllEventsMode, std::make_unique<CAllEventsMode>());
-    setMode(PeriodicMode, std::make_unique<CPeriodicMode>());
+    for (const ListModeRow &row : listModes())
+        setMode(row.id, createListMode(row.id));
 
     m_timer.setInterval(1000);
     connect(&m_timer, &QTimer::timeout, this, &CMainListView::OnTimer);
@@ -170,8 +180,8 @@ void CMainListView::Attach(CProjectTree *tree, CDataClient *description)
     m_tree = tree;
     m_description = description;
     m_list->setImages(m_listImages);
-    for (int number = 0; number < int(m_modes.size()); ++number)
-        wireMode(number);
+    for (const ListModeRow &row : listModes())
+        wireMode(row.id);
     if (tree) {
         tree->Init(u"tProjet"_s, u"Nom"_s, u"UpProjet"_s, u"Nom"_s);
         setProjectTreeLink({&tree->client(), [tree](long id) { return tree->PathText(int(id)); },
@@ -179,7 +189,7 @@ void CMainListView::Attach(CProjectTree *tree, CDataClient *description)
         // The project line shows the path of the projects listed, which a
         // rename changes.
         connect(tree, &CProjectTree::projectRenamed, this, [this] {
-            if (CListMode *todo = m_mode == TodoMode ? currentMode() : nullptr)
+            if (CListMode *todo = m_mode == ListModeId::Todo ? currentMode() : nullptr)
                 UpdateHeader(todo->kind(), todo->filter());
         });
     }
@@ -187,7 +197,7 @@ void CMainListView::Attach(CProjectTree *tree, CDataClient *description)
 
 bool CMainListView::CreateTutorialTask(int n)
 {
-    auto *todo = dynamic_cast<CTodoMode *>(mode(TodoMode));
+    auto *todo = dynamic_cast<CTodoMode *>(mode(ListModeId::Todo));
     return todo && todo->CreateTutorialTask(n);
 }
 
@@ -195,33 +205,33 @@ void CMainListView::setProjectTreeLink(const ProjectTreeLink &link)
 {
     m_treeLink = link;
     if (m_treeLink.client) {
-        m_treeLink.client->setNextClient(m_modes[TodoMode].get());
+        m_treeLink.client->setNextClient(mode(ListModeId::Todo));
         m_treeLink.client->setDatabase(m_db);
     }
 }
 
-void CMainListView::setMode(int number, std::unique_ptr<CListMode> mode)
+void CMainListView::setMode(ListModeId id, std::unique_ptr<CListMode> mode)
 {
-    if (number < 0 || number >= int(m_modes.size()))
+    if (!findListMode(id))
         return;
-    if (number == m_mode)
-        m_mode = NoMode;
-    m_modes[std::size_t(number)] = std::move(mode);
-    wireMode(number);
-    if (number == TodoMode && m_treeLink.client)
-        m_treeLink.client->setNextClient(m_modes[TodoMode].get());
+    if (id == m_mode)
+        m_mode = ListModeId::None;
+    m_modes[std::size_t(id)] = std::move(mode);
+    wireMode(id);
+    if (id == ListModeId::Todo && m_treeLink.client)
+        m_treeLink.client->setNextClient(this->mode(ListModeId::Todo));
 }
 
-void CMainListView::wireMode(int number)
+void CMainListView::wireMode(ListModeId id)
 {
-    CListMode *mode = m_modes[std::size_t(number)].get();
+    CListMode *mode = this->mode(id);
     if (!mode)
         return;
     mode->setQueryFormat(u"%s"_s);
     mode->setNextClient(m_description);
     mode->setListControl(m_list);
     mode->setOwner(this);
-    mode->setKind(kindOfMode[std::size_t(number)]);
+    mode->setKind(int(findListMode(id)->header));
     mode->setHost(this);
     mode->setDatabase(m_db);
 }
@@ -238,7 +248,7 @@ void CMainListView::SetDatabase(CGenDatabase *db)
         if (mode)
             mode->setDatabase(db);
     }
-    m_mode = NoMode;
+    m_mode = ListModeId::None;
     emit modeChanged();
 }
 
@@ -275,31 +285,31 @@ void CMainListView::onUserChosen(int index)
     refreshCompanion();
 }
 
-bool CMainListView::ShowMode(int mode, int index)
+bool CMainListView::ShowMode(ListModeId mode, int index)
 {
-    if (m_mode != NoMode)
+    if (m_mode != ListModeId::None)
         saveCurrentLayout();
-    if (mode < AgendaMode || mode > PeriodicMode)
+    const ListModeRow *row = findListMode(mode);
+    if (!row)
         return false;
-    const bool hasIndex = mode == AgendaMode || mode == PeriodicMode;
+    const bool hasIndex = row->hasIndex();
     if (mode == m_mode && (!hasIndex || index == m_index))
         return true;
-    const int lastIndex = mode == AgendaMode ? 2 : mode == PeriodicMode ? 1 : 0;
-    if (hasIndex && (index < 0 || index > lastIndex))
+    if (hasIndex && !findListView({mode, index}))
         return false;
-    CListMode *shown = m_modes[std::size_t(mode)].get();
+    CListMode *shown = this->mode(mode);
     if (!shown)
         return false;
-    if (mode == TodoMode && m_treeLink.ensureBuilt && !m_treeLink.ensureBuilt())
+    if (row->followsProjectTree && m_treeLink.ensureBuilt && !m_treeLink.ensureBuilt())
         return false;
 
     m_mode = mode;
     m_index = hasIndex ? index : 0;
     emit modeChanged();
     if (m_description)
-        m_description->setQueryFormat(descriptionQueries[std::size_t(mode)]);
-    emit descriptionEditable(mode != LogMode);
-    emit projectTreeEnabled(mode == TodoMode);
+        m_description->setQueryFormat(QString::fromUtf16(row->descriptionQuery));
+    emit descriptionEditable(row->descriptionEditable);
+    emit projectTreeEnabled(row->followsProjectTree);
     if (hasIndex && !shown->setModeIndex(m_index))
         return false;
     const bool activated = shown->Activate();
@@ -322,11 +332,9 @@ CListMode *CMainListView::currentMode() const
     return mode(m_mode);
 }
 
-CListMode *CMainListView::mode(int number) const
+CListMode *CMainListView::mode(ListModeId id) const
 {
-    if (number < 0 || number >= int(m_modes.size()))
-        return nullptr;
-    return m_modes[std::size_t(number)].get();
+    return findListMode(id) ? m_modes[std::size_t(id)].get() : nullptr;
 }
 
 void CMainListView::saveCurrentLayout()
@@ -339,15 +347,16 @@ bool CMainListView::UpdateHeader(int kind, const QString &text)
 {
     // The log has no counts and no project line: empty boxes would only
     // look like something failed to load.
-    m_progress->setVisible(kind != 2);
-    m_projectLine->setVisible(kind != 2);
+    const auto header = ListHeaderKind(kind);
+    m_progress->setVisible(header != ListHeaderKind::Log);
+    m_projectLine->setVisible(header != ListHeaderKind::Log);
     bool done = true;
-    switch (kind) {
-    case 1:
+    switch (header) {
+    case ListHeaderKind::Todo:
         done = updateTodoHeader(text);
         break;
-    case 2:
-        setModeIcon(u"log"_s);
+    case ListHeaderKind::Log:
+        setModeIcon(header);
         setButtons({0, 0, 0}, false);
         m_progress->setValue(0);
         m_countText->clear();
@@ -355,12 +364,13 @@ bool CMainListView::UpdateHeader(int kind, const QString &text)
         m_projectCaption->clear();
         m_userCombo->setEnabled(false);
         break;
-    case 3:
-    case 4:
+    case ListHeaderKind::Agenda:
+    case ListHeaderKind::AllEvents:
+        setModeIcon(header);
         done = updateAgendaHeader();
         break;
-    case 5:
-        setModeIcon(m_index == 0 ? u"periodic-todo"_s : u"periodic-event"_s);
+    case ListHeaderKind::Periodic:
+        setModeIcon(header);
         setButtons({0, 0, 0}, false);
         m_progress->setValue(0);
         m_countText->clear();
@@ -376,7 +386,7 @@ bool CMainListView::UpdateHeader(int kind, const QString &text)
 
 bool CMainListView::updateTodoHeader(const QString &text)
 {
-    setModeIcon(u"todo"_s);
+    setModeIcon(ListHeaderKind::Todo);
     setButtons({1, 2, 6}, true);
     m_userCombo->setEnabled(true);
     if (!m_db)
@@ -392,7 +402,7 @@ bool CMainListView::updateTodoHeader(const QString &text)
     m_countText->setText(total == 0 ? u"No task"_s
                                     : u"Task(s): %1 / Done: %2  (%3%)"_s.arg(total).arg(done).arg(done * 100 / total));
     m_projectCaption->setText(u"Project"_s);
-    const CListMode *todo = mode(TodoMode);
+    const CListMode *todo = mode(ListModeId::Todo);
     if (todo && !todo->findText().isEmpty())
         m_projectLine->setText(u"Found: %1"_s.arg(todo->rows().size()));
     else
@@ -412,8 +422,7 @@ QString CMainListView::projectLineFor(const QString &text) const
 
 bool CMainListView::updateAgendaHeader()
 {
-    setModeIcon(u"agenda"_s);
-    if (m_mode == AgendaMode)
+    if (m_mode == ListModeId::Agenda)
         setButtons({3, 4, 5}, true);
     else
         setButtons({0, 0, 0}, false);
@@ -452,11 +461,21 @@ bool CMainListView::updateAgendaHeader()
     return true;
 }
 
-void CMainListView::setModeIcon(const QString &name)
+void CMainListView::setModeIcon(ListHeaderKind kind)
 {
-    const QString path = u":/icons/mode/%1.svg"_s.arg(name);
-    m_icon->setPixmap(resourceIcon(path, modeIconSize).pixmap(modeIconSize, modeIconSize));
-    m_icon->setProperty("iconName", name);
+    const ListModeRow *row = findListMode(m_mode);
+    std::size_t index = std::size_t(m_index);
+    if (!row || row->header != kind) {
+        const auto rows = listModes();
+        const auto first = std::ranges::find(rows, kind, &ListModeRow::header);
+        if (first == rows.end())
+            return;
+        row = &*first;
+        index = 0;
+    }
+    const ListModeView &view = row->views[index];
+    m_icon->setPixmap(resourceIcon(headerIconPath(view), modeIconSize).pixmap(modeIconSize, modeIconSize));
+    m_icon->setProperty("iconName", QString::fromUtf16(view.headerIcon));
 }
 
 void CMainListView::setButtons(const std::array<int, 3> &images, bool shown)
@@ -476,7 +495,7 @@ void CMainListView::setButtons(const std::array<int, 3> &images, bool shown)
 
 void CMainListView::onButton(int button)
 {
-    if (m_mode == AgendaMode) {
+    if (m_mode == ListModeId::Agenda) {
         if (button == 0)
             PreviousPeriod();
         else if (button == 1)
@@ -485,7 +504,7 @@ void CMainListView::onButton(int button)
             NextPeriod();
         return;
     }
-    if (m_mode != TodoMode)
+    if (m_mode != ListModeId::Todo)
         return;
     if (button == 2) {
         emit findRequested();
@@ -500,25 +519,25 @@ void CMainListView::onButton(int button)
 
 bool CMainListView::PreviousPeriod()
 {
-    CListMode *agenda = m_mode == AgendaMode ? currentMode() : nullptr;
+    CListMode *agenda = m_mode == ListModeId::Agenda ? currentMode() : nullptr;
     return agenda && agenda->RunCommand(ListCommand::PreviousPeriod);
 }
 
 bool CMainListView::Today()
 {
-    CListMode *agenda = m_mode == AgendaMode ? currentMode() : nullptr;
+    CListMode *agenda = m_mode == ListModeId::Agenda ? currentMode() : nullptr;
     return agenda && agenda->RunCommand(ListCommand::Today);
 }
 
 bool CMainListView::NextPeriod()
 {
-    CListMode *agenda = m_mode == AgendaMode ? currentMode() : nullptr;
+    CListMode *agenda = m_mode == ListModeId::Agenda ? currentMode() : nullptr;
     return agenda && agenda->RunCommand(ListCommand::NextPeriod);
 }
 
 bool CMainListView::TodoPlusPlus()
 {
-    CListMode *todo = mode(TodoMode);
+    CListMode *todo = mode(ListModeId::Todo);
     if (!todo)
         return false;
     if (m_treeLink.reload)
@@ -528,13 +547,13 @@ bool CMainListView::TodoPlusPlus()
 
 bool CMainListView::TodoAll()
 {
-    CListMode *todo = mode(TodoMode);
+    CListMode *todo = mode(ListModeId::Todo);
     return todo && todo->RunCommand(ListCommand::TodoAll);
 }
 
 bool CMainListView::FindInTodo(const QString &text)
 {
-    CListMode *todo = m_mode == TodoMode ? currentMode() : nullptr;
+    CListMode *todo = m_mode == ListModeId::Todo ? currentMode() : nullptr;
     if (!todo)
         return false;
     if (m_treeLink.reload)
@@ -576,7 +595,7 @@ void CMainListView::onCellClicked(int row, int column)
         return;
     ListHit hit = hitAt(row, column);
     mode->OnCellClick(hit);
-    if (m_mode == TodoMode)
+    if (m_mode == ListModeId::Todo)
         refreshCompanion();
 }
 
@@ -585,18 +604,18 @@ void CMainListView::onCellDoubleClicked(int row, int column)
     CListMode *mode = currentMode();
     if (!mode)
         return;
-    const int shownMode = m_mode;
+    const ListModeId shownMode = m_mode;
     ListHit hit = hitAt(row, column);
     if (row < 0) {
         mode->OnEmptyDoubleClick(&hit);
-    } else if (shownMode != TodoMode || column != 0) {
+    } else if (shownMode != ListModeId::Todo || column != 0) {
         mode->OnRowDoubleClick(hit);
     } else {
         // A double click on the todo list's check box is a second click on it.
         mode->OnCellClick(hit);
         refreshCompanion();
     }
-    if (shownMode == AgendaMode || shownMode == TodoMode || shownMode == AllEventsMode)
+    if (shownMode == ListModeId::Agenda || shownMode == ListModeId::Todo || shownMode == ListModeId::AllEvents)
         refreshCompanion();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "appstate/listmodes.h"
 #include "lists/clistheader.h"
 #include "lists/clisthost.h"
 #include "lists/listhit.h"
@@ -13,6 +14,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class CDataClient;
 class CGenDatabase;
@@ -41,14 +43,13 @@ struct ProjectTreeLink {
 
 /// The list pane: a header (mode icon, three mode buttons, user filter,
 /// progress bar with the task count, project or next-event line) above the
-/// list of the current list mode.
+/// list of the current list mode. It holds one object of each mode of the
+/// table of list modes and shows them as their rows say.
 class CMainListView : public QWidget, public CListHost, public CListHeader
 {
     Q_OBJECT
 
 public:
-    enum Mode { AgendaMode = 0, TodoMode = 1, LogMode = 2, AllEventsMode = 3, PeriodicMode = 4, NoMode = 5 };
-
     explicit CMainListView(QWidget *parent = nullptr);
     ~CMainListView() override;
 
@@ -63,29 +64,31 @@ public:
     /// Refills the user filter with "All" and the users' nicknames and
     /// selects the application's user filter.
     void FillUserCombo();
-    /// Shows mode (0 to 4) with its index: the agenda's 1, 5 or 7 days, the
-    /// periodic todos or events. The same list again is not reloaded.
-    bool ShowMode(int mode, int index);
-    int currentModeNumber() const { return m_mode; }
+    /// Shows mode with its index, one of the lists of its row (the agenda's
+    /// 1, 5 or 7 days, the periodic todos or events). The same list again is
+    /// not reloaded.
+    bool ShowMode(ListModeId mode, int index);
+    ListModeId currentModeId() const { return m_mode; }
     int modeIndex() const { return m_index; }
     /// The object of the current mode, null when none is shown.
     CListMode *currentMode() const;
-    /// The object of list mode number (0 to 4), null when it has none.
-    CListMode *mode(int number) const;
+    /// The row of the current mode in the table of list modes, null when none is shown.
+    const ListModeRow *currentRow() const { return findListMode(m_mode); }
+    /// The object of list mode id, null when it has none.
+    CListMode *mode(ListModeId id) const;
     void saveCurrentLayout();
     /// Draws lines between the rows of the todo list and the log while the
     /// option "Line" is set; the other lists keep their own styles.
     void applyLineOption();
-    /// Shows the header of kind (1 todo, 2 log, 3 and 4 agenda, 5 periodic)
-    /// for a mode's filter text; fails without a database or when a header
-    /// query cannot be run.
+    /// Shows the header of kind (a ListHeaderKind) for a mode's filter
+    /// text; fails without a database or when a header query cannot be run.
     bool UpdateHeader(int kind, const QString &text) override;
 
     void RefreshCurrent() override;
     CRowStyleListCtrl *listControl() const override { return m_list; }
 
-    /// Puts the object of list mode number (0 to 4) in place; the pane owns it.
-    void setMode(int number, std::unique_ptr<CListMode> mode);
+    /// Puts the object of list mode id in place; the pane owns it.
+    void setMode(ListModeId id, std::unique_ptr<CListMode> mode);
 
     /// Enables or disables the user filter and the list.
     void setPaneEnabled(bool enabled);
@@ -124,7 +127,9 @@ protected:
 private:
     void buildHeader();
     void placeControls();
-    void setModeIcon(const QString &name);
+    /// The icon of the list shown when its header is of kind, else of the
+    /// first list with a header of kind.
+    void setModeIcon(ListHeaderKind kind);
     /// Gives the three mode buttons images and shows them, or hides them.
     void setButtons(const std::array<int, 3> &images, bool shown);
     bool updateTodoHeader(const QString &text);
@@ -138,11 +143,12 @@ private:
     void onHeaderClicked(int column);
     ListHit hitAt(int row, int column) const;
     void refreshCompanion();
-    void wireMode(int number);
+    void wireMode(ListModeId id);
 
-    int m_mode = NoMode;
+    ListModeId m_mode = ListModeId::None;
     int m_index = 0;
-    std::array<std::unique_ptr<CListMode>, 5> m_modes;
+    /// The object of each list mode, by id.
+    std::vector<std::unique_ptr<CListMode>> m_modes;
 
     CGenDatabase *m_db = nullptr;
     std::unique_ptr<CGenRecordSet> m_rs;

@@ -21,17 +21,17 @@ namespace {
 struct ReportList {
     const char16_t *name;
     const char16_t *title;      // as messages name the list
-    int mode;
+    ListModeId mode;
     int index;
 };
 
 const std::array<ReportList, 6> reportLists = {{
-    {u"todo", u"todo list", CMainListView::TodoMode, 0},
-    {u"log", u"log", CMainListView::LogMode, 0},
-    {u"events", u"list of all events", CMainListView::AllEventsMode, 0},
-    {u"day", u"day agenda", CMainListView::AgendaMode, 0},
-    {u"week5", u"5-day week agenda", CMainListView::AgendaMode, 1},
-    {u"week7", u"7-day week agenda", CMainListView::AgendaMode, 2},
+    {u"todo", u"todo list", ListModeId::Todo, 0},
+    {u"log", u"log", ListModeId::Log, 0},
+    {u"events", u"list of all events", ListModeId::AllEvents, 0},
+    {u"day", u"day agenda", ListModeId::Agenda, 0},
+    {u"week5", u"5-day week agenda", ListModeId::Agenda, 1},
+    {u"week7", u"7-day week agenda", ListModeId::Agenda, 2},
 }};
 
 const ReportList *findReport(const QString &name)
@@ -91,7 +91,7 @@ CPdfExport::Result CPdfExport::run(const QString &report, const QString &dataFil
         return fail(u"Cannot read the %1 of %2: %3"_s.arg(listTitle, path, error.message()));
 
     CPdfDestination pdf(pdfPath);
-    if (!printList(*pane.currentMode(), &tree, &pdf))
+    if (!printList(pane.currentRow()->report, *pane.currentMode(), &tree, &pdf))
         return fail(u"Cannot prepare the report of the %1 of %2: %3"_s.arg(listTitle, path, error.message()));
     if (!pdf.errorText().isEmpty())
         return fail(pdf.errorText());

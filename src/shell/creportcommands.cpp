@@ -32,7 +32,7 @@ bool CReportCommands::canPrint() const
 
 bool CReportCommands::printTo(CPrintDestination &destination)
 {
-    return printList(*m_pane.currentMode(), m_tree, &destination);
+    return printList(m_pane.currentRow()->report, *m_pane.currentMode(), m_tree, &destination);
 }
 
 void CReportCommands::Print()

@@ -85,7 +85,7 @@ void CTrayController::showAgendaToday()
     openWindow();
     if (QApplication::activeModalWidget())
         return;
-    m_frame.listPane()->ShowMode(CMainListView::AgendaMode, 0);
+    m_frame.listPane()->ShowMode(ListModeId::Agenda, 0);
     m_frame.listPane()->Today();
 }
 

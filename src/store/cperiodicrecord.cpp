@@ -198,7 +198,11 @@ void CPeriodicRecord::updateTexts()
 
 QDate CPeriodicRecord::nextDueDay() const
 {
-    const QDate last = lastCopyDate.date();
+    return nextDueDay(periodicity, param1, param2, lastCopyDate.date());
+}
+
+QDate CPeriodicRecord::nextDueDay(int periodicity, int param1, int param2, const QDate &last)
+{
     if (!last.isValid())
         return QDate();
     switch (periodicity) {

@@ -66,6 +66,9 @@ public:
     /// "Daily", "Weekly: Monday", "Monthly: day 5", "Yearly: 14, February";
     /// empty for an unknown periodicity.
     static QString periodicityText(int periodicity, int param1, int param2);
+    /// The due day of the occurrence after last of a rule of periodicity
+    /// with param1 and param2; invalid when last is or the day never comes.
+    static QDate nextDueDay(int periodicity, int param1, int param2, const QDate &last);
 
     int id = 0;
     int kind = Todo;

@@ -97,9 +97,9 @@ void removeProperties(icalcomponent *component, icalproperty_kind kind, const ch
     }
 }
 
-// What the sync receives into a data file arrives as a task or an event:
-// a copy in another file's log is a done task here, until this file's own
-// copy to the log takes it.
+// The content compared with the other side's: a copy in another file's
+// log is the same item as a done task here, until this file's own copy to
+// the log takes it.
 void prepareForStore(icalcomponent *component)
 {
     removeProperties(component, ICAL_X_PROPERTY, "X-PLENVO-LOG");
@@ -348,7 +348,6 @@ CParsedRemote CIcalSyncItems::parse(const QByteArray &data)
 
 bool CIcalSyncItems::applyComponent(icalcomponent *component, icalcomponent *calendar, CLocalItem *item)
 {
-    prepareForStore(component);
     const QString uid = QString::fromUtf8(icalcomponent_get_uid(component));
     CIcalApplyReport report;
     if (!mapping().apply(component, calendar, report))

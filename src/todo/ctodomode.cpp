@@ -190,6 +190,14 @@ bool CTodoMode::Fill(const QString &filter, RowList &rows, bool show)
     return true;
 }
 
+bool CTodoMode::readReportRows(const QString &filter, const QString &condition, RowList &rows)
+{
+    m_printing = true;
+    const bool read = readRows(filter, condition, rows);
+    m_printing = false;
+    return read;
+}
+
 qint64 CTodoMode::changeMark()
 {
     return database() ? CTaskChanges::lastMark(*database()) : -1;

@@ -2,6 +2,7 @@
 
 #include "lists/clistmode.h"
 #include "lists/cprojecttree.h"
+#include "lists/creportrowsource.h"
 
 class CTaskRow;
 
@@ -9,7 +10,7 @@ class CTaskRow;
 /// or of every project (Todo++ shows the important and the due ones, Todo
 /// all every one). Tasks are ticked off in the first column, edited and
 /// created through the task dialog, and removed once marked for removal.
-class CTodoMode : public CListMode, public CProjectTasks
+class CTodoMode : public CListMode, public CProjectTasks, public CReportRowSource
 {
 public:
     /// The columns of the list.
@@ -74,6 +75,8 @@ public:
     /// Saves tutorial task n (1 to 7) of the example file in the current project.
     bool CreateTutorialTask(int n);
 
+    /// The rows ordered by top project and project.
+    bool readReportRows(const QString &filter, const QString &condition, RowList &rows) override;
     /// While set, loads order the rows by top project and project (the todo report).
     void setPrinting(bool printing) { m_printing = printing; }
     bool isPrinting() const { return m_printing; }
@@ -85,6 +88,9 @@ public:
     static QString todoPlusPlusFilter();
     /// The image of the check box for a status.
     static int statusImage(int status);
+
+protected:
+    CListMode &reportedList() override { return *this; }
 
 private:
     bool isSplit() const;

@@ -124,7 +124,7 @@ TEST_F(AgendaFrameTest, CommandsMoveTheAgendaAndANewEventShowsInBothPanes)
     CMainListView *listPane = frame->listPane();
     EXPECT_FALSE(enabled(CommandId::NextPeriod));
     run(CommandId::ViewAgendaWeek5);
-    ASSERT_EQ(listPane->currentModeNumber(), CMainListView::AgendaMode);
+    ASSERT_EQ(listPane->currentModeId(), ListModeId::Agenda);
     auto *agenda = static_cast<CAgendaMode *>(listPane->currentMode());
     for (int command : {CommandId::NextPeriod, CommandId::PreviousPeriod, CommandId::Today, CommandId::NewEvent})
         EXPECT_TRUE(enabled(command)) << command;

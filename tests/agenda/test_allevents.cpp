@@ -69,9 +69,9 @@ protected:
         pane.Attach(nullptr, &descriptions);
         pane.resize(900, 500);
         pane.SetDatabase(&file.db);
-        mode = dynamic_cast<CAllEventsMode *>(pane.mode(CMainListView::AllEventsMode));
+        mode = dynamic_cast<CAllEventsMode *>(pane.mode(ListModeId::AllEvents));
         ASSERT_NE(mode, nullptr);
-        ASSERT_TRUE(pane.ShowMode(CMainListView::AllEventsMode, 0));
+        ASSERT_TRUE(pane.ShowMode(ListModeId::AllEvents, 0));
         list = pane.listControl();
     }
     void TearDown() override { CClock::setNow(QDateTime()); }

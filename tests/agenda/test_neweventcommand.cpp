@@ -34,7 +34,7 @@ TEST(NewEventCommand, CreatesAnEventInTheListOfAllEvents)
     ASSERT_TRUE(frame.OpenDataFile(file.path()));
     QAction *newEvent = frame.commands().action(CommandId::NewEvent);
     ASSERT_NE(newEvent, nullptr);
-    ASSERT_TRUE(frame.listPane()->ShowMode(CMainListView::AllEventsMode, 0));
+    ASSERT_TRUE(frame.listPane()->ShowMode(ListModeId::AllEvents, 0));
     frame.updateCommands();
     EXPECT_TRUE(newEvent->isEnabled());
 

@@ -9,22 +9,24 @@ namespace {
 
 namespace Id = CommandId;
 
+using enum ListModeId;
+
 // The situations of the window, in the order of the columns of the matrix.
 const CommandState states[] = {
-    {false, 1, 0, true},  // no file open (the list pane still names its last mode)
-    {true, 0, 0, false},  // agenda, 1 day
-    {true, 0, 1, false},  // agenda, 5 days
-    {true, 0, 2, false},  // agenda, 7 days
-    {true, 1, 0, false},  // todo list, no project selected
-    {true, 1, 0, true},   // todo list with a selected project
-    {true, 2, 0, false},  // log
-    {true, 3, 0, false},  // all events
-    {true, 4, 0, false},  // periodic todos
-    {true, 4, 1, false},  // periodic events
-    {true, 5, 0, false},  // a file is open but no list is shown yet
-    {true, 1, 0, true, true, false},   // todo list with a selected project, a step to undo
-    {true, 1, 0, true, false, true},   // todo list with a selected project, a step to redo
-    {false, 1, 0, true, true, true},   // no file open, steps of the file closed
+    {false, Todo, 0, true},              // no file open (the list pane still names its last mode)
+    {true, Agenda, 0, false},            // agenda, 1 day
+    {true, Agenda, 1, false},            // agenda, 5 days
+    {true, Agenda, 2, false},            // agenda, 7 days
+    {true, Todo, 0, false},              // todo list, no project selected
+    {true, Todo, 0, true},               // todo list with a selected project
+    {true, Log, 0, false},               // log
+    {true, AllEvents, 0, false},         // all events
+    {true, Periodic, 0, false},          // periodic todos
+    {true, Periodic, 1, false},          // periodic events
+    {true, None, 0, false},              // a file is open but no list is shown yet
+    {true, Todo, 0, true, true, false},  // todo list with a selected project, a step to undo
+    {true, Todo, 0, true, false, true},  // todo list with a selected project, a step to redo
+    {false, Todo, 0, true, true, true},  // no file open, steps of the file closed
 };
 
 struct Row {

@@ -261,3 +261,62 @@ TEST_F(IcalMappingTest, AlarmsThatHavePassedAreNotSet)
     EXPECT_EQ(file.intValue(u"SELECT Alarme FROM tEvent"_s), 0);
     EXPECT_EQ(file.intValue(u"SELECT COUNT(*) FROM tAlarme"_s), 0);
 }
+
+TEST_F(IcalMappingTest, AnItemPresentByUidIsUpdatedInItsOwnTable)
+{
+    // The same row ID in every table, each with a UID of its own.
+    const auto prepare = [](TestDataFile &file) {
+        file.exec(u"INSERT INTO tCollaborateur (ID, Nom, Initiales) VALUES (1, 'Pat', 'Pat')"_s);
+        file.exec(u"INSERT INTO tProjet (ID, Nom, MaxTaches, UpProjet) VALUES (1, 'Home', 1, 0)"_s);
+        file.exec(u"INSERT INTO tTache (ID, Numero, Tache, Description, Projet, Importance, Qui, DateCreate, Quand, "
+                  "Status, UpProjet, Alarme) VALUES (1, 1, 'Task here', '', 1, 2, 1, '2026-12-01 00:00:00', "
+                  "'2027-01-05', 1, 1, 0)"_s);
+        file.exec(u"INSERT INTO tLogTache (ID, Numero, Tache, Description, Projet, Importance, Qui, DateCreate, Quand, "
+                  "Status, UpProjet) VALUES (1, 9, 'Log here', '', 1, 2, 1, '2026-09-01 00:00:00', '2026-09-15', 2, 1)"_s);
+        file.exec(u"INSERT INTO tEvent (ID, Event, Description, Importance, Qui, Quand, Alarme, Temps) VALUES "
+                  "(1, 'Event here', '', 2, 1, '2027-01-10', 0, '10:00')"_s);
+        file.exec(u"INSERT INTO tIcalUid (Kind, ItemID, UID, Recurrence) VALUES (0, 1, 'u-task', ''), "
+                  "(3, 1, 'u-log', ''), (1, 1, 'u-event', '')"_s);
+    };
+    const struct {
+        const char *name;
+        QByteArray component;
+        const char *tasks;
+        const char *log;
+        const char *events;
+        const char *uidKinds;
+    } cases[] = {
+        {"a todo logged elsewhere updates the task here, done",
+         "BEGIN:VTODO\r\nUID:u-task\r\nDTSTAMP:20261218T100000Z\r\nSUMMARY:Logged elsewhere\r\n"
+         "STATUS:COMPLETED\r\nX-PLENVO-LOG:2026-12-17\r\nEND:VTODO\r\n",
+         "Logged elsewhere|2", "Log here|2", "Event here", "u-event=1,u-log=3,u-task=0"},
+        {"an open todo updates the log row here, which stays logged",
+         "BEGIN:VTODO\r\nUID:u-log\r\nDTSTAMP:20261218T100000Z\r\nSUMMARY:Open elsewhere\r\n"
+         "STATUS:NEEDS-ACTION\r\nEND:VTODO\r\n",
+         "Task here|1", "Open elsewhere|2", "Event here", "u-event=1,u-log=3,u-task=0"},
+        {"an event under a task's UID is a new event",
+         "BEGIN:VEVENT\r\nUID:u-task\r\nDTSTAMP:20261218T100000Z\r\nDTSTART:20270111T090000\r\n"
+         "SUMMARY:Now an event\r\nEND:VEVENT\r\n",
+         "Task here|1", "Log here|2", "Event here,Now an event", "u-event=1,u-log=3,u-task=1"},
+        {"a todo under an event's UID is a new task",
+         "BEGIN:VTODO\r\nUID:u-event\r\nDTSTAMP:20261218T100000Z\r\nSUMMARY:Now a task\r\nEND:VTODO\r\n",
+         "Now a task|1,Task here|1", "Log here|2", "Event here", "u-event=0,u-log=3,u-task=0"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TestDataFile file;
+        prepare(file);
+        const CIcalApplyReport report = applyText(file, wrap(c.component));
+        EXPECT_EQ(report.total(), 1);
+        EXPECT_EQ(file.value(u"SELECT group_concat(Tache || '|' || Status, ',') FROM (SELECT * FROM tTache "
+                             "ORDER BY Tache)"_s),
+                  QString::fromLatin1(c.tasks));
+        EXPECT_EQ(file.value(u"SELECT group_concat(Tache || '|' || Status, ',') FROM tLogTache"_s),
+                  QString::fromLatin1(c.log));
+        EXPECT_EQ(file.value(u"SELECT group_concat(Event, ',') FROM (SELECT * FROM tEvent ORDER BY Event)"_s),
+                  QString::fromLatin1(c.events));
+        EXPECT_EQ(file.value(u"SELECT group_concat(UID || '=' || Kind, ',') FROM (SELECT * FROM tIcalUid "
+                             "ORDER BY UID)"_s),
+                  QString::fromLatin1(c.uidKinds));
+    }
+}

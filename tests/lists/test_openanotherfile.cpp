@@ -85,7 +85,7 @@ TEST_F(OpenAnotherFileTest, TheTodoListShowsAllTasksOfTheNewFileAndNoProjectOfTh
 
     ASSERT_TRUE(frame->OpenDataFile(second.path()));
 
-    EXPECT_EQ(frame->listPane()->currentModeNumber(), int(CMainListView::TodoMode));
+    EXPECT_EQ(frame->listPane()->currentModeId(), ListModeId::Todo);
     EXPECT_TRUE(tree.selectedItems().isEmpty());
     EXPECT_EQ(shownTasks(), (QStringList{u"Beta task"_s, u"Gamma task"_s}));
     EXPECT_EQ(projectLine(), u"All"_s);

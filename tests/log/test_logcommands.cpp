@@ -68,9 +68,9 @@ protected:
 
         auto todo = std::make_unique<TestTaskMode>(u"TODO"_s);
         todoMode = todo.get();
-        frame.listPane()->setMode(CMainListView::TodoMode, std::move(todo));
+        frame.listPane()->setMode(ListModeId::Todo, std::move(todo));
         ASSERT_TRUE(frame.OpenDataFile(file.path()));
-        ASSERT_EQ(frame.listPane()->currentModeNumber(), int(CMainListView::TodoMode));
+        ASSERT_EQ(frame.listPane()->currentModeId(), ListModeId::Todo);
     }
     void TearDown() override { CClock::setNow(QDateTime()); }
 
@@ -136,7 +136,7 @@ TEST_F(LogCommandsTest, CopyToLogAsksFirstAndMovesTheDoneTasksOnYes)
 
 TEST_F(LogCommandsTest, CopyToLogIsOnlyForTheTodoList)
 {
-    ASSERT_TRUE(frame.listPane()->ShowMode(CMainListView::LogMode, 0));
+    ASSERT_TRUE(frame.listPane()->ShowMode(ListModeId::Log, 0));
     frame.updateCommands();
     EXPECT_FALSE(action(Id::CopyToLog)->isEnabled());
     action(Id::CopyToLog)->trigger();
@@ -170,7 +170,7 @@ TEST_F(LogCommandsTest, RemoveFromLogAsksForTheDaysAndDeletesOlderRows)
             file.exec(u"INSERT INTO tLogTache (Numero, Tache, Description, Projet, Importance, Qui, Quand, Status, "
                       "UpProjet) VALUES (9, 'Done on %1', '', 1, 2, 1, '%1', 2, 0)"_s.arg(day));
         appState().options.autoDeleteDays = c.optionDays;
-        ASSERT_TRUE(frame.listPane()->ShowMode(CMainListView::LogMode, 0));
+        ASSERT_TRUE(frame.listPane()->ShowMode(ListModeId::Log, 0));
         ASSERT_EQ(shownRows(), 4);
         bool timerWorkInDialog = true;
 
@@ -195,7 +195,7 @@ TEST_F(LogCommandsTest, RemoveFromLogAsksForTheDaysAndDeletesOlderRows)
         EXPECT_EQ(logDays(), c.kept);
         // The log shown follows at once.
         EXPECT_EQ(shownRows(), c.kept.isEmpty() ? 0 : int(c.kept.count(u',')) + 1);
-        ASSERT_TRUE(frame.listPane()->ShowMode(CMainListView::TodoMode, 0));
+        ASSERT_TRUE(frame.listPane()->ShowMode(ListModeId::Todo, 0));
     }
 }
 
@@ -203,14 +203,14 @@ TEST_F(LogCommandsTest, DescriptionCannotBeTypedIntoWhileTheLogIsShown)
 {
     CTextEditView *pane = frame.descriptionPane();
     const struct {
-        int mode;
+        ListModeId mode;
         QString after;
     } cases[] = {
-        {CMainListView::LogMode, u"Kept"_s},
-        {CMainListView::TodoMode, u"Kept typed"_s},
+        {ListModeId::Log, u"Kept"_s},
+        {ListModeId::Todo, u"Kept typed"_s},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.mode);
+        SCOPED_TRACE(int(c.mode));
         ASSERT_TRUE(frame.listPane()->ShowMode(c.mode, 0));
         // Task 1 is an item of the todo list; the log has none of that ID.
         pane->client().Notify(u"1"_s);
@@ -218,7 +218,7 @@ TEST_F(LogCommandsTest, DescriptionCannotBeTypedIntoWhileTheLogIsShown)
         pane->moveCursor(QTextCursor::End);
         QTest::keyClicks(pane, u" typed"_s);
         EXPECT_EQ(pane->toPlainText(), c.after);
-        EXPECT_EQ(pane->isReadOnly(), c.mode == CMainListView::LogMode);
+        EXPECT_EQ(pane->isReadOnly(), c.mode == ListModeId::Log);
     }
 }
 

@@ -44,7 +44,7 @@ protected:
         QSettings(CSettings::organisation(), CSettings::application()).clear();
         addUsersAndProjects(file);
         auto todo = std::make_unique<TestTaskMode>(u"TODO"_s);
-        pane.setMode(CMainListView::TodoMode, std::move(todo));
+        pane.setMode(ListModeId::Todo, std::move(todo));
         pane.Attach(nullptr, &description);
         pane.resize(800, 400);
     }
@@ -82,11 +82,11 @@ protected:
     void showLog()
     {
         pane.SetDatabase(&file.db);
-        ASSERT_TRUE(pane.ShowMode(CMainListView::LogMode, 0)) << file.error.message().toStdString();
+        ASSERT_TRUE(pane.ShowMode(ListModeId::Log, 0)) << file.error.message().toStdString();
     }
 
     CRowStyleListCtrl *list() const { return pane.listControl(); }
-    CLogMode *log() const { return static_cast<CLogMode *>(pane.mode(CMainListView::LogMode)); }
+    CLogMode *log() const { return static_cast<CLogMode *>(pane.mode(ListModeId::Log)); }
     QStringList column(int number) const
     {
         QStringList texts;
@@ -115,7 +115,7 @@ protected:
 TEST_F(LogListTest, PaneHasTheLogModeOfItsOwn)
 {
     CMainListView fresh;
-    CListMode *mode = fresh.mode(CMainListView::LogMode);
+    CListMode *mode = fresh.mode(ListModeId::Log);
     ASSERT_NE(dynamic_cast<CLogMode *>(mode), nullptr);
     EXPECT_EQ(mode->Name(), u"LOG"_s);
     EXPECT_EQ(mode->kind(), 2);
@@ -275,7 +275,7 @@ TEST_F(LogListTest, HeaderClicksSortByColumnAndToggleTheDirection)
         SCOPED_TRACE(u"clicks "_s.append(clicks.join(u' ')).toStdString());
         // A mode shown earlier may have left the headers unclickable.
         list()->setHeaderClickable(false);
-        pane.setMode(CMainListView::LogMode, std::make_unique<CLogMode>());
+        pane.setMode(ListModeId::Log, std::make_unique<CLogMode>());
         showLog();
         for (int clicked : c.clicks)
             clickHeader(clicked);
@@ -324,8 +324,8 @@ TEST_F(LogListTest, SortSurvivesSwitchingToAnotherListAndBack)
     log()->OnHeaderClick(TaskColumn);
     log()->OnHeaderClick(TaskColumn);
     log()->OnHeaderClick(99);   // no such column: nothing changes
-    ASSERT_TRUE(pane.ShowMode(CMainListView::TodoMode, 0));
-    ASSERT_TRUE(pane.ShowMode(CMainListView::LogMode, 0));
+    ASSERT_TRUE(pane.ShowMode(ListModeId::Todo, 0));
+    ASSERT_TRUE(pane.ShowMode(ListModeId::Log, 0));
     EXPECT_EQ(log()->sortColumn(), TaskColumn);
     EXPECT_FALSE(log()->sortAscending());
     EXPECT_EQ(column(TaskColumn), (QStringList{u"Dig"_s, u"Clean"_s, u"Buy"_s, u"Air"_s}));
@@ -372,7 +372,7 @@ TEST_F(LogListTest, SelectedRowShowsItsDescriptionReadOnly)
     EXPECT_EQ(log()->DescriptionText(ListHit{2, TaskColumn, -1}), u"About Air"_s);
     EXPECT_EQ(log()->DescriptionText(ListHit{9, TaskColumn, -1}), QString());
 
-    ASSERT_TRUE(pane.ShowMode(CMainListView::TodoMode, 0));
+    ASSERT_TRUE(pane.ShowMode(ListModeId::Todo, 0));
     ASSERT_EQ(editable.count(), 2);
     EXPECT_TRUE(editable.at(1).at(0).toBool());
 }
@@ -434,7 +434,7 @@ TEST_F(LogListTest, OpeningWorkRunsTheHousekeepingTheOptionsSwitchOn)
 
         runOpeningWork(opened.db, appState().options.housekeeping());
         pane.SetDatabase(&opened.db);
-        EXPECT_EQ(pane.currentModeNumber(), int(CMainListView::NoMode));
+        EXPECT_EQ(pane.currentModeId(), ListModeId::None);
         EXPECT_EQ(opened.value(u"SELECT group_concat(Tache, ',') FROM (SELECT Tache FROM tTache ORDER BY ID)"_s),
                   c.tasks);
         EXPECT_EQ(opened.value(u"SELECT group_concat(Tache, ',') FROM (SELECT Tache FROM tLogTache ORDER BY ID)"_s),
@@ -443,7 +443,7 @@ TEST_F(LogListTest, OpeningWorkRunsTheHousekeepingTheOptionsSwitchOn)
                   c.events);
 
         // The first list shown already has the housekeeping behind it.
-        ASSERT_TRUE(pane.ShowMode(CMainListView::LogMode, 0));
+        ASSERT_TRUE(pane.ShowMode(ListModeId::Log, 0));
         EXPECT_EQ(list()->rowCount(), int(c.log.isEmpty() ? 0 : c.log.count(u',') + 1));
         pane.SetDatabase(nullptr);
     }

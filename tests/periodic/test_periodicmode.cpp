@@ -55,10 +55,10 @@ protected:
     {
         runOpeningWork(file.db, appState().options.housekeeping());
         pane.SetDatabase(&file.db);
-        ASSERT_TRUE(pane.ShowMode(CMainListView::PeriodicMode, kind));
+        ASSERT_TRUE(pane.ShowMode(ListModeId::Periodic, kind));
     }
 
-    CPeriodicMode *mode() { return static_cast<CPeriodicMode *>(pane.mode(CMainListView::PeriodicMode)); }
+    CPeriodicMode *mode() { return static_cast<CPeriodicMode *>(pane.mode(ListModeId::Periodic)); }
     CRowStyleListCtrl *list() { return pane.listControl(); }
 
     QStringList columnTexts(int column)
@@ -391,11 +391,11 @@ TEST_F(PeriodicListTest, SortAndKindSurviveOtherLists)
     show(0);
     list()->headerClicked(3);
     ASSERT_EQ(columnTexts(textColumn).join(u""), u"ba"_s);
-    ASSERT_TRUE(pane.ShowMode(CMainListView::PeriodicMode, 1));
+    ASSERT_TRUE(pane.ShowMode(ListModeId::Periodic, 1));
     EXPECT_EQ(mode()->shownKind(), 1);
-    ASSERT_TRUE(pane.ShowMode(CMainListView::PeriodicMode, 0));
+    ASSERT_TRUE(pane.ShowMode(ListModeId::Periodic, 0));
     EXPECT_EQ(columnTexts(textColumn).join(u""), u"ba"_s);
-    EXPECT_FALSE(pane.ShowMode(CMainListView::PeriodicMode, 2));
+    EXPECT_FALSE(pane.ShowMode(ListModeId::Periodic, 2));
 }
 
 TEST_F(PeriodicListTest, NewPeriodicCommandCreatesARuleOfTheShownKind)

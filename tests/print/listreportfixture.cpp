@@ -79,16 +79,16 @@ void ListReports::open()
     tree.LoadWithFilter(QString());
 }
 
-bool ListReports::print(int mode, int index)
+bool ListReports::print(ListModeId mode, int index)
 {
-    EXPECT_TRUE(pane.ShowMode(mode, index)) << mode;
+    EXPECT_TRUE(pane.ShowMode(mode, index)) << int(mode);
     return printShown();
 }
 
 bool ListReports::printShown()
 {
     CPdfDestination pdf(pdfPath());
-    const bool printed = printList(shown(), &tree, &pdf);
+    const bool printed = printList(pane.currentRow()->report, shown(), &tree, &pdf);
     EXPECT_TRUE(pdf.errorText().isEmpty()) << pdf.errorText().toStdString();
     return printed;
 }

@@ -35,7 +35,7 @@ protected:
     void open();
     /// Shows list mode (with its index) and prints its report into pdfPath():
     /// what the mode's Print returned.
-    bool print(int mode, int index = 0);
+    bool print(ListModeId mode, int index = 0);
     /// Prints the list now shown.
     bool printShown();
     CListMode &shown() const;

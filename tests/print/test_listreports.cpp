@@ -15,7 +15,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-using Mode = CMainListView::Mode;
 
 // Home (with Garden below it) and Work, with open, done and marked tasks.
 class TaskReports : public ListReports
@@ -44,7 +43,7 @@ protected:
 TEST_F(TaskReports, TodoReportPrintsOpenTasksOfEveryProjectWhileTheListShowsOne)
 {
     open();
-    ASSERT_TRUE(pane.ShowMode(Mode::TodoMode, 0));
+    ASSERT_TRUE(pane.ShowMode(ListModeId::Todo, 0));
     ASSERT_TRUE(tree.SelectProject(garden));
     const QStringList shownBefore = shownLines();
     ASSERT_EQ(shownBefore.size(), 1);
@@ -77,20 +76,20 @@ TEST_F(TaskReports, LowestPriorityIsPrintedOnlyWithPrintLow)
     addLogRow(garden, 5, u"Raked the leaves"_s, 3, u"2024-05-03"_s);
     open();
     struct Case {
-        Mode mode;
+        ListModeId mode;
         int printLow;
         const char16_t *lowLine;   // the task of priority 3, printed with its mark
         const char16_t *table;
         int rows;
     };
     const Case cases[] = {
-        {Mode::TodoMode, 1, u"- JD 4 Weed the path", u"tPrintTodo", 4},
-        {Mode::TodoMode, 0, u"- JD 4 Weed the path", u"tPrintTodo", 3},
-        {Mode::LogMode, 1, u"- 2024-05-03 JD 5 Raked the leaves", u"tPrint", 2},
-        {Mode::LogMode, 0, u"- 2024-05-03 JD 5 Raked the leaves", u"tPrint", 1},
+        {ListModeId::Todo, 1, u"- JD 4 Weed the path", u"tPrintTodo", 4},
+        {ListModeId::Todo, 0, u"- JD 4 Weed the path", u"tPrintTodo", 3},
+        {ListModeId::Log, 1, u"- 2024-05-03 JD 5 Raked the leaves", u"tPrint", 2},
+        {ListModeId::Log, 0, u"- 2024-05-03 JD 5 Raked the leaves", u"tPrint", 1},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", PrintLow " << c.printLow);
+        SCOPED_TRACE(testing::Message() << "mode " << int(c.mode) << ", PrintLow " << c.printLow);
         appState().options.printLow = c.printLow;
         ASSERT_TRUE(print(c.mode));
         EXPECT_EQ(pdfLines(pdfPath()).contains(QString::fromUtf16(c.lowLine)), c.printLow == 1);
@@ -104,7 +103,7 @@ TEST_F(TaskReports, LogReportPrintsDoneTasksByProject)
     addLogRow(garden, 5, u"Raked the leaves"_s, 2, u"2024-05-03"_s, ab);
     addLogRow(garden, 4, u"Cut the hedge"_s, 2, u"2024-05-01"_s);
     open();
-    ASSERT_TRUE(print(Mode::LogMode));
+    ASSERT_TRUE(print(ListModeId::Log));
     // The log list reads no top project: the outer heading stays empty.
     EXPECT_EQ(pdfLines(pdfPath()), QStringList({
         u"Garden"_s,
@@ -124,7 +123,7 @@ TEST_F(ListReports, LongProjectPathPrintsItsEndFromASeparator)
     const int leaf = addProject(u"Vegetable beds 20"_s, middle);
     addTask(leaf, 1, u"Sow the carrots"_s);
     open();
-    ASSERT_TRUE(print(Mode::TodoMode));
+    ASSERT_TRUE(print(ListModeId::Todo));
     const QString end = u"...\\Garden and greenhouse\\Vegetable beds 20"_s;
     EXPECT_EQ(data.value(u"SELECT Projet FROM tPrintTodo"_s), end);
     EXPECT_EQ(pdfLines(pdfPath()).mid(0, 2), QStringList({u"Household admin 2024"_s, end}));
@@ -136,7 +135,7 @@ TEST_F(ListReports, EventReportPrintsEventsUnderTheirDay)
     addEvent(u"2024-06-10"_s, u"09:00"_s, u"Dentist"_s, u"Bring the card"_s);
     addEvent(u"2024-06-12"_s, QString(), u"Holiday"_s);
     open();
-    ASSERT_TRUE(print(Mode::AllEventsMode));
+    ASSERT_TRUE(print(ListModeId::AllEvents));
     EXPECT_EQ(pdfLines(pdfPath()), QStringList({
         u"Mon, 10.Jun.2024"_s,
         u"09:00 JD Dentist"_s,
@@ -156,7 +155,7 @@ TEST_F(ListReports, EventWithoutReadableDateIsPrintedWithoutOne)
     addEvent(u"2024-06-12"_s, QString(), u"Holiday"_s);
     addEvent(u"soon"_s, QString(), u"Someday"_s);
     open();
-    ASSERT_TRUE(print(Mode::AllEventsMode));
+    ASSERT_TRUE(print(ListModeId::AllEvents));
     EXPECT_EQ(data.value(u"SELECT Jour FROM tPrintAgenda WHERE Event = 'Someday'"_s), QString());
     EXPECT_EQ(pdfLines(pdfPath()), QStringList({u"Wed, 12.Jun.2024"_s, u"JD Holiday"_s, u"JD Someday"_s}));
 }
@@ -165,7 +164,7 @@ TEST_F(ListReports, AgendaWithoutEventsPrintsNothingAfterTheDialog)
 {
     const int event = addEvent(u"2024-06-10"_s, u"09:00"_s, u"Dentist"_s);
     open();
-    ASSERT_TRUE(print(Mode::AllEventsMode));
+    ASSERT_TRUE(print(ListModeId::AllEvents));
     ASSERT_EQ(data.intValue(u"SELECT count(*) FROM tPrintAgenda"_s), 1);
     data.exec(u"DELETE FROM tEvent WHERE ID = %1"_s.arg(event));
     QFile::remove(pdfPath());
@@ -177,7 +176,7 @@ TEST_F(ListReports, AgendaWithoutEventsPrintsNothingAfterTheDialog)
         target.setOutputFileName(pdfPath());
         return true;
     });
-    EXPECT_TRUE(printList(shown(), &tree, &printer));
+    EXPECT_TRUE(printList(pane.currentRow()->report, shown(), &tree, &printer));
     EXPECT_EQ(dialogs, 1);
     EXPECT_FALSE(pdfWritten());
     EXPECT_EQ(data.intValue(u"SELECT count(*) FROM tPrintAgenda"_s), 0);
@@ -212,7 +211,7 @@ TEST_F(ListReports, AgendaReportPrintsTheShownDaysUnderTheirDates)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.index);
-        ASSERT_TRUE(print(Mode::AgendaMode, c.index));
+        ASSERT_TRUE(print(ListModeId::Agenda, c.index));
         // Seven headings are too wide for one line each: their years wrap.
         const QString words = pdfWords(pdfPath());
         for (const QString &heading : c.headings)
@@ -236,7 +235,7 @@ TEST_F(ListReports, FiveDayWeekPlacesItsDaysInEqualColumns)
     for (int day = 0; day < 5; ++day)
         addEvent(u"2024-06-%1"_s.arg(10 + day), QString(), cells[day]);
     open();
-    ASSERT_TRUE(print(Mode::AgendaMode, 1));
+    ASSERT_TRUE(print(ListModeId::Agenda, 1));
     const QList<PdfWord> words = pdfWordsOfFirstPage(pdfPath());
     const QList<std::pair<int, int>> columns = {{15, 30}, {31, 46}, {47, 62}, {63, 78}, {79, 94}};
     const QStringList headings = {u"10.Jun.2024"_s, u"11.Jun.2024"_s, u"12.Jun.2024"_s, u"13.Jun.2024"_s,
@@ -267,19 +266,19 @@ TEST_F(ListReports, EveryListIsShownAgainAsItWas)
     addEvent(u"2024-06-12"_s, u"10:00"_s, u"Dentist"_s);
     open();
     struct Case {
-        Mode mode;
+        ListModeId mode;
         int index;
         const char16_t *findText;
     };
     const Case cases[] = {
-        {Mode::TodoMode, 0, u"tap"},     // a find result
-        {Mode::TodoMode, 0, u""},
-        {Mode::LogMode, 0, u""},
-        {Mode::AllEventsMode, 0, u""},
-        {Mode::AgendaMode, 1, u""},
+        {ListModeId::Todo, 0, u"tap"},     // a find result
+        {ListModeId::Todo, 0, u""},
+        {ListModeId::Log, 0, u""},
+        {ListModeId::AllEvents, 0, u""},
+        {ListModeId::Agenda, 1, u""},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message() << "mode " << c.mode);
+        SCOPED_TRACE(testing::Message() << "mode " << int(c.mode));
         ASSERT_TRUE(pane.ShowMode(c.mode, c.index));
         const QString find = QString::fromUtf16(c.findText);
         ASSERT_TRUE(find.isEmpty() ? shown().LoadWithFilter(shown().filter()) : shown().Search(find));
@@ -302,15 +301,15 @@ TEST_F(TaskReports, FailedStepPrintsNothingAndShowsTheListAgain)
     addEvent(u"2024-06-12"_s, u"10:00"_s, u"Dentist"_s);
     open();
     struct Case {
-        Mode mode;
+        ListModeId mode;
         int index;
         const char16_t *workTable;
     };
     const Case cases[] = {
-        {Mode::TodoMode, 0, u"tPrintTodo"},
-        {Mode::LogMode, 0, u"tPrint"},
-        {Mode::AllEventsMode, 0, u"tPrintAgenda"},
-        {Mode::AgendaMode, 2, u"tPrintAlarm"},
+        {ListModeId::Todo, 0, u"tPrintTodo"},
+        {ListModeId::Log, 0, u"tPrint"},
+        {ListModeId::AllEvents, 0, u"tPrintAgenda"},
+        {ListModeId::Agenda, 2, u"tPrintAlarm"},
     };
     for (const Case &c : cases) {
         const QString table = QString::fromUtf16(c.workTable);
@@ -332,7 +331,7 @@ TEST_F(TaskReports, FailedStepPrintsNothingAndShowsTheListAgain)
 TEST_F(TaskReports, WorkTableIsFilledWholeOrNotAtAll)
 {
     open();
-    ASSERT_TRUE(print(Mode::TodoMode));
+    ASSERT_TRUE(print(ListModeId::Todo));
     const QString before = data.value(u"SELECT group_concat(ID || '/' || tIndex, ';') FROM tPrintTodo"_s);
     ASSERT_EQ(before.count(u';'), 2);
     QFile::remove(pdfPath());
@@ -352,11 +351,11 @@ TEST_F(ListReports, EmptyListsPrintOnePageOfEmptyHeadings)
     QStringList day = {u"Wed, 12.Jun.2024"_s};
     for (int hour = 8; hour <= 18; ++hour)
         day.append(u"%1:00"_s.arg(hour, 2, 10, QChar(u'0')));
-    for (const Mode mode : {Mode::TodoMode, Mode::LogMode, Mode::AgendaMode}) {
+    for (const ListModeId mode : {ListModeId::Todo, ListModeId::Log, ListModeId::Agenda}) {
         SCOPED_TRACE(int(mode));
         ASSERT_TRUE(print(mode, 0));
         EXPECT_EQ(pdfPages(pdfPath()), 1);
-        EXPECT_EQ(pdfLines(pdfPath()), mode == Mode::AgendaMode ? day : QStringList());
+        EXPECT_EQ(pdfLines(pdfPath()), mode == ListModeId::Agenda ? day : QStringList());
     }
 }
 

@@ -59,8 +59,8 @@ CMainFrame &MainFrameTest::makeFrame()
     frame.reset();
     frame = std::make_unique<CMainFrame>();
     const char *names[] = {"AGENDA_1", "TODO", "LOG", "AGENDA_ALL", "PERIODIC_TODO"};
-    for (int mode = 0; mode < 5; ++mode)
-        frame->listPane()->setMode(mode, std::make_unique<TestTaskMode>(QString::fromLatin1(names[mode])));
+    for (std::size_t mode = 0; mode < std::size(names); ++mode)
+        frame->listPane()->setMode(ListModeId(mode), std::make_unique<TestTaskMode>(QString::fromLatin1(names[mode])));
     frame->setFileDialogs(&dialogs);
     return *frame;
 }

@@ -19,7 +19,7 @@ class FrameCommandsTest : public ::testing::Test
 {
 protected:
     QWidget window;
-    CommandState state{true, 1, 0, false};
+    CommandState state{true, ListModeId::Todo, 0, false};
     CFrameCommands commands{&window, [this] { return state; }};
 };
 
@@ -56,12 +56,12 @@ TEST_F(FrameCommandsTest, HandlerRunsOnlyWhileItsRuleHolds)
     EXPECT_TRUE(commands.action(Id::NewTask)->isEnabled());
 
     // The window switched to the agenda since the last update: the key must not run it.
-    state.mode = 0;
+    state.mode = ListModeId::Agenda;
     commands.run(Id::NewTask);
     EXPECT_EQ(runs, 0);
     EXPECT_FALSE(commands.action(Id::NewTask)->isEnabled());
 
-    state.mode = 1;
+    state.mode = ListModeId::Todo;
     commands.run(Id::NewTask);
     EXPECT_EQ(runs, 1);
 }

@@ -114,7 +114,7 @@ protected:
         poll->start();
     }
 
-    TestTaskMode &mode(int number) { return static_cast<TestTaskMode &>(*frame->listPane()->mode(number)); }
+    TestTaskMode &mode(ListModeId id) { return static_cast<TestTaskMode &>(*frame->listPane()->mode(id)); }
     CFrameCommands &commands() { return frame->commands(); }
     QComboBox *userFilter() { return frame->listPane()->findChild<QComboBox *>(u"userFilter"_s); }
 
@@ -180,7 +180,7 @@ TEST_F(FrameToolsTest, OptionsAreStoredAndTheListPaneFollowsThem)
         appState().userFilter = 0;
         startFrame();
         const QString nickname = ok ? u"zed"_s : u"zoe"_s;
-        const int fillsBefore = mode(CMainListView::TodoMode).fills;
+        const int fillsBefore = mode(ListModeId::Todo).fills;
         onDialog<COptionsDialog>([&](COptionsDialog &dialog) {
             timerWorkInDialog = appState().timerWork;
             // A user added meanwhile (by another program) shows in the refilled filter.
@@ -200,7 +200,7 @@ TEST_F(FrameToolsTest, OptionsAreStoredAndTheListPaneFollowsThem)
 
         EXPECT_FALSE(timerWorkInDialog) << ok;
         EXPECT_TRUE(appState().timerWork) << ok;
-        EXPECT_GT(mode(CMainListView::TodoMode).fills, fillsBefore) << ok << ": the list is reloaded";
+        EXPECT_GT(mode(ListModeId::Todo).fills, fillsBefore) << ok << ": the list is reloaded";
         EXPECT_TRUE(userFilterEntries().contains(nickname)) << ok << ": the user filter is refilled";
         EXPECT_TRUE(prompt.messages.isEmpty()) << prompt.messages.join(u'|').toStdString();
         if (ok) {
@@ -283,7 +283,7 @@ TEST_F(FrameToolsTest, FindShowsTheTasksOfEveryProjectWithTheText)
         timerWorkInDialog = true;
         find(c.trigger, c.text);
         EXPECT_EQ(shownTasks(), c.shown) << c.name;
-        EXPECT_EQ(mode(CMainListView::TodoMode).findText(), c.text.toLower()) << c.name;
+        EXPECT_EQ(mode(ListModeId::Todo).findText(), c.text.toLower()) << c.name;
         EXPECT_EQ(treeRebuilds, rebuilds + 1) << c.name << ": the tree is rebuilt";
         EXPECT_FALSE(timerWorkInDialog) << c.name;
         EXPECT_TRUE(appState().timerWork) << c.name;
@@ -297,14 +297,14 @@ TEST_F(FrameToolsTest, CancelledFindChangesNothing)
     ASSERT_TRUE(tree.SelectProject(2));
     const QList<int> shown = shownTasks();
     ASSERT_EQ(shown, (QList<int>{2, 3}));
-    const QString filter = mode(CMainListView::TodoMode).filter();
-    const int fills = mode(CMainListView::TodoMode).fills;
+    const QString filter = mode(ListModeId::Todo).filter();
+    const int fills = mode(ListModeId::Todo).fills;
 
     find([this] { commands().run(Id::Find); }, u"seeds"_s, false);
     EXPECT_EQ(shownTasks(), shown);
-    EXPECT_EQ(mode(CMainListView::TodoMode).filter(), filter);
-    EXPECT_EQ(mode(CMainListView::TodoMode).fills, fills);
-    EXPECT_TRUE(mode(CMainListView::TodoMode).findText().isEmpty());
+    EXPECT_EQ(mode(ListModeId::Todo).filter(), filter);
+    EXPECT_EQ(mode(ListModeId::Todo).fills, fills);
+    EXPECT_TRUE(mode(ListModeId::Todo).findText().isEmpty());
     EXPECT_EQ(treeRebuilds, 0);
     EXPECT_EQ(appState().currentProject, 2);
 }
@@ -322,11 +322,11 @@ TEST_F(FrameToolsTest, SearchOutlivesTimedRefreshesUntilAProjectIsChosen)
     frame->listPane()->OnTimer();
     EXPECT_EQ(frame->listPane()->listControl()->cellText(0, 1), u"Buy more seeds"_s);
     EXPECT_EQ(shownTasks(), (QList<int>{1, 2, 4}));
-    EXPECT_EQ(mode(CMainListView::TodoMode).findText(), u"garden"_s);
+    EXPECT_EQ(mode(ListModeId::Todo).findText(), u"garden"_s);
 
     ASSERT_TRUE(tree.SelectProject(2));
     EXPECT_EQ(shownTasks(), (QList<int>{2, 3})) << "the project's tasks, without the search";
-    EXPECT_TRUE(mode(CMainListView::TodoMode).findText().isEmpty());
+    EXPECT_TRUE(mode(ListModeId::Todo).findText().isEmpty());
 }
 
 TEST_F(FrameToolsTest, UserListRefillsTheUserFilterAndReloadsTheList)
@@ -334,7 +334,7 @@ TEST_F(FrameToolsTest, UserListRefillsTheUserFilterAndReloadsTheList)
     appState().userFilter = 2;
     startFrame();
     ASSERT_EQ(userFilter()->currentText(), u"ann"_s);
-    const int fills = mode(CMainListView::TodoMode).fills;
+    const int fills = mode(ListModeId::Todo).fills;
     onDialog<CUserListDialog>([this](CUserListDialog &list) {
         timerWorkInDialog = appState().timerWork;
         onDialog<CUserDialog>([](CUserDialog &user) {
@@ -349,7 +349,7 @@ TEST_F(FrameToolsTest, UserListRefillsTheUserFilterAndReloadsTheList)
 
     EXPECT_EQ(userFilterEntries(), (QStringList{u"All"_s, u"ann"_s, u"bea"_s, u"me"_s}));
     EXPECT_EQ(userFilter()->currentText(), u"ann"_s);
-    EXPECT_GT(mode(CMainListView::TodoMode).fills, fills);
+    EXPECT_GT(mode(ListModeId::Todo).fills, fills);
     EXPECT_FALSE(timerWorkInDialog);
     EXPECT_TRUE(appState().timerWork);
 }
@@ -437,7 +437,7 @@ TEST_F(FrameToolsTest, DescriptionPaneShowsTheItemOfTheListShown)
                                 "VALUES (9, 'Old task', 'Finished long ago', 1, 1, 2)"_s});
     startFrame();
     CTextEditView *description = frame->descriptionPane();
-    CListMode &todo = mode(CMainListView::TodoMode);
+    CListMode &todo = mode(ListModeId::Todo);
     ASSERT_EQ(todo.nextClient(), &description->client());
 
     ASSERT_TRUE(description->client().Notify(u"3"_s));

@@ -29,7 +29,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 namespace Id = CommandId;
-using Mode = CMainListView::Mode;
 
 QByteArray contentOf(const QString &path)
 {
@@ -118,7 +117,7 @@ TEST_F(IcalCommands, FileMenuOffersBothWithAccessKeysOfTheirOwn)
 TEST_F(IcalCommands, ExportOfTheListShownHoldsWhatItShows)
 {
     ASSERT_TRUE(frame->OpenDataFile(data.path()));
-    ASSERT_TRUE(frame->listPane()->ShowMode(Mode::TodoMode, 0));
+    ASSERT_TRUE(frame->listPane()->ShowMode(ListModeId::Todo, 0));
     CListMode *todo = frame->listPane()->currentMode();
     ASSERT_TRUE(todo);
     ASSERT_TRUE(todo->Search(u"tap"_s));

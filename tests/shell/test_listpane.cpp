@@ -42,10 +42,10 @@ protected:
         file.exec(u"INSERT INTO tProjet (ID, Nom, MaxTaches, UpProjet) VALUES (1, 'House', 0, 0)"_s);
         file.exec(u"INSERT INTO tProjet (ID, Nom, MaxTaches, UpProjet) VALUES (2, 'Garden', 0, 1)"_s);
         const std::array<QString, 5> names = {u"AGENDA_1"_s, u"TODO"_s, u"LOG"_s, u"AGENDA_ALL"_s, u"PERIODIC_TODO"_s};
-        for (int number = 0; number < 5; ++number) {
-            auto mode = std::make_unique<TestTaskMode>(names[std::size_t(number)]);
-            modes[std::size_t(number)] = mode.get();
-            pane.setMode(number, std::move(mode));
+        for (std::size_t number = 0; number < names.size(); ++number) {
+            auto mode = std::make_unique<TestTaskMode>(names[number]);
+            modes[number] = mode.get();
+            pane.setMode(ListModeId(number), std::move(mode));
         }
         pane.Attach(nullptr, &description);
         pane.setCompanion(&companion);
@@ -87,6 +87,7 @@ protected:
     }
     QString modeIcon() const { return child<QLabel>(u"modeIcon"_s)->property("iconName").toString(); }
     CListMode *current() const { return pane.currentMode(); }
+    TestTaskMode &modeOf(ListModeId id) const { return *modes[std::size_t(id)]; }
 
     TestDataFile file;
     RecordingClient description;
@@ -196,19 +197,19 @@ TEST_F(ListPaneTest, AgendaHeaderShowsTheNextEvent)
 TEST_F(ListPaneTest, HeaderButtonsAndFilterFollowTheKindOfList)
 {
     const struct {
-        int mode;
+        ListModeId mode;
         int index;
         int kind;
         QString icon;
         QList<int> buttons;
         bool userFilter;
     } cases[] = {
-        {1, 0, 1, u"todo"_s, {1, 2, 6}, true},
-        {0, 1, 3, u"agenda"_s, {3, 4, 5}, true},
-        {3, 0, 4, u"agenda"_s, {-1, -1, -1}, true},
-        {2, 0, 2, u"log"_s, {-1, -1, -1}, false},
-        {4, 0, 5, u"periodic-todo"_s, {-1, -1, -1}, true},
-        {4, 1, 5, u"periodic-event"_s, {-1, -1, -1}, true},
+        {ListModeId::Todo, 0, 1, u"todo"_s, {1, 2, 6}, true},
+        {ListModeId::Agenda, 1, 3, u"agenda"_s, {3, 4, 5}, true},
+        {ListModeId::AllEvents, 0, 4, u"agenda"_s, {-1, -1, -1}, true},
+        {ListModeId::Log, 0, 2, u"log"_s, {-1, -1, -1}, false},
+        {ListModeId::Periodic, 0, 5, u"periodic-todo"_s, {-1, -1, -1}, true},
+        {ListModeId::Periodic, 1, 5, u"periodic-event"_s, {-1, -1, -1}, true},
     };
     pane.resize(800, 600);
     pane.show();
@@ -217,14 +218,14 @@ TEST_F(ListPaneTest, HeaderButtonsAndFilterFollowTheKindOfList)
     for (const auto &c : cases) {
         ASSERT_TRUE(pane.ShowMode(c.mode, c.index));
         ASSERT_TRUE(pane.UpdateHeader(c.kind, QString()));
-        EXPECT_EQ(modeIcon(), c.icon) << c.mode << "/" << c.index;
-        EXPECT_EQ(buttonImages(), c.buttons) << c.mode;
-        EXPECT_EQ(userFilter->isEnabled(), c.userFilter) << c.mode;
+        EXPECT_EQ(modeIcon(), c.icon) << int(c.mode) << "/" << c.index;
+        EXPECT_EQ(buttonImages(), c.buttons) << int(c.mode);
+        EXPECT_EQ(userFilter->isEnabled(), c.userFilter) << int(c.mode);
         // The filter keeps its line when the header of another list has
         // fewer parts.
         QApplication::processEvents();
         const int top = userFilter->mapTo(&pane, QPoint()).y();
-        EXPECT_EQ(top, userFilterTop.value_or(top)) << c.mode << "/" << c.index;
+        EXPECT_EQ(top, userFilterTop.value_or(top)) << int(c.mode) << "/" << c.index;
         userFilterTop = top;
     }
     EXPECT_EQ(text(u"countText"_s), QString());
@@ -246,86 +247,89 @@ TEST_F(ListPaneTest, ShowModeActivatesTheModeAndSetsUpTheOtherPanes)
     QSignalSpy editable(&pane, &CMainListView::descriptionEditable);
     QSignalSpy tree(&pane, &CMainListView::projectTreeEnabled);
     const struct {
-        int mode;
+        ListModeId mode;
         int index;
         QString description;
         bool editable;
         bool tree;
     } cases[] = {
-        {1, 0, u"SELECT tTache.[ID], tTache.[Description] FROM tTache WHERE tTache.[ID] = %s"_s, true, true},
-        {0, 2, u"SELECT tEvent.[ID], tEvent.[Description] FROM tEvent WHERE tEvent.[ID] = %s"_s, true, false},
-        {2, 0, u"SELECT tLogTache.[ID], tLogTache.[Description] FROM tLogTache WHERE tLogTache.[ID] = %s"_s, false, false},
-        {3, 0, u"SELECT tEvent.[ID], tEvent.[Description] FROM tEvent WHERE tEvent.[ID] = %s"_s, true, false},
-        {4, 1, u"SELECT tPeriodique.[ID], tPeriodique.[Description] FROM tPeriodique WHERE tPeriodique.[ID] = %s"_s, true, false},
+        {ListModeId::Todo, 0, u"SELECT tTache.[ID], tTache.[Description] FROM tTache WHERE tTache.[ID] = %s"_s, true, true},
+        {ListModeId::Agenda, 2, u"SELECT tEvent.[ID], tEvent.[Description] FROM tEvent WHERE tEvent.[ID] = %s"_s, true, false},
+        {ListModeId::Log, 0, u"SELECT tLogTache.[ID], tLogTache.[Description] FROM tLogTache WHERE tLogTache.[ID] = %s"_s, false, false},
+        {ListModeId::AllEvents, 0, u"SELECT tEvent.[ID], tEvent.[Description] FROM tEvent WHERE tEvent.[ID] = %s"_s, true, false},
+        {ListModeId::Periodic, 1, u"SELECT tPeriodique.[ID], tPeriodique.[Description] FROM tPeriodique WHERE tPeriodique.[ID] = %s"_s, true, false},
     };
     for (const auto &c : cases) {
-        TestTaskMode &mode = *modes[std::size_t(c.mode)];
+        TestTaskMode &mode = modeOf(c.mode);
         const int setUps = mode.columnSetUps;
         ASSERT_TRUE(pane.ShowMode(c.mode, c.index));
-        EXPECT_EQ(pane.currentModeNumber(), c.mode);
+        EXPECT_EQ(pane.currentModeId(), c.mode);
         EXPECT_EQ(current(), &mode);
         EXPECT_EQ(mode.columnSetUps, setUps + 1);
         EXPECT_EQ(description.queryFormat(), c.description);
         EXPECT_EQ(editable.last().at(0).toBool(), c.editable);
         EXPECT_EQ(tree.last().at(0).toBool(), c.tree);
-        if (c.mode == 0 || c.mode == 4) {
+        if (c.mode == ListModeId::Agenda || c.mode == ListModeId::Periodic) {
             EXPECT_EQ(mode.calls.first(), u"index(%1)"_s.arg(c.index));
         }
     }
-    EXPECT_EQ(modes[3]->listControl(), pane.listControl());
-    EXPECT_EQ(modes[3]->host(), &pane);
-    EXPECT_EQ(modes[3]->kind(), 4);
-    EXPECT_EQ(modes[3]->nextClient(), &description);
+    EXPECT_EQ(modeOf(ListModeId::AllEvents).listControl(), pane.listControl());
+    EXPECT_EQ(modeOf(ListModeId::AllEvents).host(), &pane);
+    EXPECT_EQ(modeOf(ListModeId::AllEvents).kind(), 4);
+    EXPECT_EQ(modeOf(ListModeId::AllEvents).nextClient(), &description);
 }
 
 TEST_F(ListPaneTest, SameListAgainIsNotReloadedButItsLayoutIsSaved)
 {
-    ASSERT_TRUE(pane.ShowMode(1, 0));
-    const int fills = modes[1]->fills;
+    ASSERT_TRUE(pane.ShowMode(ListModeId::Todo, 0));
+    const int fills = modeOf(ListModeId::Todo).fills;
     pane.listControl()->setColumnWidth(2, 171);
 
-    ASSERT_TRUE(pane.ShowMode(1, 0));
-    EXPECT_EQ(modes[1]->fills, fills);
-    EXPECT_EQ(modes[1]->columnSetUps, 1);
+    ASSERT_TRUE(pane.ShowMode(ListModeId::Todo, 0));
+    EXPECT_EQ(modeOf(ListModeId::Todo).fills, fills);
+    EXPECT_EQ(modeOf(ListModeId::Todo).columnSetUps, 1);
     EXPECT_EQ(CSettings::readInt(u"LIST"_s, u"SIZE_TODO_COL2"_s, 0), 171);
 
-    ASSERT_TRUE(pane.ShowMode(0, 1));
-    ASSERT_TRUE(pane.ShowMode(0, 1));
-    EXPECT_EQ(modes[0]->columnSetUps, 1);
-    ASSERT_TRUE(pane.ShowMode(0, 2)) << "another day count";
-    EXPECT_EQ(modes[0]->columnSetUps, 2);
+    ASSERT_TRUE(pane.ShowMode(ListModeId::Agenda, 1));
+    ASSERT_TRUE(pane.ShowMode(ListModeId::Agenda, 1));
+    EXPECT_EQ(modeOf(ListModeId::Agenda).columnSetUps, 1);
+    ASSERT_TRUE(pane.ShowMode(ListModeId::Agenda, 2)) << "another day count";
+    EXPECT_EQ(modeOf(ListModeId::Agenda).columnSetUps, 2);
     EXPECT_EQ(pane.modeIndex(), 2);
 
     pane.listControl()->setColumnWidth(1, 99);
-    ASSERT_TRUE(pane.ShowMode(2, 0));
+    ASSERT_TRUE(pane.ShowMode(ListModeId::Log, 0));
     EXPECT_EQ(CSettings::readInt(u"LIST"_s, u"SIZE_AGENDA_1_COL1"_s, 0), 99) << "saved before leaving";
 }
 
 TEST_F(ListPaneTest, ShowModeThatCannotShowChangesNothing)
 {
-    ASSERT_TRUE(pane.ShowMode(2, 0));
+    ASSERT_TRUE(pane.ShowMode(ListModeId::Log, 0));
     ProjectTreeLink failing;
     failing.ensureBuilt = [] { return false; };
     pane.setProjectTreeLink(failing);
     const struct {
-        int mode;
+        ListModeId mode;
         int index;
-    } cases[] = {{5, 0}, {-1, 0}, {0, 3}, {0, -1}, {4, 2}, {1, 0}};
+    } cases[] = {{ListModeId::None, 0},  {ListModeId(-1), 0},     {ListModeId::Agenda, 3},
+                 {ListModeId::Agenda, -1}, {ListModeId::Periodic, 2}, {ListModeId::Todo, 0}};
     for (const auto &c : cases) {
-        EXPECT_FALSE(pane.ShowMode(c.mode, c.index)) << c.mode << "/" << c.index;
-        EXPECT_EQ(pane.currentModeNumber(), 2);
+        EXPECT_FALSE(pane.ShowMode(c.mode, c.index)) << int(c.mode) << "/" << c.index;
+        EXPECT_EQ(pane.currentModeId(), ListModeId::Log);
     }
-    EXPECT_EQ(modes[0]->columnSetUps + modes[1]->columnSetUps + modes[4]->columnSetUps, 0);
+    EXPECT_EQ(modeOf(ListModeId::Agenda).columnSetUps + modeOf(ListModeId::Todo).columnSetUps
+                  + modeOf(ListModeId::Periodic).columnSetUps,
+              0);
 
     CMainListView empty;
-    empty.setMode(3, nullptr);
+    empty.setMode(ListModeId::AllEvents, nullptr);
     empty.SetDatabase(&file.db);
-    EXPECT_FALSE(empty.ShowMode(3, 0)) << "no mode in that place yet";
-    EXPECT_EQ(empty.currentModeNumber(), CMainListView::NoMode);
+    EXPECT_FALSE(empty.ShowMode(ListModeId::AllEvents, 0)) << "no mode in that place yet";
+    EXPECT_EQ(empty.currentModeId(), ListModeId::None);
     EXPECT_EQ(empty.currentMode(), nullptr);
 
     pane.SetDatabase(&file.db);
-    EXPECT_EQ(pane.currentModeNumber(), CMainListView::NoMode);
+    EXPECT_EQ(pane.currentModeId(), ListModeId::None);
     EXPECT_EQ(current(), nullptr);
 }
 
@@ -336,30 +340,30 @@ TEST_F(ListPaneTest, NotificationsOfTheListGoToTheCurrentMode)
     addTask(3, 2);
     enum Event { Click, DoubleClick, Selected, Header };
     const struct {
-        int mode;
+        ListModeId mode;
         Event event;
         int row;
         int column;
         QStringList calls;
         int companionRefreshes;
     } cases[] = {
-        {1, Click, 1, 2, {u"click(1,2)"_s}, 1},
-        {2, Click, 1, 2, {u"click(1,2)"_s}, 0},
-        {0, Click, 0, 1, {u"click(0,1)"_s}, 0},
-        {1, DoubleClick, 1, 0, {u"click(1,0)"_s}, 2},
-        {1, DoubleClick, 1, 3, {u"double(1,3)"_s}, 1},
-        {1, DoubleClick, -1, 2, {u"empty(2)"_s}, 1},
-        {2, DoubleClick, 1, 0, {u"double(1,0)"_s}, 0},
-        {0, DoubleClick, 1, 0, {u"double(1,0)"_s}, 1},
-        {3, DoubleClick, -1, 0, {u"empty(0)"_s}, 1},
-        {4, DoubleClick, 2, 0, {u"double(2,0)"_s}, 0},
-        {3, Selected, 2, 0, {u"selected(2)"_s}, 0},
-        {2, Header, -1, 3, {u"header(3)"_s}, 0},
+        {ListModeId::Todo, Click, 1, 2, {u"click(1,2)"_s}, 1},
+        {ListModeId::Log, Click, 1, 2, {u"click(1,2)"_s}, 0},
+        {ListModeId::Agenda, Click, 0, 1, {u"click(0,1)"_s}, 0},
+        {ListModeId::Todo, DoubleClick, 1, 0, {u"click(1,0)"_s}, 2},
+        {ListModeId::Todo, DoubleClick, 1, 3, {u"double(1,3)"_s}, 1},
+        {ListModeId::Todo, DoubleClick, -1, 2, {u"empty(2)"_s}, 1},
+        {ListModeId::Log, DoubleClick, 1, 0, {u"double(1,0)"_s}, 0},
+        {ListModeId::Agenda, DoubleClick, 1, 0, {u"double(1,0)"_s}, 1},
+        {ListModeId::AllEvents, DoubleClick, -1, 0, {u"empty(0)"_s}, 1},
+        {ListModeId::Periodic, DoubleClick, 2, 0, {u"double(2,0)"_s}, 0},
+        {ListModeId::AllEvents, Selected, 2, 0, {u"selected(2)"_s}, 0},
+        {ListModeId::Log, Header, -1, 3, {u"header(3)"_s}, 0},
     };
     CRowStyleListCtrl *list = pane.listControl();
     for (const auto &c : cases) {
         ASSERT_TRUE(pane.ShowMode(c.mode, 0));
-        TestTaskMode &mode = *modes[std::size_t(c.mode)];
+        TestTaskMode &mode = modeOf(c.mode);
         mode.calls.clear();
         companion.refreshes = 0;
         switch (c.event) {
@@ -376,8 +380,8 @@ TEST_F(ListPaneTest, NotificationsOfTheListGoToTheCurrentMode)
             emit list->headerClicked(c.column);
             break;
         }
-        EXPECT_EQ(mode.calls, c.calls) << "mode " << c.mode << " event " << c.event;
-        EXPECT_EQ(companion.refreshes, c.companionRefreshes) << "mode " << c.mode << " event " << c.event;
+        EXPECT_EQ(mode.calls, c.calls) << "mode " << int(c.mode) << " event " << c.event;
+        EXPECT_EQ(companion.refreshes, c.companionRefreshes) << "mode " << int(c.mode) << " event " << c.event;
     }
 }
 
@@ -385,15 +389,15 @@ TEST_F(ListPaneTest, ClickOnARowOfTheShownListReachesTheMode)
 {
     addTask(1, 1);
     addTask(2, 1);
-    ASSERT_TRUE(pane.ShowMode(1, 0));
+    ASSERT_TRUE(pane.ShowMode(ListModeId::Todo, 0));
     pane.resize(800, 400);
     pane.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
     CRowStyleListCtrl *list = pane.listControl();
-    modes[1]->calls.clear();
+    modeOf(ListModeId::Todo).calls.clear();
 
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(1, 1)).center());
-    EXPECT_EQ(modes[1]->calls, (QStringList{u"selected(1)"_s, u"click(1,1)"_s}));
+    EXPECT_EQ(modeOf(ListModeId::Todo).calls, (QStringList{u"selected(1)"_s, u"click(1,1)"_s}));
     EXPECT_EQ(companion.refreshes, 1);
 }
 
@@ -409,17 +413,17 @@ TEST_F(ListPaneTest, ModeButtonsRunTheCommandsOfTheShownList)
     QSignalSpy finds(&pane, &CMainListView::findRequested);
     const auto press = [&](int button) { child<QToolButton>(u"modeButton%1"_s.arg(button))->click(); };
 
-    ASSERT_TRUE(pane.ShowMode(1, 0));
+    ASSERT_TRUE(pane.ShowMode(ListModeId::Todo, 0));
     ASSERT_TRUE(pane.UpdateHeader(1, QString()));
-    const int resets = modes[1]->resets;
+    const int resets = modeOf(ListModeId::Todo).resets;
     press(1);
-    EXPECT_EQ(modes[1]->resets, resets + 1);
+    EXPECT_EQ(modeOf(ListModeId::Todo).resets, resets + 1);
     EXPECT_EQ(treeReloads, QList<bool>{false});
-    EXPECT_FALSE(modes[1]->timerWorkSeen) << "Todo++ runs with the timer held off";
-    modes[1]->calls.clear();
+    EXPECT_FALSE(modeOf(ListModeId::Todo).timerWorkSeen) << "Todo++ runs with the timer held off";
+    modeOf(ListModeId::Todo).calls.clear();
     press(2);
-    EXPECT_EQ(modes[1]->calls, QStringList{u"command(3)"_s});
-    EXPECT_FALSE(modes[1]->timerWorkSeen);
+    EXPECT_EQ(modeOf(ListModeId::Todo).calls, QStringList{u"command(3)"_s});
+    EXPECT_FALSE(modeOf(ListModeId::Todo).timerWorkSeen);
     press(3);
     EXPECT_EQ(finds.count(), 1);
     EXPECT_TRUE(appState().timerWork);
@@ -428,44 +432,44 @@ TEST_F(ListPaneTest, ModeButtonsRunTheCommandsOfTheShownList)
     ASSERT_TRUE(pane.UpdateHeader(1, u"tTache.Projet = 3"_s));
     ASSERT_NE(text(u"projectLine"_s), u"All"_s);
     ASSERT_TRUE(pane.FindInTodo(u"Gutter"_s));
-    EXPECT_EQ(modes[1]->findText(), u"gutter"_s);
+    EXPECT_EQ(modeOf(ListModeId::Todo).findText(), u"gutter"_s);
     EXPECT_EQ(treeReloads.size(), 2);
     // The project line says how many tasks were found.
-    EXPECT_EQ(text(u"projectLine"_s), u"Found: %1"_s.arg(modes[1]->rows().size()));
+    EXPECT_EQ(text(u"projectLine"_s), u"Found: %1"_s.arg(modeOf(ListModeId::Todo).rows().size()));
 
-    ASSERT_TRUE(pane.ShowMode(0, 0));
+    ASSERT_TRUE(pane.ShowMode(ListModeId::Agenda, 0));
     ASSERT_TRUE(pane.UpdateHeader(3, QString()));
-    modes[0]->calls.clear();
+    modeOf(ListModeId::Agenda).calls.clear();
     for (int button : {1, 2, 3})
         press(button);
-    EXPECT_EQ(modes[0]->calls, (QStringList{u"command(0)"_s, u"command(1)"_s, u"command(2)"_s}));
+    EXPECT_EQ(modeOf(ListModeId::Agenda).calls, (QStringList{u"command(0)"_s, u"command(1)"_s, u"command(2)"_s}));
 
-    ASSERT_TRUE(pane.ShowMode(3, 0));
+    ASSERT_TRUE(pane.ShowMode(ListModeId::AllEvents, 0));
     EXPECT_FALSE(pane.NextPeriod()) << "only while the day and week agenda is shown";
     EXPECT_FALSE(pane.FindInTodo(u"x"_s));
-    EXPECT_TRUE(modes[3]->calls.filter(u"command"_s).isEmpty());
+    EXPECT_TRUE(modeOf(ListModeId::AllEvents).calls.filter(u"command"_s).isEmpty());
 }
 
 TEST_F(ListPaneTest, TimerRefreshesTheShownListWhileTheApplicationAllowsIt)
 {
     addTask(1, 1);
-    ASSERT_TRUE(pane.ShowMode(1, 0));
+    ASSERT_TRUE(pane.ShowMode(ListModeId::Todo, 0));
     file.exec(u"UPDATE tTache SET Tache = 'Renamed' WHERE ID = 1"_s);
     CClock::advance(6);
-    const int fills = modes[1]->fills;
+    const int fills = modeOf(ListModeId::Todo).fills;
 
     appState().timerWork = false;
     pane.OnTimer();
-    EXPECT_EQ(modes[1]->fills, fills);
+    EXPECT_EQ(modeOf(ListModeId::Todo).fills, fills);
     appState().timerWork = true;
     pane.OnTimer();
-    EXPECT_EQ(modes[1]->fills, fills + 1);
+    EXPECT_EQ(modeOf(ListModeId::Todo).fills, fills + 1);
     EXPECT_EQ(pane.listControl()->cellText(0, 1), u"Renamed"_s);
     pane.OnTimer();
-    EXPECT_EQ(modes[1]->fills, fills + 1) << "within five seconds";
+    EXPECT_EQ(modeOf(ListModeId::Todo).fills, fills + 1) << "within five seconds";
 
     pane.RefreshCurrent();
-    EXPECT_EQ(modes[1]->fills, fills + 2) << "the companion forces a refresh";
+    EXPECT_EQ(modeOf(ListModeId::Todo).fills, fills + 2) << "the companion forces a refresh";
 }
 
 TEST_F(ListPaneTest, UserFilterListsNicknamesAndSelectsTheApplicationsUser)
@@ -489,7 +493,7 @@ TEST_F(ListPaneTest, UserFilterListsNicknamesAndSelectsTheApplicationsUser)
 
 TEST_F(ListPaneTest, ChoosingAUserStoresItAndRefreshesBothPanes)
 {
-    ASSERT_TRUE(pane.ShowMode(1, 0));
+    ASSERT_TRUE(pane.ShowMode(ListModeId::Todo, 0));
     pane.FillUserCombo();
     auto *combo = child<QComboBox>(u"userFilter"_s);
     const struct {
@@ -503,13 +507,13 @@ TEST_F(ListPaneTest, ChoosingAUserStoresItAndRefreshesBothPanes)
         {Qt::Key_End, u"O'N"_s, 2},
     };
     for (const auto &c : cases) {
-        const int fills = modes[1]->fills;
+        const int fills = modeOf(ListModeId::Todo).fills;
         const int refreshes = companion.refreshes;
         QTest::keyClick(combo, c.key);
         ASSERT_EQ(combo->currentText(), c.shown);
         EXPECT_EQ(appState().userFilter, c.user) << c.shown.toStdString();
         EXPECT_EQ(CSettings::readInt(u"Options"_s, u"Qui"_s, -1), c.user);
-        EXPECT_EQ(modes[1]->fills, fills + 1) << "the shown list is refreshed at once";
+        EXPECT_EQ(modeOf(ListModeId::Todo).fills, fills + 1) << "the shown list is refreshed at once";
         EXPECT_EQ(companion.refreshes, refreshes + 1);
     }
 
@@ -524,7 +528,7 @@ TEST_F(ListPaneTest, AUserWhoseNicknameIsNotPlainTextCanBeChosen)
     // A NUL and bytes that are not UTF-8: the text shown is not the text stored.
     file.exec(u"INSERT INTO tCollaborateur (ID, Nom, Initiales) VALUES (3, 'Nul', 'Z' || char(0) || 'Z'), "
               "(4, 'Bytes', CAST(X'5AFF' AS TEXT))"_s);
-    ASSERT_TRUE(pane.ShowMode(1, 0));
+    ASSERT_TRUE(pane.ShowMode(ListModeId::Todo, 0));
     pane.FillUserCombo();
     auto *combo = child<QComboBox>(u"userFilter"_s);
     ASSERT_EQ(combo->count(), 5);

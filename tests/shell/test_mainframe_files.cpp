@@ -57,7 +57,7 @@ void expectFileOpen(CMainFrame &frame, const QString &path)
     EXPECT_EQ(frame.database().path(), path);
     EXPECT_TRUE(frame.shortcutBar()->isEnabled());
     EXPECT_TRUE(frame.listSplitter()->isEnabled());
-    EXPECT_EQ(frame.listPane()->currentModeNumber(), CMainListView::TodoMode);
+    EXPECT_EQ(frame.listPane()->currentModeId(), ListModeId::Todo);
     EXPECT_TRUE(frame.timer(CMainFrame::AlarmTimer).isActive());
     EXPECT_TRUE(frame.timer(CMainFrame::ErrorTimer).isActive());
 }

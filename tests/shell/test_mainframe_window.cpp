@@ -188,7 +188,7 @@ TEST_F(MainFrameTest, CommandsFollowTheShownList)
     rememberFile(newDataFile(QStringLiteral("work.plv")));
     startFrame();
     CFrameCommands &commands = frame->commands();
-    ASSERT_EQ(frame->listPane()->currentModeNumber(), CMainListView::TodoMode);
+    ASSERT_EQ(frame->listPane()->currentModeId(), ListModeId::Todo);
     EXPECT_FALSE(commands.action(Id::ViewTodo)->isEnabled());
     EXPECT_TRUE(commands.action(Id::ViewLog)->isEnabled());
     EXPECT_TRUE(commands.action(Id::RemoveFromLog)->isEnabled());
@@ -196,20 +196,22 @@ TEST_F(MainFrameTest, CommandsFollowTheShownList)
 
     // The shortcut bar's "log" item shows the log.
     frame->shortcutBar()->itemButton(1, 1)->click();
-    EXPECT_EQ(frame->listPane()->currentModeNumber(), CMainListView::LogMode);
+    EXPECT_EQ(frame->listPane()->currentModeId(), ListModeId::Log);
     EXPECT_FALSE(commands.action(Id::ViewLog)->isEnabled());
     EXPECT_TRUE(commands.action(Id::ViewTodo)->isEnabled());
 
-    const std::tuple<int, int, int, int> items[] = {
-        {0, 0, 0, 0}, {0, 1, 0, 1}, {0, 2, 0, 2}, {0, 3, 3, 0}, {1, 0, 1, 0}, {2, 0, 4, 0}, {2, 1, 4, 1}};
+    using enum ListModeId;
+    const std::tuple<int, int, ListModeId, int> items[] = {{0, 0, Agenda, 0}, {0, 1, Agenda, 1}, {0, 2, Agenda, 2},
+                                                            {0, 3, AllEvents, 0}, {1, 0, Todo, 0}, {2, 0, Periodic, 0},
+                                                            {2, 1, Periodic, 1}};
     for (const auto &[folder, item, mode, index] : items) {
         frame->shortcutBar()->itemButton(folder, item)->click();
-        EXPECT_EQ(frame->listPane()->currentModeNumber(), mode) << folder << item;
+        EXPECT_EQ(frame->listPane()->currentModeId(), mode) << folder << item;
         EXPECT_EQ(frame->listPane()->modeIndex(), index) << folder << item;
     }
 
     commands.action(Id::ViewAgendaWeek7)->trigger();
-    EXPECT_EQ(frame->listPane()->currentModeNumber(), CMainListView::AgendaMode);
+    EXPECT_EQ(frame->listPane()->currentModeId(), ListModeId::Agenda);
     EXPECT_EQ(frame->listPane()->modeIndex(), 2);
     EXPECT_FALSE(commands.action(Id::ViewAgendaWeek7)->isEnabled());
     EXPECT_TRUE(commands.action(Id::ViewAgendaWeek5)->isEnabled());

@@ -29,7 +29,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 namespace Id = CommandId;
-using Mode = CMainListView::Mode;
 
 const int printCommands[] = {Id::FilePrint, Id::FilePrintPreview, Id::ExportPdf};
 
@@ -98,13 +97,13 @@ TEST_F(ReportCommands, FileMenuOffersThePrintCommandsWhileAFileIsOpen)
         EXPECT_FALSE(enabled(id)) << id;
 
     ASSERT_TRUE(frame->OpenDataFile(data.path()));
-    for (const int mode : {Mode::TodoMode, Mode::LogMode, Mode::AllEventsMode, Mode::AgendaMode}) {
+    for (const ListModeId mode : {ListModeId::Todo, ListModeId::Log, ListModeId::AllEvents, ListModeId::Agenda}) {
         ASSERT_TRUE(frame->listPane()->ShowMode(mode, 1));
         frame->updateCommands();
         for (const int id : printCommands)
-            EXPECT_TRUE(enabled(id)) << id << " in mode " << mode;
+            EXPECT_TRUE(enabled(id)) << id << " in mode " << int(mode);
     }
-    ASSERT_TRUE(frame->listPane()->ShowMode(Mode::PeriodicMode, 0));
+    ASSERT_TRUE(frame->listPane()->ShowMode(ListModeId::Periodic, 0));
     frame->updateCommands();
     for (const int id : printCommands)
         EXPECT_FALSE(enabled(id)) << id << " in the periodic list";
@@ -154,7 +153,7 @@ TEST_F(ReportCommands, ExportWritesNothingWhenCancelledOrOverTheDataFile)
 TEST_F(ReportCommands, ExportOfAnAgendaWithoutEventsSaysSo)
 {
     ASSERT_TRUE(frame->OpenDataFile(data.path()));
-    ASSERT_TRUE(frame->listPane()->ShowMode(Mode::AllEventsMode, 0));
+    ASSERT_TRUE(frame->listPane()->ShowMode(ListModeId::AllEvents, 0));
     frame->commands().run(Id::ExportPdf);
     EXPECT_FALSE(QFile::exists(data.pdfPath()));
     EXPECT_EQ(prompt.messages, QStringList{u"The list holds nothing to print: no PDF file was written."_s});

@@ -100,12 +100,12 @@ TEST_F(TrayTest, TrayMenuOpensTheWindowAndTodaysAgenda)
     ASSERT_FALSE(frame->isVisible());
     menuAction(tray, u"trayOpen"_s)->trigger();
     EXPECT_TRUE(frame->isVisible());
-    EXPECT_EQ(frame->listPane()->currentModeNumber(), CMainListView::TodoMode);
+    EXPECT_EQ(frame->listPane()->currentModeId(), ListModeId::Todo);
 
     frame->close();
     menuAction(tray, u"trayAgenda"_s)->trigger();
     EXPECT_TRUE(frame->isVisible());
-    EXPECT_EQ(frame->listPane()->currentModeNumber(), CMainListView::AgendaMode);
+    EXPECT_EQ(frame->listPane()->currentModeId(), ListModeId::Agenda);
 }
 
 TEST_F(TrayTest, StartAtLoginWritesAndRemovesTheAutostartEntry)

@@ -119,7 +119,7 @@ TEST_F(TodoWindowTest, CreatesTheExampleFileAndShowsItsTutorial)
     EXPECT_EQ(appState().currentParentProject, 1);
     ASSERT_EQ(tree().selectedItems().size(), 1);
     EXPECT_EQ(tree().selectedItems().at(0)->text(0), u"Tutorial"_s);
-    EXPECT_EQ(frame->listPane()->currentModeNumber(), int(CMainListView::TodoMode));
+    EXPECT_EQ(frame->listPane()->currentModeId(), ListModeId::Todo);
     EXPECT_EQ(shownTasks(), tutorialTitles);
     EXPECT_EQ(projectLine(), u"Tutorial"_s);
 

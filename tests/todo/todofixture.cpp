@@ -76,12 +76,12 @@ int TodoFixture::addTask(const Task &task)
 
 void TodoFixture::showTodo()
 {
-    ASSERT_TRUE(pane.ShowMode(CMainListView::TodoMode, 0));
+    ASSERT_TRUE(pane.ShowMode(ListModeId::Todo, 0));
 }
 
 CTodoMode &TodoFixture::todo() const
 {
-    return *dynamic_cast<CTodoMode *>(pane.mode(CMainListView::TodoMode));
+    return *dynamic_cast<CTodoMode *>(pane.mode(ListModeId::Todo));
 }
 
 QStringList TodoFixture::column(int column) const

@@ -64,8 +64,8 @@ protected:
 
         const std::array<QString, 5> names = {u"AGENDA_1"_s, u"TODO"_s, u"LOG"_s, u"AGENDA_ALL"_s, u"PERIODIC_TODO"_s};
         for (int number = 0; number < 5; ++number) {
-            const QString table = number == CMainListView::LogMode ? u"tLogTache"_s : u"tTache"_s;
-            pane->setMode(number, std::make_unique<SelectingTaskMode>(names[std::size_t(number)], table));
+            const QString table = ListModeId(number) == ListModeId::Log ? u"tLogTache"_s : u"tTache"_s;
+            pane->setMode(ListModeId(number), std::make_unique<SelectingTaskMode>(names[std::size_t(number)], table));
         }
         pane->Attach(nullptr, &description->client());
         QObject::connect(pane, &CMainListView::descriptionEditable, description, &CTextEditView::setEditable);
@@ -80,7 +80,7 @@ protected:
         window.show();
         window.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-        ASSERT_TRUE(pane->ShowMode(CMainListView::TodoMode, 0));
+        ASSERT_TRUE(pane->ShowMode(ListModeId::Todo, 0));
     }
 
     void selectRow(int row) { pane->listControl()->selectRow(row); }
@@ -218,7 +218,7 @@ TEST_F(DescriptionPaneTest, NothingIsStoredForAnItemThatIsGone)
 
 TEST_F(DescriptionPaneTest, LogDescriptionIsShownButCannotBeEdited)
 {
-    ASSERT_TRUE(pane->ShowMode(CMainListView::LogMode, 0));
+    ASSERT_TRUE(pane->ShowMode(ListModeId::Log, 0));
     EXPECT_TRUE(description->client().queryFormat().contains(u"FROM tLogTache"_s));
     selectRow(0);
     EXPECT_EQ(description->toPlainText(), u"How it was done"_s);
@@ -232,7 +232,7 @@ TEST_F(DescriptionPaneTest, LogDescriptionIsShownButCannotBeEdited)
     EXPECT_EQ(file.value(u"SELECT Description FROM tLogTache WHERE ID = 7"_s), u"How it was done"_s);
 
     // Back in the todo list the pane takes typing again.
-    ASSERT_TRUE(pane->ShowMode(CMainListView::TodoMode, 0));
+    ASSERT_TRUE(pane->ShowMode(ListModeId::Todo, 0));
     selectRow(0);
     EXPECT_FALSE(description->isReadOnly());
     typeInPane(u"!"_s);

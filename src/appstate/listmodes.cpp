@@ -1,0 +1,122 @@
+#include "listmodes.h"
+
+#include "appstate/commandids.h"
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+namespace Id = CommandId;
+
+constexpr ListModeView agendaViews[] = {
+    {u"Agenda today", u"Agenda", u"day", u"day", u"agenda", Id::ViewAgendaDay},
+    {u"Agenda week (5)", u"Agenda", u"week (5)", u"week5", u"agenda", Id::ViewAgendaWeek5},
+    {u"Agenda week (7)", u"Agenda", u"week (7)", u"week7", u"agenda", Id::ViewAgendaWeek7},
+};
+constexpr ListModeView todoViews[] = {
+    {u"Todo", u"Todo", u"todo", u"todo", u"todo", Id::ViewTodo},
+};
+constexpr ListModeView logViews[] = {
+    {u"Log", u"Todo", u"log", u"log", u"log", Id::ViewLog},
+};
+constexpr ListModeView allEventsViews[] = {
+    {u"Agenda all", u"Agenda", u"all", u"all", u"agenda", Id::ViewAgendaAll},
+};
+constexpr ListModeView periodicViews[] = {
+    {u"Periodic todo", u"Periodic", u"Todo", u"periodic-todo", u"periodic-todo", Id::ViewPeriodicTodo},
+    {u"Periodic event", u"Periodic", u"Event", u"periodic-event", u"periodic-event", Id::ViewPeriodicEvent},
+};
+
+constexpr const char16_t *eventDescription =
+    u"SELECT tEvent.[ID], tEvent.[Description] FROM tEvent WHERE tEvent.[ID] = %s";
+
+constexpr ListModeRow rows[] = {
+    {ListModeId::Agenda, agendaViews, u"agenda.html", ListReport::Agenda, eventDescription, ListCommandGroup::Agenda,
+     ListHeaderKind::Agenda, true, false},
+    {ListModeId::Todo, todoViews, u"tasks.html", ListReport::Todo,
+     u"SELECT tTache.[ID], tTache.[Description] FROM tTache WHERE tTache.[ID] = %s", ListCommandGroup::Tasks,
+     ListHeaderKind::Todo, true, true},
+    {ListModeId::Log, logViews, u"lists.html", ListReport::Log,
+     u"SELECT tLogTache.[ID], tLogTache.[Description] FROM tLogTache WHERE tLogTache.[ID] = %s",
+     ListCommandGroup::None, ListHeaderKind::Log, false, false},
+    {ListModeId::AllEvents, allEventsViews, u"agenda.html", ListReport::Events, eventDescription,
+     ListCommandGroup::Events, ListHeaderKind::AllEvents, true, false},
+    {ListModeId::Periodic, periodicViews, u"periodic.html", ListReport::None,
+     u"SELECT tPeriodique.[ID], tPeriodique.[Description] FROM tPeriodique WHERE tPeriodique.[ID] = %s",
+     ListCommandGroup::Periodic, ListHeaderKind::Periodic, true, false},
+};
+
+// The list pane keeps its modes by id: row n is the mode of id n.
+constexpr bool rowsInIdOrder()
+{
+    for (std::size_t n = 0; n < std::size(rows); ++n) {
+        if (rows[n].id != ListModeId(n) || rows[n].views.empty())
+            return false;
+    }
+    return ListModeId(std::size(rows)) == ListModeId::None;
+}
+static_assert(rowsInIdOrder(), "the rows of the list modes follow their ids, and None comes after the last");
+
+} // namespace
+
+std::span<const ListModeRow> listModes()
+{
+    return rows;
+}
+
+const ListModeRow *findListMode(ListModeId id)
+{
+    const auto n = std::size_t(id);
+    return n < std::size(rows) ? &rows[n] : nullptr;
+}
+
+const ListModeView *findListView(ListViewKey key)
+{
+    const ListModeRow *row = findListMode(key.mode);
+    if (!row || key.index < 0 || std::size_t(key.index) >= row->views.size())
+        return nullptr;
+    return &row->views[std::size_t(key.index)];
+}
+
+std::optional<ListViewKey> listShownBy(int commandId)
+{
+    for (const ListModeRow &row : rows) {
+        const auto view = std::ranges::find(row.views, commandId, &ListModeView::viewCommand);
+        if (view != row.views.end())
+            return ListViewKey{row.id, int(view - row.views.begin())};
+    }
+    return std::nullopt;
+}
+
+std::vector<ShortcutFolder> shortcutFolders()
+{
+    std::vector<ShortcutFolder> folders;
+    for (const ListModeRow &row : rows) {
+        for (std::size_t index = 0; index < row.views.size(); ++index) {
+            const QString name = QString::fromUtf16(row.views[index].barFolder);
+            auto folder = std::ranges::find(folders, name, &ShortcutFolder::name);
+            if (folder == folders.end())
+                folder = folders.insert(folders.end(), ShortcutFolder{name, {}});
+            folder->items.push_back({row.id, int(index)});
+        }
+    }
+    return folders;
+}
+
+QString guidePageOf(ListModeId id)
+{
+    const ListModeRow *row = findListMode(id);
+    return row ? QString::fromUtf16(row->guidePage) : u"index.html"_s;
+}
+
+QString barIconPath(const ListModeView &view)
+{
+    return u":/icons/bar/%1.svg"_s.arg(QString::fromUtf16(view.barIcon));
+}
+
+QString headerIconPath(const ListModeView &view)
+{
+    return u":/icons/mode/%1.svg"_s.arg(QString::fromUtf16(view.headerIcon));
+}
