@@ -478,11 +478,11 @@ TEST_F(UndoRedoWindowTest, CheckDataFileRebuildsAFileWhoseIndexNoLongerMatchesIt
     prompt.answers = {true};
     withDialogs([&] { run(Id::CheckDataFile); },
                 [&](QDialog &dialog) {
-                    found = child<QPlainTextEdit>(dialog, "report").toPlainText();
-                    EXPECT_FALSE(child<QPushButton>(dialog, "repairButton").isEnabled());
-                    QTest::mouseClick(&child<QPushButton>(dialog, "rebuildButton"), Qt::LeftButton);
-                    rebuilt = child<QPlainTextEdit>(dialog, "report").toPlainText();
-                    EXPECT_FALSE(child<QPushButton>(dialog, "rebuildButton").isEnabled());
+                    found = control<QPlainTextEdit>(dialog, u"report"_s)->toPlainText();
+                    EXPECT_FALSE(control<QPushButton>(dialog, u"repairButton"_s)->isEnabled());
+                    QTest::mouseClick(control<QPushButton>(dialog, u"rebuildButton"_s), Qt::LeftButton);
+                    rebuilt = control<QPlainTextEdit>(dialog, u"report"_s)->toPlainText();
+                    EXPECT_FALSE(control<QPushButton>(dialog, u"rebuildButton"_s)->isEnabled());
                     dialog.reject();
                 });
     EXPECT_TRUE(found.contains(u"The engine found damage"_s)) << found.toStdString();
