@@ -21,7 +21,6 @@ constexpr int clockBottom = 30;
 constexpr int listTop = 45;
 // The controls are laid out as if the pane were at least this wide and high.
 constexpr int smallestSide = 100;
-constexpr int agendaKind = 3;
 // The clock's font shrinks to fit the pane down to this size.
 constexpr qreal smallestClockPoints = 6.0;
 // What a line edit keeps beside its text on each side, inside its frame.
@@ -50,7 +49,7 @@ CDownListView::CDownListView(QWidget *parent)
     // The pane's own agenda: no header to update and no description to tell.
     m_agenda.setListControl(m_list);
     m_agenda.setHost(this);
-    m_agenda.setKind(agendaKind);
+    m_agenda.setKind(int(ListHeaderKind::Agenda));
 
     m_timer.setInterval(1000);
     connect(&m_timer, &QTimer::timeout, this, &CDownListView::OnTimer);
@@ -65,9 +64,9 @@ void CDownListView::setDatabase(CGenDatabase *db)
     m_agenda.setDatabase(db);
 }
 
-bool CDownListView::ShowMode(int mode, int index)
+bool CDownListView::ShowMode(ListModeId mode, int index)
 {
-    if (mode != 0)
+    if (mode != ListModeId::Agenda)
         return false;
     if (!m_notYetShown && index == m_shownIndex)
         return true;

@@ -9,7 +9,8 @@ class CListHeader
 public:
     virtual ~CListHeader() = default;
 
-    /// Shows the header of kind (1 todo, 2 log, 3 and 4 agenda, 5 periodic)
-    /// for a mode's filter text; false when it could not be read.
+    /// Shows the header of kind (a ListHeaderKind, as the mode's row in the
+    /// table of list modes gives it) for a mode's filter text; false when it
+    /// could not be read.
     virtual bool UpdateHeader(int kind, const QString &text) = 0;
 };

@@ -8,9 +8,12 @@
 #include "shell/cicalimportdialog.h"
 #include "shell/cmainlistview.h"
 #include "store/cagendarow.h"
+#include "store/cbackupstore.h"
 #include "store/ceventrecord.h"
+#include "store/cgendatabase.h"
 #include "store/cperiodicrecord.h"
 #include "store/cprompt.h"
+#include "store/crecordedchange.h"
 #include "store/ctaskrow.h"
 
 #include <QApplication>
@@ -202,10 +205,17 @@ bool CIcalCommands::Import()
     if (!confirmed)
         return false;
 
+    if (!backUpBeforeBulkChange(m_db.path(), *appState().prompt))
+        return false;
     CIcalApplyReport report;
     CIcalProgress progress(m_window, u"Importing %1..."_s.arg(QFileInfo(path).fileName()));
     importer.setProgress(progress.callback());
-    switch (importer.run(report)) {
+    CIcalImport::Result result = CIcalImport::Result::Failed;
+    {
+        const CRecordedChange step(m_db, u"Import iCalendar"_s);
+        result = importer.run(report);
+    }
+    switch (result) {
     case CIcalImport::Result::Imported:
         break;
     case CIcalImport::Result::Cancelled:

@@ -403,7 +403,13 @@ void CMainFrame::installCommandHandlers()
     m_commands->setHandler(Id::RestoreBackup, [this] { restoreBackupCommand(); });
     m_commands->setHandler(Id::CheckDataFile, [this] {
         m_descriptionPane->storeDescription();
-        CCheckDataFileDialog dialog(m_db, this);
+        const QString path = appState().dataFilePath;
+        CCheckDataFileDialog dialog(m_db, this, [this, path](const std::function<bool()> &replace) {
+            OpenDataFile(CDataFile::noFile());
+            const bool replaced = replace();
+            OpenDataFile(path);
+            return replaced;
+        });
         dialog.exec();
         if (dialog.repaired())
             showChangedData();
@@ -601,7 +607,7 @@ void CMainFrame::handOutDatabase()
     m_listPane->FillUserCombo();
     m_listPane->ShowMode(listOpenAtStart.mode, listOpenAtStart.index);
     m_lowerPane->setDatabase(&m_db);
-    m_lowerPane->ShowMode(int(ListModeId::Agenda), 0);
+    m_lowerPane->ShowMode(ListModeId::Agenda, 0);
     // A project of the previous file means nothing in this one.
     appState().currentProject = 0;
     appState().currentParentProject = 0;

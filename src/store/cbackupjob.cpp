@@ -19,16 +19,6 @@ namespace {
 const QString partialMarker = u".partial-"_s;
 constexpr int busyTimeoutMs = 5000;
 
-bool syncPath(const QString &path, bool folder)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), (folder ? O_RDONLY | O_DIRECTORY : O_RDWR) | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool synced = ::fsync(fd) == 0;
-    ::close(fd);
-    return synced;
-}
-
 QString engineText(sqlite3 *db)
 {
     return db ? QString::fromUtf8(sqlite3_errmsg(db)) : u"out of memory"_s;
@@ -95,6 +85,23 @@ CBackupJob::State CBackupJob::step()
 {
     if (m_state != State::Running)
         return m_state;
+    switch (m_phase) {
+    case Phase::Copying:
+        return copy();
+    case Phase::Copied:
+        return check();
+    case Phase::Checked:
+        return rename();
+    case Phase::Renamed:
+        syncToDisk(QFileInfo(m_target).absolutePath(), true);
+        m_state = State::Done;
+        return m_state;
+    }
+    return m_state;
+}
+
+CBackupJob::State CBackupJob::copy()
+{
     const int rc = sqlite3_backup_step(m_backup, m_pagesPerStep);
     m_remaining = sqlite3_backup_remaining(m_backup);
     m_pages = sqlite3_backup_pagecount(m_backup);
@@ -107,13 +114,16 @@ CBackupJob::State CBackupJob::step()
         QThread::msleep(5);
         return m_state;
     case SQLITE_DONE:
-        if (!finish())
-            return m_state;
-        m_state = State::Done;
-        return m_state;
+        break;
     default:
         return fail(u"Cannot copy %1: %2"_s.arg(m_source, engineText(m_to)));
     }
+    const int finished = sqlite3_backup_finish(m_backup);
+    m_backup = nullptr;
+    if (finished != SQLITE_OK)
+        return fail(u"Cannot copy %1: %2"_s.arg(m_source, engineText(m_to)));
+    m_phase = Phase::Copied;
+    return m_state;
 }
 
 CBackupJob::State CBackupJob::run(const std::function<void()> &betweenSteps)
@@ -132,34 +142,40 @@ double CBackupJob::progress() const
     return m_pages > 0 ? double(m_pages - m_remaining) / m_pages : 0.0;
 }
 
-bool CBackupJob::finish()
+CBackupJob::State CBackupJob::check()
 {
-    if (sqlite3_backup_finish(m_backup) != SQLITE_OK) {
-        m_backup = nullptr;
-        fail(u"Cannot copy %1: %2"_s.arg(m_source, engineText(m_to)));
-        return false;
-    }
-    m_backup = nullptr;
     sqlite3_stmt *check = nullptr;
     QString result;
     if (sqlite3_prepare_v2(m_to, "PRAGMA quick_check", -1, &check, nullptr) == SQLITE_OK
         && sqlite3_step(check) == SQLITE_ROW)
         result = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(check, 0)));
     sqlite3_finalize(check);
-    if (result != u"ok"_s) {
-        fail(u"The copy of %1 is damaged: %2"_s.arg(m_source, result.isEmpty() ? engineText(m_to) : result));
-        return false;
-    }
+    if (result != u"ok"_s)
+        return fail(u"The copy of %1 is damaged: %2"_s.arg(m_source, result.isEmpty() ? engineText(m_to) : result));
     closeAll();
     // The copy reaches the disk before its name says that it is complete.
-    if (!syncPath(m_partial, false) || ::rename(QFile::encodeName(m_partial).constData(),
-                                                QFile::encodeName(m_target).constData())
-                                           != 0) {
-        fail(u"Cannot write %1: %2"_s.arg(m_target, QString::fromLocal8Bit(strerror(errno))));
+    if (!syncToDisk(m_partial, false))
+        return fail(u"Cannot write %1: %2"_s.arg(m_partial, QString::fromLocal8Bit(strerror(errno))));
+    m_phase = Phase::Checked;
+    return m_state;
+}
+
+CBackupJob::State CBackupJob::rename()
+{
+    if (::rename(QFile::encodeName(m_partial).constData(), QFile::encodeName(m_target).constData()) != 0)
+        return fail(u"Cannot write %1: %2"_s.arg(m_target, QString::fromLocal8Bit(strerror(errno))));
+    m_phase = Phase::Renamed;
+    return m_state;
+}
+
+bool CBackupJob::syncToDisk(const QString &path, bool folder)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), (folder ? O_RDONLY | O_DIRECTORY : O_RDWR) | O_CLOEXEC);
+    if (fd < 0)
         return false;
-    }
-    syncPath(QFileInfo(m_target).absolutePath(), true);
-    return true;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
 }
 
 QString CBackupJob::partialName(const QString &target)

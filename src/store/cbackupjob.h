@@ -13,11 +13,14 @@ struct sqlite3_backup;
 /// the target, checked with "PRAGMA quick_check", and renamed onto the target
 /// only then: a copy that is cut short, killed or damaged never stands under
 /// the target's name, and a target that existed stays as it was until the
-/// rename replaces it whole.
+/// rename replaces it whole. The check, the rename and the sync of the
+/// target's folder are steps of their own.
 class CBackupJob
 {
 public:
     enum class State { Running, Done, Failed };
+    /// What the job has done so far while it runs.
+    enum class Phase { Copying, Copied, Checked, Renamed };
 
     CBackupJob(const QString &source, const QString &target, int pagesPerStep = defaultPagesPerStep);
     ~CBackupJob();
@@ -31,6 +34,7 @@ public:
     State run(const std::function<void()> &betweenSteps = {});
 
     State state() const { return m_state; }
+    Phase phase() const { return m_phase; }
     /// Why the copy failed, empty otherwise.
     QString error() const { return m_error; }
     QString target() const { return m_target; }
@@ -41,12 +45,16 @@ public:
     static QString partialName(const QString &target);
     /// Removes what killed copies into folder left behind.
     static void sweepPartials(const QString &folder);
+    /// Writes what the system holds of a file, or of a folder's entries, to the disk.
+    static bool syncToDisk(const QString &path, bool folder);
 
     static constexpr int defaultPagesPerStep = 256;
 
 private:
     State fail(const QString &message);
-    bool finish();
+    State copy();
+    State check();
+    State rename();
     void closeAll();
 
     QString m_source;
@@ -57,6 +65,7 @@ private:
     sqlite3 *m_to = nullptr;
     sqlite3_backup *m_backup = nullptr;
     State m_state = State::Running;
+    Phase m_phase = Phase::Copying;
     QString m_error;
     int m_remaining = 0;
     int m_pages = 0;

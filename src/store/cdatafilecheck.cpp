@@ -97,7 +97,10 @@ QString CDataFileCheck::report() const
         lines << u"The engine found damage in the data file:"_s;
         for (const QString &line : m_damage)
             lines << u"  "_s + line;
-        lines << u"This cannot be repaired here: restore a backup (File > Restore from backup...)."_s << QString();
+        lines << u"Rebuild copies the rows that can still be read into a new file that takes the place of this one "
+                 "(the damaged file is kept in the folder of the backups); or restore a backup (File > Restore from "
+                 "backup...). The references are checked again after the rebuild."_s
+              << QString();
     }
     if (!m_findings.isEmpty()) {
         lines << u"References that lead nowhere:"_s;

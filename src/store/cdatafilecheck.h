@@ -37,7 +37,7 @@ public:
     /// made for them, projects with a missing parent to the top, a task's top
     /// project is set from its project, references to missing alarms are
     /// cleared and alarms that no item has are removed. Damage that
-    /// integrity_check found is not mended here. false when it failed
+    /// integrity_check found is mended by CDataFileRebuild. false when it failed
     /// (nothing is changed then).
     bool repair();
 

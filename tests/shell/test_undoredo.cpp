@@ -2,6 +2,7 @@
 // is one step that Undo takes back row for row and Redo gives again, named
 // in the Edit menu; a change by another program makes the undo refuse.
 #include "../agenda/agendafixture.h"
+#include "damagedfile.h"
 #include "../agenda/eventdialogdriver.h"
 #include "agenda/ceventdialog.h"
 #include "lists/clistmode.h"
@@ -13,12 +14,14 @@
 #include "qstringprinter.h"
 #include "scriptedprompt.h"
 #include "shell/cframecommands.h"
+#include "shell/cicalcommands.h"
 #include "shell/cmainframe.h"
 #include "appstate/commandids.h"
 #include "appstate/cappstate.h"
 #include "shell/cundocommands.h"
 #include "store/cbackupstore.h"
 #include "store/cclock.h"
+#include "store/cdatafile.h"
 #include "store/csettings.h"
 #include "testdatafile.h"
 #include "tools/ctexteditview.h"
@@ -34,6 +37,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -42,6 +46,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+
+#include <sqlite3.h>
 
 using namespace Qt::StringLiterals;
 
@@ -380,6 +386,41 @@ TEST_F(BackupWindowTest, OpeningTakesTheDaysBackupOnceAndBulkCommandsTakeOneFirs
     EXPECT_EQ(frame->database().CountRows(u"SELECT ID FROM tLogTache"_s), 1);
 }
 
+TEST_F(BackupWindowTest, AnImportIsOneStepTakenAfterABackup)
+{
+    ASSERT_TRUE(waitForBackups(1));
+    const QTemporaryDir dir;
+    const QString icsPath = dir.filePath(u"in.ics"_s);
+    QFile ics(icsPath);
+    ASSERT_TRUE(ics.open(QIODevice::WriteOnly));
+    ics.write("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:x\r\n"
+              "BEGIN:VTODO\r\nUID:new-1\r\nDTSTAMP:20240101T000000Z\r\nSUMMARY:Imported task\r\n"
+              "CATEGORIES:Garage\r\nEND:VTODO\r\n"
+              "BEGIN:VTODO\r\nUID:new-2\r\nDTSTAMP:20240101T000000Z\r\nSUMMARY:Second task\r\n"
+              "CATEGORIES:Garage\r\nEND:VTODO\r\n"
+              "BEGIN:VEVENT\r\nUID:new-3\r\nDTSTAMP:20240101T000000Z\r\nDTSTART:20300613T090000\r\n"
+              "SUMMARY:Imported event\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+    ics.close();
+    CIcalCommands &ical = frame->icalCommands();
+    ical.setPathChooser([&](QWidget *, const QString &, bool) { return icsPath; });
+    ical.setImportConfirmer([](QWidget *, const QString &, const QString &) { return true; });
+
+    const QStringList before = wholeTables(frame->database());
+    checkStep(u"Import iCalendar"_s, [&] { run(Id::ImportIcal); });
+    EXPECT_EQ(frame->database().CountRows(u"SELECT ID FROM tProjet WHERE Nom = 'Garage'"_s), 1);
+    EXPECT_EQ(frame->database().CountRows(u"SELECT ID FROM tTache WHERE Projet IN (SELECT ID FROM tProjet WHERE "
+                                          "Nom = 'Garage')"_s),
+              2);
+
+    // The backup taken first holds the file as it was before the import.
+    const QList<CBackupEntry> entries = backups().list();
+    ASSERT_EQ(entries.size(), 2);
+    CDbError error;
+    CGenDatabase saved(&error);
+    ASSERT_EQ(saved.OpenDatabase(entries.first().path), 1);
+    EXPECT_EQ(wholeTables(saved), before);
+}
+
 TEST_F(BackupWindowTest, RestoreFromBackupReplacesTheFileAfterBackingItUp)
 {
     ASSERT_TRUE(waitForBackups(1));
@@ -437,4 +478,46 @@ TEST_F(UndoRedoWindowTest, CheckDataFileReportsAndItsRepairIsUndoable)
     EXPECT_EQ(commands().action(Id::Undo)->text(), u"Und&o Repair data file\tCtrl+Z"_s);
     run(Id::Undo);
     EXPECT_EQ(wholeTables(frame->database()), broken);
+}
+
+TEST_F(UndoRedoWindowTest, CheckDataFileRebuildsAFileWhoseIndexNoLongerMatchesItsRows)
+{
+    if (!sqlite3_compileoption_used("ENABLE_DBSTAT_VTAB"))
+        GTEST_SKIP() << "The SQLite library has no dbstat table to find a page with.";
+    const QString path = frame->database().path();
+    ASSERT_TRUE(frame->database().Execute(u"UPDATE tTache SET Quand = '2026-05-01'"_s));
+    const QStringList sound = wholeTables(frame->database());
+    frame->OpenDataFile(CDataFile::noFile());
+    ASSERT_FALSE(appState().fileOpen);
+    ASSERT_TRUE(damageIndexKeys(path, u"ixTacheQuand"_s));
+    ASSERT_TRUE(frame->OpenDataFile(path));
+    ASSERT_TRUE(tree().SelectProject(1));
+
+    QString found;
+    QString rebuilt;
+    prompt.answers = {true};
+    withDialogs([&] { run(Id::CheckDataFile); },
+                [&](QDialog &dialog) {
+                    found = child<QPlainTextEdit>(dialog, "report").toPlainText();
+                    EXPECT_FALSE(child<QPushButton>(dialog, "repairButton").isEnabled());
+                    QTest::mouseClick(&child<QPushButton>(dialog, "rebuildButton"), Qt::LeftButton);
+                    rebuilt = child<QPlainTextEdit>(dialog, "report").toPlainText();
+                    EXPECT_FALSE(child<QPushButton>(dialog, "rebuildButton").isEnabled());
+                    dialog.reject();
+                });
+    EXPECT_TRUE(found.contains(u"The engine found damage"_s)) << found.toStdString();
+    EXPECT_TRUE(rebuilt.startsWith(u"The data file was rebuilt"_s)) << rebuilt.toStdString();
+    EXPECT_TRUE(rebuilt.contains(u"Every row could be read."_s)) << rebuilt.toStdString();
+    EXPECT_TRUE(rebuilt.contains(u"The data file is sound"_s)) << rebuilt.toStdString();
+    EXPECT_TRUE(prompt.messages.isEmpty()) << prompt.messages.join(u'\n').toStdString();
+
+    ASSERT_TRUE(appState().fileOpen);
+    EXPECT_EQ(frame->database().path(), path);
+    EXPECT_EQ(integrityOf(path), u"ok"_s);
+    EXPECT_EQ(wholeTables(frame->database()), sound);
+    EXPECT_EQ(list().rowCount(), 7) << "the lists show the rebuilt file";
+    // The damaged file is kept with the backups, where no restore offers it.
+    const QStringList kept = QDir(CBackupStore(path, 10).folder()).entryList({u"*-damaged.plv"_s}, QDir::Files);
+    EXPECT_EQ(kept.size(), 1);
+    EXPECT_NE(integrityOf(CBackupStore(path, 10).folder() + u'/' + kept.value(0)), u"ok"_s);
 }

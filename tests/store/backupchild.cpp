@@ -1,8 +1,10 @@
 // Takes a backup of a data file, or restores one, slowly, so that a test can
 // kill it with SIGKILL in the middle:
 //   backupchild backup <data file> <pages per step> <ms between steps>
-//   backupchild restore <backup> <data file> <ms between steps>
-// Prints "copying" once the copy has begun; exit 0 when done.
+//   backupchild restore <backup> <data file> <ms between steps> [<step to stop at>]
+// Prints "copying" once the copy has begun and "step <n>" after each step of
+// a restore; at the step to stop at it prints "stopped" and waits to be
+// killed. Exit 0 when done.
 #include "store/cbackupjob.h"
 #include "store/cbackupstore.h"
 
@@ -33,5 +35,18 @@ int main(int argc, char **argv)
         return job && job->run([&] { pause(ms); }) == CBackupJob::State::Done ? 0 : 1;
     }
     const int ms = args.at(4).toInt();
-    return restoreDataFile(args.at(2), args.at(3), &error, [&] { pause(ms); }) ? 0 : 1;
+    const int stopAt = args.size() > 5 ? args.at(5).toInt() : 0;
+    int steps = 0;
+    return restoreDataFile(args.at(2), args.at(3), &error,
+                           [&] {
+                               pause(ms);
+                               std::printf("step %d\n", ++steps);
+                               if (steps == stopAt)
+                                   std::puts("stopped");
+                               std::fflush(stdout);
+                               while (steps == stopAt)
+                                   QThread::sleep(1);
+                           })
+            ? 0
+            : 1;
 }

@@ -1,3 +1,4 @@
+#include "qstringprinter.h"
 #include "storetesthelpers.h"
 #include "testdatafile.h"
 #include "wholetables.h"
@@ -12,6 +13,8 @@
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <signal.h>
 
@@ -39,6 +42,7 @@ QStringList hiddenFiles(const QString &folder)
 
 struct Child {
     QProcess process;
+    QList<QByteArray> lines;
     /// Starts the child and waits until it reports that the copy began.
     bool start(const QStringList &arguments)
     {
@@ -50,6 +54,20 @@ struct Child {
                 return false;
         }
         return process.readLine().trimmed() == "copying";
+    }
+    /// Waits until the child prints line; false when it ends first.
+    bool waitForLine(const QByteArray &line)
+    {
+        for (;;) {
+            while (process.canReadLine()) {
+                const QByteArray read = process.readLine().trimmed();
+                lines.append(read);
+                if (read == line)
+                    return true;
+            }
+            if (!process.waitForReadyRead(10000))
+                return false;
+        }
     }
     void kill()
     {
@@ -195,32 +213,59 @@ TEST_F(BackupTest, ARestoreKilledInTheMiddleLeavesTheOldFileOrTheRestoredOne)
     const QStringList old = wholeTables(file.db);
     ASSERT_EQ(file.db.CloseDatabase(), 1);
     const QByteArray oldBytes = fileBytes(file.path());
-
-    bool sawOld = false;
-    bool sawRestored = false;
-    for (int killAfterMs : {0, 30, 80, 200, 2000}) {
-        SCOPED_TRACE(killAfterMs);
-        {
-            QFile reset(file.path());
-            ASSERT_TRUE(reset.open(QIODevice::WriteOnly));
-            reset.write(oldBytes);
-        }
-        Child child;
-        ASSERT_TRUE(child.start({u"restore"_s, backup, file.path(), u"5"_s}));
-        QThread::msleep(static_cast<unsigned long>(killAfterMs));
-        child.kill();
-
+    const auto resetFile = [&] {
+        QFile reset(file.path());
+        ASSERT_TRUE(reset.open(QIODevice::WriteOnly));
+        reset.write(oldBytes);
+    };
+    const auto fileNow = [&] {
         CDbError readError;
         CGenDatabase db(&readError);
-        ASSERT_EQ(db.OpenDatabase(file.path()), 1);
-        const QStringList now = wholeTables(db);
-        EXPECT_TRUE(now == old || now == restored) << "a mix of the two files";
-        sawOld = sawOld || now == old;
-        sawRestored = sawRestored || now == restored;
+        EXPECT_EQ(db.OpenDatabase(file.path()), 1);
         std::unique_ptr<CGenRecordSet> rs;
-        ASSERT_EQ(db.OpenFirst(rs, u"PRAGMA integrity_check"_s), 1);
-        EXPECT_EQ(rs->GetField(0), u"ok"_s);
+        EXPECT_EQ(db.OpenFirst(rs, u"PRAGMA integrity_check"_s), 1);
+        EXPECT_EQ(rs ? rs->GetField(0) : QString(), u"ok"_s);
+        return wholeTables(db);
+    };
+
+    // A whole restore, to count its steps.
+    int steps = 0;
+    {
+        resetFile();
+        Child child;
+        ASSERT_TRUE(child.start({u"restore"_s, backup, file.path(), u"0"_s}));
+        ASSERT_TRUE(child.process.waitForFinished(30000));
+        child.lines.append(child.process.readAll().split('\n'));
+        steps = static_cast<int>(std::count_if(child.lines.begin(), child.lines.end(),
+                                               [](const QByteArray &line) { return line.startsWith("step "); }));
+        ASSERT_EQ(child.process.exitCode(), 0);
+        EXPECT_EQ(fileNow(), restored);
     }
-    EXPECT_TRUE(sawOld);
-    EXPECT_TRUE(sawRestored);
+    // Copying, copied, checked, renamed: the last step is the rename.
+    ASSERT_GE(steps, 3);
+
+    // Killed after each step: the old file up to the rename, the restored one from it on.
+    for (int stopAt = 1; stopAt <= steps; ++stopAt) {
+        SCOPED_TRACE(stopAt);
+        resetFile();
+        Child child;
+        ASSERT_TRUE(child.start({u"restore"_s, backup, file.path(), u"0"_s, QString::number(stopAt)}));
+        ASSERT_TRUE(child.waitForLine("stopped"));
+        child.kill();
+        const QStringList now = fileNow();
+        EXPECT_EQ(now == restored ? u"restored"_s : now == old ? u"old"_s : u"a mix"_s,
+                  stopAt < steps ? u"old"_s : u"restored"_s);
+    }
+
+    // Killed at any moment within a step: one of the two files, never a mix.
+    for (int killAfterMs : {0, 2, 5, 10, 20, 40}) {
+        SCOPED_TRACE(killAfterMs);
+        resetFile();
+        Child child;
+        ASSERT_TRUE(child.start({u"restore"_s, backup, file.path(), u"1"_s}));
+        QThread::msleep(static_cast<unsigned long>(killAfterMs));
+        child.kill();
+        const QStringList now = fileNow();
+        EXPECT_TRUE(now == old || now == restored) << "a mix of the two files";
+    }
 }

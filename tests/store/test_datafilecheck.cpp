@@ -1,10 +1,17 @@
+#include "damagedfile.h"
 #include "storetesthelpers.h"
 #include "testdatafile.h"
 #include "wholetables.h"
 
+#include "store/cbackupstore.h"
 #include "store/cdatafilecheck.h"
+#include "store/cdatafilerebuild.h"
 #include "store/crecordedchange.h"
 #include "store/cundojournal.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -97,4 +104,80 @@ TEST(DataFileCheck, FindsEveryBrokenReferenceAndTheRepairIsOneStepToUndo)
     ASSERT_EQ(journal.undoName(), u"Repair data file"_s);
     ASSERT_TRUE(journal.undo());
     EXPECT_EQ(wholeTables(file.db), broken);
+}
+
+// Keys of an index that no longer match their rows pass the quick check of
+// every opening and show in the check of the file; a page whose cells cannot
+// be found any more keeps the file from opening at all. Both are rebuilt.
+TEST(DataFileCheck, ADamagedFileIsRebuiltFromTheRowsThatCanBeReadAndTheDamagedOneKept)
+{
+    if (!sqlite3_compileoption_used("ENABLE_DBSTAT_VTAB"))
+        GTEST_SKIP() << "The SQLite library has no dbstat table to find a page with.";
+    struct Case {
+        const char *damaged;
+        bool opens;
+        bool rowsLost;
+    };
+    for (const Case &damage : {Case{"index keys", true, false}, Case{"table page", false, true}}) {
+        SCOPED_TRACE(damage.damaged);
+        QDir(CBackupStore::backupsRoot()).removeRecursively();
+        TestDataFile file;
+        fillSound(file);
+        file.exec(u"WITH RECURSIVE n(i) AS (SELECT 3 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                  "INSERT INTO tTache (ID, Numero, Tache, Projet, Qui, Status, UpProjet, Quand) "
+                  "SELECT i, i, printf('Task %d %.80c', i, 'x'), 1, 1, 1, 1, '2026-05-01' FROM n"_s);
+        const QStringList sound = wholeTables(file.db);
+        const QString schema = u"SELECT group_concat(type || ' ' || name || ' ' || IFNULL(sql, ''), ';') FROM "
+                               "(SELECT * FROM sqlite_master ORDER BY name)"_s;
+        const QString soundSchema = file.value(schema);
+        ASSERT_EQ(file.db.CloseDatabase(), 1);
+        if (damage.opens) {
+            ASSERT_TRUE(damageIndexKeys(file.path(), u"ixTacheQuand"_s));
+        } else {
+            // The cell pointers of a leaf of tasks lead out of the page.
+            ASSERT_TRUE(damagePage(file.path(), leafPageOf(file.path(), u"tTache"_s),
+                                   [](QByteArray &page) { page.replace(8, 200, QByteArray(200, '\xff')); }));
+        }
+        ASSERT_NE(integrityOf(file.path()), u"ok"_s);
+        EXPECT_EQ(file.db.OpenDatabase(file.path()), damage.opens ? 1 : 0);
+        if (damage.opens) {
+            CDataFileCheck check(file.db);
+            ASSERT_TRUE(check.run());
+            ASSERT_FALSE(check.damage().isEmpty());
+            EXPECT_TRUE(check.report().contains(u"Rebuild"_s)) << check.report().toStdString();
+        }
+        const QByteArray damagedBytes = fileBytes(file.path());
+
+        CDataFileRebuild rebuild(file.path());
+        ASSERT_TRUE(rebuild.build()) << rebuild.error().toStdString();
+        EXPECT_EQ(rebuild.lostRows(), damage.rowsLost);
+        EXPECT_EQ(fileBytes(file.path()), damagedBytes) << "build only reads the data file";
+        ASSERT_EQ(file.db.CloseDatabase(), 1);
+        ASSERT_TRUE(rebuild.replace()) << rebuild.error().toStdString();
+        EXPECT_EQ(fileBytes(rebuild.damagedCopy()), damagedBytes);
+        EXPECT_TRUE(rebuild.report().contains(rebuild.damagedCopy())) << rebuild.report().toStdString();
+        EXPECT_EQ(QDir(QFileInfo(file.path()).absolutePath()).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{u"test.plv"_s});
+
+        ASSERT_EQ(file.db.OpenDatabase(file.path()), 1);
+        EXPECT_EQ(file.value(u"PRAGMA integrity_check"_s), u"ok"_s);
+        CDataFileCheck check(file.db);
+        ASSERT_TRUE(check.run());
+        EXPECT_TRUE(check.isClean()) << check.report().toStdString();
+        // The tables, indexes and triggers are made anew as they were.
+        EXPECT_EQ(file.value(schema), soundSchema);
+        const QStringList rebuilt = wholeTables(file.db);
+        if (!damage.rowsLost) {
+            EXPECT_EQ(rebuilt, sound);
+            continue;
+        }
+        // Only rows of the damaged page are missing; every other row is as it was.
+        const int tasks = file.intValue(u"SELECT COUNT(*) FROM tTache"_s);
+        EXPECT_LT(tasks, 3000);
+        EXPECT_GT(tasks, 2900);
+        for (const QString &row : rebuilt)
+            EXPECT_TRUE(sound.contains(row)) << row.toStdString();
+        EXPECT_EQ(rebuilt.size(), sound.size() - (3000 - tasks));
+    }
+    QDir(CBackupStore::backupsRoot()).removeRecursively();
 }
