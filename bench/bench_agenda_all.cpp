@@ -12,6 +12,7 @@
 #include "store/cdberror.h"
 #include "store/cgendatabase.h"
 #include "support/benchclock.h"
+#include "support/benchmain.h"
 #include "support/benchlisthost.h"
 #include "support/datagenerator.h"
 #include "support/rawsqlite.h"
@@ -92,8 +93,5 @@ int main(int argc, char **argv)
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
     QApplication qapp(argc, argv);
     CAppState app;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv);
 }

@@ -132,9 +132,7 @@ BENCHMARK(BM_WindowStart)->Apply(taskSizes)->Unit(benchmark::kMillisecond)->UseM
 
 int main(int argc, char **argv)
 {
-    Q_INIT_RESOURCE(plenvo_icons);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    prepareWindows();
     // Settings, backups and the example file go to folders of the run.
     QTemporaryDir home;
     qputenv("XDG_DATA_HOME", home.filePath(u"data"_s).toUtf8());

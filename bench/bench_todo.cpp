@@ -24,6 +24,7 @@
 #include "store/cgenrecordset.h"
 #include "store/ctaskcounts.h"
 #include "support/benchclock.h"
+#include "support/benchmain.h"
 #include "support/benchsizes.h"
 #include "support/datagenerator.h"
 #include "support/rawsqlite.h"
@@ -194,16 +195,11 @@ BENCHMARK(BM_HeaderCounts)->Apply(taskSizes)->Unit(benchmark::kMillisecond)->Use
 
 int main(int argc, char **argv)
 {
-    Q_INIT_RESOURCE(plenvo_icons);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    prepareWindows();
     QTemporaryDir settings;
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
     QApplication app(argc, argv);
     // Nothing here asks a question: the application object needs no prompt.
     CAppState plenvo;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv);
 }
