@@ -1,7 +1,6 @@
 #include "cdownlistview.h"
 
 #include "appstate/cappstate.h"
-#include "appstate/listmodes.h"
 #include "lists/crowstylelistctrl.h"
 #include "lists/listimages.h"
 #include "store/cclock.h"
@@ -65,9 +64,9 @@ void CDownListView::setDatabase(CGenDatabase *db)
     m_agenda.setDatabase(db);
 }
 
-bool CDownListView::ShowMode(int mode, int index)
+bool CDownListView::ShowMode(ListModeId mode, int index)
 {
-    if (mode != 0)
+    if (mode != ListModeId::Agenda)
         return false;
     if (!m_notYetShown && index == m_shownIndex)
         return true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "agenda/cagendamode.h"
+#include "appstate/listmodes.h"
 #include "lists/clisthost.h"
 
 #include <QFont>
@@ -26,9 +27,9 @@ public:
     void setDatabase(CGenDatabase *db);
     CGenDatabase *database() const { return m_db; }
 
-    /// Shows the agenda of today: the pane shows mode 0 only. Once shown,
-    /// the same index again changes nothing.
-    bool ShowMode(int mode, int index);
+    /// Shows the agenda of today: the pane shows ListModeId::Agenda only.
+    /// Once shown, the same index again changes nothing.
+    bool ShowMode(ListModeId mode, int index);
 
     /// A forced refresh of the day's agenda once it has been shown.
     void RefreshCurrent() override;

@@ -21,7 +21,9 @@ public:
 /// Makes the progress of each report drawn; none is made while unset.
 using CReportProgressMaker = std::function<std::unique_ptr<CReportProgress>()>;
 
-/// A progress dialog with Cancel, shown once a report has taken a second.
+/// A progress dialog with Cancel for a report expected to take more than a
+/// second: Qt's progress dialog shows itself once the rows drawn so far
+/// foretell that, or once a second has passed.
 class CReportProgressDialog : public CReportProgress
 {
 public:

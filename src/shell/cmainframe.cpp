@@ -607,7 +607,7 @@ void CMainFrame::handOutDatabase()
     m_listPane->FillUserCombo();
     m_listPane->ShowMode(listOpenAtStart.mode, listOpenAtStart.index);
     m_lowerPane->setDatabase(&m_db);
-    m_lowerPane->ShowMode(int(ListModeId::Agenda), 0);
+    m_lowerPane->ShowMode(ListModeId::Agenda, 0);
     // A project of the previous file means nothing in this one.
     appState().currentProject = 0;
     appState().currentParentProject = 0;

@@ -205,7 +205,7 @@ void CMainListView::setProjectTreeLink(const ProjectTreeLink &link)
 {
     m_treeLink = link;
     if (m_treeLink.client) {
-        m_treeLink.client->setNextClient(mode(ListModeId::Todo));
+        m_treeLink.client->setNextClient(treeMode());
         m_treeLink.client->setDatabase(m_db);
     }
 }
@@ -218,8 +218,15 @@ void CMainListView::setMode(ListModeId id, std::unique_ptr<CListMode> mode)
         m_mode = ListModeId::None;
     m_modes[std::size_t(id)] = std::move(mode);
     wireMode(id);
-    if (id == ListModeId::Todo && m_treeLink.client)
-        m_treeLink.client->setNextClient(this->mode(ListModeId::Todo));
+    if (findListMode(id)->followsProjectTree && m_treeLink.client)
+        m_treeLink.client->setNextClient(treeMode());
+}
+
+CListMode *CMainListView::treeMode() const
+{
+    const auto rows = listModes();
+    const auto follower = std::ranges::find_if(rows, &ListModeRow::followsProjectTree);
+    return follower == rows.end() ? nullptr : mode(follower->id);
 }
 
 void CMainListView::wireMode(ListModeId id)

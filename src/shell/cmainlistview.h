@@ -144,6 +144,8 @@ private:
     ListHit hitAt(int row, int column) const;
     void refreshCompanion();
     void wireMode(ListModeId id);
+    /// The mode that lists the tasks of the project tree's selection.
+    CListMode *treeMode() const;
 
     ListModeId m_mode = ListModeId::None;
     int m_index = 0;

@@ -88,9 +88,9 @@ TEST_F(TodayPaneTest, ShowsTheDayAsTheOneDayAgendaDoes)
     addEvent(2, wednesday, u"07:30"_s, u"Early train"_s);
     addEvent(3, wednesday.addDays(1), u"09:00"_s, u"Not today"_s);
 
-    EXPECT_FALSE(pane.ShowMode(1, 0));
+    EXPECT_FALSE(pane.ShowMode(ListModeId::Todo, 0));
     EXPECT_EQ(pane.listControl()->rowCount(), 0);
-    ASSERT_TRUE(pane.ShowMode(0, 0));
+    ASSERT_TRUE(pane.ShowMode(ListModeId::Agenda, 0));
 
     CRowStyleListCtrl *rows = pane.listControl();
     EXPECT_EQ(rows->columnCount(), 3);
@@ -108,7 +108,7 @@ TEST_F(TodayPaneTest, ShowsTheDayAsTheOneDayAgendaDoes)
 
     // The same index again does not rebuild the agenda.
     const CListRow *first = pane.agenda().rows().front().get();
-    ASSERT_TRUE(pane.ShowMode(0, 0));
+    ASSERT_TRUE(pane.ShowMode(ListModeId::Agenda, 0));
     EXPECT_EQ(pane.agenda().rows().front().get(), first);
     EXPECT_EQ(pane.agenda().owner(), nullptr);
     EXPECT_EQ(pane.agenda().nextClient(), nullptr);
@@ -120,7 +120,7 @@ TEST_F(TodayPaneTest, ClockLineAndTimedRefresh)
     EXPECT_EQ(pane.clockLine()->text(), u"Week 50: Wed, 16.Dec, 10:00"_s);
     EXPECT_TRUE(pane.clockLine()->isReadOnly());
     EXPECT_TRUE(pane.clockLine()->font().bold());
-    ASSERT_TRUE(pane.ShowMode(0, 0));
+    ASSERT_TRUE(pane.ShowMode(ListModeId::Agenda, 0));
     ASSERT_EQ(pane.listControl()->rowCount(), 11);
 
     // Another program adds an event: it shows at the first timed refresh 5
@@ -158,7 +158,7 @@ TEST_F(TodayPaneTest, RefreshCurrentWaitsUntilThePaneWasShown)
     addEvent(1, wednesday, QString(), u"Birthday"_s);
     pane.RefreshCurrent();
     EXPECT_EQ(pane.listControl()->rowCount(), 0);
-    ASSERT_TRUE(pane.ShowMode(0, 0));
+    ASSERT_TRUE(pane.ShowMode(ListModeId::Agenda, 0));
     addEvent(2, wednesday, QString(), u"Fair"_s);
     pane.RefreshCurrent();
     EXPECT_EQ(pane.listControl()->rowCount(), 13);
@@ -168,7 +168,7 @@ TEST_F(TodayPaneTest, DoubleClicksCreateEventsForTodayAndRefreshTheCompanion)
 {
     pane.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
-    ASSERT_TRUE(pane.ShowMode(0, 0));
+    ASSERT_TRUE(pane.ShowMode(ListModeId::Agenda, 0));
     const int tenOClock = int(paneColumn(1).indexOf(u"10:00"_s));
 
     const Shown atTen = doubleClick(tenOClock, 2);

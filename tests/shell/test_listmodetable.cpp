@@ -1,7 +1,8 @@
 // The table of list modes against what the program makes of it: the icons
 // and guide pages it names are there, the description queries run on a file
-// of the template, every list has its View command, and the main window's
-// shortcut bar and command enabling follow the rows.
+// of the template, every list has its View command, the list pane has an
+// object of every mode, and the main window's shortcut bar and command
+// enabling follow the rows.
 
 #include "framefixture.h"
 #include "testdatafile.h"
@@ -9,6 +10,7 @@
 #include "appstate/ccommandtable.h"
 #include "appstate/commandids.h"
 #include "appstate/listmodes.h"
+#include "lists/clistmode.h"
 #include "lists/cmaintreeview.h"
 #include "shell/cframecommands.h"
 #include "shell/cmainlistview.h"
@@ -96,6 +98,17 @@ TEST(ListModeTable, EveryListHasItsOwnViewCommandAndBarItem)
     for (const ShortcutFolder &folder : shortcutFolders())
         barItems += int(folder.items.size());
     EXPECT_EQ(barItems, lists);
+}
+
+TEST(ListModeTable, TheListPaneHasAnObjectOfEveryMode)
+{
+    const CMainListView pane;
+    for (const ListModeRow &row : listModes()) {
+        const CListMode *mode = pane.mode(row.id);
+        ASSERT_NE(mode, nullptr) << int(row.id);
+        EXPECT_EQ(mode->kind(), int(row.header)) << int(row.id);
+    }
+    EXPECT_EQ(pane.mode(ListModeId::None), nullptr);
 }
 
 using ListModeWindow = MainFrameTest;
