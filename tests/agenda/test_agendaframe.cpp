@@ -44,20 +44,17 @@ protected:
     void TearDown() override
     {
         frame.reset();
-        appState().fileOpen = false;
-        appState().timerWork = false;
-        appState().dataFilePath.clear();
         QSettings(CSettings::organisation(), CSettings::application()).clear();
         AgendaTest::TearDown();
     }
 
-    /// Shows the main window and waits until its start-up work opened the file.
+    /// Shows the main window and waits until its start-up work opened the file and settled.
     void start()
     {
         frame = std::make_unique<CMainFrame>();
         frame->resize(1200, 800);
         frame->show();
-        ASSERT_TRUE(QTest::qWaitFor([] { return appState().fileOpen; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return appState().fileOpen && frame->openingSettled(); }, 5000));
     }
 
     QStringList columnOf(CRowStyleListCtrl *control, int column) const
@@ -160,9 +157,9 @@ TEST_F(AgendaFrameTest, CommandsMoveTheAgendaAndANewEventShowsInBothPanes)
     // event shows in the list pane and in the today pane at once.
     const int dialogs = withDialogs([&] { run(CommandId::NewEvent); }, [&](QDialog &dialog) {
         EXPECT_FALSE(appState().timerWork);
-        child<QLineEdit>(dialog, "eventText").setText(u"Market"_s);
-        child<QDateEdit>(dialog, "date").setDate(wednesday);
-        child<QPushButton>(dialog, "ok").click();
+        control<QLineEdit>(dialog, u"eventText"_s)->setText(u"Market"_s);
+        control<QDateEdit>(dialog, u"date"_s)->setDate(wednesday);
+        control<QPushButton>(dialog, u"ok"_s)->click();
     });
     EXPECT_EQ(dialogs, 1);
     EXPECT_TRUE(appState().timerWork);

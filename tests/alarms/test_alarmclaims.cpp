@@ -9,7 +9,6 @@
 #include "store/cclock.h"
 #include "testdatafile.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -30,6 +29,8 @@ public:
         ids.append(arguments.value(1));
         return failing ? 2 : 0;
     }
+    // The windows close at once: each check may open as many as are due.
+    QList<CAlarmWindow> openWindows() override { return {}; }
     QStringList takeIds() { return std::exchange(ids, {}); }
 
     QStringList ids;
@@ -46,7 +47,6 @@ protected:
     {
         CClock::setNow(fixedNow);
         appState().dataFilePath = file.path();
-        appState().editedAlarmId = 0;
         ASSERT_TRUE(otherDb.OpenDatabase(file.path()));
         first.setLauncher(&firstLauncher);
         second.setLauncher(&secondLauncher);
@@ -185,9 +185,7 @@ TEST(AlarmClaimsProcess, TwoProgramsOnOneFileStartEachAlarmOnce)
     CDbError error;
     CGenDatabase db(&error);
     ASSERT_TRUE(db.OpenDatabase(file.path()));
-    const QDeadlineTimer deadline(60000);
-    while (db.CountRows(u"SELECT ID FROM tAlarme"_s) != 0 && !deadline.hasExpired())
-        QTest::qWait(100);
+    (void)QTest::qWaitFor([&] { return db.CountRows(u"SELECT ID FROM tAlarme"_s) == 0; }, 60000);
     EXPECT_EQ(db.CountRows(u"SELECT ID FROM tAlarme"_s), 0) << "every alarm was acknowledged";
     // Past a few more checks of both programs.
     QTest::qWait(6000);

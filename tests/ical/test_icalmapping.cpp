@@ -1,9 +1,9 @@
 #include "icaltestsupport.h"
 
 #include "ical/cicalmapping.h"
+#include "periodicrules.h"
 #include "qstringprinter.h"
 #include "store/cclock.h"
-#include "store/cgenrecordset.h"
 #include "store/cperiodicrecord.h"
 #include "store/ctransaction.h"
 #include "testdatafile.h"
@@ -129,17 +129,13 @@ TEST_F(IcalMappingTest, RulesRecurOnTheDaysThePeriodicCopyMakes)
 {
     TestDataFile source;
     fillEveryKind(source);
-    source.exec(u"INSERT INTO tPeriodique (Type, ProjetID, Prio, Tache, Description, Qui, Alarme, Periodicite, Param1, "
-                "Param2, Heure, JourAvantCopie, DateDerniereCopie) VALUES "
-                "(1, 0, 2, 'Leap', '', 1, 0, 3, 29, 1, '', 1, '2027-03-01'), "
-                "(0, 1, 2, 'Sunday', '', 1, 0, 1, 6, 0, '', 1, '2026-12-20')"_s);
+    addRule(source, {.kind = 1, .project = 0, .text = u"Leap"_s, .description = QString(), .periodicity = 3,
+                     .param1 = 29, .param2 = 1, .last = QDate(2027, 3, 1)});
+    addRule(source, {.text = u"Sunday"_s, .description = QString(), .periodicity = 1, .param1 = 6,
+                     .last = QDate(2026, 12, 20)});
     CIcalMapping mapping(source.db);
-    std::unique_ptr<CGenRecordSet> rs;
     for (int kind : {0, 1}) {
-        ASSERT_EQ(source.db.OpenRecordset(rs, CPeriodicRecord::selectText(kind) + u" WHERE tPeriodique.Type = %1"_s.arg(kind)), 1);
-        while (source.db.Next(rs.get())) {
-            CPeriodicRecord rule;
-            ASSERT_TRUE(rule.LoadRow(*rs));
+        for (CPeriodicRecord rule : loadRules(source, kind)) {
             SCOPED_TRACE(rule.text.left(20).toStdString());
             CIcalComponentPtr component = mapping.toComponent({CIcalKind::Periodic, rule.id});
             ASSERT_TRUE(component);
@@ -323,4 +319,33 @@ TEST_F(IcalMappingTest, AnItemPresentByUidIsUpdatedInItsOwnTable)
                              "ORDER BY UID)"_s),
                   QString::fromLatin1(c.uidKinds));
     }
+}
+
+TEST_F(IcalMappingTest, OfSeveralAlarmsTheEarliestIsKeptAndTheOthersCounted)
+{
+    TestDataFile file;
+    const QByteArray alarm = "BEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:x\r\nTRIGGER%1\r\nEND:VALARM\r\n";
+    const auto alarms = [&](std::initializer_list<const char *> triggers) {
+        QByteArray text;
+        for (const char *trigger : triggers)
+            text += QByteArray(alarm).replace("%1", trigger);
+        return text;
+    };
+    const CIcalApplyReport report = applyText(file, wrap(
+        "BEGIN:VEVENT\r\nUID:e\r\nDTSTAMP:20261218T100000Z\r\nDTSTART:20270110T090000\r\nSUMMARY:event\r\n"
+        + alarms({":-PT15M", ":-P1D", ";VALUE=DATE-TIME:20270110T070000Z", ":-PT1H"}) + "END:VEVENT\r\n"
+        "BEGIN:VTODO\r\nUID:t\r\nDTSTAMP:20261218T100000Z\r\nDUE;VALUE=DATE:20270120\r\nSUMMARY:task\r\n"
+        + alarms({";RELATED=END:-PT2H", ";RELATED=END:-PT30M"}) + "END:VTODO\r\n"
+        "BEGIN:VTODO\r\nUID:one\r\nDTSTAMP:20261218T100000Z\r\nDUE;VALUE=DATE:20270120\r\nSUMMARY:one\r\n"
+        + alarms({";RELATED=END:PT8H"}) + "END:VTODO\r\n"));
+    EXPECT_EQ(report.total(), 3);
+    EXPECT_EQ(report.skippedAlarms, 4);
+    EXPECT_EQ(report.skippedComponents, 0);
+    EXPECT_EQ(file.value(u"SELECT a.DateAlarme || ' ' || a.Periode || ' ' || a.Parametre FROM tEvent e "
+                         "JOIN tAlarme a ON a.ID = e.Alarme"_s),
+              u"2027-01-09 09:00:00 2 1"_s);
+    EXPECT_EQ(file.value(u"SELECT group_concat(t.Tache || ' ' || a.DateAlarme, ',') FROM (SELECT * FROM tTache "
+                         "ORDER BY Tache) t JOIN tAlarme a ON a.ID = t.Alarme"_s),
+              u"one 2027-01-20 08:00:00,task 2027-01-19 22:00:00"_s);
+    EXPECT_EQ(file.intValue(u"SELECT COUNT(*) FROM tAlarme"_s), 3);
 }
