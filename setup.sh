@@ -22,6 +22,8 @@ packages+=(qt6-multimedia-dev)
 packages+=(libical-dev pkg-config)
 if [ "$action" = test ]; then
     packages+=(poppler-utils)
+    # CTest runs every test in a fixed time zone, which must be installed.
+    packages+=(tzdata)
     # The calendar sync is tested against a real Radicale server.
     packages+=(radicale python3-bcrypt apache2-utils openssl)
     # The desktop files are checked with the desktop's own tools.

@@ -9,9 +9,11 @@
 // one task changed here and one on the server, then a sync.
 //
 // Each reports the requests a sync sent; the baseline is the bare HTTP
-// exchange a sync cannot do without (the two sync-collection reports and,
-// for one change, one multiget and one PUT) done by the same HTTP client
-// with no data file, in the same run.
+// exchange a sync cannot do without, done by the same HTTP client with no
+// data file, in the same run: the two sync-collection reports; for one
+// change, one multiget and one PUT; for the first upload, the same items
+// put into two other empty calendars as the sync puts them (the calendars
+// described, their content put, their items read back).
 #include "../tests/sync/radicaleserver.h"
 
 #include "store/cdberror.h"
@@ -63,15 +65,10 @@ struct Calendars {
 
 Calendars makeCalendars(RadicaleServer &server)
 {
-    CDavClient client({server.url(), server.user(), server.password(), {}});
-    CCalDavSession session(client);
-    std::vector<CCalendarCollection> found;
-    QUrl home;
     CCalendarCollection tasks;
     CCalendarCollection events;
-    if (!session.discover(&found, &home) || !session.makeCalendar(home, u"Plenvo tasks"_s, u"VTODO"_s, &tasks)
-        || !session.makeCalendar(home, u"Plenvo events"_s, u"VEVENT"_s, &events))
-        qFatal("cannot make the calendars: %s", qPrintable(session.error()));
+    if (!server.makeCalendars(&tasks, &events))
+        qFatal("cannot make the calendars: %s", qPrintable(server.error()));
     return {tasks.url, events.url};
 }
 
@@ -185,6 +182,52 @@ void BM_FirstSyncDownload(benchmark::State &state)
 }
 BENCHMARK(BM_FirstSyncDownload)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
+// The items of calendar, as the server holds them.
+std::vector<QByteArray> itemsOf(CCalDavSession &session, const QUrl &calendar)
+{
+    CCollectionChanges listed;
+    bool supported = false;
+    std::vector<CRemoteItem> items;
+    QStringList hrefs;
+    if (!session.syncCollection(calendar, QString(), &listed, &supported))
+        qFatal("cannot list %s: %s", qPrintable(calendar.path()), qPrintable(session.error()));
+    for (const CRemoteItem &item : listed.changed)
+        hrefs.append(item.href);
+    if (!session.fetch(calendar, hrefs, &items))
+        qFatal("cannot read %s: %s", qPrintable(calendar.path()), qPrintable(session.error()));
+    std::vector<QByteArray> data;
+    for (CRemoteItem &item : items)
+        data.push_back(std::move(item.data));
+    return data;
+}
+
+// The first upload's exchange on its own: what the sync put into
+// calendars, put into two other empty calendars the same way.
+double bareUpload(RadicaleServer &server, const Calendars &calendars)
+{
+    CDavClient client({server.url(), server.user(), server.password(), {}});
+    client.setTimeout(600000);
+    CCalDavSession session(client);
+    const std::vector<std::vector<QByteArray>> contents{itemsOf(session, calendars.tasks),
+                                                        itemsOf(session, calendars.events)};
+    const Calendars empty = makeCalendars(server);
+    QElapsedTimer timer;
+    timer.start();
+    for (const QUrl &calendar : {empty.tasks, empty.events}) {
+        CCalendarCollection properties;
+        QString etag;
+        bool isEmpty = false;
+        bool taken = false;
+        const std::vector<QByteArray> &content = contents[calendar == empty.tasks ? 0 : 1];
+        if (!session.describe(calendar, &properties, &etag, &isEmpty)
+            || !session.replaceContent(calendar, etag, CCalDavSession::joinCalendars(content, properties.displayName),
+                                       properties, &taken)
+            || !taken || itemsOf(session, calendar).size() != content.size())
+            qFatal("the bare upload failed: %s", qPrintable(session.error()));
+    }
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
 void BM_FirstSyncUpload(benchmark::State &state)
 {
     const int tasks = int(state.range(0));
@@ -198,10 +241,11 @@ void BM_FirstSyncUpload(benchmark::State &state)
             return state.SkipWithError(qPrintable(server->error()));
         const Calendars calendars = makeCalendars(*server);
         const QString path = makeDataFile(dir.filePath(u"a.plv"_s), *server, calendars, tasks, tasks / 5);
-        bare += bareReports(*server, calendars);
         state.ResumeTiming();
         report = syncFile(path, *server);
         state.PauseTiming();
+        if (report.ok)
+            bare += bareUpload(*server, calendars);
         server.reset();
         state.ResumeTiming();
     }
@@ -209,7 +253,13 @@ void BM_FirstSyncUpload(benchmark::State &state)
     state.counters["sent"] = report.sent;
     state.counters["bare_s"] = benchmark::Counter(bare, benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_FirstSyncUpload)->Arg(250)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_FirstSyncUpload)
+    ->Arg(1000)
+    ->Arg(largeTasks)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->UseRealTime();
 
 void BM_OneChangeEachSide(benchmark::State &state)
 {

@@ -1,12 +1,16 @@
 #include "ccaldavsession.h"
 
 #include <QDateTime>
+#include <QSet>
+
+#include <limits>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
 constexpr int fetchBatch = 200;
+constexpr qint64 wholeContentStep = 512 * 1024;
 
 const QByteArray xmlType = "application/xml; charset=utf-8";
 const QByteArray calendarType = "text/calendar; charset=utf-8";
@@ -22,6 +26,35 @@ CDavRequest davRequest(const QByteArray &method, const QUrl &url, const QByteArr
     if (!depth.isEmpty())
         request.headers.append(qMakePair(QByteArray("Depth"), depth));
     return request;
+}
+
+const QByteArray calendarNamespaces =
+    R"(xmlns:d="DAV:" xmlns:c="urn:ietf:params:xml:ns:caldav" xmlns:a="http://apple.com/ns/ical/")";
+
+// The name, colour and components of a calendar, as the properties of a
+// MKCALENDAR or a PROPPATCH; what is empty is left out.
+QByteArray calendarProperties(const QString &displayName, const QString &color, const QStringList &components)
+{
+    QByteArray xml;
+    if (!displayName.isEmpty())
+        xml += "<d:displayname>" + escaped(displayName) + "</d:displayname>";
+    if (!color.isEmpty())
+        xml += "<a:calendar-color>" + escaped(color) + "</a:calendar-color>";
+    if (!components.isEmpty()) {
+        xml += "<c:supported-calendar-component-set>";
+        for (const QString &component : components)
+            xml += R"(<c:comp name=")" + escaped(component) + R"("/>)";
+        xml += "</c:supported-calendar-component-set>";
+    }
+    return xml;
+}
+
+// A TEXT value of iCalendar (RFC 5545, 3.3.11).
+QByteArray textValue(const QString &text)
+{
+    QString value = text;
+    value.replace(u'\\', u"\\\\"_s).replace(u';', u"\\;"_s).replace(u',', u"\\,"_s).replace(u'\n', u"\\n"_s);
+    return value.toUtf8();
 }
 
 QString statusText(const CDavReply &reply)
@@ -150,14 +183,8 @@ bool CCalDavSession::makeCalendar(const QUrl &home, const QString &displayName, 
     path += u"plenvo-"_s + component.toLower() + u'-' + QString::number(QDateTime::currentMSecsSinceEpoch(), 36) + u'/';
     url.setPath(path);
 
-    const QByteArray body =
-        R"(<?xml version="1.0" encoding="utf-8"?>)"
-        R"(<c:mkcalendar xmlns:d="DAV:" xmlns:c="urn:ietf:params:xml:ns:caldav" xmlns:a="http://apple.com/ns/ical/">)"
-        "<d:set><d:prop><d:displayname>" + escaped(displayName) + "</d:displayname>"
-        + (color.isEmpty() ? QByteArray() : "<a:calendar-color>" + escaped(color) + "</a:calendar-color>")
-        + 
-        R"(<c:supported-calendar-component-set><c:comp name=")" + component.toLatin1() + R"("/>)"
-        R"(</c:supported-calendar-component-set></d:prop></d:set></c:mkcalendar>)";
+    const QByteArray body = R"(<?xml version="1.0" encoding="utf-8"?><c:mkcalendar )" + calendarNamespaces
+        + "><d:set><d:prop>" + calendarProperties(displayName, color, {component}) + "</d:prop></d:set></c:mkcalendar>";
     const CDavReply reply = m_client.send(davRequest("MKCALENDAR", url, body, QByteArray()));
     if (reply.status != 201)
         return failed(reply, u"create the calendar \"%1\""_s.arg(displayName));
@@ -280,9 +307,105 @@ bool CCalDavSession::upload(const QUrl &collection, const std::vector<Upload> &u
     for (const CDavReply &reply : replies) {
         if (ok && (!reply.answered() || reply.status == 401 || reply.status >= 500))
             ok = failed(reply, u"store an item in %1"_s.arg(collection.path()));
-        results->push_back({reply.answered() ? reply.status : 0, QString::fromUtf8(reply.etag)});
+        results->push_back({reply.answered() ? reply.status : 0, QString::fromUtf8(reply.etag), {}});
     }
     return ok;
+}
+
+bool CCalDavSession::describe(const QUrl &collection, CCalendarCollection *properties, QString *etag, bool *empty)
+{
+    const QByteArray body = R"(<?xml version="1.0" encoding="utf-8"?><d:propfind )" + calendarNamespaces
+        + "><d:prop><d:getetag/><d:displayname/><a:calendar-color/><c:supported-calendar-component-set/>"
+          "</d:prop></d:propfind>";
+    CDavMultistatus answer;
+    if (!multistatus(davRequest("PROPFIND", collection, body, "1"), &answer))
+        return false;
+    const QString self = normalHref(collection, collection.path());
+    *properties = CCalendarCollection{collection, {}, {}, {}};
+    etag->clear();
+    *empty = true;
+    for (const CDavResource &resource : answer.resources) {
+        if (normalHref(collection, resource.href) != self) {
+            *empty = false;
+            continue;
+        }
+        properties->displayName = resource.displayName;
+        properties->color = resource.color;
+        properties->components = resource.components;
+        *etag = resource.etag;
+    }
+    return true;
+}
+
+bool CCalDavSession::replaceContent(const QUrl &collection, const QString &etag, const QByteArray &calendar,
+                                    const CCalendarCollection &properties, bool *taken)
+{
+    *taken = false;
+    // The server stores every item before it answers: the wait allowed
+    // grows with the calendar, one timeout for each half megabyte.
+    const int timeout = m_client.timeout();
+    m_client.setTimeout(int(qMin<qint64>(qint64(timeout) * (1 + calendar.size() / wholeContentStep),
+                                         std::numeric_limits<int>::max())));
+    const CDavReply reply = m_client.send(
+        {"PUT", collection, calendar, {{"Content-Type", calendarType}, {"If-Match", etag.toUtf8()}}});
+    m_client.setTimeout(timeout);
+    m_last = reply;
+    if (!reply.answered() || reply.status == 401 || reply.status >= 500)
+        return failed(reply, u"store the items of %1"_s.arg(collection.path()));
+    if (!reply.ok())
+        return true;
+    *taken = true;
+    const QByteArray restored = calendarProperties(properties.displayName, properties.color, properties.components);
+    if (restored.isEmpty())
+        return true;
+    const QByteArray body = R"(<?xml version="1.0" encoding="utf-8"?><d:propertyupdate )" + calendarNamespaces
+        + "><d:set><d:prop>" + restored + "</d:prop></d:set></d:propertyupdate>";
+    CDavMultistatus answer;
+    return multistatus(davRequest("PROPPATCH", collection, body, QByteArray()), &answer);
+}
+
+QByteArray CCalDavSession::joinCalendars(const std::vector<QByteArray> &objects, const QString &name)
+{
+    // Read line by line: a BEGIN or END line is never folded, so the depth
+    // tells the calendar's own properties from its components.
+    QByteArray header;
+    QByteArray zones;
+    QByteArray components;
+    QSet<QByteArray> zonesSeen;
+    bool first = true;
+    for (const QByteArray &object : objects) {
+        int depth = 0;
+        QByteArray block;
+        for (QByteArray line : object.split('\n')) {
+            if (line.endsWith('\r'))
+                line.chop(1);
+            if (line.isEmpty())
+                continue;
+            const bool begins = line.startsWith("BEGIN:");
+            const bool ends = line.startsWith("END:");
+            if (begins)
+                ++depth;
+            if (depth == 1 && !begins && !ends) {
+                if (first && !line.startsWith("X-WR-CALNAME"))
+                    header += line + "\r\n";
+            } else if (depth >= 2) {
+                block += line + "\r\n";
+            }
+            if (ends && --depth == 1) {
+                if (!block.startsWith("BEGIN:VTIMEZONE"))
+                    components += block;
+                else if (!zonesSeen.contains(block)) {
+                    zonesSeen.insert(block);
+                    zones += block;
+                }
+                block.clear();
+            }
+        }
+        first = false;
+    }
+    if (!name.isEmpty())
+        header += "X-WR-CALNAME:" + textValue(name) + "\r\n";
+    return "BEGIN:VCALENDAR\r\n" + header + zones + components + "END:VCALENDAR\r\n";
 }
 
 bool CCalDavSession::remove(const QUrl &collection, const std::vector<Upload> &removals, std::vector<UploadResult> *results)
@@ -303,7 +426,7 @@ bool CCalDavSession::remove(const QUrl &collection, const std::vector<Upload> &r
             ok = failed(reply, u"remove an item from %1"_s.arg(collection.path()));
         // Gone already is what was wanted.
         const int status = reply.status == 404 ? 204 : reply.status;
-        results->push_back({reply.answered() ? status : 0, QString()});
+        results->push_back({reply.answered() ? status : 0, {}, {}});
     }
     return ok;
 }

@@ -82,6 +82,9 @@ public:
         int status = 0;
         /// The item's new ETag; empty when the server gave none.
         QString etag;
+        /// The address the server gave the item, when it is not the one
+        /// asked for.
+        QString href;
         /// The precondition failed: the server's item is not the one expected.
         bool conflict() const { return status == 412; }
         bool ok() const { return status >= 200 && status < 300; }
@@ -92,6 +95,20 @@ public:
     bool upload(const QUrl &collection, const std::vector<Upload> &uploads, std::vector<UploadResult> *results);
     /// DELETE with If-Match; gone already counts as done.
     bool remove(const QUrl &collection, const std::vector<Upload> &removals, std::vector<UploadResult> *results);
+
+    /// The collection's own properties and ETag (etag empty when the server
+    /// gives none), and whether it holds no item at all.
+    bool describe(const QUrl &collection, CCalendarCollection *properties, QString *etag, bool *empty);
+    /// Replaces the whole content of the collection with calendar, one
+    /// VCALENDAR holding many components, in one PUT to the collection's own
+    /// address guarded by If-Match on its etag, then sets its name, colour and
+    /// components again, which such a PUT resets. Radicale takes this form;
+    /// *taken is false when the server refused it, which changed nothing.
+    bool replaceContent(const QUrl &collection, const QString &etag, const QByteArray &calendar,
+                        const CCalendarCollection &properties, bool *taken);
+    /// One VCALENDAR named name holding the components of every object (each
+    /// a VCALENDAR), with each time zone once.
+    static QByteArray joinCalendars(const std::vector<QByteArray> &objects, const QString &name);
 
     /// The absolute address of href on the server of base.
     static QUrl resolve(const QUrl &base, const QString &href);

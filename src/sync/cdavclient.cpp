@@ -240,7 +240,10 @@ void CDavClient::start(Exchange &exchange)
             reasons.append(error.errorString());
         ex->result.untrustedCertificate = digest;
         ex->result.untrustedFingerprint = QString::fromLatin1(digest.toHex(':').toUpper());
-        ex->result.error = u"The server's certificate is not trusted (%1)."_s.arg(reasons.join(u"; "_s));
+        ex->result.error = m_account.pinnedCertificate.isEmpty()
+                               ? u"The server's certificate is not trusted (%1)."_s.arg(reasons.join(u"; "_s))
+                               : u"The server's certificate has changed since it was accepted: this is not the "
+                                 "certificate trusted for this server (%1)."_s.arg(reasons.join(u"; "_s));
     });
     idle->start(m_timeoutMs);
 }

@@ -86,6 +86,7 @@ public:
     std::vector<CDavReply> sendAll(const std::vector<CDavRequest> &requests);
 
     void setTimeout(int milliseconds) { m_timeoutMs = milliseconds; }
+    int timeout() const { return m_timeoutMs; }
     void setMaximumSize(qint64 bytes) { m_maximumSize = bytes; }
     /// Abandons what runs and refuses further requests; callable from any
     /// thread.

@@ -4,6 +4,7 @@
 #include "csynclocalitemsfactory.h"
 
 #include "ical/cicalmapping.h"
+#include "store/cperiodicrecord.h"
 #include "store/cgendatabase.h"
 #include "store/cquery.h"
 
@@ -20,6 +21,7 @@ namespace {
 const QString taskTable = u"tTache"_s;
 const QString logTable = u"tLogTache"_s;
 const QString eventTable = u"tEvent"_s;
+const QString ruleTable = u"tPeriodique"_s;
 
 // Columns a task keeps when it is copied to the log, then everything else
 // the server receives of it.
@@ -33,6 +35,9 @@ const char logRows[] =
 const char eventRows[] =
     "SELECT t.ID, t.Event, t.Description, t.Importance, t.Qui, t.Quand, t.Temps, a.DateAlarme, a.Periode, "
     "a.Parametre FROM tEvent t LEFT JOIN tAlarme a ON a.ID = t.Alarme AND t.Alarme <> 0";
+const char ruleRows[] =
+    "SELECT t.ID, t.Type, t.ProjetID, t.Prio, t.Tache, t.Description, t.Qui, t.Alarme, t.Periodicite, t.Param1, "
+    "t.Param2, t.Heure, t.JourAvantCopie, t.DateDerniereCopie FROM tPeriodique t";
 constexpr int carriedColumns = 8;   // 1..8 of the task and log rows
 
 QString hashOf(const CQuery &row, int from, int to)
@@ -50,6 +55,8 @@ QString rowFingerprint(const CQuery &row, const QString &table)
 {
     if (table == eventTable)
         return hashOf(row, 1, 9);
+    if (table == ruleTable)
+        return hashOf(row, 1, 13);
     const int last = table == taskTable ? 13 : 10;
     return hashOf(row, 1, carriedColumns) + u'.' + hashOf(row, 1, last);
 }
@@ -61,7 +68,7 @@ QString carriedPart(const QString &fingerprint)
 
 QByteArray rowsQuery(const QString &table, bool one)
 {
-    QByteArray sql = table == eventTable ? eventRows : table == taskTable ? taskRows : logRows;
+    QByteArray sql = table == eventTable ? eventRows : table == taskTable ? taskRows : table == ruleTable ? ruleRows : logRows;
     if (one)
         sql += " WHERE t.ID = ?";
     return sql;
@@ -150,6 +157,8 @@ CIcalKind CIcalSyncItems::kindOf(const QString &table) const
 {
     if (table == eventTable)
         return CIcalKind::Event;
+    if (table == ruleTable)
+        return CIcalKind::Periodic;
     return table == logTable ? CIcalKind::LogTask : CIcalKind::Task;
 }
 
@@ -165,7 +174,7 @@ QString CIcalSyncItems::tableOf(CIcalKind kind) const
     case CIcalKind::Periodic:
         break;
     }
-    return u"tPeriodique"_s;
+    return ruleTable;
 }
 
 bool CIcalSyncItems::list(std::vector<CLocalItem> *items)
@@ -187,7 +196,22 @@ bool CIcalSyncItems::list(std::vector<CLocalItem> *items)
             continue;
         items->push_back(std::move(item));
     }
-    return !rows.failed();
+    if (rows.failed())
+        return false;
+
+    // The periodic rules of this kind, each one item with its RRULE.
+    CQuery rules(m_db, QByteArray(QByteArray(ruleRows) + (m_events ? " WHERE t.Type = 1" : " WHERE t.Type <> 1")).constData());
+    while (rules.next()) {
+        // A rule whose day never comes has no component.
+        const QDate lastCopy = QDate::fromString(rules.text(13).left(10), Qt::ISODate);
+        if (!CPeriodicRecord::nextDueDay(int(rules.integer(8)), int(rules.integer(9)), int(rules.integer(10)), lastCopy)
+                 .isValid())
+            continue;
+        CLocalItem item{ruleTable, rules.integer(0), QString(), rowFingerprint(rules, ruleTable)};
+        item.uid = uids.uidOf({CIcalKind::Periodic, int(item.id)}, false);
+        items->push_back(std::move(item));
+    }
+    return !rules.failed();
 }
 
 bool CIcalSyncItems::assignUid(const CLocalItem &item)
@@ -197,7 +221,7 @@ bool CIcalSyncItems::assignUid(const CLocalItem &item)
 
 bool CIcalSyncItems::fingerprint(const CLocalItem &item, QString *fingerprint)
 {
-    if (item.table != taskTable && item.table != logTable && item.table != eventTable)
+    if (item.table != taskTable && item.table != logTable && item.table != eventTable && item.table != ruleTable)
         return false;
     CQuery row(m_db, rowsQuery(item.table, true).constData());
     row.bind(1, item.id);
@@ -354,13 +378,12 @@ bool CIcalSyncItems::applyComponent(icalcomponent *component, icalcomponent *cal
         return false;
     const std::optional<CIcalItem> stored = mapping().uids().find(uid);
     if (!stored) {
-        // Kept as a periodic rule's occurrences: nothing here to follow.
+        // Kept as the occurrences of a recurrence no rule holds: nothing
+        // here to follow.
         *item = CLocalItem{QString(), 0, uid, QString()};
         return true;
     }
     *item = CLocalItem{tableOf(stored->kind), stored->id, uid, QString()};
-    if (stored->kind == CIcalKind::Periodic)
-        return true;
     return fingerprint(*item, &item->fingerprint);
 }
 

@@ -20,6 +20,10 @@ namespace {
 // versions that won over the server's.
 constexpr int maximumRounds = 3;
 
+// From this many items on, the first upload into an empty collection goes
+// as one request (see sendWhole).
+constexpr std::size_t wholeUploadMinimum = 50;
+
 const QString localLostNote =
     u"Conflict: changed here and on the server since the last sync; the server's version was newer and is kept. "
     "This copy holds the version of this data file."_s;
@@ -388,8 +392,8 @@ bool CSyncEngine::exchange(Work &work, CSyncReport &report)
         if (stateDone[si])
             continue;
         const CSyncItemRow &row = states[si];
-        // An unreadable server item, or one kept as a periodic rule.
-        if (row.localTable != u"tTache"_s && row.localTable != u"tLogTache"_s && row.localTable != u"tEvent"_s)
+        // An unreadable server item, or one kept as occurrences.
+        if (row.localTable.isEmpty())
             continue;
         CLocalItem logged;
         if (local.movedToLog(row, &logged)) {
@@ -429,7 +433,11 @@ bool CSyncEngine::exchange(Work &work, CSyncReport &report)
         requests.reserve(plan.uploads.size());
         for (const Plan::Upload &item : plan.uploads)
             requests.push_back(item.request);
-        work.reached = session.upload(url, requests, &results);
+        bool whole = false;
+        if (full && changes.changed.empty() && requests.size() >= wholeUploadMinimum)
+            work.reached = sendWhole(work, session, requests, &results, &whole);
+        if (work.reached && !whole)
+            work.reached = session.upload(url, requests, &results);
         for (std::size_t i = 0; i < plan.uploads.size(); ++i) {
             const Plan::Upload &item = plan.uploads[i];
             if (!results[i].ok()) {
@@ -441,7 +449,8 @@ bool CSyncEngine::exchange(Work &work, CSyncReport &report)
                 continue;
             }
             ++report.sent;
-            plan.stateWrites.push_back(stateRow(item.request.href, results[i].etag, item.local, item.stateId));
+            const QString href = results[i].href.isEmpty() ? item.request.href : results[i].href;
+            plan.stateWrites.push_back(stateRow(href, results[i].etag, item.local, item.stateId));
         }
     }
     if (work.reached && !plan.removals.empty()) {
@@ -458,6 +467,66 @@ bool CSyncEngine::exchange(Work &work, CSyncReport &report)
     }
     if (!work.reached)
         return fail(session.error());
+    return true;
+}
+
+bool CSyncEngine::sendWhole(Work &work, CCalDavSession &session, const std::vector<CCalDavSession::Upload> &uploads,
+                            std::vector<CCalDavSession::UploadResult> *results, bool *taken)
+{
+    *taken = false;
+    results->assign(uploads.size(), CCalDavSession::UploadResult());
+    const QUrl url(work.collection->url);
+    QHash<QString, std::size_t> uploadByUid;
+    for (std::size_t i = 0; i < uploads.size(); ++i) {
+        if (!uploads[i].etag.isEmpty())
+            return true;
+        uploadByUid.insert(work.plan.uploads[i].local.uid, i);
+    }
+    // The server would take two components of one UID as one item.
+    if (uploadByUid.size() != qsizetype(uploads.size()))
+        return true;
+    CCalendarCollection properties;
+    QString etag;
+    bool empty = false;
+    if (!session.describe(url, &properties, &etag, &empty))
+        return false;
+    if (!empty || etag.isEmpty())
+        return true;
+    std::vector<QByteArray> objects;
+    objects.reserve(uploads.size());
+    for (const CCalDavSession::Upload &upload : uploads)
+        objects.push_back(upload.data);
+    const QString name = properties.displayName.isEmpty() ? work.collection->displayName : properties.displayName;
+    if (!session.replaceContent(url, etag, CCalDavSession::joinCalendars(objects, name), properties, taken))
+        return false;
+    if (!*taken)
+        return true;
+
+    // The server named the items itself: their addresses and ETags are
+    // read back and told apart by their UIDs.
+    CCollectionChanges listed;
+    bool supported = true;
+    if (!session.syncCollection(url, QString(), &listed, &supported))
+        return false;
+    if (!supported && !session.listETags(url, work.collection->component, &listed.changed))
+        return false;
+    QStringList hrefs;
+    for (const CRemoteItem &item : listed.changed)
+        hrefs.append(item.href);
+    std::vector<CRemoteItem> items;
+    if (!session.fetch(url, hrefs, &items))
+        return false;
+    bool allOurs = items.size() == listed.changed.size();
+    for (const CRemoteItem &item : items) {
+        const auto found = uploadByUid.constFind(work.local->parse(item.data).uid);
+        if (found == uploadByUid.cend() || (*results)[*found].ok()) {
+            allOurs = false;
+            continue;
+        }
+        (*results)[*found] = {201, item.etag, item.href};
+    }
+    // Items another client stored meanwhile come with the next full listing.
+    work.newToken = allOurs && supported ? listed.newToken : QString();
     return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ccaldavsession.h"
 #include "csynclocalitems.h"
 #include "csyncstate.h"
 
@@ -8,7 +9,6 @@
 #include <functional>
 #include <memory>
 
-class CCalDavSession;
 class CDavClient;
 class CGenDatabase;
 
@@ -65,6 +65,15 @@ private:
     /// Asks the server, decides and sends for one collection; false when
     /// the round cannot go on.
     bool exchange(Work &work, CSyncReport &report);
+    /// The first upload of many items into an empty collection, as one
+    /// request: a server such as Radicale looks through the whole collection
+    /// for each new item, so that item by item a large first upload grows
+    /// with the square of its size. The collection's ETag guards the request,
+    /// so that nothing stored there meanwhile is replaced. False when the
+    /// server could not be reached; *taken false when it did not take this
+    /// form, which changed nothing.
+    bool sendWhole(Work &work, CCalDavSession &session, const std::vector<CCalDavSession::Upload> &uploads,
+                   std::vector<CCalDavSession::UploadResult> *results, bool *taken);
     /// Stores what every collection's exchange learnt, in one transaction.
     bool store(std::vector<Work> &works, CSyncReport &report);
     void progress(const QString &text);

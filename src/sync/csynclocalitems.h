@@ -10,7 +10,7 @@ struct CSyncItemRow;
 
 /// A row of the data file as the sync sees it.
 struct CLocalItem {
-    /// tTache, tLogTache or tEvent.
+    /// tTache, tLogTache, tEvent or tPeriodique.
     QString table;
     qint64 id = 0;
     QString uid;
@@ -39,8 +39,9 @@ class CSyncLocalItems
 public:
     virtual ~CSyncLocalItems() = default;
 
-    /// Every item of this kind in the file (tasks: the todo list; events:
-    /// the agenda), each with its UID, empty when it has none yet.
+    /// Every item of this kind in the file (tasks: the todo list and the
+    /// periodic todos; events: the agenda and the periodic events), each with
+    /// its UID, empty when it has none yet.
     virtual bool list(std::vector<CLocalItem> *items) = 0;
     /// Gives item the UID item.uid for good.
     virtual bool assignUid(const CLocalItem &item) = 0;

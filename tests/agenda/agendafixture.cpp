@@ -1,10 +1,10 @@
 #include "agendafixture.h"
 
-#include "appstate/cappstate.h"
 #include "store/cclock.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QPointer>
 #include <QTimer>
 
 using namespace Qt::StringLiterals;
@@ -14,7 +14,6 @@ const QDate AgendaTest::wednesday(2026, 12, 16);
 void AgendaTest::SetUp()
 {
     setToday(wednesday);
-    appState().userFilter = 0;
     file.exec(u"INSERT INTO tCollaborateur (ID, Nom, Initiales) VALUES (1, 'Ann Smith', 'AS'), "
               "(2, 'Pat O''Brien', 'O''Brien')"_s);
     file.exec(u"INSERT INTO tProjet (ID, Nom, MaxTaches, UpProjet) VALUES (1, 'House', 0, 0)"_s);
@@ -29,7 +28,6 @@ void AgendaTest::SetUp()
 void AgendaTest::TearDown()
 {
     CClock::setNow(QDateTime());
-    appState().userFilter = 0;
 }
 
 void AgendaTest::setToday(const QDate &day)
@@ -106,7 +104,12 @@ int withDialogs(const std::function<void()> &action, const std::function<void(QD
             return;
         last = dialog;
         ++handled;
+        const QPointer<QDialog> alive = dialog;
         handle(*dialog);
+        if (!alive.isNull() && dialog->isVisible()) {
+            ADD_FAILURE() << "a dialog was left open";
+            dialog->reject();
+        }
     });
     poll.start();
     action();

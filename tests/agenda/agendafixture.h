@@ -3,6 +3,7 @@
 #include "agenda/cagendamode.h"
 #include "lists/clisthost.h"
 #include "lists/crowstylelistctrl.h"
+#include "controls.h"
 #include "testdatafile.h"
 #include "../lists/testlistmode.h"
 
@@ -15,24 +16,13 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <stdexcept>
-#include <string>
 
 class QDialog;
 
 /// Runs action and hands every modal dialog it opens to handle, which must
-/// close it. Returns the number of dialogs handled.
+/// close it (a dialog left open fails the test and is rejected). Returns the
+/// number of dialogs handled.
 int withDialogs(const std::function<void()> &action, const std::function<void(QDialog &)> &handle);
-
-/// The control of dialog named name; throws when there is none.
-template<typename T>
-T &child(QDialog &dialog, const char *name)
-{
-    T *widget = dialog.template findChild<T *>(QString::fromLatin1(name));
-    if (!widget)
-        throw std::runtime_error(std::string("no control ") + name);
-    return *widget;
-}
 
 /// A data file with the users "AS" (1) and "O'Brien" (2) and the project
 /// "House" (1), an agenda mode drawing into an 850 pixel wide list, and the

@@ -24,7 +24,7 @@ namespace {
 
 void press(QDialog &dialog, const char *button)
 {
-    child<QPushButton>(dialog, button).click();
+    control<QPushButton>(dialog, QString::fromLatin1(button))->click();
 }
 
 class AgendaEditingTest : public AgendaTest
@@ -55,12 +55,12 @@ TEST_F(AgendaEditingTest, DoubleClickOnAnEmptyHourCellCreatesAnEventAtThatDayAnd
     bool allDay = true;
     bool editing = false;
     const int dialogs = withDialogs([&] { doubleClick(row, 4); }, [&](QDialog &dialog) {
-        shownDate = child<QDateEdit>(dialog, "date").date();
-        shownTime = child<QTimeEdit>(dialog, "time").time().toString(u"HH:mm"_s);
-        allDay = child<QCheckBox>(dialog, "allDay").isChecked();
+        shownDate = control<QDateEdit>(dialog, u"date"_s)->date();
+        shownTime = control<QTimeEdit>(dialog, u"time"_s)->time().toString(u"HH:mm"_s);
+        allDay = control<QCheckBox>(dialog, u"allDay"_s)->isChecked();
         editing = mode.isEditing();
         EXPECT_FALSE(mode.Refresh(false));
-        child<QLineEdit>(dialog, "eventText").setText(u"Plumber"_s);
+        control<QLineEdit>(dialog, u"eventText"_s)->setText(u"Plumber"_s);
         press(dialog, "ok");
     });
     EXPECT_EQ(dialogs, 1);
@@ -110,9 +110,9 @@ TEST_F(AgendaEditingTest, WhereAnEventIsCreated)
         bool allDay = false;
         QString time;
         const int dialogs = withDialogs([&] { c.action(mode); }, [&](QDialog &dialog) {
-            day = child<QDateEdit>(dialog, "date").date();
-            allDay = child<QCheckBox>(dialog, "allDay").isChecked();
-            time = child<QTimeEdit>(dialog, "time").time().toString(u"HH:mm"_s);
+            day = control<QDateEdit>(dialog, u"date"_s)->date();
+            allDay = control<QCheckBox>(dialog, u"allDay"_s)->isChecked();
+            time = control<QTimeEdit>(dialog, u"time"_s)->time().toString(u"HH:mm"_s);
             press(dialog, "cancel");
         });
         EXPECT_EQ(dialogs, 1);
@@ -136,7 +136,7 @@ TEST_F(AgendaEditingTest, ChangingAnEventsDateMovesItToItsNewDay)
     ASSERT_EQ(list.cellText(row, 4), u"Dentist (AS - 09:00)"_s);
 
     withDialogs([&] { doubleClick(row, 4); }, [&](QDialog &dialog) {
-        child<QDateEdit>(dialog, "date").setDate(wednesday.addDays(2));
+        control<QDateEdit>(dialog, u"date"_s)->setDate(wednesday.addDays(2));
         press(dialog, "ok");
     });
     EXPECT_EQ(eventRow(1), u"2026-12-18|09:00|Dentist|1"_s);
@@ -157,7 +157,7 @@ TEST_F(AgendaEditingTest, OkKeepsWhatAnotherWriterStoredWhileTheDialogWasOpen)
     const int row = hourRow(u"09:00"_s);
     withDialogs([&] { doubleClick(row, 4); }, [&](QDialog &dialog) {
         EXPECT_EQ(second.Execute(u"UPDATE tEvent SET Description = 'Bring the card', Importance = 1"_s), 1);
-        child<QLineEdit>(dialog, "eventText").setText(u"Dentist at noon"_s);
+        control<QLineEdit>(dialog, u"eventText"_s)->setText(u"Dentist at noon"_s);
         press(dialog, "ok");
     });
     EXPECT_EQ(file.value(u"SELECT Event || '|' || Description || '|' || Importance FROM tEvent WHERE ID = 1"_s),
@@ -168,7 +168,7 @@ TEST_F(AgendaEditingTest, OkKeepsWhatAnotherWriterStoredWhileTheDialogWasOpen)
     withDialogs([&] { doubleClick(taskRow, 4); }, [&](QDialog &dialog) {
         // Marked done elsewhere (the alarm window's "Todo Ok", say).
         EXPECT_EQ(second.Execute(u"UPDATE tTache SET Status = 2, Description = 'Two coats'"_s), 1);
-        child<QLineEdit>(dialog, "taskText").setText(u"Paint the door"_s);
+        control<QLineEdit>(dialog, u"taskText"_s)->setText(u"Paint the door"_s);
         press(dialog, "okButton");
     });
     EXPECT_EQ(file.value(u"SELECT Tache || '|' || Description || '|' || Status FROM tTache WHERE ID = 2"_s),
@@ -184,7 +184,7 @@ TEST_F(AgendaEditingTest, ChangingOnlyTheTextRedrawsTheRowInPlace)
     const qsizetype loads = description.loads.size();
 
     withDialogs([&] { doubleClick(row, 4); }, [&](QDialog &dialog) {
-        child<QLineEdit>(dialog, "eventText").setText(u"Dentist at noon"_s);
+        control<QLineEdit>(dialog, u"eventText"_s)->setText(u"Dentist at noon"_s);
         press(dialog, "ok");
     });
     EXPECT_EQ(eventRow(1), u"2026-12-16|09:00|Dentist at noon|1"_s);
@@ -203,7 +203,7 @@ TEST_F(AgendaEditingTest, CancelAndDeleteReloadTheGrid)
     const int fairRow = int(columnTexts(2).indexOf(u"Fair"_s));
 
     withDialogs([&] { doubleClick(fairRow, 2); }, [&](QDialog &dialog) {
-        child<QLineEdit>(dialog, "eventText").setText(u"Not kept"_s);
+        control<QLineEdit>(dialog, u"eventText"_s)->setText(u"Not kept"_s);
         press(dialog, "cancel");
     });
     EXPECT_EQ(eventRow(2), u"2026-12-16||Fair|1"_s);
@@ -220,9 +220,10 @@ TEST_F(AgendaEditingTest, ANewEventForAUserWithAQuoteInTheNickname)
 {
     show(1);
     withDialogs([&] { mode.OnEmptyDoubleClick(nullptr); }, [&](QDialog &dialog) {
-        auto &user = child<QComboBox>(dialog, "user");
-        user.setCurrentIndex(user.findText(u"O'Brien"_s));
-        child<QLineEdit>(dialog, "eventText").setText(u"Lunch"_s);
+        auto *user = control<QComboBox>(dialog, u"user"_s);
+        ASSERT_NE(user, nullptr);
+        user->setCurrentIndex(user->findText(u"O'Brien"_s));
+        control<QLineEdit>(dialog, u"eventText"_s)->setText(u"Lunch"_s);
         press(dialog, "ok");
     });
     const int id = file.intValue(u"SELECT MAX(ID) FROM tEvent"_s);
@@ -241,9 +242,10 @@ TEST_F(AgendaEditingTest, EditingATaskSavesItAndRedrawsItsCell)
 
     QString shownText;
     withDialogs([&] { doubleClick(row, 4); }, [&](QDialog &dialog) {
-        auto &text = child<QLineEdit>(dialog, "taskText");
-        shownText = text.text();
-        text.setText(u"Paint the door"_s);
+        auto *text = control<QLineEdit>(dialog, u"taskText"_s);
+        ASSERT_NE(text, nullptr);
+        shownText = text->text();
+        text->setText(u"Paint the door"_s);
         press(dialog, "okButton");
     });
     EXPECT_EQ(shownText, u"Paint"_s);
@@ -252,7 +254,7 @@ TEST_F(AgendaEditingTest, EditingATaskSavesItAndRedrawsItsCell)
     EXPECT_FALSE(mode.isEditing());
 
     withDialogs([&] { doubleClick(row, 4); }, [&](QDialog &dialog) {
-        child<QLineEdit>(dialog, "taskText").setText(u"Not kept"_s);
+        control<QLineEdit>(dialog, u"taskText"_s)->setText(u"Not kept"_s);
         press(dialog, "cancelButton");
     });
     EXPECT_EQ(file.value(u"SELECT Tache FROM tTache WHERE ID = 1"_s), u"Paint the door"_s);

@@ -44,9 +44,6 @@ protected:
     void TearDown() override
     {
         frame.reset();
-        appState().fileOpen = false;
-        appState().timerWork = false;
-        appState().dataFilePath.clear();
         QSettings(CSettings::organisation(), CSettings::application()).clear();
         AgendaTest::TearDown();
     }
@@ -160,9 +157,9 @@ TEST_F(AgendaFrameTest, CommandsMoveTheAgendaAndANewEventShowsInBothPanes)
     // event shows in the list pane and in the today pane at once.
     const int dialogs = withDialogs([&] { run(CommandId::NewEvent); }, [&](QDialog &dialog) {
         EXPECT_FALSE(appState().timerWork);
-        child<QLineEdit>(dialog, "eventText").setText(u"Market"_s);
-        child<QDateEdit>(dialog, "date").setDate(wednesday);
-        child<QPushButton>(dialog, "ok").click();
+        control<QLineEdit>(dialog, u"eventText"_s)->setText(u"Market"_s);
+        control<QDateEdit>(dialog, u"date"_s)->setDate(wednesday);
+        control<QPushButton>(dialog, u"ok"_s)->click();
     });
     EXPECT_EQ(dialogs, 1);
     EXPECT_TRUE(appState().timerWork);

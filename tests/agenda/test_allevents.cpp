@@ -54,9 +54,7 @@ protected:
         QSettings settings(CSettings::organisation(), CSettings::application());
         settings.remove(u"LAST"_s);
         settings.remove(u"LIST"_s);
-        m_previousPrompt = appState().prompt;
         appState().prompt = &prompt;
-        appState().userFilter = 0;
         file.exec(u"INSERT INTO tCollaborateur (ID, Nom, Initiales) VALUES"
                   u" (1, 'Default user', 'ME'), (2, 'Anne Smith', 'anne'), (3, 'Pat O''Neil', 'O''Neil')"_s);
         file.exec(u"INSERT INTO tAlarme (ID, DateAlarme, Periode, Parametre) VALUES (1, '2026-12-20 09:45:00', 0, 15)"_s);
@@ -76,12 +74,7 @@ protected:
         ASSERT_TRUE(pane.ShowMode(ListModeId::AllEvents, 0));
         list = pane.listControl();
     }
-    void TearDown() override
-    {
-        appState().prompt = m_previousPrompt;
-        appState().userFilter = 0;
-        CClock::setNow(QDateTime());
-    }
+    void TearDown() override { CClock::setNow(QDateTime()); }
 
     void addEvent(const QString &day, const QString &time, int priority, const QString &text, int user,
                   int alarm = 0, const QString &description = QString())
@@ -129,9 +122,6 @@ protected:
     CMainListView pane;
     CAllEventsMode *mode = nullptr;
     CRowStyleListCtrl *list = nullptr;
-
-private:
-    CPrompt *m_previousPrompt = nullptr;
 };
 
 TEST_F(AllEventsTest, EveryEventIsListedByDateTimePriorityAndText)

@@ -52,18 +52,11 @@ protected:
     {
         CClock::setNow(at(wednesday, 10, 30));
         QSettings(CSettings::organisation(), CSettings::application()).remove(u"LAST"_s);
-        m_previousPrompt = appState().prompt;
         appState().prompt = &prompt;
-        appState().editedAlarmId = 0;
         file.exec(u"INSERT INTO tCollaborateur (ID, Nom, Initiales) VALUES"
                   u" (1, 'Default user', 'ME'), (2, 'Anne Smith', 'anne'), (3, 'Pat O''Neil', 'O''Neil')"_s);
     }
-    void TearDown() override
-    {
-        appState().prompt = m_previousPrompt;
-        appState().editedAlarmId = 0;
-        CClock::setNow(QDateTime());
-    }
+    void TearDown() override { CClock::setNow(QDateTime()); }
 
     int addAlarm(const QString &moment)
     {
@@ -135,9 +128,6 @@ protected:
     ScriptedPrompt prompt;
     std::unique_ptr<CEventDialog> dialog;
     std::unique_ptr<EventDialogControls> controls;
-
-private:
-    CPrompt *m_previousPrompt = nullptr;
 };
 
 TEST_F(EventDialogTest, NewEventFromAnHourRowShowsThatDayAndTimeAndTheLastChoices)

@@ -26,7 +26,6 @@ TEST(NewEventCommand, CreatesAnEventInTheListOfAllEvents)
 {
     CClock::setNow(QDateTime(QDate(2026, 12, 16), QTime(10, 30)));
     ScriptedPrompt prompt;
-    CPrompt *previous = appState().prompt;
     appState().prompt = &prompt;
     TestDataFile file;
     file.exec(u"INSERT INTO tCollaborateur (ID, Nom, Initiales) VALUES (1, 'Default user', 'ME')"_s);
@@ -50,7 +49,6 @@ TEST(NewEventCommand, CreatesAnEventInTheListOfAllEvents)
     EXPECT_EQ(list->cellText(0, 5), u"Made with Ctrl+E"_s);
     EXPECT_EQ(list->cellText(0, 2), u"2026-12-16"_s);
 
-    appState().prompt = previous;
     CClock::setNow(QDateTime());
 }
 

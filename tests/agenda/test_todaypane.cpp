@@ -31,11 +31,6 @@ protected:
         pane.setCompanion(&companion);
         pane.setDatabase(&file.db);
     }
-    void TearDown() override
-    {
-        appState().timerWork = false;
-        AgendaTest::TearDown();
-    }
 
     QStringList paneColumn(int column) const
     {
@@ -67,10 +62,10 @@ protected:
         Shown shown;
         shown.dialogs = withDialogs([&] { QTest::mouseDClick(rows->viewport(), Qt::LeftButton, {}, at); },
                                     [&](QDialog &dialog) {
-                                        shown.date = child<QDateEdit>(dialog, "date").date();
-                                        shown.allDay = child<QCheckBox>(dialog, "allDay").isChecked();
-                                        shown.time = child<QTimeEdit>(dialog, "time").time().toString(u"HH:mm"_s);
-                                        child<QPushButton>(dialog, "cancel").click();
+                                        shown.date = control<QDateEdit>(dialog, u"date"_s)->date();
+                                        shown.allDay = control<QCheckBox>(dialog, u"allDay"_s)->isChecked();
+                                        shown.time = control<QTimeEdit>(dialog, u"time"_s)->time().toString(u"HH:mm"_s);
+                                        control<QPushButton>(dialog, u"cancel"_s)->click();
                                     });
         return shown;
     }

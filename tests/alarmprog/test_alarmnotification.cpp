@@ -9,7 +9,6 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QDeadlineTimer>
 #include <QProcess>
 #include <QTest>
 #include <QVariantMap>
@@ -120,9 +119,9 @@ protected:
     std::unique_ptr<QProcess> startAlarm(const QString &alarm, const QString &script)
     {
         auto process = startBellwick({file.path(), alarm}, script, u"2024-05-01T10:00:00"_s);
-        const QDeadlineTimer deadline(20000);
-        while (service && service->shown.isEmpty() && !deadline.hasExpired() && process->state() != QProcess::NotRunning)
-            QTest::qWait(20);
+        // The caller checks what was shown.
+        (void)QTest::qWaitFor(
+            [&] { return !service || !service->shown.isEmpty() || process->state() == QProcess::NotRunning; }, 20000);
         return process;
     }
 

@@ -4,8 +4,7 @@
 #include "store/alarmlistmarker.h"
 #include "testdatafile.h"
 
-#include <QDeadlineTimer>
-#include <QThread>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -156,9 +155,7 @@ TEST_F(BellwickListTest, ALaterStartHandsItsAlarmsToTheOpenWindow)
 {
     std::unique_ptr<QProcess> first = startBellwick({file.path(), alarmListMarker()}, u"wait 2500;dump;click allAlarmOk"_s,
                                                     startTime);
-    const QDeadlineTimer deadline(20000);
-    while (file.intValue(u"SELECT count(*) FROM tTache WHERE Alarme = 0"_s) < 3 && !deadline.hasExpired())
-        QThread::msleep(20);
+    (void)QTest::qWaitFor([&] { return file.intValue(u"SELECT count(*) FROM tTache WHERE Alarme = 0"_s) >= 3; }, 20000);
     ASSERT_EQ(links(), u"T1=0 T2=0 T3=0 T4=14 T5=15 E1=0 E2=0"_s) << "the first window took the due alarms";
 
     // The later task's alarm is moved to a due moment; the second program

@@ -9,7 +9,6 @@
 #include "store/cclock.h"
 #include "testdatafile.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -46,7 +45,6 @@ protected:
     {
         CClock::setNow(fixedNow);
         appState().dataFilePath = file.path();
-        appState().editedAlarmId = 0;
         ASSERT_TRUE(otherDb.OpenDatabase(file.path()));
         first.setLauncher(&firstLauncher);
         second.setLauncher(&secondLauncher);
@@ -185,9 +183,7 @@ TEST(AlarmClaimsProcess, TwoProgramsOnOneFileStartEachAlarmOnce)
     CDbError error;
     CGenDatabase db(&error);
     ASSERT_TRUE(db.OpenDatabase(file.path()));
-    const QDeadlineTimer deadline(60000);
-    while (db.CountRows(u"SELECT ID FROM tAlarme"_s) != 0 && !deadline.hasExpired())
-        QTest::qWait(100);
+    (void)QTest::qWaitFor([&] { return db.CountRows(u"SELECT ID FROM tAlarme"_s) == 0; }, 60000);
     EXPECT_EQ(db.CountRows(u"SELECT ID FROM tAlarme"_s), 0) << "every alarm was acknowledged";
     // Past a few more checks of both programs.
     QTest::qWait(6000);

@@ -8,9 +8,8 @@
 #include "store/cgenrecordset.h"
 #include "testdatafile.h"
 
-#include <QDeadlineTimer>
 #include <QFile>
-#include <QThread>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -58,15 +57,10 @@ protected:
     {
         CClock::setNow(fixedNow);
         appState().dataFilePath = file.path();
-        appState().editedAlarmId = 0;
         prompt().messages.clear();
         scheduler.setLauncher(&launcher);
     }
-    void TearDown() override
-    {
-        CClock::setNow(QDateTime());
-        appState().editedAlarmId = 0;
-    }
+    void TearDown() override { CClock::setNow(QDateTime()); }
 
     static ScriptedPrompt &prompt() { return *static_cast<ScriptedPrompt *>(appState().prompt); }
 
@@ -500,10 +494,8 @@ TEST(AlarmSchedulerProcess, StartsTheRealAlarmProgramWhichTakesTheAlarm)
     CAlarmScheduler scheduler(&file.db);
     scheduler.CheckAlarms();
 
-    const QDeadlineTimer deadline(20000);
     // A read that fails returns an empty text, never "0".
-    while (file.value(u"SELECT count(*) FROM tAlarme"_s) != u"0"_s && !deadline.hasExpired())
-        QThread::msleep(50);
+    (void)QTest::qWaitFor([&] { return file.value(u"SELECT count(*) FROM tAlarme"_s) == u"0"_s; }, 20000);
     qunsetenv("BELLWICK_SCRIPT");
     CClock::setNow(QDateTime());
 

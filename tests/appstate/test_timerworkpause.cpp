@@ -35,6 +35,4 @@ TEST(TimerWorkPause, ClearsDuringTheCommandAndRestoresOrFollowsTheFile)
         }
         EXPECT_EQ(app.timerWork, c.expected) << c.timerWork << c.fileOpenBefore << c.fileOpenAfter;
     }
-    app.timerWork = false;
-    app.fileOpen = false;
 }

@@ -1,5 +1,6 @@
 #include "icaltestsupport.h"
 
+#include "periodicrules.h"
 #include "store/cgenrecordset.h"
 #include "store/ctransaction.h"
 
@@ -74,12 +75,14 @@ void fillEveryKind(TestDataFile &file)
               "("_s + quotedNasty + u", "_s + quotedNasty + u", 1, 1, '2027-01-10', 2, '10:45'), "
               "('All day', '', 2, 2, '2027-02-01', 3, ''), "
               "('Plain', '"_s + huge + u"', 3, 1, '2026-07-14', 0, '23:59')"_s);
-    file.exec(u"INSERT INTO tPeriodique (Type, ProjetID, Prio, Tache, Description, Qui, Alarme, Periodicite, Param1, "
-              "Param2, Heure, JourAvantCopie, DateDerniereCopie) VALUES "
-              "(0, 2, 1, "_s + quotedNasty + u", "_s + quotedNasty + u", 1, 1, 0, 0, 0, '', 1, '2026-12-18'), "
-              "(1, 0, 2, 'Weekly meeting', '', 2, 1, 1, 2, 0, '09:30', 6, '2026-12-14'), "
-              "(0, 3, 3, 'Rent', '', 1, 0, 2, 28, 0, '', 3, '2026-11-28'), "
-              "(1, 0, 2, 'Birthday', 'cake', 1, 1, 3, 14, 1, '', 60, '2026-02-14')"_s);
+    addRule(file, {.project = 2, .priority = 1, .text = nasty, .description = nasty, .alarm = 1,
+                   .last = QDate(2026, 12, 18)});
+    addRule(file, {.kind = 1, .project = 0, .text = u"Weekly meeting"_s, .description = QString(), .user = 2, .alarm = 1,
+                   .periodicity = 1, .param1 = 2, .time = u"09:30"_s, .daysBefore = 6, .last = QDate(2026, 12, 14)});
+    addRule(file, {.project = 3, .priority = 3, .text = u"Rent"_s, .description = QString(), .periodicity = 2,
+                   .param1 = 28, .daysBefore = 3, .last = QDate(2026, 11, 28)});
+    addRule(file, {.kind = 1, .project = 0, .text = u"Birthday"_s, .description = u"cake"_s, .alarm = 1,
+                   .periodicity = 3, .param1 = 14, .param2 = 1, .daysBefore = 60, .last = QDate(2026, 2, 14)});
 }
 
 QByteArray exportAll(TestDataFile &file)

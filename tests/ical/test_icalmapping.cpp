@@ -1,9 +1,9 @@
 #include "icaltestsupport.h"
 
 #include "ical/cicalmapping.h"
+#include "periodicrules.h"
 #include "qstringprinter.h"
 #include "store/cclock.h"
-#include "store/cgenrecordset.h"
 #include "store/cperiodicrecord.h"
 #include "store/ctransaction.h"
 #include "testdatafile.h"
@@ -129,17 +129,13 @@ TEST_F(IcalMappingTest, RulesRecurOnTheDaysThePeriodicCopyMakes)
 {
     TestDataFile source;
     fillEveryKind(source);
-    source.exec(u"INSERT INTO tPeriodique (Type, ProjetID, Prio, Tache, Description, Qui, Alarme, Periodicite, Param1, "
-                "Param2, Heure, JourAvantCopie, DateDerniereCopie) VALUES "
-                "(1, 0, 2, 'Leap', '', 1, 0, 3, 29, 1, '', 1, '2027-03-01'), "
-                "(0, 1, 2, 'Sunday', '', 1, 0, 1, 6, 0, '', 1, '2026-12-20')"_s);
+    addRule(source, {.kind = 1, .project = 0, .text = u"Leap"_s, .description = QString(), .periodicity = 3,
+                     .param1 = 29, .param2 = 1, .last = QDate(2027, 3, 1)});
+    addRule(source, {.text = u"Sunday"_s, .description = QString(), .periodicity = 1, .param1 = 6,
+                     .last = QDate(2026, 12, 20)});
     CIcalMapping mapping(source.db);
-    std::unique_ptr<CGenRecordSet> rs;
     for (int kind : {0, 1}) {
-        ASSERT_EQ(source.db.OpenRecordset(rs, CPeriodicRecord::selectText(kind) + u" WHERE tPeriodique.Type = %1"_s.arg(kind)), 1);
-        while (source.db.Next(rs.get())) {
-            CPeriodicRecord rule;
-            ASSERT_TRUE(rule.LoadRow(*rs));
+        for (CPeriodicRecord rule : loadRules(source, kind)) {
             SCOPED_TRACE(rule.text.left(20).toStdString());
             CIcalComponentPtr component = mapping.toComponent({CIcalKind::Periodic, rule.id});
             ASSERT_TRUE(component);

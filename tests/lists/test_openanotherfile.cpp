@@ -31,24 +31,13 @@ protected:
     {
         CClock::setNow(QDateTime(QDate(2001, 3, 5), QTime(9, 0)));
         QSettings(CSettings::organisation(), CSettings::application()).clear();
-        CAppState &app = appState();
-        m_savedPrompt = app.prompt;
-        app.prompt = &prompt;
-        app.options = COptions();
-        app.userFilter = 0;
+        appState().prompt = &prompt;
         fill(first, {u"Alpha"_s, u"Alpha two"_s});
         fill(second, {u"Beta"_s, u"Gamma"_s});
     }
     void TearDown() override
     {
         frame.reset();
-        CAppState &app = appState();
-        app.prompt = m_savedPrompt;
-        app.fileOpen = false;
-        app.timerWork = false;
-        app.dataFilePath.clear();
-        app.currentProject = 0;
-        app.currentParentProject = 0;
         CClock::setNow(QDateTime());
         QSettings(CSettings::organisation(), CSettings::application()).clear();
     }
@@ -80,9 +69,6 @@ protected:
     TestDataFile second{u"second.plv"_s};
     ScriptedPrompt prompt;
     std::unique_ptr<CMainFrame> frame;
-
-private:
-    CPrompt *m_savedPrompt = nullptr;
 };
 
 TEST_F(OpenAnotherFileTest, TheTodoListShowsAllTasksOfTheNewFileAndNoProjectOfTheOldOne)
@@ -90,8 +76,7 @@ TEST_F(OpenAnotherFileTest, TheTodoListShowsAllTasksOfTheNewFileAndNoProjectOfTh
     CDataFile::rememberFile(first.path());
     frame = std::make_unique<CMainFrame>();
     frame->show();
-    for (int waited = 0; waited < 3000 && frame->timer(CMainFrame::StartupTimer).isActive(); waited += 10)
-        QTest::qWait(10);
+    (void)QTest::qWaitFor([&] { return !frame->timer(CMainFrame::StartupTimer).isActive(); }, 3000);
     ASSERT_TRUE(appState().fileOpen);
     CProjectTree &tree = *frame->treePane()->tree();
     ASSERT_TRUE(tree.SelectProject(2));

@@ -58,9 +58,7 @@ protected:
     {
         CClock::setNow(now);
         QSettings(CSettings::organisation(), CSettings::application()).clear();
-        appState().options = COptions();
         appState().options.autoDeleteAgenda = 0;
-        savedPrompt = appState().prompt;
         appState().prompt = &prompt;
         file.exec(u"INSERT INTO tCollaborateur (ID, Nom, Initiales) VALUES (1, 'Ann Smith', 'AS')"_s);
         file.exec(u"INSERT INTO tProjet (ID, Nom, MaxTaches, UpProjet) VALUES (1, 'House', 3, 0)"_s);
@@ -74,14 +72,7 @@ protected:
         ASSERT_TRUE(frame.OpenDataFile(file.path()));
         ASSERT_EQ(frame.listPane()->currentModeId(), ListModeId::Todo);
     }
-    void TearDown() override
-    {
-        appState().prompt = savedPrompt;
-        appState().options = COptions();
-        appState().timerWork = false;
-        appState().fileOpen = false;
-        CClock::setNow(QDateTime());
-    }
+    void TearDown() override { CClock::setNow(QDateTime()); }
 
     QAction *action(int id) { return frame.commands().action(id); }
     QString column(const QString &sql) { return file.value(u"SELECT group_concat(v, ',') FROM ("_s + sql + u")"_s); }
@@ -106,7 +97,6 @@ protected:
 
     TestDataFile file;
     TimerWorkPrompt prompt;
-    CPrompt *savedPrompt = nullptr;
     CMainFrame frame;
     TestTaskMode *todoMode = nullptr;
 };

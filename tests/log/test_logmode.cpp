@@ -42,19 +42,13 @@ protected:
     {
         CClock::setNow(now);
         QSettings(CSettings::organisation(), CSettings::application()).clear();
-        appState().options = COptions();
-        appState().userFilter = 0;
         addUsersAndProjects(file);
         auto todo = std::make_unique<TestTaskMode>(u"TODO"_s);
         pane.setMode(ListModeId::Todo, std::move(todo));
         pane.Attach(nullptr, &description);
         pane.resize(800, 400);
     }
-    void TearDown() override
-    {
-        CClock::setNow(QDateTime());
-        appState().options = COptions();
-    }
+    void TearDown() override { CClock::setNow(QDateTime()); }
 
     static void addUsersAndProjects(TestDataFile &to)
     {

@@ -12,7 +12,6 @@ using namespace Qt::StringLiterals;
 
 void PeriodicFixture::SetUp()
 {
-    m_previousPrompt = appState().prompt;
     appState().prompt = &m_prompt;
     CClock::setNow(QDateTime(QDate(2001, 3, 5), QTime(10, 20)));
     file.exec(u"INSERT INTO tCollaborateur (ID, Nom, Initiales) VALUES (1, 'Anne', 'AB'), (2, 'Abel', 'ABC'), "
@@ -23,30 +22,7 @@ void PeriodicFixture::SetUp()
 
 void PeriodicFixture::TearDown()
 {
-    appState().prompt = m_previousPrompt;
-    appState().currentProject = 0;
-    appState().currentParentProject = 0;
-    appState().userFilter = 0;
     CClock::setNow(QDateTime());
-}
-
-int PeriodicFixture::addRule(const PeriodicRule &r)
-{
-    file.exec(u"INSERT INTO tPeriodique (Type, ProjetID, Prio, Tache, Description, Qui, Alarme, Periodicite, Param1, "
-              "Param2, Heure, JourAvantCopie, DateDerniereCopie) VALUES (%1, %2, %3, %4, 'About it', %5, %6, %7, %8, "
-              "%9, %10, %11, %12)"_s.arg(r.kind)
-                  .arg(r.project)
-                  .arg(r.priority)
-                  .arg(CGenDatabase::quote(r.text))
-                  .arg(r.user)
-                  .arg(r.alarm)
-                  .arg(r.periodicity)
-                  .arg(r.param1)
-                  .arg(r.param2)
-                  .arg(CGenDatabase::quote(r.time))
-                  .arg(r.daysBefore)
-                  .arg(CGenDatabase::quote(r.last.toString(u"yyyy-MM-dd"_s))));
-    return int(file.db.MaxValue(u"tPeriodique"_s, u"ID"_s, QString()));
 }
 
 QString PeriodicFixture::column(const QString &sql)

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "controls.h"
+#include "periodicrules.h"
 #include "scriptedprompt.h"
 #include "testdatafile.h"
 
-#include <QDate>
 #include <QString>
 #include <QWidget>
 
@@ -13,22 +13,6 @@
 #include <functional>
 
 class CPeriodicDialog;
-
-/// One row of tPeriodique as a test writes it.
-struct PeriodicRule {
-    int kind = 0;               // 0 todo, 1 event
-    int project = 1;
-    int priority = 2;
-    QString text = QStringLiteral("Rule");
-    int user = 1;
-    int alarm = 0;
-    int periodicity = 0;
-    int param1 = 0;
-    int param2 = 0;
-    QString time {};
-    int daysBefore = 1;
-    QDate last {2001, 3, 5};
-};
 
 /// A data file with the users AB (1), ABC (2), ZZ (3) and ZY (4), listed by
 /// nickname (AB, ABC, ZY, ZZ), the top projects Home (1) and Work (3) and Home's sub-project
@@ -40,7 +24,7 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    int addRule(const PeriodicRule &rule);
+    int addRule(const PeriodicRule &rule) { return ::addRule(file, rule); }
     /// The first column of the rows of sql, joined by ",".
     QString column(const QString &sql);
     ScriptedPrompt &messages() { return m_prompt; }
@@ -54,6 +38,5 @@ protected:
 
 private:
     ScriptedPrompt m_prompt;
-    CPrompt *m_previousPrompt = nullptr;
 };
 

@@ -6,7 +6,6 @@
 #include "lists/cusercombo.h"
 #include "qstringprinter.h"
 #include "appstate/cappstate.h"
-#include "store/cgenrecordset.h"
 #include "store/csettings.h"
 
 #include <QCheckBox>
@@ -48,14 +47,9 @@ protected:
     /// The rule as the periodic list loads it.
     CPeriodicRecord loadRule(int id, int kind)
     {
-        CPeriodicRecord rule;
-        std::unique_ptr<CGenRecordSet> rs;
-        EXPECT_EQ(file.db.OpenFirst(rs, CPeriodicRecord::selectText(kind)
-                                            + u" WHERE tPeriodique.ID = %1"_s.arg(id)),
-                  1);
-        if (rs)
-            rule.LoadRow(*rs);
-        return rule;
+        const QList<CPeriodicRecord> rules = loadRules(file, kind, u"tPeriodique.ID = %1"_s.arg(id));
+        EXPECT_EQ(rules.size(), 1);
+        return rules.value(0);
     }
 
     static void click(QWidget &dialog, const QString &name)

@@ -15,12 +15,8 @@ using namespace Qt::StringLiterals;
 ListReports::ListReports()
 {
     CAppState &app = appState();
-    m_savedOptions = app.options;
-    m_savedPath = app.dataFilePath;
-    app.options = COptions();
     // Opening the file must not purge the events of the tests.
     app.options.autoDeleteAgenda = 0;
-    app.userFilter = 0;
     app.dataFilePath = data.path();
     CClock::setNow(QDateTime(QDate(2024, 6, 12), QTime(9, 0)));
     jd = data.addUser(u"JD"_s);
@@ -30,11 +26,6 @@ ListReports::ListReports()
 
 ListReports::~ListReports()
 {
-    CAppState &app = appState();
-    app.options = m_savedOptions;
-    app.dataFilePath = m_savedPath;
-    app.currentProject = 0;
-    app.currentParentProject = 0;
     CClock::setNow(QDateTime());
 }
 

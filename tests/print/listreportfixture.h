@@ -52,8 +52,6 @@ protected:
 
 private:
     QHash<int, int> m_topOf;
-    COptions m_savedOptions;
-    QString m_savedPath;
 };
 
 /// A word of a PDF page with its place in percent of the printable width of

@@ -43,26 +43,12 @@ void MainFrameTest::SetUp()
 {
     QSettings(CSettings::organisation(), CSettings::application()).clear();
     QFile::remove(CAppState::exampleFilePath());
-    CAppState &app = appState();
-    m_savedPrompt = app.prompt;
-    m_savedProgramDir = app.programDir;
-    app.prompt = &prompt;
-    app.dataFilePath.clear();
-    app.fileOpen = false;
-    app.timerWork = false;
-    app.currentProject = 0;
-    app.userFilter = 0;
+    appState().prompt = &prompt;
 }
 
 void MainFrameTest::TearDown()
 {
     frame.reset();
-    CAppState &app = appState();
-    app.prompt = m_savedPrompt;
-    app.programDir = m_savedProgramDir;
-    app.fileOpen = false;
-    app.timerWork = false;
-    app.currentProject = 0;
     CClock::setNow(QDateTime());
     QSettings(CSettings::organisation(), CSettings::application()).clear();
     QFile::remove(CAppState::exampleFilePath());

@@ -56,8 +56,4 @@ protected:
     ScriptedPrompt prompt;
     ScriptedFileDialogs dialogs;
     std::unique_ptr<CMainFrame> frame;
-
-private:
-    CPrompt *m_savedPrompt = nullptr;
-    QString m_savedProgramDir;
 };

@@ -7,7 +7,6 @@
 #include "store/cdberror.h"
 #include "store/cgendatabase.h"
 
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSettings>
@@ -55,10 +54,7 @@ protected:
     /// Waits until done() or the process ended.
     static bool waitFor(const QProcess &process, const std::function<bool()> &done, int timeoutMs = 15000)
     {
-        const QDeadlineTimer deadline(timeoutMs);
-        while (!done() && !deadline.hasExpired() && process.state() == QProcess::Running)
-            QTest::qWait(50);
-        return done();
+        return QTest::qWaitFor([&] { return done() || process.state() != QProcess::Running; }, timeoutMs) && done();
     }
 
     QString socket() const { return plenvo.runtimeDir() + u"/plenvo.socket"_s; }

@@ -80,8 +80,6 @@ TEST_F(FrameCommandsTest, ModalCommandRunsWithTimedRefreshHeldOff)
     EXPECT_FALSE(modalSawTimerWork);
     EXPECT_TRUE(plainSawTimerWork);
     EXPECT_TRUE(app.timerWork);
-    app.fileOpen = false;
-    app.timerWork = false;
 }
 
 TEST_F(FrameCommandsTest, ActionsCarryPromptToolTipAndKey)

@@ -79,7 +79,6 @@ protected:
     void SetUp() override
     {
         MainFrameTest::SetUp();
-        appState().options = COptions();
         CClock::setNow(firstMoment);
         path = newDataFile(u"tools.plv"_s);
         writeFile(path, {
@@ -94,13 +93,6 @@ protected:
         });
         rememberFile(path);
     }
-    void TearDown() override
-    {
-        MainFrameTest::TearDown();
-        appState().options = COptions();
-        appState().userFilter = 0;
-    }
-
     /// Runs act once on the next modal dialog of type T, as soon as it is
     /// up; a dialog that does not come within five seconds is given up.
     template<typename T>

@@ -43,9 +43,7 @@ protected:
     {
         QSettings(CSettings::organisation(), CSettings::application()).clear();
         CAppState &app = appState();
-        m_savedPrompt = app.prompt;
         app.prompt = &prompt;
-        app.options = COptions();
         app.options.autoDeleteAgenda = 0;
         const int user = data.addUser(u"JD"_s);
         const int home = data.addProject(u"Home"_s);
@@ -76,12 +74,6 @@ protected:
     ~IcalCommands() override
     {
         frame.reset();
-        CAppState &app = appState();
-        app.prompt = m_savedPrompt;
-        app.dataFilePath.clear();
-        app.fileOpen = false;
-        app.timerWork = false;
-        app.currentProject = 0;
         QSettings(CSettings::organisation(), CSettings::application()).clear();
     }
 
@@ -95,9 +87,6 @@ protected:
     bool confirmImport = true;
     QString exportPath = data.dir() + u"/out.ics"_s;
     QString importPath = data.dir() + u"/in.ics"_s;
-
-private:
-    CPrompt *m_savedPrompt = nullptr;
 };
 
 } // namespace

@@ -36,7 +36,6 @@ protected:
     {
         CClock::setNow(start);
         QSettings(CSettings::organisation(), CSettings::application()).clear();
-        appState().userFilter = 0;
         appState().timerWork = true;
         file.exec(u"INSERT INTO tCollaborateur (ID, Nom, Initiales) VALUES (1, 'Ann Smith', 'AS')"_s);
         file.exec(u"INSERT INTO tCollaborateur (ID, Nom, Initiales) VALUES (2, 'Bob O''Neil', 'O''N')"_s);
@@ -52,12 +51,7 @@ protected:
         pane.setCompanion(&companion);
         pane.SetDatabase(&file.db);
     }
-    void TearDown() override
-    {
-        CClock::setNow(QDateTime());
-        appState().userFilter = 0;
-        appState().timerWork = false;
-    }
+    void TearDown() override { CClock::setNow(QDateTime()); }
 
     void addTask(int id, int status, int project = 1)
     {

@@ -256,7 +256,6 @@ TEST_F(MainFrameTest, VersionCheckIsOfferedBeforeTheFileOpensWhenDue)
     closer.start(20);
     startFrame();
     closer.stop();
-    appState().options.autoDownload = 0;
     EXPECT_EQ(offered, QStringLiteral("CDownloadDialog"));
     EXPECT_FALSE(fileOpenWhileOffered);
     expectFileOpen(*frame, path);

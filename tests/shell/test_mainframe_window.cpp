@@ -5,6 +5,7 @@
 #include "agenda/cdownlistview.h"
 #include "appstate/cappstate.h"
 #include "appstate/commandids.h"
+#include "appstateguard.h"
 #include "lists/cmaintreeview.h"
 #include "lists/cprojecttree.h"
 #include "lists/crowstylelistctrl.h"
@@ -60,6 +61,8 @@ TEST_F(MainFrameTest, DatabaseErrorIsShownOnceWithTheAlarmCheckHeldOff)
     startFrame();
     TimerWatchingPrompt watcher;
     watcher.frame = frame.get();
+    // Puts the fixture's prompt back before the watcher goes.
+    const CAppStateGuard restore;
     appState().prompt = &watcher;
 
     std::unique_ptr<CGenRecordSet> rs;
@@ -81,7 +84,6 @@ TEST_F(MainFrameTest, DatabaseErrorIsShownOnceWithTheAlarmCheckHeldOff)
     // The next ticks find nothing to report.
     QTest::qWait(1300);
     EXPECT_EQ(watcher.messages.size(), 1);
-    appState().prompt = &prompt;
 }
 
 TEST_F(MainFrameTest, LongErrorMessageIsCut)

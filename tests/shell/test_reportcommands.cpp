@@ -39,9 +39,7 @@ protected:
     {
         QSettings(CSettings::organisation(), CSettings::application()).clear();
         CAppState &app = appState();
-        m_savedPrompt = app.prompt;
         app.prompt = &prompt;
-        app.options = COptions();
         app.options.autoDeleteAgenda = 0;
         const int user = data.addUser(u"JD"_s);
         const int home = data.addProject(u"Home"_s);
@@ -74,12 +72,6 @@ protected:
     ~ReportCommands() override
     {
         frame.reset();
-        CAppState &app = appState();
-        app.prompt = m_savedPrompt;
-        app.dataFilePath.clear();
-        app.fileOpen = false;
-        app.timerWork = false;
-        app.currentProject = 0;
         QSettings(CSettings::organisation(), CSettings::application()).clear();
     }
 
@@ -92,9 +84,6 @@ protected:
     int previewedPages = 0;
     QString suggestedPdf;
     QString pdfAnswer = data.pdfPath();
-
-private:
-    CPrompt *m_savedPrompt = nullptr;
 };
 
 TEST_F(ReportCommands, FileMenuOffersThePrintCommandsWhileAFileIsOpen)

@@ -51,11 +51,6 @@
 
 using namespace Qt::StringLiterals;
 
-inline void PrintTo(const QStringList &texts, std::ostream *os)
-{
-    *os << '[' << texts.join(u"]\n["_s).toStdString() << ']';
-}
-
 namespace {
 
 namespace Id = CommandId;
@@ -76,9 +71,10 @@ void clickWithDialog(QPushButton *button, const std::function<void(QDialog &)> &
 
 void setText(QDialog &dialog, const char *name, const QString &text)
 {
-    auto &edit = child<QLineEdit>(dialog, name);
-    edit.clear();
-    QTest::keyClicks(&edit, text);
+    auto *edit = control<QLineEdit>(dialog, QString::fromLatin1(name));
+    ASSERT_NE(edit, nullptr);
+    edit->clear();
+    QTest::keyClicks(edit, text);
 }
 
 class UndoRedoWindowTest : public ::testing::Test
@@ -90,29 +86,15 @@ protected:
         QSettings(CSettings::organisation(), CSettings::application()).clear();
         QFile::remove(CAppState::exampleFilePath());
         QDir(CBackupStore::backupsRoot()).removeRecursively();
-        CAppState &app = appState();
-        m_savedPrompt = app.prompt;
-        app.prompt = &prompt;
-        app.options = COptions();
-        app.dataFilePath.clear();
-        app.userFilter = 0;
-        app.currentProject = 0;
-        app.currentParentProject = 0;
+        appState().prompt = &prompt;
         frame = std::make_unique<CMainFrame>();
         frame->show();
-        for (int waited = 0; waited < 3000 && frame->timer(CMainFrame::StartupTimer).isActive(); waited += 10)
-            QTest::qWait(10);
+        (void)QTest::qWaitFor([&] { return !frame->timer(CMainFrame::StartupTimer).isActive(); }, 3000);
         ASSERT_TRUE(appState().fileOpen);
     }
     void TearDown() override
     {
         frame.reset();
-        CAppState &app = appState();
-        app.prompt = m_savedPrompt;
-        app.fileOpen = false;
-        app.timerWork = false;
-        app.currentProject = 0;
-        app.currentParentProject = 0;
         CClock::setNow(QDateTime());
         QSettings(CSettings::organisation(), CSettings::application()).clear();
         QFile::remove(CAppState::exampleFilePath());
@@ -159,9 +141,6 @@ protected:
 
     ScriptedPrompt prompt;
     std::unique_ptr<CMainFrame> frame;
-
-private:
-    CPrompt *m_savedPrompt = nullptr;
 };
 
 TEST_F(UndoRedoWindowTest, EveryCommandOfTheTreeAndTheTodoListIsOneStep)
@@ -194,7 +173,7 @@ TEST_F(UndoRedoWindowTest, EveryCommandOfTheTreeAndTheTodoListIsOneStep)
             },
             [](QDialog &dialog) {
                 setText(dialog, "taskText", u"Renamed task"_s);
-                QTest::mouseClick(&child<QPushButton>(dialog, "okButton"), Qt::LeftButton);
+                QTest::mouseClick(control<QPushButton>(dialog, u"okButton"_s), Qt::LeftButton);
             });
     });
     checkStep(u"Edit description"_s, [&] {
@@ -274,9 +253,9 @@ TEST_F(UndoRedoWindowTest, EventAndPeriodicDialogsAndTheUserListAreSteps)
         withDialogs([&] { run(Id::NewPeriodic); },
                     [](QDialog &dialog) {
                         setText(dialog, "text", u"Water plants"_s);
-                        QTest::mouseClick(&child<QRadioButton>(dialog, "periodicityDay"), Qt::LeftButton);
+                        QTest::mouseClick(control<QRadioButton>(dialog, u"periodicityDay"_s), Qt::LeftButton);
                         setText(dialog, "daysBefore", u"5"_s);
-                        QTest::mouseClick(&child<QPushButton>(dialog, "ok"), Qt::LeftButton);
+                        QTest::mouseClick(control<QPushButton>(dialog, u"ok"_s), Qt::LeftButton);
                     });
         EXPECT_GT(frame->database().CountRows(u"SELECT ID FROM tTache WHERE Tache = 'Water plants'"_s), 0);
     });
@@ -289,17 +268,18 @@ TEST_F(UndoRedoWindowTest, EventAndPeriodicDialogsAndTheUserListAreSteps)
                     });
     };
     const auto enterUser = [](QDialog &list, const char *button, const QString &nickname) {
-        clickWithDialog(&child<QPushButton>(list, button), [&](QDialog &userDialog) {
+        clickWithDialog(control<QPushButton>(list, QString::fromLatin1(button)), [&](QDialog &userDialog) {
             setText(userDialog, "nicknameEdit", nickname);
             setText(userDialog, "nameEdit", u"Bo Berg"_s);
-            QTest::mouseClick(&child<QPushButton>(userDialog, "okButton"), Qt::LeftButton);
+            QTest::mouseClick(control<QPushButton>(userDialog, u"okButton"_s), Qt::LeftButton);
         });
     };
     const auto select = [](QDialog &dialog, const QString &nickname) {
-        auto &users = child<QTreeWidget>(dialog, "userList");
-        const QList<QTreeWidgetItem *> rows = users.findItems(nickname, Qt::MatchExactly, 0);
+        auto *users = control<QTreeWidget>(dialog, u"userList"_s);
+        ASSERT_NE(users, nullptr);
+        const QList<QTreeWidgetItem *> rows = users->findItems(nickname, Qt::MatchExactly, 0);
         ASSERT_EQ(rows.size(), 1);
-        users.setCurrentItem(rows.first());
+        users->setCurrentItem(rows.first());
     };
     checkStep(u"New user"_s, [&] { withUserList([&](QDialog &dialog) { enterUser(dialog, "newButton", u"BB"_s); }); });
     checkStep(u"Edit user"_s, [&] {
@@ -312,7 +292,7 @@ TEST_F(UndoRedoWindowTest, EventAndPeriodicDialogsAndTheUserListAreSteps)
         withUserList([&](QDialog &dialog) {
             select(dialog, u"BOB"_s);
             prompt.answers = {true};
-            QTest::mouseClick(&child<QPushButton>(dialog, "removeButton"), Qt::LeftButton);
+            QTest::mouseClick(control<QPushButton>(dialog, u"removeButton"_s), Qt::LeftButton);
         });
     });
 }
@@ -359,9 +339,8 @@ protected:
     CBackupStore backups() const { return CBackupStore(frame->database().path(), CBackupStore::keepSetting()); }
     bool waitForBackups(int count)
     {
-        for (int waited = 0; waited < 5000 && backups().list().size() < count; waited += 10)
-            QTest::qWait(10);
-        return backups().list().size() == count;
+        return QTest::qWaitFor([&] { return backups().list().size() >= count; }, 5000)
+            && backups().list().size() == count;
     }
 };
 
@@ -436,10 +415,11 @@ TEST_F(BackupWindowTest, RestoreFromBackupReplacesTheFileAfterBackingItUp)
     prompt.answers = {true};
     const int dialogs = withDialogs([&] { run(Id::RestoreBackup); },
                                     [](QDialog &dialog) {
-                                        auto &backupList = child<QTreeWidget>(dialog, "backupList");
-                                        EXPECT_EQ(backupList.topLevelItemCount(), 1);
-                                        EXPECT_EQ(backupList.topLevelItem(0)->text(1), u"7"_s) << "tasks";
-                                        QTest::mouseClick(&child<QPushButton>(dialog, "restoreButton"),
+                                        auto *backupList = control<QTreeWidget>(dialog, u"backupList"_s);
+                                        ASSERT_NE(backupList, nullptr);
+                                        EXPECT_EQ(backupList->topLevelItemCount(), 1);
+                                        EXPECT_EQ(backupList->topLevelItem(0)->text(1), u"7"_s) << "tasks";
+                                        QTest::mouseClick(control<QPushButton>(dialog, u"restoreButton"_s),
                                                           Qt::LeftButton);
                                     });
     EXPECT_EQ(dialogs, 1);
@@ -466,11 +446,11 @@ TEST_F(UndoRedoWindowTest, CheckDataFileReportsAndItsRepairIsUndoable)
     QString report;
     withDialogs([&] { run(Id::CheckDataFile); },
                 [&](QDialog &dialog) {
-                    report = child<QPlainTextEdit>(dialog, "report").toPlainText();
-                    QTest::mouseClick(&child<QPushButton>(dialog, "repairButton"), Qt::LeftButton);
-                    EXPECT_TRUE(child<QPlainTextEdit>(dialog, "report").toPlainText().startsWith(
+                    report = control<QPlainTextEdit>(dialog, u"report"_s)->toPlainText();
+                    QTest::mouseClick(control<QPushButton>(dialog, u"repairButton"_s), Qt::LeftButton);
+                    EXPECT_TRUE(control<QPlainTextEdit>(dialog, u"report"_s)->toPlainText().startsWith(
                         u"The data file is sound"_s));
-                    EXPECT_FALSE(child<QPushButton>(dialog, "repairButton").isEnabled());
+                    EXPECT_FALSE(control<QPushButton>(dialog, u"repairButton"_s)->isEnabled());
                     dialog.reject();
                 });
     EXPECT_TRUE(report.contains(u"tasks of a missing user: 1"_s)) << report.toStdString();
@@ -498,11 +478,11 @@ TEST_F(UndoRedoWindowTest, CheckDataFileRebuildsAFileWhoseIndexNoLongerMatchesIt
     prompt.answers = {true};
     withDialogs([&] { run(Id::CheckDataFile); },
                 [&](QDialog &dialog) {
-                    found = child<QPlainTextEdit>(dialog, "report").toPlainText();
-                    EXPECT_FALSE(child<QPushButton>(dialog, "repairButton").isEnabled());
-                    QTest::mouseClick(&child<QPushButton>(dialog, "rebuildButton"), Qt::LeftButton);
-                    rebuilt = child<QPlainTextEdit>(dialog, "report").toPlainText();
-                    EXPECT_FALSE(child<QPushButton>(dialog, "rebuildButton").isEnabled());
+                    found = control<QPlainTextEdit>(dialog, u"report"_s)->toPlainText();
+                    EXPECT_FALSE(control<QPushButton>(dialog, u"repairButton"_s)->isEnabled());
+                    QTest::mouseClick(control<QPushButton>(dialog, u"rebuildButton"_s), Qt::LeftButton);
+                    rebuilt = control<QPlainTextEdit>(dialog, u"report"_s)->toPlainText();
+                    EXPECT_FALSE(control<QPushButton>(dialog, u"rebuildButton"_s)->isEnabled());
                     dialog.reject();
                 });
     EXPECT_TRUE(found.contains(u"The engine found damage"_s)) << found.toStdString();

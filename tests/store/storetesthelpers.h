@@ -15,7 +15,7 @@
 #include <memory>
 #include <ostream>
 
-// Texts, lists and dates in test failures.
+// Dates in test failures (texts and lists: qstringprinter.h).
 inline void PrintTo(const QDateTime &moment, std::ostream *os)
 {
     *os << moment.toString(Qt::ISODate).toStdString();
@@ -24,11 +24,6 @@ inline void PrintTo(const QDateTime &moment, std::ostream *os)
 inline void PrintTo(const QDate &day, std::ostream *os)
 {
     *os << day.toString(Qt::ISODate).toStdString();
-}
-
-inline void PrintTo(const QStringList &texts, std::ostream *os)
-{
-    *os << '[' << texts.join(QStringLiteral(", ")).toStdString() << ']';
 }
 
 /// The whole content of a file, empty when it cannot be read.

@@ -145,7 +145,6 @@ TEST(AppSettings, SettingsLiveInTheFileOfTheOrganisationAndApplication)
 TEST(AppSettings, TheTemplateAndTheAlarmProgramAreBesideTheProgram)
 {
     CAppState &app = appState();
-    const QString saved = app.programDir;
     EXPECT_EQ(app.templatePath(), binDir() + u"/plenvo.plh"_s);
     EXPECT_EQ(app.alarmProgramPath(), binDir() + u"/bellwick"_s);
     EXPECT_TRUE(QFile::exists(app.alarmProgramPath()));
@@ -158,7 +157,6 @@ TEST(AppSettings, TheTemplateAndTheAlarmProgramAreBesideTheProgram)
     app.programDir = prefix.filePath(u"bin"_s);
     EXPECT_EQ(app.templatePath(), prefix.filePath(u"share/plenvo/plenvo.plh"_s));
     EXPECT_EQ(app.alarmProgramPath(), prefix.filePath(u"bin/bellwick"_s));
-    app.programDir = saved;
 }
 
 TEST(AppSettings, TheExampleFileIsInTheUsersDataFolder)

@@ -2,6 +2,7 @@
 #include "appstate/cappstate.h"
 #include "store/cclock.h"
 #include "store/cgenrecordset.h"
+#include "periodicrules.h"
 #include "testdatafile.h"
 
 #include <QFile>
@@ -17,20 +18,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-struct Rule {
-    int kind = 0;               // 0 todo, 1 event
-    int periodicity = 0;
-    int param1 = 0;
-    int param2 = 0;
-    QString time {};
-    int daysBefore = 1;
-    QDate last;
-    int alarm = 0;
-    int project = 3;
-    int user = 1;
-    QString text = u"Rule"_s;
-};
 
 /// The first column of the rows sql returns, joined by ",".
 QString list(TestDataFile &f, const QString &sql)
@@ -65,31 +52,11 @@ protected:
         file.exec(u"INSERT INTO tProjet (Nom, MaxTaches, UpProjet) VALUES ('Home', 0, 0), ('Garden', 0, 1), "
                   "('Trees', 0, 2), ('Work', 20, 0), ('Stray', 0, 99)"_s);
     }
-    void TearDown() override
-    {
-        CClock::setNow(QDateTime());
-        appState().userFilter = 0;
-    }
+    void TearDown() override { CClock::setNow(QDateTime()); }
 
     static void setToday(const QDate &day) { CClock::setNow(QDateTime(day, QTime(7, 45))); }
 
-    int addRule(const Rule &r)
-    {
-        file.exec(u"INSERT INTO tPeriodique (Type, ProjetID, Prio, Tache, Description, Qui, Alarme, Periodicite, "
-                  "Param1, Param2, Heure, JourAvantCopie, DateDerniereCopie) VALUES (%1, %2, 3, %3, 'About it', %4, "
-                  "%5, %6, %7, %8, %9, %10, %11)"_s.arg(r.kind)
-                      .arg(r.project)
-                      .arg(CGenDatabase::quote(r.text))
-                      .arg(r.user)
-                      .arg(r.alarm)
-                      .arg(r.periodicity)
-                      .arg(r.param1)
-                      .arg(r.param2)
-                      .arg(CGenDatabase::quote(r.time))
-                      .arg(r.daysBefore)
-                      .arg(CGenDatabase::quote(r.last.toString(u"yyyy-MM-dd"_s))));
-        return int(file.db.MaxValue(u"tPeriodique"_s, u"ID"_s, QString()));
-    }
+    int addRule(const PeriodicRule &rule) { return ::addRule(file, rule); }
 
     bool copy()
     {
@@ -110,9 +77,9 @@ protected:
     void addRulesOfBothKinds()
     {
         setToday(QDate(2001, 3, 15));
-        addRule({.last = QDate(2001, 3, 5), .alarm = 1, .text = u"Daily todo"_s});
-        addRule({.periodicity = 1, .param1 = 2, .last = QDate(2001, 2, 1), .project = 4, .text = u"Weekly todo"_s});
-        addRule({.kind = 1, .time = u"09:15"_s, .last = QDate(2001, 3, 1), .alarm = 1, .text = u"Daily event"_s});
+        addRule({.text = u"Daily todo"_s, .alarm = 1, .last = QDate(2001, 3, 5)});
+        addRule({.project = 4, .text = u"Weekly todo"_s, .periodicity = 1, .param1 = 2, .last = QDate(2001, 2, 1)});
+        addRule({.kind = 1, .text = u"Daily event"_s, .alarm = 1, .time = u"09:15"_s, .last = QDate(2001, 3, 1)});
     }
 
     TestDataFile file;
@@ -123,7 +90,7 @@ TEST_F(PeriodicCopyTest, OccurrencesOfEachPeriodicity)
     const struct {
         const char *what;
         QDate today;
-        Rule rule;
+        PeriodicRule rule;
         const char16_t *dueDates;
         const char16_t *lastCopy;
     } cases[] = {
@@ -164,13 +131,13 @@ TEST_F(PeriodicCopyTest, OccurrencesOfEachPeriodicity)
 TEST_F(PeriodicCopyTest, StoredValuesOutsideTheDialogsRangesAreCorrectedAndReportedOnce)
 {
     setToday(QDate(2001, 3, 15));
-    const int far = addRule({.daysBefore = 2000000000, .last = QDate(2001, 3, 14), .text = u"Far ahead"_s});
-    const int negative = addRule({.daysBefore = -5, .last = QDate(2001, 3, 14), .text = u"Negative"_s});
-    const int monthly = addRule({.periodicity = 2, .param1 = 2000000000, .last = QDate(2001, 3, 1), .text = u"Day"_s});
-    const int yearly = addRule({.periodicity = 3, .param1 = 15, .param2 = 2147483647, .last = QDate(2000, 12, 20),
-                                .text = u"Month"_s});
-    const int weekly = addRule({.periodicity = 1, .param1 = -7, .last = QDate(2001, 3, 12), .text = u"Weekday"_s});
-    const int sound = addRule({.last = QDate(2001, 3, 14), .text = u"In range"_s});
+    const int far = addRule({.text = u"Far ahead"_s, .daysBefore = 2000000000, .last = QDate(2001, 3, 14)});
+    const int negative = addRule({.text = u"Negative"_s, .daysBefore = -5, .last = QDate(2001, 3, 14)});
+    const int monthly = addRule({.text = u"Day"_s, .periodicity = 2, .param1 = 2000000000, .last = QDate(2001, 3, 1)});
+    const int yearly = addRule(
+        {.text = u"Month"_s, .periodicity = 3, .param1 = 15, .param2 = 2147483647, .last = QDate(2000, 12, 20)});
+    const int weekly = addRule({.text = u"Weekday"_s, .periodicity = 1, .param1 = -7, .last = QDate(2001, 3, 12)});
+    const int sound = addRule({.text = u"In range"_s, .last = QDate(2001, 3, 14)});
 
     QStringList corrected;
     ASSERT_TRUE(copyPeriodicItems(file.db, &corrected)) << file.error.message().toStdString();
@@ -209,10 +176,10 @@ TEST_F(PeriodicCopyTest, StoredValuesOutsideTheDialogsRangesAreCorrectedAndRepor
 TEST_F(PeriodicCopyTest, CopiedTasksAndEventsCarryTheRule)
 {
     setToday(QDate(2001, 3, 5));
-    addRule({.last = QDate(2001, 3, 3), .project = 3, .user = 2, .text = u"Prune"_s});
-    addRule({.last = QDate(2001, 3, 4), .project = 4, .text = u"Report"_s});
-    addRule({.last = QDate(2001, 3, 4), .project = 5, .text = u"Stray"_s});
-    addRule({.kind = 1, .time = u"14:30"_s, .last = QDate(2001, 3, 4), .user = 2, .text = u"Call"_s});
+    addRule({.project = 3, .priority = 3, .text = u"Prune"_s, .user = 2, .last = QDate(2001, 3, 3)});
+    addRule({.project = 4, .priority = 3, .text = u"Report"_s, .last = QDate(2001, 3, 4)});
+    addRule({.project = 5, .priority = 3, .text = u"Stray"_s, .last = QDate(2001, 3, 4)});
+    addRule({.kind = 1, .priority = 3, .text = u"Call"_s, .user = 2, .time = u"14:30"_s, .last = QDate(2001, 3, 4)});
     ASSERT_TRUE(copy());
 
     // Numbered per top project, from its MaxTaches; a project outside the
@@ -235,16 +202,16 @@ TEST_F(PeriodicCopyTest, AlarmsOfCopiedItems)
 {
     setToday(QDate(2001, 3, 5));
     const struct {
-        Rule rule;
+        PeriodicRule rule;
         const char16_t *table;
         const char16_t *alarm;
     } cases[] = {
-        {{.kind = 1, .last = QDate(2001, 3, 5), .alarm = 1, .text = u"All day"_s}, u"tEvent",
+        {{.kind = 1, .text = u"All day"_s, .alarm = 1, .last = QDate(2001, 3, 5)}, u"tEvent",
          u"2001-03-06 08:00:00"},
-        {{.kind = 1, .time = u"14:30"_s, .last = QDate(2001, 3, 5), .alarm = 1, .text = u"Timed"_s}, u"tEvent",
+        {{.kind = 1, .text = u"Timed"_s, .alarm = 1, .time = u"14:30"_s, .last = QDate(2001, 3, 5)}, u"tEvent",
          u"2001-03-06 14:30:00"},
-        {{.last = QDate(2001, 3, 5), .alarm = 1, .text = u"Todo"_s}, u"tTache", u"2001-03-06 00:00:00"},
-        {{.last = QDate(2001, 3, 5), .alarm = 0, .text = u"Silent"_s}, u"tTache", u""},
+        {{.text = u"Todo"_s, .alarm = 1, .last = QDate(2001, 3, 5)}, u"tTache", u"2001-03-06 00:00:00"},
+        {{.text = u"Silent"_s, .alarm = 0, .last = QDate(2001, 3, 5)}, u"tTache", u""},
     };
     for (const auto &c : cases)
         addRule(c.rule);
@@ -265,13 +232,13 @@ TEST_F(PeriodicCopyTest, EveryUsersRulesButNoneWithoutProjectOrUser)
 {
     setToday(QDate(2001, 3, 5));
     appState().userFilter = 2;
-    addRule({.last = QDate(2001, 3, 4), .user = 1, .text = u"Mine"_s});
-    addRule({.last = QDate(2001, 3, 4), .user = 2, .text = u"Pat's"_s});
-    addRule({.kind = 1, .last = QDate(2001, 3, 4), .user = 1, .text = u"My event"_s});
-    const int removedProject = addRule({.last = QDate(2001, 3, 4), .project = 77, .text = u"Removed project"_s});
-    const int removedUser = addRule({.last = QDate(2001, 3, 4), .user = 9, .text = u"Removed user"_s});
+    addRule({.text = u"Mine"_s, .user = 1, .last = QDate(2001, 3, 4)});
+    addRule({.text = u"Pat's"_s, .user = 2, .last = QDate(2001, 3, 4)});
+    addRule({.kind = 1, .text = u"My event"_s, .user = 1, .last = QDate(2001, 3, 4)});
+    const int removedProject = addRule({.project = 77, .text = u"Removed project"_s, .last = QDate(2001, 3, 4)});
+    const int removedUser = addRule({.text = u"Removed user"_s, .user = 9, .last = QDate(2001, 3, 4)});
     const int eventWithoutProject =
-        addRule({.kind = 1, .last = QDate(2001, 3, 4), .project = 77, .text = u"Event anywhere"_s});
+        addRule({.kind = 1, .project = 77, .text = u"Event anywhere"_s, .last = QDate(2001, 3, 4)});
     ASSERT_TRUE(copy());
 
     EXPECT_EQ(list(u"SELECT DISTINCT Tache FROM tTache ORDER BY Tache"_s), u"Mine,Pat's"_s);

@@ -1,6 +1,6 @@
 #include "store/cperiodicrecord.h"
 #include "store/cclock.h"
-#include "store/cgenrecordset.h"
+#include "periodicrules.h"
 #include "testdatafile.h"
 
 #include <gtest/gtest.h>
@@ -96,21 +96,6 @@ protected:
     }
     void TearDown() override { CClock::setNow(QDateTime()); }
 
-    QList<CPeriodicRecord> loadKind(int kind)
-    {
-        QList<CPeriodicRecord> rules;
-        std::unique_ptr<CGenRecordSet> rs;
-        EXPECT_EQ(file.db.OpenRecordset(rs, CPeriodicRecord::selectText(kind)
-                                                + u" WHERE tPeriodique.Type = %1 ORDER BY tPeriodique.ID"_s.arg(kind)),
-                  1)
-            << file.error.message().toStdString();
-        while (rs && file.db.Next(rs.get())) {
-            rules.append(CPeriodicRecord());
-            EXPECT_TRUE(rules.last().LoadRow(*rs));
-        }
-        return rules;
-    }
-
     QString column(const QString &name, int id)
     {
         return file.value(u"SELECT %1 FROM tPeriodique WHERE ID = %2"_s.arg(name).arg(id));
@@ -128,7 +113,7 @@ TEST_F(PeriodicRecordTest, LoadsBothKinds)
               "(0, 9, 2, 'Gone project', '', 1, 0, 0, 0, 0, '', 1, '2001-02-27'), "
               "(1, 9, 2, 'Gone user', '', 9, 0, 0, 0, 0, '', 1, '2001-02-27')"_s);
 
-    const QList<CPeriodicRecord> todos = loadKind(0);
+    const QList<CPeriodicRecord> todos = loadRules(file, 0);
     ASSERT_EQ(todos.size(), 1);
     const CPeriodicRecord &todo = todos[0];
     EXPECT_EQ(todo.id, 1);
@@ -148,7 +133,7 @@ TEST_F(PeriodicRecordTest, LoadsBothKinds)
     EXPECT_EQ(todo.projectName, u"Home"_s);
 
     // Events are listed whatever their project; a rule without its user is not.
-    const QList<CPeriodicRecord> events = loadKind(1);
+    const QList<CPeriodicRecord> events = loadRules(file, 1);
     ASSERT_EQ(events.size(), 1);
     const CPeriodicRecord &event = events[0];
     EXPECT_EQ(event.priority, 1);
@@ -230,7 +215,7 @@ TEST_F(PeriodicRecordTest, SavesNewAndEditedRules)
                          "Heure || '|' || JourAvantCopie || '|' || DateDerniereCopie FROM tPeriodique"_s),
               u"1|0|2|Meeting|Room 'B'|2|1|1|4|0|14:30|6|2001-03-05"_s);
 
-    const QList<CPeriodicRecord> loaded = loadKind(1);
+    const QList<CPeriodicRecord> loaded = loadRules(file, 1);
     ASSERT_EQ(loaded.size(), 1);
     EXPECT_TRUE(loaded[0].Equals(rule));
 

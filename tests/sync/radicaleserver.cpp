@@ -1,5 +1,8 @@
 #include "radicaleserver.h"
 
+#include "sync/ccaldavsession.h"
+#include "sync/cdavclient.h"
+
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QFile>
@@ -63,21 +66,10 @@ bool RadicaleServer::writeFiles()
 
     QString tls = u"ssl = False\n"_s;
     if (m_options.tls) {
-        const QString cert = m_dir.filePath(u"cert.pem"_s);
-        const QString key = m_dir.filePath(u"key.pem"_s);
-        if (!runTool(u"openssl"_s,
-                     {u"req"_s, u"-x509"_s, u"-newkey"_s, u"rsa:2048"_s, u"-nodes"_s, u"-days"_s, u"2"_s, u"-subj"_s,
-                      u"/CN=127.0.0.1"_s, u"-addext"_s, u"subjectAltName=IP:127.0.0.1"_s, u"-keyout"_s, key,
-                      u"-out"_s, cert},
-                     &m_error))
+        if (!makeCertificate())
             return false;
-        const QList<QSslCertificate> certificates = QSslCertificate::fromPath(cert);
-        if (certificates.isEmpty()) {
-            m_error = u"the test certificate cannot be read"_s;
-            return false;
-        }
-        m_certificateDigest = certificates.first().digest(QCryptographicHash::Sha256);
-        tls = u"ssl = True\ncertificate = %1\nkey = %2\n"_s.arg(cert, key);
+        tls = u"ssl = True\ncertificate = %1\nkey = %2\n"_s.arg(m_dir.filePath(u"cert.pem"_s),
+                                                                m_dir.filePath(u"key.pem"_s));
     }
 
     QFile config(m_dir.filePath(u"config"_s));
@@ -93,6 +85,44 @@ bool RadicaleServer::writeFiles()
                           qEnvironmentVariable("PLENVO_TEST_RADICALE_LOG", u"critical"_s))
                      .toUtf8());
     return true;
+}
+
+bool RadicaleServer::makeCalendars(CCalendarCollection *tasks, CCalendarCollection *events)
+{
+    CDavClient client({url(), user(), password(), certificateDigest()});
+    CCalDavSession session(client);
+    std::vector<CCalendarCollection> found;
+    QUrl home;
+    if (session.discover(&found, &home) && session.makeCalendar(home, u"Plenvo tasks"_s, u"VTODO"_s, tasks)
+        && session.makeCalendar(home, u"Plenvo events"_s, u"VEVENT"_s, events))
+        return true;
+    m_error = session.error();
+    return false;
+}
+
+bool RadicaleServer::makeCertificate()
+{
+    const QString cert = m_dir.filePath(u"cert.pem"_s);
+    const QString key = m_dir.filePath(u"key.pem"_s);
+    if (!runTool(u"openssl"_s,
+                 {u"req"_s, u"-x509"_s, u"-newkey"_s, u"rsa:2048"_s, u"-nodes"_s, u"-days"_s, u"2"_s, u"-subj"_s,
+                  u"/CN=127.0.0.1"_s, u"-addext"_s, u"subjectAltName=IP:127.0.0.1"_s, u"-keyout"_s, key, u"-out"_s,
+                  cert},
+                 &m_error))
+        return false;
+    const QList<QSslCertificate> certificates = QSslCertificate::fromPath(cert);
+    if (certificates.isEmpty()) {
+        m_error = u"the test certificate cannot be read"_s;
+        return false;
+    }
+    m_certificateDigest = certificates.first().digest(QCryptographicHash::Sha256);
+    return true;
+}
+
+bool RadicaleServer::renewCertificate()
+{
+    kill();
+    return makeCertificate() && restart();
 }
 
 bool RadicaleServer::start()

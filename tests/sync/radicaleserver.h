@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+struct CCalendarCollection;
+
 /// A Radicale calendar server of its own for one test: a free port on
 /// 127.0.0.1, its own storage folder and one user from an htpasswd file.
 /// Stopped when the object goes.
@@ -29,7 +31,13 @@ public:
     void kill();
     /// Starts it again on the same port and storage.
     bool restart();
+    /// Stops it, makes it a new certificate and starts it again (tls only).
+    bool renewCertificate();
     bool isRunning() const { return m_process.state() == QProcess::Running; }
+
+    /// Makes the user a calendar for tasks ("Plenvo tasks") and one for
+    /// events ("Plenvo events"); false with a message in error() when not.
+    bool makeCalendars(CCalendarCollection *tasks, CCalendarCollection *events);
 
     QUrl url() const;
     QString user() const { return m_options.user; }
@@ -41,6 +49,7 @@ public:
 
 private:
     bool writeFiles();
+    bool makeCertificate();
     bool waitUntilListening();
 
     Options m_options;

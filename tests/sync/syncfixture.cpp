@@ -31,15 +31,9 @@ QStringList rows(TestDataFile &file, const QString &sql)
 void SyncFixture::SetUp()
 {
     ASSERT_TRUE(server.start()) << qPrintable(server.error());
-    CDavClient client({server.url(), server.user(), server.password(), {}});
-    CCalDavSession session(client);
-    std::vector<CCalendarCollection> found;
-    QUrl home;
-    ASSERT_TRUE(session.discover(&found, &home)) << qPrintable(session.error());
     CCalendarCollection tasks;
     CCalendarCollection events;
-    ASSERT_TRUE(session.makeCalendar(home, u"Plenvo tasks"_s, u"VTODO"_s, &tasks)) << qPrintable(session.error());
-    ASSERT_TRUE(session.makeCalendar(home, u"Plenvo events"_s, u"VEVENT"_s, &events)) << qPrintable(session.error());
+    ASSERT_TRUE(server.makeCalendars(&tasks, &events)) << qPrintable(server.error());
     tasksUrl = tasks.url;
     eventsUrl = events.url;
 }
@@ -85,6 +79,23 @@ int SyncFixture::addEvent(TestDataFile &file, const QString &text, const QString
     return file.intValue(u"SELECT MAX(ID) FROM tEvent"_s);
 }
 
+int SyncFixture::addRule(TestDataFile &file, const Rule &rule)
+{
+    const int project = file.intValue(u"SELECT ID FROM tProjet WHERE Nom = 'Home'"_s);
+    const int user = file.intValue(u"SELECT ID FROM tCollaborateur WHERE Initiales = 'AN'"_s);
+    file.exec(u"INSERT INTO tPeriodique (Type, ProjetID, Prio, Tache, Description, Qui, Alarme, Periodicite, Param1, "
+              "Param2, Heure, JourAvantCopie, DateDerniereCopie) VALUES (%1, %2, 2, %3, '', %4, 0, %5, %6, %7, %8, 1, %9)"_s
+                  .arg(rule.type)
+                  .arg(rule.type == 1 ? 0 : project)
+                  .arg(CGenDatabase::quote(rule.text))
+                  .arg(user)
+                  .arg(rule.periodicity)
+                  .arg(rule.param1)
+                  .arg(rule.param2)
+                  .arg(CGenDatabase::quote(rule.time), CGenDatabase::quote(rule.lastCopy)));
+    return file.intValue(u"SELECT MAX(ID) FROM tPeriodique"_s);
+}
+
 QStringList SyncFixture::tasks(TestDataFile &file)
 {
     return rows(file, u"SELECT t.Tache, t.Description, t.Status, t.Quand, t.Importance, p.Nom, c.Initiales "
@@ -95,6 +106,31 @@ QStringList SyncFixture::events(TestDataFile &file)
 {
     return rows(file, u"SELECT e.Event, e.Description, e.Quand, e.Temps, e.Importance, c.Initiales "
                       "FROM tEvent e LEFT JOIN tCollaborateur c ON c.ID = e.Qui"_s);
+}
+
+QStringList SyncFixture::rules(TestDataFile &file)
+{
+    return rows(file, u"SELECT r.Type, r.Tache, r.Description, r.Prio, r.Alarme, r.Periodicite, r.Param1, r.Param2, "
+                      "r.Heure, r.JourAvantCopie, r.DateDerniereCopie, p.Nom, c.Initiales FROM tPeriodique r "
+                      "LEFT JOIN tProjet p ON p.ID = r.ProjetID LEFT JOIN tCollaborateur c ON c.ID = r.Qui"_s);
+}
+
+QList<QByteArray> SyncFixture::serverItems(const QString &component)
+{
+    CDavClient client({server.url(), server.user(), server.password(), {}});
+    CCalDavSession session(client);
+    const QUrl calendar = component == u"VTODO"_s ? tasksUrl : eventsUrl;
+    std::vector<CRemoteItem> listed;
+    EXPECT_TRUE(session.listETags(calendar, component, &listed)) << qPrintable(session.error());
+    QStringList hrefs;
+    for (const CRemoteItem &item : listed)
+        hrefs.append(item.href);
+    std::vector<CRemoteItem> items;
+    EXPECT_TRUE(session.fetch(calendar, hrefs, &items)) << qPrintable(session.error());
+    QList<QByteArray> data;
+    for (const CRemoteItem &item : items)
+        data.append(item.data);
+    return data;
 }
 
 int SyncFixture::serverCount(const QString &component)

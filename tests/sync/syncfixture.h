@@ -24,12 +24,26 @@ protected:
 
     static int addTask(TestDataFile &file, const QString &text, const QString &due = QString());
     static int addEvent(TestDataFile &file, const QString &text, const QString &day, const QString &time);
+    /// A periodic rule (type 0: a todo, 1: an event) last copied on lastCopy.
+    struct Rule {
+        int type = 0;
+        QString text;
+        int periodicity = 0;
+        int param1 = 0;
+        int param2 = 0;
+        QString time;
+        QString lastCopy = QStringLiteral("2026-12-16");
+    };
+    static int addRule(TestDataFile &file, const Rule &rule);
     /// The tasks and events of file, one sorted text per row, as the other
     /// side of a sync must see them.
     static QStringList tasks(TestDataFile &file);
     static QStringList events(TestDataFile &file);
+    static QStringList rules(TestDataFile &file);
     /// Items on the server in the calendar for component (VTODO, VEVENT).
     int serverCount(const QString &component);
+    /// The calendar objects on the server in the calendar for component.
+    QList<QByteArray> serverItems(const QString &component);
 
     RadicaleServer server;
     QUrl tasksUrl;

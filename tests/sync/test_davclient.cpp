@@ -7,6 +7,8 @@
 
 #include <QTcpServer>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -160,6 +162,86 @@ TEST_F(CalDavSessionTest, UploadsGuardedByETagsAndChangesListedSinceToken)
 
     ASSERT_TRUE(session.syncCollection(tasks.url, u"http://radicale.org/ns/sync/nonsense"_s, &changes, &supported));
     EXPECT_FALSE(changes.tokenValid);
+}
+
+TEST_F(CalDavSessionTest, WholeContentGoesOnlyIntoTheCollectionAsItWasDescribed)
+{
+    CDavClient client(account());
+    CCalDavSession session(client);
+    std::vector<CCalendarCollection> found;
+    QUrl home;
+    ASSERT_TRUE(session.discover(&found, &home)) << qPrintable(session.error());
+    CCalendarCollection tasks;
+    ASSERT_TRUE(session.makeCalendar(home, u"Plenvo tasks"_s, u"VTODO"_s, &tasks, u"#3366cc"_s));
+
+    CCalendarCollection properties;
+    QString etag;
+    bool empty = false;
+    ASSERT_TRUE(session.describe(tasks.url, &properties, &etag, &empty)) << qPrintable(session.error());
+    EXPECT_TRUE(empty);
+    EXPECT_FALSE(etag.isEmpty());
+    EXPECT_EQ(properties.displayName, u"Plenvo tasks"_s);
+    EXPECT_EQ(properties.components, QStringList{u"VTODO"_s});
+
+    // Another client stores an item meanwhile: the described version is
+    // gone, and the whole content is refused.
+    std::vector<CCalDavSession::UploadResult> results;
+    ASSERT_TRUE(session.upload(tasks.url, {{tasks.url.path() + u"theirs.ics"_s, QString(), todo(u"theirs"_s, u"Theirs"_s)}},
+                               &results));
+    ASSERT_TRUE(results.at(0).ok());
+    const QByteArray calendar = CCalDavSession::joinCalendars({todo(u"one"_s, u"One"_s), todo(u"two"_s, u"Two"_s)},
+                                                              u"Plenvo tasks"_s);
+    bool taken = true;
+    ASSERT_TRUE(session.replaceContent(tasks.url, etag, calendar, properties, &taken)) << qPrintable(session.error());
+    EXPECT_FALSE(taken);
+    std::vector<CRemoteItem> items;
+    ASSERT_TRUE(session.listETags(tasks.url, u"VTODO"_s, &items));
+    ASSERT_EQ(items.size(), 1u) << "the other client's item stays";
+    ASSERT_TRUE(session.describe(tasks.url, &properties, &etag, &empty));
+    EXPECT_FALSE(empty);
+
+    // Into an empty calendar it goes in one request, and the calendar keeps
+    // its name, colour and kind.
+    CCalendarCollection second;
+    ASSERT_TRUE(session.makeCalendar(home, u"Second"_s, u"VTODO"_s, &second, u"#3366cc"_s));
+    ASSERT_TRUE(session.describe(second.url, &properties, &etag, &empty));
+    ASSERT_TRUE(empty);
+    const int requests = client.requestCount();
+    ASSERT_TRUE(session.replaceContent(second.url, etag, calendar, properties, &taken)) << qPrintable(session.error());
+    EXPECT_TRUE(taken);
+    EXPECT_EQ(client.requestCount() - requests, 2) << "the content, then the properties";
+    ASSERT_TRUE(session.listETags(second.url, u"VTODO"_s, &items));
+    EXPECT_EQ(items.size(), 2u);
+    ASSERT_TRUE(session.discover(&found, &home));
+    const auto kept = std::find_if(found.begin(), found.end(), [&](const CCalendarCollection &c) { return c.url == second.url; });
+    ASSERT_NE(kept, found.end());
+    EXPECT_EQ(kept->displayName, u"Second"_s);
+    EXPECT_EQ(kept->color.left(7), u"#3366cc"_s);
+    EXPECT_EQ(kept->components, QStringList{u"VTODO"_s});
+}
+
+TEST(CalDavJoin, OneCalendarWithEveryComponentAndEachTimeZoneOnce)
+{
+    const QByteArray zone = "BEGIN:VTIMEZONE\r\nTZID:Europe/Paris\r\nBEGIN:STANDARD\r\nDTSTART:19701025T030000\r\n"
+                            "TZOFFSETFROM:+0200\r\nTZOFFSETTO:+0100\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n";
+    auto event = [&](const QByteArray &uid) -> QByteArray {
+        return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Plenvo test//EN\r\n" + zone + "BEGIN:VEVENT\r\nUID:" + uid
+            + "\r\nDTSTART;TZID=Europe/Paris:20270110T103000\r\nSUMMARY:A long summary that is folded at seventy-five "
+              "octets\r\n  as the standard says\r\nBEGIN:VALARM\r\nACTION:DISPLAY\r\nTRIGGER:-PT15M\r\nEND:VALARM\r\n"
+              "END:VEVENT\r\nEND:VCALENDAR\r\n";
+    };
+    const QByteArray joined = CCalDavSession::joinCalendars({event("a"), event("b"), todo(u"c"_s, u"C"_s)}, u"Home, work; all"_s);
+    EXPECT_TRUE(joined.startsWith("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Plenvo test//EN\r\n")) << joined.constData();
+    EXPECT_TRUE(joined.endsWith("END:VTODO\r\nEND:VCALENDAR\r\n")) << joined.constData();
+    EXPECT_EQ(joined.count("BEGIN:VCALENDAR"), 1);
+    EXPECT_EQ(joined.count("VERSION:"), 1);
+    EXPECT_EQ(joined.count("BEGIN:VTIMEZONE"), 1);
+    EXPECT_EQ(joined.count("BEGIN:VEVENT"), 2);
+    EXPECT_EQ(joined.count("BEGIN:VALARM"), 2);
+    EXPECT_EQ(joined.count("END:VALARM\r\nEND:VEVENT"), 2);
+    EXPECT_EQ(joined.count("BEGIN:VTODO"), 1);
+    EXPECT_EQ(joined.count("\r\n  as the standard says\r\n"), 2);
+    EXPECT_TRUE(joined.contains("X-WR-CALNAME:Home\\, work\\; all\r\n")) << joined.constData();
 }
 
 TEST_F(CalDavSessionTest, WrongPasswordIsReportedAsSuch)

@@ -2,6 +2,8 @@
 #include "syncfixture.h"
 
 #include "store/chousekeeping.h"
+#include "sync/ccaldavsession.h"
+#include "sync/cdavclient.h"
 
 #include <QFile>
 
@@ -20,6 +22,14 @@ protected:
         SyncFixture::SetUp();
         connect(a);
         connect(b);
+    }
+
+    // A sync of file with nothing changed on either side: nothing travels.
+    void expectIdle(TestDataFile &file)
+    {
+        const CSyncReport idle = sync(file);
+        EXPECT_SYNCED(idle);
+        EXPECT_EQ(idle.sent + idle.received + idle.removedHere + idle.removedThere, 0);
     }
 
     // Syncs a, b, then a again: what either side changed reaches the other.
@@ -77,9 +87,7 @@ TEST_F(SyncEngineTest, AddEditCompleteAndDeleteOnEachSideConverge)
     EXPECT_EQ(serverCount(u"VTODO"_s), 1);
 
     // Nothing changed: nothing travels.
-    const CSyncReport idle = sync(a);
-    EXPECT_SYNCED(idle);
-    EXPECT_EQ(idle.sent + idle.received + idle.removedHere + idle.removedThere, 0);
+    expectIdle(a);
 }
 
 TEST_F(SyncEngineTest, ChangeOnBothSidesKeepsBothVersions)
@@ -161,4 +169,105 @@ TEST_F(SyncEngineTest, WrongPasswordChangesNothing)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), before) << "the data file must stay as it was";
     EXPECT_EQ(serverCount(u"VTODO"_s), 0);
+}
+
+TEST_F(SyncEngineTest, PeriodicRulesTravelWithTheirRecurrence)
+{
+    // Weekly on Wednesdays, monthly on the 15th at 10:30, yearly on 24 December.
+    addRule(a, {0, u"Water the plants"_s, 1, 2, 0, QString()});
+    addRule(a, {1, u"Pay the rent"_s, 2, 15, 0, u"10:30"_s});
+    addRule(b, {0, u"Buy the tree"_s, 3, 24, 11, QString(), u"2026-01-01"_s});
+    syncBoth();
+    ASSERT_EQ(rules(a).size(), 3);
+    EXPECT_EQ(rules(b).join(u'\n').toStdString(), rules(a).join(u'\n').toStdString());
+    EXPECT_TRUE(tasks(b).isEmpty()) << "a rule arrives as a rule, not as its occurrences";
+    EXPECT_TRUE(events(b).isEmpty());
+    ASSERT_EQ(serverCount(u"VTODO"_s), 2);
+    const QList<QByteArray> events = serverItems(u"VEVENT"_s);
+    ASSERT_EQ(events.size(), 1);
+    EXPECT_TRUE(events[0].contains("RRULE:FREQ=MONTHLY;BYMONTHDAY=15")) << events[0].constData();
+    EXPECT_TRUE(events[0].contains("20270115T103000")) << events[0].constData();
+
+    // Edited on one side, the rule arrives on the other.
+    b.exec(u"UPDATE tPeriodique SET Tache = 'Water the plants and the herbs', Periodicite = 0, Param1 = 0 "
+           "WHERE Tache = 'Water the plants'"_s);
+    a.exec(u"UPDATE tPeriodique SET Heure = '11:00', DateDerniereCopie = '2027-01-15' WHERE Tache = 'Pay the rent'"_s);
+    EXPECT_SYNCED(sync(b));
+    const CSyncReport edits = sync(a);
+    EXPECT_SYNCED(edits);
+    EXPECT_EQ(edits.received, 1);
+    EXPECT_EQ(edits.sent, 1);
+    EXPECT_EQ(edits.conflicts, 0);
+    EXPECT_SYNCED(sync(b));
+    EXPECT_EQ(rules(b).join(u'\n').toStdString(), rules(a).join(u'\n').toStdString());
+    EXPECT_EQ(a.value(u"SELECT Periodicite FROM tPeriodique WHERE Tache = 'Water the plants and the herbs'"_s), u"0"_s);
+    EXPECT_EQ(b.value(u"SELECT Heure || ' ' || DateDerniereCopie FROM tPeriodique WHERE Tache = 'Pay the rent'"_s),
+              u"11:00 2027-01-15"_s);
+    EXPECT_TRUE(serverItems(u"VEVENT"_s).value(0).contains("20270215T110000"));
+
+    // Removed on one side, gone from the server and from the other.
+    a.exec(u"DELETE FROM tPeriodique WHERE Tache = 'Buy the tree'"_s);
+    syncBoth();
+    EXPECT_EQ(rules(b).join(u'\n').toStdString(), rules(a).join(u'\n').toStdString());
+    EXPECT_EQ(rules(b).size(), 2);
+    EXPECT_EQ(serverCount(u"VTODO"_s), 1);
+    expectIdle(b);
+}
+
+TEST_F(SyncEngineTest, LargeFirstUploadGoesInOneRequestAndSyncsOnAsUsual)
+{
+    constexpr int tasksHere = 120;
+    constexpr int eventsHere = 60;
+    a.exec(u"BEGIN"_s);
+    for (int i = 0; i < tasksHere; ++i)
+        addTask(a, u"Task %1"_s.arg(i), u"2027-02-%1"_s.arg(1 + i % 28, 2, 10, QChar(u'0')));
+    for (int i = 0; i < eventsHere; ++i)
+        addEvent(a, u"Meeting %1"_s.arg(i), u"2027-01-%1"_s.arg(1 + i % 28, 2, 10, QChar(u'0')),
+                 i % 2 ? u"09:15"_s : QString());
+    a.exec(u"COMMIT"_s);
+
+    const CSyncReport first = sync(a);
+    EXPECT_SYNCED(first);
+    EXPECT_EQ(first.sent, tasksHere + eventsHere);
+    EXPECT_LT(first.requests, 20) << "one request per item";
+    EXPECT_EQ(serverCount(u"VTODO"_s), tasksHere);
+    EXPECT_EQ(serverCount(u"VEVENT"_s), eventsHere);
+
+    // The calendars keep their names and kinds.
+    CDavClient client({server.url(), server.user(), server.password(), {}});
+    CCalDavSession session(client);
+    std::vector<CCalendarCollection> found;
+    QUrl home;
+    ASSERT_TRUE(session.discover(&found, &home)) << qPrintable(session.error());
+    ASSERT_EQ(found.size(), 2u);
+    for (const CCalendarCollection &calendar : found) {
+        const bool isTasks = calendar.url.path() == tasksUrl.path();
+        EXPECT_EQ(calendar.displayName, isTasks ? u"Plenvo tasks"_s : u"Plenvo events"_s);
+        EXPECT_EQ(calendar.components, QStringList{isTasks ? u"VTODO"_s : u"VEVENT"_s});
+    }
+
+    // Into a calendar that holds items, new ones go one by one and replace nothing.
+    b.exec(u"BEGIN"_s);
+    for (int i = 0; i < 60; ++i)
+        addTask(b, u"Other task %1"_s.arg(i));
+    b.exec(u"COMMIT"_s);
+    const CSyncReport other = sync(b);
+    EXPECT_SYNCED(other);
+    EXPECT_EQ(other.sent, 60);
+    EXPECT_EQ(other.received, tasksHere + eventsHere);
+    EXPECT_EQ(serverCount(u"VTODO"_s), tasksHere + 60);
+    EXPECT_SYNCED(sync(a));
+    EXPECT_EQ(tasks(a), tasks(b));
+    EXPECT_EQ(events(a), events(b));
+
+    // The addresses and versions read back are the server's: nothing
+    // travels again, and a change replaces its item.
+    expectIdle(a);
+    a.exec(u"UPDATE tTache SET Tache = 'Task 7 changed' WHERE Tache = 'Task 7'"_s);
+    a.exec(u"UPDATE tEvent SET Temps = '18:00' WHERE Event = 'Meeting 3'"_s);
+    syncBoth();
+    EXPECT_EQ(tasks(a), tasks(b));
+    EXPECT_EQ(events(a), events(b));
+    EXPECT_EQ(b.value(u"SELECT Temps FROM tEvent WHERE Event = 'Meeting 3'"_s), u"18:00"_s);
+    EXPECT_EQ(serverCount(u"VTODO"_s), tasksHere + 60);
 }

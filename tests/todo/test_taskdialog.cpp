@@ -59,19 +59,10 @@ protected:
         file.exec(u"INSERT INTO tProjet (ID, Nom, MaxTaches, UpProjet) VALUES (1, 'A', 0, 0), (2, 'A1', 0, 1), "
                   "(3, 'B', 0, 0)"_s);
         CSettings::writeInt(u"LAST"_s, u"WHO"_s, 0);
-        m_savedNbDays = appState().options.nbDays;
         appState().currentProject = 2;
         appState().currentParentProject = 1;
-        appState().editedAlarmId = 0;
     }
-    void TearDown() override
-    {
-        CClock::setNow(QDateTime());
-        appState().options.nbDays = m_savedNbDays;
-        appState().currentProject = 0;
-        appState().currentParentProject = 0;
-        appState().editedAlarmId = 0;
-    }
+    void TearDown() override { CClock::setNow(QDateTime()); }
 
     /// A stored open task of bob in project B, due on 5 March when due.
     CTaskRow storedTask(bool due, int alarmId = 0)
@@ -124,9 +115,6 @@ protected:
     static void click(const CTaskDialog &dialog, const QString &button) { control<QAbstractButton>(dialog, button)->click(); }
 
     TestDataFile file;
-
-private:
-    int m_savedNbDays = 1;
 };
 
 TEST_F(TaskDialogTest, NewTaskInTopProjectOpensWithProjectSelectedAndNothingDue)
@@ -613,8 +601,7 @@ TEST_F(TaskDialogTest, EveryControlIsReachedByItsMnemonicAndByTab)
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
         EXPECT_EQ(d.priority(), 1);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_T, Qt::AltModifier);
-        for (int i = 0; i < 100 && d.isVisible(); ++i)
-            QTest::qWait(10);
+        (void)QTest::qWaitFor([&] { return !d.isVisible(); }, 1000);
     });
     EXPECT_EQ(task.status, 2);
     EXPECT_EQ(task.priority, 1);

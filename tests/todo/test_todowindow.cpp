@@ -49,24 +49,11 @@ protected:
         CClock::setNow(QDateTime(QDate(2001, 3, 5), QTime(9, 0)));
         QSettings(CSettings::organisation(), CSettings::application()).clear();
         QFile::remove(CAppState::exampleFilePath());
-        CAppState &app = appState();
-        m_savedPrompt = app.prompt;
-        app.prompt = &prompt;
-        app.options = COptions();
-        app.dataFilePath.clear();
-        app.userFilter = 0;
-        app.currentProject = 0;
-        app.currentParentProject = 0;
+        appState().prompt = &prompt;
     }
     void TearDown() override
     {
         frame.reset();
-        CAppState &app = appState();
-        app.prompt = m_savedPrompt;
-        app.fileOpen = false;
-        app.timerWork = false;
-        app.currentProject = 0;
-        app.currentParentProject = 0;
         CClock::setNow(QDateTime());
         QSettings(CSettings::organisation(), CSettings::application()).clear();
         QFile::remove(CAppState::exampleFilePath());
@@ -77,8 +64,7 @@ protected:
         frame.reset();
         frame = std::make_unique<CMainFrame>();
         frame->show();
-        for (int waited = 0; waited < 3000 && frame->timer(CMainFrame::StartupTimer).isActive(); waited += 10)
-            QTest::qWait(10);
+        (void)QTest::qWaitFor([&] { return !frame->timer(CMainFrame::StartupTimer).isActive(); }, 3000);
         ASSERT_TRUE(appState().fileOpen);
     }
 
@@ -108,9 +94,6 @@ protected:
 
     ScriptedPrompt prompt;
     std::unique_ptr<CMainFrame> frame;
-
-private:
-    CPrompt *m_savedPrompt = nullptr;
 };
 
 TEST_F(TodoWindowTest, CreatesTheExampleFileAndShowsItsTutorial)

@@ -21,14 +21,7 @@ void TodoFixture::SetUp()
 {
     CClock::setNow(now);
     QSettings(CSettings::organisation(), CSettings::application()).clear();
-    CAppState &app = appState();
-    app.options = COptions();
-    app.userFilter = 0;
-    app.currentProject = 0;
-    app.currentParentProject = 0;
-    app.timerWork = false;
-    m_savedPrompt = app.prompt;
-    app.prompt = &prompt;
+    appState().prompt = &prompt;
     pane.resize(900, 500);
     pane.Attach(&tree, nullptr);
     pane.SetDatabase(&file.db);
@@ -36,9 +29,6 @@ void TodoFixture::SetUp()
 
 void TodoFixture::TearDown()
 {
-    appState().prompt = m_savedPrompt;
-    appState().userFilter = 0;
-    appState().options = COptions();
     CClock::setNow(QDateTime());
 }
 

@@ -62,6 +62,5 @@ protected:
     CProjectTree tree;
 
 private:
-    CPrompt *m_savedPrompt = nullptr;
     int m_firstUser = 0;
 };

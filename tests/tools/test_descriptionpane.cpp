@@ -2,7 +2,6 @@
 // it, on a real data file: what it shows for the selected row, what it
 // stores when the focus leaves it and into which item, the read-only log.
 #include "../lists/testlistmode.h"
-#include "appstate/cappstate.h"
 #include "lists/crowstylelistctrl.h"
 #include "shell/cmainlistview.h"
 #include "store/cgenrecordset.h"
@@ -56,7 +55,6 @@ class DescriptionPaneTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        appState().timerWork = false;
         for (int id = 1; id <= 3; ++id) {
             file.exec(u"INSERT INTO tTache (ID, Tache, Description, Projet, Qui, Status) "
                       "VALUES (%1, 'Task %1', 'About task %1', 1, 1, 1)"_s.arg(id));

@@ -318,9 +318,7 @@ TEST_F(DownloadDialogTest, ShowsPleaseWaitAndCanBeClosedWhileChecking)
     EXPECT_TRUE(dialog.isChecking());
     EXPECT_FALSE(dialog.findChild<QPushButton *>(u"okButton"_s)->isEnabled());
 
-    for (int wait = 0; wait < 100 && server.requests().isEmpty(); ++wait)
-        QTest::qWait(50);
-    ASSERT_FALSE(server.requests().isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !server.requests().isEmpty(); }, 5000));
     dialog.findChild<QPushButton *>(u"cancelButton"_s)->click();
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_FALSE(dialog.isChecking());

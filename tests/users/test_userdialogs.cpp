@@ -29,13 +29,11 @@ class UserDialogs : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_previousPrompt = appState().prompt;
         appState().prompt = &prompt;
         file.exec(u"INSERT INTO tCollaborateur (ID, Nom, Initiales) VALUES"
                   u" (1, 'Default user', 'ME'), (2, 'Anne Smith', 'anne'), (3, 'Bob Brown', 'bob'), (4, 'Agent', 'a1')"_s);
         openList();
     }
-    void TearDown() override { appState().prompt = m_previousPrompt; }
 
     void openList()
     {
@@ -138,9 +136,6 @@ protected:
     TestDataFile file;
     std::unique_ptr<CUserListDialog> dialog;
     QTreeWidget *list = nullptr;
-
-private:
-    CPrompt *m_previousPrompt = nullptr;
 };
 
 TEST_F(UserDialogs, ListShowsUsersSortedByNicknameAndClosesWithClose)
