@@ -7,18 +7,38 @@
 #include "store/cquery.h"
 #include "store/ctransaction.h"
 
+#include <vector>
+
 using namespace Qt::StringLiterals;
 
 namespace {
 
 constexpr int lowestPriority = 3;
 
-QByteArray insertStatement(const QString &table, const QStringList &columns)
+// The work table's rows go in by blocks of this many, each one run of one
+// statement; the rows after the last whole block one at a time.
+constexpr int rowsPerInsert = 64;
+
+QByteArray insertStatement(const QString &table, const QStringList &columns, int rows)
 {
-    const QStringList marks(columns.size(), u"?"_s);
-    return (u"INSERT INTO ["_s + table + u"] (["_s + columns.join(u"], ["_s) + u"]) VALUES ("_s
-            + marks.join(u", "_s) + u')')
+    const QString row = u'(' + QStringList(columns.size(), u"?"_s).join(u", "_s) + u')';
+    return (u"INSERT INTO ["_s + table + u"] (["_s + columns.join(u"], ["_s) + u"]) VALUES "_s
+            + QStringList(rows, row).join(u", "_s))
         .toUtf8();
+}
+
+/// Binds values to the parameters of row (from 0) of insert, count per row;
+/// the columns without a value get NULL, an empty text is stored as one.
+void bindRow(CQuery &insert, int row, int count, const QStringList &values)
+{
+    static const QString empty = u""_s;
+    for (int i = 0; i < count; ++i) {
+        const int parameter = row * count + i + 1;
+        if (i >= values.size())
+            insert.bindNull(parameter);
+        else
+            insert.bind(parameter, values.at(i).isNull() ? empty : values.at(i));
+    }
 }
 
 } // namespace
@@ -41,26 +61,32 @@ bool CReportPreparation::writeRows(const RowList &rows, const RowValues &values)
     CGenDatabase *db = m_source.reportDatabase();
     if (!db)
         return false;
+    std::vector<QStringList> written;
+    written.reserve(rows.size());
+    int number = 0;
+    for (const std::unique_ptr<CListRow> &row : rows) {
+        QStringList columns = values(*row, ++number);
+        if (!columns.isEmpty())
+            written.push_back(std::move(columns));
+    }
+    const int count = int(m_columns.size());
     return runInTransaction(*db, [&] {
         if (!db->DeleteWhere(m_table, QString()))
             return false;
-        CQuery insert(*db, insertStatement(m_table, m_columns).constData());
-        if (!insert.isValid())
+        CQuery block(*db, insertStatement(m_table, m_columns, rowsPerInsert).constData());
+        CQuery single(*db, insertStatement(m_table, m_columns, 1).constData());
+        if (!block.isValid() || !single.isValid())
             return false;
-        // An empty text is stored as one, not as NULL.
-        const QString empty = u""_s;
-        int number = 0;
-        for (const std::unique_ptr<CListRow> &row : rows) {
-            const QStringList columns = values(*row, ++number);
-            if (columns.isEmpty())
-                continue;
-            for (int i = 0; i < m_columns.size(); ++i) {
-                if (i >= columns.size())
-                    insert.bindNull(i + 1);
-                else
-                    insert.bind(i + 1, columns.at(i).isNull() ? empty : columns.at(i));
-            }
-            if (!insert.exec())
+        const std::size_t blocks = written.size() / rowsPerInsert;
+        for (std::size_t b = 0; b < blocks; ++b) {
+            for (int row = 0; row < rowsPerInsert; ++row)
+                bindRow(block, row, count, written[b * rowsPerInsert + std::size_t(row)]);
+            if (!block.exec())
+                return false;
+        }
+        for (std::size_t i = blocks * rowsPerInsert; i < written.size(); ++i) {
+            bindRow(single, 0, count, written[i]);
+            if (!single.exec())
                 return false;
         }
         return true;

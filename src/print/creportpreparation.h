@@ -13,7 +13,7 @@ class CReportRowSource;
 /// Copies the rows a list holds for a filter into the work table of its
 /// report: the rows are read apart from those on screen, the work table is
 /// emptied and gets one row per row read, in list order, all in one
-/// transaction through one prepared statement.
+/// transaction through prepared statements that insert many rows a run.
 class CReportPreparation
 {
 public:

@@ -344,6 +344,39 @@ TEST_F(TaskReports, WorkTableIsFilledWholeOrNotAtAll)
     EXPECT_EQ(data.value(u"SELECT group_concat(ID || '/' || tIndex, ';') FROM tPrintTodo"_s), before);
 }
 
+TEST_F(ListReports, WorkTablesHoldEveryPrintedRowOnceInListOrder)
+{
+    // More rows than one insert statement takes, and some that are not printed.
+    appState().options.printLow = 0;
+    const int home = addProject(u"Home"_s);
+    QStringList printedTasks;
+    QStringList events;
+    for (int i = 1; i <= 150; ++i) {
+        const int priority = i % 10 == 0 ? 3 : 2;
+        const int task = addTask(home, i, u"Task %1"_s.arg(i), priority);
+        if (priority != 3)
+            printedTasks.append(QString::number(task));
+        const QString time = QTime(0, 0).addSecs(i * 300).toString(u"hh:mm"_s);
+        addEvent(u"2024-06-12"_s, time, u"Event %1"_s.arg(i));
+        events.append(u"%1/%2/Event %1"_s.arg(i).arg(time));
+    }
+    open();
+
+    ASSERT_TRUE(print(ListModeId::Todo));
+    EXPECT_EQ(data.value(u"SELECT group_concat(tIndex, ',') FROM (SELECT tIndex FROM tPrintTodo ORDER BY ID)"_s),
+              printedTasks.join(u','));
+    EXPECT_EQ(data.intValue(u"SELECT count(*) FROM tPrintTodo WHERE Projet = 'Home' AND upProjet = 'Home'"_s),
+              printedTasks.size());
+
+    ASSERT_TRUE(print(ListModeId::AllEvents));
+    EXPECT_EQ(data.value(u"SELECT group_concat(ID || '/' || Temps || '/' || Event, ';') FROM "
+                         "(SELECT * FROM tPrintAgenda ORDER BY ID)"_s),
+              events.join(u';'));
+    // The column no list value fills holds empty texts, as every other text.
+    EXPECT_EQ(data.intValue(u"SELECT count(*) FROM tPrintAgenda WHERE Vide IS NULL"_s), 0);
+    EXPECT_EQ(data.intValue(u"SELECT count(*) FROM tPrintAgenda WHERE Vide = ''"_s), 150);
+}
+
 TEST_F(ListReports, EmptyListsPrintOnePageOfEmptyHeadings)
 {
     open();
