@@ -8,6 +8,8 @@
 #include <QByteArrayList>
 #include <QSet>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -26,9 +28,55 @@ int plenvoPriority(int icalPriority)
     return 2;   // 5, and 0 (undefined)
 }
 
+/// Numbers of fixed widths joined by separator ("2027-01-05", "09:30").
+/// Written by hand: these run for every item.
+QString joinedDigits(std::initializer_list<std::pair<int, int>> fields, char16_t separator)
+{
+    QString text;
+    text.reserve(16);
+    for (const auto &[value, width] : fields) {
+        if (!text.isEmpty())
+            text.append(QChar(separator));
+        for (int i = width - 1, rest = value; i >= 0; --i, rest /= 10)
+            text.append(QChar(u'0' + rest % 10));
+        std::reverse(text.end() - width, text.end());
+    }
+    return text;
+}
+
 QString dayText(const QDate &day)
 {
-    return day.toString(u"yyyy-MM-dd"_s);
+    return joinedDigits({{day.year(), 4}, {day.month(), 2}, {day.day(), 2}}, u'-');
+}
+
+/// "HH:mm" of a time.
+QString clockText(const QTime &time)
+{
+    return joinedDigits({{time.hour(), 2}, {time.minute(), 2}}, u':');
+}
+
+/// Whether text begins with a valid day "YYYY-MM-DD".
+bool startsWithDay(const QString &text)
+{
+    if (text.size() < 10 || text.at(4) != u'-' || text.at(7) != u'-')
+        return false;
+    int fields[3] = {0, 0, 0};
+    const int from[3] = {0, 5, 8};
+    const int count[3] = {4, 2, 2};
+    for (int f = 0; f < 3; ++f) {
+        for (int i = from[f]; i < from[f] + count[f]; ++i) {
+            const char16_t c = text.at(i).unicode();
+            if (c < u'0' || c > u'9')
+                return false;
+            fields[f] = fields[f] * 10 + (c - u'0');
+        }
+    }
+    return QDate::isValid(fields[0], fields[1], fields[2]);
+}
+
+bool isDayText(const QString &text)
+{
+    return text.size() == 10 && startsWithDay(text);
 }
 
 /// Properties the mapping reads, or that only describe the component's
@@ -96,6 +144,44 @@ bool intervalOf(const icaldurationtype &offset, int *unit, int *amount)
         }
     }
     return false;
+}
+
+/// The X-PLENVO- properties of component into draft, one pass over its X-
+/// properties (the first of each name counts); *marked when its status is MARKED.
+template<typename Draft>
+void readPlenvoProperties(icalcomponent *component, Draft &draft, bool *marked)
+{
+    QString status;
+    QString number;
+    const struct {
+        const char *name;
+        QString *value;
+    } fields[] = {{"USER", &draft.nickname},
+                  {"USER-NAME", &draft.userName},
+                  {"PROJECT", &draft.projectPath},
+                  {"STATUS", &status},
+                  {"CHANGED", &draft.changed},
+                  {"NUMBER", &number},
+                  {"LOG", &draft.logDay},
+                  {"DAYS-BEFORE", &draft.daysBefore},
+                  {"LAST-COPY", &draft.lastCopy}};
+    for (icalproperty *property = icalcomponent_get_first_property(component, ICAL_X_PROPERTY); property;
+         property = icalcomponent_get_next_property(component, ICAL_X_PROPERTY)) {
+        const char *name = icalproperty_get_x_name(property);
+        if (!name || qstrnicmp(name, "X-PLENVO-", 9) != 0)
+            continue;
+        for (const auto &field : fields) {
+            if (qstricmp(name + 9, field.name) == 0) {
+                if (field.value->isNull()) {
+                    const char *value = icalproperty_get_x(property);
+                    *field.value = QString::fromUtf8(value ? value : "");
+                }
+                break;
+            }
+        }
+    }
+    *marked = status.compare(u"MARKED"_s, Qt::CaseInsensitive) == 0;
+    draft.number = number.toInt();
 }
 
 } // namespace
@@ -176,9 +262,8 @@ CIcalApplier::Draft CIcalApplier::read(icalcomponent *component, icalcomponent *
     if (icalproperty *priority = icalcomponent_get_first_property(component, ICAL_PRIORITY_PROPERTY))
         draft.priority = plenvoPriority(icalproperty_get_priority(priority));
 
-    draft.nickname = icalXText(component, "X-PLENVO-USER");
-    draft.userName = icalXText(component, "X-PLENVO-USER-NAME");
-    draft.projectPath = icalXText(component, "X-PLENVO-PROJECT");
+    bool marked = false;
+    readPlenvoProperties(component, draft, &marked);
     if (draft.projectPath.isEmpty()) {
         if (icalproperty *category = icalcomponent_get_first_property(component, ICAL_CATEGORIES_PROPERTY)) {
             const char *name = icalproperty_get_categories(category);
@@ -199,40 +284,53 @@ CIcalApplier::Draft CIcalApplier::read(icalcomponent *component, icalcomponent *
     const icalproperty_status state = status ? icalproperty_get_status(status) : ICAL_STATUS_NONE;
     if (state == ICAL_STATUS_COMPLETED || state == ICAL_STATUS_CANCELLED || completed)
         draft.status = 2;
-    if (icalXText(component, "X-PLENVO-STATUS").compare(u"MARKED"_s, Qt::CaseInsensitive) == 0)
+    if (marked)
         draft.status = 3;
     if (completed)
         draft.completed = CIcalTime::read(icalproperty_get_completed(completed), completed, calendar).local;
-    draft.changed = icalXText(component, "X-PLENVO-CHANGED");
-    draft.number = icalXText(component, "X-PLENVO-NUMBER").toInt();
-    draft.logDay = icalXText(component, "X-PLENVO-LOG");
     draft.isLog = !draft.isEvent && !draft.logDay.isNull();
-    draft.daysBefore = icalXText(component, "X-PLENVO-DAYS-BEFORE");
-    draft.lastCopy = icalXText(component, "X-PLENVO-LAST-COPY");
 
-    bool firstAlarm = true;
+    // Plenvo holds one alarm an item: the earliest is kept (the first when
+    // none has a moment), the others are counted as skipped.
+    int alarms = 0;
+    QDateTime earliest;
     for (icalcomponent *child = icalcomponent_get_first_component(component, ICAL_ANY_COMPONENT); child;
          child = icalcomponent_get_next_component(component, ICAL_ANY_COMPONENT)) {
         icalproperty *trigger = icalcomponent_isa(child) == ICAL_VALARM_COMPONENT
             ? icalcomponent_get_first_property(child, ICAL_TRIGGER_PROPERTY)
             : nullptr;
-        if (!trigger || !firstAlarm) {
+        if (!trigger) {
             if (report)
                 ++report->skippedComponents;
             continue;
         }
-        firstAlarm = false;
+        ++alarms;
         const icaltriggertype when = icalproperty_get_trigger(trigger);
-        draft.hasAlarm = true;
-        if (!icaltime_is_null_time(when.time)) {
-            draft.alarmAbsolute = true;
-            draft.alarmMoment = CIcalTime::read(when.time, trigger, calendar).local;
+        const bool absolute = !icaltime_is_null_time(when.time);
+        QDateTime moment;
+        bool fromEnd = false;
+        if (absolute) {
+            moment = CIcalTime::read(when.time, trigger, calendar).local;
         } else {
-            draft.alarmOffset = when.duration;
             icalparameter *related = icalproperty_get_first_parameter(trigger, ICAL_RELATED_PARAMETER);
-            draft.alarmFromEnd = related && icalparameter_get_related(related) == ICAL_RELATED_END;
+            fromEnd = related && icalparameter_get_related(related) == ICAL_RELATED_END;
+            const CIcalTime::Read &base = (fromEnd && draft.due.valid) || !draft.start.valid ? draft.due : draft.start;
+            if (base.valid)
+                moment = base.local.addSecs(icaldurationtype_as_int(when.duration));
         }
+        const bool earlier = moment.isValid() && (!earliest.isValid() || moment < earliest);
+        if (draft.hasAlarm && !earlier)
+            continue;
+        draft.hasAlarm = true;
+        draft.alarmAbsolute = absolute;
+        draft.alarmMoment = absolute ? moment : QDateTime();
+        draft.alarmOffset = absolute ? icaldurationtype_null_duration() : when.duration;
+        draft.alarmFromEnd = fromEnd;
+        if (moment.isValid())
+            earliest = moment;
     }
+    if (report && alarms > 1)
+        report->skippedAlarms += alarms - 1;
 
     if (report) {
         for (icalproperty *property = icalcomponent_get_first_property(component, ICAL_ANY_PROPERTY); property;
@@ -504,7 +602,7 @@ bool CIcalApplier::writeTask(const Draft &draft, const QString &recurrence, cons
         return false;
 
     QString changed = draft.changed;
-    if (changed.isEmpty() || !QDate::fromString(changed.left(10), u"yyyy-MM-dd"_s).isValid())
+    if (!startsWithDay(changed))
         changed = dayText(CClock::today()) + u" 00:00:00"_s;
     const QString quand = due.isValid() ? dayText(due) : u""_s;
     if (!writeRow(taskRow, CIcalKind::Task, id, draft, recurrence, report, [&](CQuery &query) {
@@ -533,7 +631,7 @@ bool CIcalApplier::writeLogTask(const Draft &draft, const std::optional<CIcalIte
         return false;
     const int top = m_directory.topProjectOf(project);
     QString logged = draft.logDay;
-    if (!QDate::fromString(logged, u"yyyy-MM-dd"_s).isValid())
+    if (!isDayText(logged))
         logged = dayText(draft.completed.isValid() ? draft.completed.date() : CClock::today());
     const int status = draft.status == 3 ? 3 : 2;
     if (!writeRow(logRow, CIcalKind::LogTask, presentAs(held, CIcalKind::LogTask), draft, QString(), report,
@@ -585,7 +683,7 @@ bool CIcalApplier::writeEvent(const Draft &draft, const QString &recurrence, con
             query.bind(4, user);
             query.bind(5, dayText(start.date()));
             query.bind(6, alarmId);
-            query.bind(7, timed ? start.toString(u"HH:mm"_s) : u""_s);
+            query.bind(7, timed ? clockText(start.time()) : u""_s);
         }))
         return false;
     ++report.events;
@@ -606,7 +704,7 @@ bool CIcalApplier::writeRule(const Draft &draft, const Rule &rule, const std::op
     }
     const QDate first = draft.start.local.date();
     QString lastCopy = draft.lastCopy;
-    if (!QDate::fromString(lastCopy, u"yyyy-MM-dd"_s).isValid()) {
+    if (!isDayText(lastCopy)) {
         // Occurrences before today are history: the periodic copy starts
         // with the first one from today on.
         lastCopy = dayText(qMax(first, CClock::today()).addDays(-1));
@@ -616,7 +714,7 @@ bool CIcalApplier::writeRule(const Draft &draft, const Rule &rule, const std::op
     if (!daysOk || daysBefore < 0)
         daysBefore = 1;
     const bool timed = draft.isEvent && !draft.start.isDate;
-    const QString time = timed ? draft.start.local.toString(u"HH:mm"_s) : u""_s;
+    const QString time = timed ? clockText(draft.start.local.time()) : u""_s;
     if (!writeRow(ruleRow, CIcalKind::Periodic, presentAs(held, CIcalKind::Periodic), draft, QString(), report,
                   [&](CQuery &query) {
                       query.bind(1, draft.isEvent ? 1 : 0);

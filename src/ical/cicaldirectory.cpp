@@ -26,6 +26,7 @@ bool CIcalDirectory::load()
     m_numbers.clear();
     m_users.clear();
     m_userByNickname.clear();
+    m_raised.clear();
     m_firstUser = 0;
     {
         CQuery &projects = m_queries("SELECT ID, Nom, UpProjet, MaxTaches FROM tProjet ORDER BY ID");
@@ -188,15 +189,25 @@ int CIcalDirectory::numberTask(int topProject, int wanted, int exceptTaskId)
         numbers = m_numbers.insert(topProject, taken);
     }
     const int number = wanted > 0 && !numbers->contains(wanted) ? wanted : project->maxTasks + 1;
-    const int maxTasks = qMax(project->maxTasks, number);
-    if (maxTasks != project->maxTasks) {
-        CQuery &raise = m_queries("UPDATE tProjet SET MaxTaches = ? WHERE ID = ?");
-        raise.bind(1, maxTasks);
-        raise.bind(2, topProject);
-        if (!raise.exec())
+    if (number > project->maxTasks) {
+        project->maxTasks = number;
+        m_raised.insert(topProject);
+        if (!m_deferCounts && !writeTaskCounts())
             return 0;
-        project->maxTasks = maxTasks;
     }
     numbers->insert(number);
     return number;
+}
+
+bool CIcalDirectory::writeTaskCounts()
+{
+    for (int id : std::as_const(m_raised)) {
+        CQuery &raise = m_queries("UPDATE tProjet SET MaxTaches = ? WHERE ID = ?"_ba);
+        raise.bind(1, m_projects.value(id).maxTasks);
+        raise.bind(2, id);
+        if (!raise.exec())
+            return false;
+    }
+    m_raised.clear();
+    return true;
 }

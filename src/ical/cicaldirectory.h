@@ -49,6 +49,11 @@ public:
     /// MaxTaches + 1. The task exceptTaskId, if any, is not under it yet.
     /// 0 on a failed write.
     int numberTask(int topProject, int wanted, int exceptTaskId);
+    /// While set, numberTask keeps the raised MaxTaches in memory until
+    /// writeTaskCounts(): an import numbers many tasks under each project.
+    void setDeferTaskCounts(bool defer) { m_deferCounts = defer; }
+    /// Writes the MaxTaches that numberTask raised; false on a failed write.
+    bool writeTaskCounts();
 
     /// Ends what the kept statements read (see CQueryCache).
     void resetStatements() { m_queries.resetAll(); }
@@ -75,4 +80,6 @@ private:
     QHash<int, User> m_users;
     QHash<QString, int> m_userByNickname;  // lower-cased: nicknames compare without case
     int m_firstUser = 0;
+    QSet<int> m_raised;     // top projects whose MaxTaches is not written yet
+    bool m_deferCounts = false;
 };

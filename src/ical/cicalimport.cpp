@@ -2,6 +2,7 @@
 
 #include "store/cdberror.h"
 #include "store/cgendatabase.h"
+#include "store/cquery.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -19,21 +20,66 @@ bool isNameChar(char c)
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
 }
 
-/// A date "YYYYMMDD" or date-time "YYYYMMDDTHHMMSS[Z]" whose fields are in range.
-bool isDateValue(const QByteArray &value, bool *hasTime = nullptr)
+bool equalsName(QByteArrayView a, QByteArrayView b)
 {
-    static const QRegularExpression form(u"^(\\d{4})(\\d{2})(\\d{2})(T(\\d{2})(\\d{2})(\\d{2})Z?)?$"_s);
-    const QRegularExpressionMatch match = form.match(QString::fromLatin1(value));
-    if (!match.hasMatch())
+    return a.size() == b.size() && qstrnicmp(a.data(), a.size(), b.data(), b.size()) == 0;
+}
+
+bool startsWithName(QByteArrayView text, QByteArrayView prefix)
+{
+    return text.size() >= prefix.size() && equalsName(text.first(prefix.size()), prefix);
+}
+
+/// Whether text holds word, in any case (for parameter lists: short).
+bool containsWord(QByteArrayView text, QByteArrayView word)
+{
+    for (qsizetype i = 0; i + word.size() <= text.size(); ++i)
+        if (equalsName(text.sliced(i, word.size()), word))
+            return true;
+    return false;
+}
+
+bool isOneOf(QByteArrayView name, std::initializer_list<QByteArrayView> names)
+{
+    for (QByteArrayView candidate : names)
+        if (equalsName(name, candidate))
+            return true;
+    return false;
+}
+
+bool isDatedName(QByteArrayView name)
+{
+    return isOneOf(name, {"DTSTART", "DTEND", "DUE", "COMPLETED", "RECURRENCE-ID", "EXDATE", "RDATE"});
+}
+
+int digitsAt(QByteArrayView text, qsizetype from, qsizetype count)
+{
+    int value = 0;
+    for (qsizetype i = from; i < from + count; ++i) {
+        const char c = text.at(i);
+        if (c < '0' || c > '9')
+            return -1;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+/// A date "YYYYMMDD" or date-time "YYYYMMDDTHHMMSS[Z]" whose fields are in
+/// range. Read by hand: it runs for every date of a file.
+bool isDateValue(QByteArrayView value)
+{
+    const qsizetype size = value.size();
+    if (size != 8 && size != 15 && !(size == 16 && (value.at(15) == 'Z' || value.at(15) == 'z')))
         return false;
-    const QDate day(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt());
-    if (!day.isValid())
+    if (!QDate(digitsAt(value, 0, 4), digitsAt(value, 4, 2), digitsAt(value, 6, 2)).isValid())
         return false;
-    if (hasTime)
-        *hasTime = match.hasCaptured(4);
-    if (!match.hasCaptured(4))
+    if (size == 8)
         return true;
-    return match.captured(5).toInt() < 24 && match.captured(6).toInt() < 60 && match.captured(7).toInt() <= 60;
+    const int hour = digitsAt(value, 9, 2);
+    const int minute = digitsAt(value, 11, 2);
+    const int second = digitsAt(value, 13, 2);
+    return (value.at(8) == 'T' || value.at(8) == 't') && hour >= 0 && hour < 24 && minute >= 0 && minute < 60
+        && second >= 0 && second <= 60;
 }
 
 bool isDurationValue(const QByteArray &value)
@@ -45,18 +91,113 @@ bool isDurationValue(const QByteArray &value)
 
 /// The properties whose faults stop an import: the mapping reads them. A
 /// fault in any other property only skips that property.
-bool isMappedName(const QByteArray &name)
+bool isMappedName(QByteArrayView name)
 {
-    static const QList<QByteArray> mapped = {"SUMMARY", "DESCRIPTION", "PRIORITY", "DUE", "DTSTART", "DTEND",
-                                             "STATUS", "COMPLETED", "CATEGORIES", "RRULE", "RDATE", "EXDATE",
-                                             "RECURRENCE-ID", "UID", "TRIGGER", "BEGIN", "END"};
-    return mapped.contains(name) || name.startsWith("X-PLENVO-");
+    return isDatedName(name) || startsWithName(name, "X-PLENVO-")
+        || isOneOf(name, {"SUMMARY", "DESCRIPTION", "PRIORITY", "STATUS", "CATEGORIES", "RRULE", "UID", "TRIGGER",
+                          "BEGIN", "END"});
 }
 
 QString plural(int n, const char *one, const char *many)
 {
     return u"%1 %2"_s.arg(n).arg(QLatin1StringView(n == 1 ? one : many));
 }
+
+qsizetype bomLength(const QByteArray &text)
+{
+    return text.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+}
+
+/// One unfolded line of the text.
+struct Line
+{
+    QByteArrayView text;
+    int number = 0;         // its first physical line
+    int lastNumber = 0;     // and its last
+    qsizetype offset = 0;   // where it starts
+    qsizetype next = 0;     // where the line after it starts
+    bool tooLong = false;   // longer than CIcalImport::longestLine
+};
+
+/// Calls take with each unfolded line of text from offset from (whose line
+/// number is firstNumber), blank lines left out, until take returns false.
+/// A line is a view into the text unless it was folded.
+template<typename Take>
+bool forEachLine(const QByteArray &text, qsizetype from, int firstNumber, Take take)
+{
+    QByteArray folded;
+    Line current;
+    bool open = false;
+    bool isFolded = false;
+    const auto takeCurrent = [&] {
+        if (!open)
+            return true;
+        open = false;
+        if (isFolded)
+            current.text = folded;
+        return take(current);
+    };
+    int number = firstNumber - 1;
+    qsizetype position = from;
+    while (position < text.size()) {
+        qsizetype end = text.indexOf('\n', position);
+        if (end < 0)
+            end = text.size();
+        QByteArrayView physical(text.constData() + position, end - position);
+        if (physical.endsWith('\r'))
+            physical.chop(1);
+        ++number;
+        const qsizetype next = qMin(end + 1, text.size());
+        if (open && !physical.isEmpty() && (physical.front() == ' ' || physical.front() == '\t')) {
+            if (!isFolded) {
+                folded = current.text.toByteArray();
+                isFolded = true;
+            }
+            if (folded.size() + physical.size() > CIcalImport::longestLine + 1)
+                current.tooLong = true;
+            else
+                folded.append(physical.data() + 1, physical.size() - 1);
+            current.lastNumber = number;
+            current.next = next;
+        } else {
+            if (!takeCurrent())
+                return false;
+            if (!physical.trimmed().isEmpty()) {
+                current = Line{physical, number, number, position, next, physical.size() > CIcalImport::longestLine};
+                open = true;
+                isFolded = false;
+            }
+        }
+        position = end + 1;
+    }
+    return takeCurrent();
+}
+
+/// A page cache large enough for the indexes an import writes, for as long
+/// as it lives: with the default one, a large import writes its pages out
+/// again and again before the commit.
+class CacheForImport
+{
+public:
+    explicit CacheForImport(CGenDatabase &db)
+        : m_db(db)
+    {
+        CQuery current(m_db, "PRAGMA cache_size");
+        if (current.next())
+            m_before = current.integer(0);
+        current.reset();
+        CQuery(m_db, "PRAGMA cache_size = -131072").exec();  // 128 MB
+    }
+    ~CacheForImport()
+    {
+        const QByteArray restore = "PRAGMA cache_size = " + QByteArray::number(m_before);
+        CQuery(m_db, restore.constData()).exec();
+    }
+
+private:
+    CGenDatabase &m_db;
+    qint64 m_before = -2000;
+};
 
 } // namespace
 
@@ -127,65 +268,58 @@ bool CIcalImport::loadText(const QByteArray &text)
     return check(text) && parse(text);
 }
 
-bool CIcalImport::checkValue(const QByteArray &name, const QByteArray &parameters, const QByteArray &value, int line)
+bool CIcalImport::checkValue(QByteArrayView name, QByteArrayView parameters, QByteArrayView value, int line)
 {
-    static const QList<QByteArray> dated = {"DTSTART", "DTEND", "DUE", "COMPLETED", "RECURRENCE-ID", "EXDATE",
-                                            "RDATE"};
-    const QByteArray upperParameters = parameters.toUpper();
-    const bool period = upperParameters.contains("VALUE=PERIOD");
-    if (dated.contains(name)) {
-        for (QByteArray part : value.split(',')) {
-            part = part.trimmed();
-            if (period)
-                part = part.left(part.indexOf('/'));
+    const bool period = containsWord(parameters, "VALUE=PERIOD");
+    if (isDatedName(name)) {
+        while (!value.isEmpty()) {
+            const qsizetype comma = value.indexOf(',');
+            QByteArrayView part = (comma < 0 ? value : value.first(comma)).trimmed();
+            value = comma < 0 ? QByteArrayView() : value.sliced(comma + 1);
+            if (period && part.indexOf('/') >= 0)
+                part = part.first(part.indexOf('/'));
             if (!isDateValue(part))
                 return fail(line, u"%1 holds \"%2\", which is not a date or time"_s.arg(
-                                      QString::fromLatin1(name), QString::fromUtf8(part.left(40))));
+                                      QString::fromLatin1(name.toByteArray()).toUpper(),
+                                      QString::fromUtf8(part.first(qMin(part.size(), qsizetype(40))))));
         }
-    } else if (name == "TRIGGER") {
-        const QByteArray trimmed = value.trimmed();
-        const bool valid = upperParameters.contains("VALUE=DATE-TIME") ? isDateValue(trimmed) : isDurationValue(trimmed);
+    } else if (equalsName(name, "TRIGGER")) {
+        const QByteArrayView trimmed = value.trimmed();
+        const bool valid = containsWord(parameters, "VALUE=DATE-TIME") ? isDateValue(trimmed)
+                                                                        : isDurationValue(trimmed.toByteArray());
         if (!valid)
             return fail(line, u"TRIGGER holds \"%1\", which is neither a time nor a duration"_s.arg(
-                                  QString::fromUtf8(trimmed.left(40))));
+                                  QString::fromUtf8(trimmed.first(qMin(trimmed.size(), qsizetype(40))))));
     }
     return true;
 }
 
 bool CIcalImport::check(const QByteArray &text)
 {
-    qsizetype position = 0;
-    if (text.startsWith("\xEF\xBB\xBF"))
-        position = 3;
     struct Open
     {
         QByteArray name;
         int line;
-        size_t block;
     };
     QList<Open> stack;
-    QByteArray logical;
-    int logicalLine = 0;
-    qsizetype logicalOffset = 0;
     qsizetype calendarStart = -1;
     bool seenContent = false;
-    int line = 0;
+    int lastLine = 0;
 
-    // Works on one unfolded line; false stops the check.
-    const auto take = [&](qsizetype nextOffset) -> bool {
-        if (logical.isEmpty())
-            return true;
-        const int at = logicalLine;
-        if (logical.size() > longestLine)
+    const bool read = forEachLine(text, bomLength(text), 1, [&](const Line &logical) -> bool {
+        const int at = logical.number;
+        lastLine = logical.lastNumber;
+        if (logical.tooLong)
             return fail(at, u"the line is longer than %1 MB"_s.arg(longestLine >> 20));
+        const QByteArrayView content = logical.text;
         qsizetype nameEnd = 0;
-        while (nameEnd < logical.size() && isNameChar(logical.at(nameEnd)))
+        while (nameEnd < content.size() && isNameChar(content.at(nameEnd)))
             ++nameEnd;
         // The value starts at the first colon outside quoted parameter values.
         qsizetype colon = -1;
         bool quoted = false;
-        for (qsizetype i = nameEnd; i < logical.size(); ++i) {
-            const char c = logical.at(i);
+        for (qsizetype i = nameEnd; i < content.size(); ++i) {
+            const char c = content.at(i);
             if (c == '"')
                 quoted = !quoted;
             else if (c == ':' && !quoted) {
@@ -193,112 +327,112 @@ bool CIcalImport::check(const QByteArray &text)
                 break;
             }
         }
-        const bool wellFormed = nameEnd > 0 && nameEnd < logical.size()
-            && (logical.at(nameEnd) == ':' || logical.at(nameEnd) == ';') && colon >= 0;
+        const bool wellFormed = nameEnd > 0 && nameEnd < content.size()
+            && (content.at(nameEnd) == ':' || content.at(nameEnd) == ';') && colon >= 0;
         if (!wellFormed) {
             if (!seenContent)
                 return fail(at, u"this is not an iCalendar file: it does not begin with BEGIN:VCALENDAR"_s);
-            return fail(at, u"not an iCalendar line: \"%1\""_s.arg(QString::fromUtf8(logical.left(40))));
+            return fail(at, u"not an iCalendar line: \"%1\""_s.arg(
+                                QString::fromUtf8(content.first(qMin(content.size(), qsizetype(40))))));
         }
-        const QByteArray name = logical.left(nameEnd).toUpper();
-        const QByteArray parameters = logical.mid(nameEnd, colon - nameEnd);
-        const QByteArray value = logical.mid(colon + 1);
-        if (!seenContent && (name != "BEGIN" || value.trimmed().toUpper() != "VCALENDAR"))
+        const QByteArrayView name = content.first(nameEnd);
+        const QByteArrayView value = content.sliced(colon + 1);
+        const bool begins = equalsName(name, "BEGIN");
+        if (!seenContent && (!begins || !equalsName(value.trimmed(), "VCALENDAR")))
             return fail(at, u"this is not an iCalendar file: it does not begin with BEGIN:VCALENDAR"_s);
         seenContent = true;
 
-        if (name == "BEGIN") {
-            const QByteArray component = value.trimmed().toUpper();
+        if (begins) {
+            const QByteArray component = value.trimmed().toByteArray().toUpper();
             if (component.isEmpty())
                 return fail(at, u"BEGIN names no component"_s);
             if (stack.isEmpty()) {
                 if (component != "VCALENDAR")
                     return fail(at, u"BEGIN:%1 outside of a VCALENDAR"_s.arg(QString::fromUtf8(component.left(40))));
-                calendarStart = logicalOffset;
+                calendarStart = logical.offset;
             }
             if (stack.size() >= deepestNesting)
                 return fail(at, u"components are nested more than %1 deep"_s.arg(deepestNesting));
-            stack.append({component, at, m_blocks.size()});
-            m_blocks.push_back({at, component, {}});
-        } else if (name == "END") {
-            const QByteArray component = value.trimmed().toUpper();
+            stack.append({component, at});
+            m_blocks.push_back({at, logical.offset});
+        } else if (equalsName(name, "END")) {
+            const QByteArrayView component = value.trimmed();
+            const QString shown = QString::fromUtf8(component.first(qMin(component.size(), qsizetype(40)))).toUpper();
             if (stack.isEmpty())
-                return fail(at, u"END:%1 without its BEGIN"_s.arg(QString::fromUtf8(component.left(40))));
-            if (stack.last().name != component)
+                return fail(at, u"END:%1 without its BEGIN"_s.arg(shown));
+            if (!equalsName(component, stack.last().name))
                 return fail(at, u"END:%1 where BEGIN:%2 of line %3 is still open"_s.arg(
-                                    QString::fromUtf8(component.left(40)), QString::fromUtf8(stack.last().name))
+                                    shown, QString::fromUtf8(stack.last().name))
                                     .arg(stack.last().line));
             stack.removeLast();
             if (stack.isEmpty())
-                m_calendarSpans.append({calendarStart, nextOffset});
+                m_calendarSpans.append({calendarStart, logical.next});
         } else {
             if (stack.isEmpty())
-                return fail(at, u"%1 outside of a VCALENDAR"_s.arg(QString::fromUtf8(name.left(40))));
-            m_blocks[stack.last().block].properties.append({name, at});
-            if (!checkValue(name, parameters, value, at))
+                return fail(at, u"%1 outside of a VCALENDAR"_s.arg(QString::fromUtf8(name.toByteArray().left(40)).toUpper()));
+            if (!checkValue(name, content.sliced(nameEnd, colon - nameEnd), value, at))
                 return false;
         }
         return true;
-    };
-
-    while (position < text.size()) {
-        qsizetype end = text.indexOf('\n', position);
-        if (end < 0)
-            end = text.size();
-        QByteArray physical = text.mid(position, end - position);
-        if (physical.endsWith('\r'))
-            physical.chop(1);
-        ++line;
-        if (!physical.isEmpty() && (physical.at(0) == ' ' || physical.at(0) == '\t') && !logical.isEmpty()) {
-            if (logical.size() + physical.size() > longestLine + 1)
-                return fail(logicalLine, u"the line is longer than %1 MB"_s.arg(longestLine >> 20));
-            logical.append(physical.constData() + 1, physical.size() - 1);
-        } else {
-            if (!take(position))
-                return false;
-            logical = physical.trimmed().isEmpty() ? QByteArray() : physical;
-            logicalLine = line;
-            logicalOffset = position;
-        }
-        position = end + 1;
-    }
-    if (!take(text.size()))
+    });
+    if (!read)
         return false;
     if (!stack.isEmpty())
-        return fail(line, u"the file ends inside BEGIN:%1 of line %2: is it cut short?"_s.arg(
-                              QString::fromUtf8(stack.last().name))
-                              .arg(stack.last().line));
+        return fail(lastLine, u"the file ends inside BEGIN:%1 of line %2: is it cut short?"_s.arg(
+                                  QString::fromUtf8(stack.last().name))
+                                  .arg(stack.last().line));
     if (!seenContent)
         return fail(0, u"the file is empty"_s);
     return true;
 }
 
-bool CIcalImport::checkParsed(icalcomponent *component, size_t &block)
+int CIcalImport::lineOfProperty(const QByteArray &text, const Block &block, const QString &message,
+                                bool *stops) const
+{
+    // The first property directly in the block that libical's message names.
+    int line = block.line;
+    int depth = 0;
+    forEachLine(text, block.offset, block.line, [&](const Line &logical) {
+        const QByteArrayView content = logical.text;
+        qsizetype nameEnd = 0;
+        while (nameEnd < content.size() && isNameChar(content.at(nameEnd)))
+            ++nameEnd;
+        const QByteArrayView name = content.first(nameEnd);
+        if (equalsName(name, "BEGIN")) {
+            ++depth;
+            return true;
+        }
+        if (equalsName(name, "END"))
+            return --depth > 0;
+        if (depth != 1)
+            return true;
+        const QString upper = QString::fromLatin1(name.toByteArray()).toUpper();
+        const QRegularExpression word(u"\\b%1\\b"_s.arg(QRegularExpression::escape(upper)));
+        if (!word.match(message).hasMatch())
+            return true;
+        line = logical.number;
+        *stops = isMappedName(name);
+        return false;
+    });
+    return line;
+}
+
+bool CIcalImport::checkParsed(const QByteArray &text, icalcomponent *component, size_t &block)
 {
     const Block *here = block < m_blocks.size() ? &m_blocks[block] : nullptr;
     ++block;
     for (icalproperty *error = icalcomponent_get_first_property(component, ICAL_XLICERROR_PROPERTY); error;
          error = icalcomponent_get_next_property(component, ICAL_XLICERROR_PROPERTY)) {
-        const QByteArray message = icalproperty_get_xlicerror(error);
+        const QString message = QString::fromUtf8(icalproperty_get_xlicerror(error));
         // libical names the property in its message; find its line.
-        int line = here ? here->line : 0;
-        QByteArray property;
-        if (here) {
-            for (const auto &[name, at] : here->properties) {
-                const QRegularExpression word(u"\\b%1\\b"_s.arg(QRegularExpression::escape(QString::fromLatin1(name))));
-                if (word.match(QString::fromUtf8(message)).hasMatch()) {
-                    property = name;
-                    line = at;
-                    break;
-                }
-            }
-        }
-        if (property.isEmpty() || isMappedName(property))
-            return fail(line, QString::fromUtf8(message).simplified());
+        bool stops = true;
+        const int line = here ? lineOfProperty(text, *here, message, &stops) : 0;
+        if (stops)
+            return fail(line, message.simplified());
     }
     for (icalcomponent *child = icalcomponent_get_first_component(component, ICAL_ANY_COMPONENT); child;
          child = icalcomponent_get_next_component(component, ICAL_ANY_COMPONENT))
-        if (!checkParsed(child, block))
+        if (!checkParsed(text, child, block))
             return false;
     return true;
 }
@@ -313,7 +447,7 @@ bool CIcalImport::parse(const QByteArray &text)
             const int line = block < m_blocks.size() ? m_blocks[block].line : 0;
             return fail(line, u"libical cannot read this calendar"_s);
         }
-        if (!checkParsed(calendar.get(), block))
+        if (!checkParsed(text, calendar.get(), block))
             return false;
         m_calendars.push_back(std::move(calendar));
     }
@@ -341,6 +475,7 @@ QList<QPair<icalcomponent *, icalcomponent *>> CIcalImport::components() const
 CIcalImport::Summary CIcalImport::summary()
 {
     Summary summary;
+    m_mapping.uids().preload();
     for (const auto &[component, calendar] : components()) {
         const CIcalPreview preview = m_mapping.preview(component, calendar);
         if (preview.present)
@@ -379,6 +514,7 @@ CIcalImport::Result CIcalImport::run(CIcalApplyReport &report)
     if (all.isEmpty())
         return Result::NothingToImport;
     bool cancelled = false;
+    const CacheForImport cache(m_db);
     const bool imported = runInTransaction(m_db, [&] {
         // Each attempt starts afresh: a retried transaction must not use
         // the rows a rolled-back one added.
@@ -387,19 +523,22 @@ CIcalImport::Result CIcalImport::run(CIcalApplyReport &report)
         mapping.setOccurrenceWindow(m_mapping.windowFrom(), m_mapping.windowUntil());
         mapping.setDefaultProject(m_mapping.defaultProject());
         mapping.setDefaultNickname(m_mapping.defaultNickname());
+        mapping.beginBatch();
         int done = 0;
         for (const auto &[component, calendar] : all) {
             if (!mapping.apply(component, calendar, report)) {
                 m_errorText = mapping.errorText().isEmpty() ? m_db.error()->message() : mapping.errorText();
+                mapping.endBatch();
                 return false;
             }
             ++done;
             if (m_progress && done % progressStep == 0 && !m_progress(done, int(all.size()))) {
                 cancelled = true;
+                mapping.endBatch();
                 return false;
             }
         }
-        return true;
+        return mapping.endBatch();
     });
     if (cancelled)
         return Result::Cancelled;

@@ -65,19 +65,22 @@ public:
     QString errorText() const { return m_errorText; }
 
 private:
-    /// Where the components and properties of the text begin: line numbers
-    /// for the messages about what libical found.
+    /// Where a component of the text begins: for the line numbers of the
+    /// messages about what libical found in it.
     struct Block
     {
         int line = 0;           // the BEGIN line
-        QByteArray name;
-        QList<QPair<QByteArray, int>> properties;   // name, line
+        qsizetype offset = 0;   // where that line starts
     };
 
     bool check(const QByteArray &text);
-    bool checkValue(const QByteArray &name, const QByteArray &parameters, const QByteArray &value, int line);
+    bool checkValue(QByteArrayView name, QByteArrayView parameters, QByteArrayView value, int line);
     bool parse(const QByteArray &text);
-    bool checkParsed(icalcomponent *component, size_t &block);
+    bool checkParsed(const QByteArray &text, icalcomponent *component, size_t &block);
+    /// The line of the first property directly in block that message names
+    /// (the block's own line when none does); *stops is cleared when that
+    /// property is one the mapping does not read.
+    int lineOfProperty(const QByteArray &text, const Block &block, const QString &message, bool *stops) const;
     /// The VTODO and VEVENT components in import order: the ones without a
     /// RECURRENCE-ID first, so that a changed occurrence finds its series.
     QList<QPair<icalcomponent *, icalcomponent *>> components() const;

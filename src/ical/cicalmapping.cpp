@@ -76,7 +76,8 @@ bool CIcalMapping::apply(icalcomponent *component, icalcomponent *calendar, CIca
     options.defaultProject = m_defaultProject;
     options.defaultNickname = m_defaultNickname;
     const bool applied = d->applier.apply(component, calendar, options, report);
-    resetStatements();
+    if (!m_batch)
+        resetStatements();
     if (!applied) {
         m_errorText = d->applier.errorText();
         // What was read of the projects and users may name rows the
@@ -98,6 +99,22 @@ bool CIcalMapping::removeByUid(const QString &uid, int *removed)
     const bool done = d->applier.removeByUid(uid, removed);
     resetStatements();
     return done;
+}
+
+void CIcalMapping::beginBatch()
+{
+    m_batch = true;
+    d->directory.setDeferTaskCounts(true);
+    m_uids.preload();
+}
+
+bool CIcalMapping::endBatch()
+{
+    m_batch = false;
+    d->directory.setDeferTaskCounts(false);
+    const bool written = !d->loaded || d->directory.writeTaskCounts();
+    resetStatements();
+    return written;
 }
 
 void CIcalMapping::resetStatements()

@@ -33,6 +33,7 @@ struct CIcalApplyReport
     int occurrences = 0;
     int skippedComponents = 0;  // VJOURNAL, VFREEBUSY, unknown components, ...
     int skippedProperties = 0;  // properties that do not map
+    int skippedAlarms = 0;      // alarms after an item's earliest: it keeps one
     int alarmsInPast = 0;       // alarms whose moment had passed: not set
     /// One line for each thing that could not be held exactly.
     QStringList notes;
@@ -116,6 +117,12 @@ public:
     /// skipped. False on a failed write; the message is in the database's
     /// CDbError or errorText().
     bool apply(icalcomponent *component, icalcomponent *calendar, CIcalApplyReport &report);
+    /// Starts many applies in one transaction (an import): the UIDs are read
+    /// at once, the statements stay prepared and the task counts of the
+    /// projects are written at endBatch(), which ends what the statements
+    /// read. False on a failed write.
+    void beginBatch();
+    bool endBatch();
     /// What apply would do with component, without writing.
     CIcalPreview preview(icalcomponent *component, icalcomponent *calendar);
     /// Deletes every item stored under uid, with its alarm and its UID;
@@ -149,4 +156,5 @@ private:
     QString m_defaultProject;
     QString m_defaultNickname;
     QString m_errorText;
+    bool m_batch = false;
 };

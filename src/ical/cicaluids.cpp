@@ -95,13 +95,22 @@ bool CIcalUids::rowExists(const CIcalItem &item)
 
 std::optional<CIcalItem> CIcalUids::find(const QString &uid, const QString &recurrence)
 {
-    CQuery &query = m_queries("SELECT Kind, ItemID FROM tIcalUid WHERE UID = ? AND Recurrence = ?");
-    query.bind(1, uid);
-    query.bind(2, recurrence.isNull() ? u""_s : recurrence);
-    if (!query.next())
-        return std::nullopt;
-    const CIcalItem item{CIcalKind(query.integer(0)), int(query.integer(1))};
-    query.reset();
+    const QString occurrence = recurrence.isNull() ? u""_s : recurrence;
+    CIcalItem item;
+    if (m_preloaded) {
+        const auto found = m_byUid.constFind(uid + u'\n' + occurrence);
+        if (found == m_byUid.cend())
+            return std::nullopt;
+        item = *found;
+    } else {
+        CQuery &query = m_queries("SELECT Kind, ItemID FROM tIcalUid WHERE UID = ? AND Recurrence = ?"_ba);
+        query.bind(1, uid);
+        query.bind(2, occurrence);
+        if (!query.next())
+            return std::nullopt;
+        item = {CIcalKind(query.integer(0)), int(query.integer(1))};
+        query.reset();
+    }
     if (!rowExists(item))
         return std::nullopt;
     return item;
@@ -126,14 +135,8 @@ QList<CIcalItem> CIcalUids::findAll(const QString &uid)
 bool CIcalUids::bind(const CIcalItem &item, const QString &uid, const QString &recurrence)
 {
     const QString occurrence = recurrence.isNull() ? u""_s : recurrence;
-    CQuery &takeUid = m_queries("DELETE FROM tIcalUid WHERE (UID = ? AND Recurrence = ?) OR (Kind = ? AND ItemID = ?)");
-    takeUid.bind(1, uid);
-    takeUid.bind(2, occurrence);
-    takeUid.bind(3, int(item.kind));
-    takeUid.bind(4, item.id);
-    if (!takeUid.exec())
-        return false;
-    CQuery &insert = m_queries("INSERT INTO tIcalUid (Kind, ItemID, UID, Recurrence) VALUES (?, ?, ?, ?)");
+    // The row replaces any that held the UID or stood for the item.
+    CQuery &insert = m_queries("INSERT OR REPLACE INTO tIcalUid (Kind, ItemID, UID, Recurrence) VALUES (?, ?, ?, ?)"_ba);
     insert.bind(1, int(item.kind));
     insert.bind(2, item.id);
     insert.bind(3, uid);

@@ -55,8 +55,9 @@ public:
     /// Forgets the UID of item.
     bool forget(const CIcalItem &item);
 
-    /// Reads every stored UID at once, for the export of many items: later
-    /// uidOf calls are answered from memory (and kept up to date).
+    /// Reads every stored UID at once, for the export or import of many
+    /// items: later uidOf and find calls are answered from memory (and kept
+    /// up to date).
     bool preload();
 
     /// A new UID, unique in practice: "<uuid>@plenvo".

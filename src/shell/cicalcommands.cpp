@@ -111,7 +111,10 @@ QString CIcalCommands::askPath(QWidget *parent, const QString &suggested, bool f
     dialog.setNameFilters({u"iCalendar files (*.ics *.ical *.ifb)"_s, u"All files (*)"_s});
     if (forSaving)
         dialog.setDefaultSuffix(u"ics"_s);
-    if (!suggested.isEmpty())
+    // A folder is where the dialog opens; a file name is offered to save.
+    if (QFileInfo(suggested).isDir())
+        dialog.setDirectory(suggested);
+    else if (!suggested.isEmpty())
         dialog.selectFile(suggested);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return QString();
@@ -232,6 +235,9 @@ bool CIcalCommands::Import()
                          .arg(report.occurrences));
     if (report.alarmsInPast)
         lines.append(u"%1 alarms had already passed and were not set."_s.arg(report.alarmsInPast));
+    if (report.skippedAlarms)
+        lines.append(u"%1 alarms after the earliest of their item were skipped: an item keeps one alarm."_s.arg(
+            report.skippedAlarms));
     if (report.skippedComponents || report.skippedProperties)
         lines.append(u"%1 components and %2 properties that do not map were skipped."_s.arg(report.skippedComponents)
                          .arg(report.skippedProperties));

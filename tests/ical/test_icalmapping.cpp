@@ -320,3 +320,32 @@ TEST_F(IcalMappingTest, AnItemPresentByUidIsUpdatedInItsOwnTable)
                   QString::fromLatin1(c.uidKinds));
     }
 }
+
+TEST_F(IcalMappingTest, OfSeveralAlarmsTheEarliestIsKeptAndTheOthersCounted)
+{
+    TestDataFile file;
+    const QByteArray alarm = "BEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:x\r\nTRIGGER%1\r\nEND:VALARM\r\n";
+    const auto alarms = [&](std::initializer_list<const char *> triggers) {
+        QByteArray text;
+        for (const char *trigger : triggers)
+            text += QByteArray(alarm).replace("%1", trigger);
+        return text;
+    };
+    const CIcalApplyReport report = applyText(file, wrap(
+        "BEGIN:VEVENT\r\nUID:e\r\nDTSTAMP:20261218T100000Z\r\nDTSTART:20270110T090000\r\nSUMMARY:event\r\n"
+        + alarms({":-PT15M", ":-P1D", ";VALUE=DATE-TIME:20270110T070000Z", ":-PT1H"}) + "END:VEVENT\r\n"
+        "BEGIN:VTODO\r\nUID:t\r\nDTSTAMP:20261218T100000Z\r\nDUE;VALUE=DATE:20270120\r\nSUMMARY:task\r\n"
+        + alarms({";RELATED=END:-PT2H", ";RELATED=END:-PT30M"}) + "END:VTODO\r\n"
+        "BEGIN:VTODO\r\nUID:one\r\nDTSTAMP:20261218T100000Z\r\nDUE;VALUE=DATE:20270120\r\nSUMMARY:one\r\n"
+        + alarms({";RELATED=END:PT8H"}) + "END:VTODO\r\n"));
+    EXPECT_EQ(report.total(), 3);
+    EXPECT_EQ(report.skippedAlarms, 4);
+    EXPECT_EQ(report.skippedComponents, 0);
+    EXPECT_EQ(file.value(u"SELECT a.DateAlarme || ' ' || a.Periode || ' ' || a.Parametre FROM tEvent e "
+                         "JOIN tAlarme a ON a.ID = e.Alarme"_s),
+              u"2027-01-09 09:00:00 2 1"_s);
+    EXPECT_EQ(file.value(u"SELECT group_concat(t.Tache || ' ' || a.DateAlarme, ',') FROM (SELECT * FROM tTache "
+                         "ORDER BY Tache) t JOIN tAlarme a ON a.ID = t.Alarme"_s),
+              u"one 2027-01-20 08:00:00,task 2027-01-19 22:00:00"_s);
+    EXPECT_EQ(file.intValue(u"SELECT COUNT(*) FROM tAlarme"_s), 3);
+}

@@ -45,6 +45,8 @@ int CImportIcsCommand::execute(CGenDatabase &db, const QString &dataFile)
                      report.skippedProperties);
     if (report.alarmsInPast)
         std::fprintf(stdout, "; %d alarms already past were not set", report.alarmsInPast);
+    if (report.skippedAlarms)
+        std::fprintf(stdout, "; %d alarms after the earliest of their item were skipped", report.skippedAlarms);
     std::fputs("\n", stdout);
     for (const QString &note : std::as_const(report.notes))
         std::fprintf(stdout, "  %s\n", qPrintable(note));
