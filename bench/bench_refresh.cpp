@@ -24,7 +24,9 @@
 #include "store/cclock.h"
 #include "store/cdberror.h"
 #include "store/cgendatabase.h"
+#include "support/benchclock.h"
 #include "support/datagenerator.h"
+#include "support/rawsqlite.h"
 #include "todo/ctodomode.h"
 
 #include <QApplication>
@@ -34,9 +36,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
-#include <ctime>
 #include <functional>
-#include <map>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -45,99 +45,6 @@ namespace {
 
 // The middle of the generated files' dates.
 const QDateTime benchNow(QDate(2024, 1, 1), QTime(10, 0));
-
-double cpuSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
-}
-
-double cpuTimeOf(const std::function<void()> &work)
-{
-    const double start = cpuSeconds();
-    work();
-    return cpuSeconds() - start;
-}
-
-/// Reads every row and column of a prepared statement with SQLite alone.
-int rawRead(sqlite3_stmt *stmt)
-{
-    int rows = 0;
-    qint64 bytes = 0;
-    const int columns = sqlite3_column_count(stmt);
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-        ++rows;
-        for (int i = 0; i < columns; ++i) {
-            benchmark::DoNotOptimize(sqlite3_column_text(stmt, i));
-            bytes += sqlite3_column_bytes(stmt, i);
-        }
-    }
-    sqlite3_reset(stmt);
-    benchmark::DoNotOptimize(bytes);
-    return rows;
-}
-
-/// Statements prepared once on the raw connection, by their text.
-class RawStatements
-{
-public:
-    explicit RawStatements(sqlite3 *db)
-        : m_db(db)
-    {
-    }
-    ~RawStatements()
-    {
-        for (auto &[sql, stmt] : m_statements)
-            sqlite3_finalize(stmt);
-    }
-    RawStatements(const RawStatements &) = delete;
-    RawStatements &operator=(const RawStatements &) = delete;
-
-    sqlite3_stmt *get(const QString &sql)
-    {
-        sqlite3_stmt *&stmt = m_statements[sql];
-        if (!stmt) {
-            const QByteArray text = sql.toUtf8();
-            sqlite3_prepare_v3(m_db, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
-        }
-        return stmt;
-    }
-    int read(const QStringList &sql)
-    {
-        int rows = 0;
-        for (const QString &statement : sql)
-            rows += rawRead(get(statement));
-        return rows;
-    }
-
-private:
-    sqlite3 *m_db;
-    std::map<QString, sqlite3_stmt *> m_statements;
-};
-
-/// A generated file per size, made once per program.
-const QString &dataFileOf(int tasks)
-{
-    static std::map<int, std::pair<std::unique_ptr<QTemporaryDir>, QString>> files;
-    auto &entry = files[tasks];
-    if (entry.second.isEmpty()) {
-        if (tasks == GeneratorSizes().tasks) {
-            entry.second = sharedLargeDataFile();
-        } else {
-            entry.first = std::make_unique<QTemporaryDir>();
-            GeneratorSizes sizes;
-            const double scale = double(tasks) / sizes.tasks;
-            sizes.tasks = tasks;
-            sizes.projects = std::max(10, int(sizes.projects * scale));
-            sizes.events = std::max(10, int(sizes.events * scale));
-            sizes.periodicRules = std::max(5, int(sizes.periodicRules * scale));
-            sizes.logRows = std::max(10, int(sizes.logRows * scale));
-            entry.second = generateLargeDataFile(entry.first->path(), sizes);
-        }
-    }
-    return entry.second;
-}
 
 /// Records the alarm programs the check would start, and starts none.
 class NoLauncher : public CAlarmLauncher
@@ -148,6 +55,7 @@ public:
         ++started;
         return 0;
     }
+    QList<CAlarmWindow> openWindows() override { return {}; }
     int started = 0;
 };
 
@@ -155,7 +63,7 @@ public:
 /// offscreen screen, its alarm check, and a raw connection to the same file.
 struct Bench {
     explicit Bench(int tasks)
-        : path(dataFileOf(tasks))
+        : path(sharedDataFileOf(tasks))
     {
         CClock::setNow(benchNow);
         appState().dataFilePath = path;
@@ -306,10 +214,7 @@ int rawTick(Bench &bench, int status)
     sqlite3_bind_int(update, 1, status);
     sqlite3_step(update);
     sqlite3_reset(update);
-    return bench.statements->read(
-        {u"SELECT count(CASE WHEN tTache.Status = 1 THEN 1 END), count(CASE WHEN tTache.Status = 2 THEN 1 END) "
-         "FROM (tTache INNER JOIN tCollaborateur ON tTache.Qui = tCollaborateur.ID) "
-         "INNER JOIN tProjet ON tTache.Projet = tProjet.ID WHERE tTache.Status IN (1, 2)"_s});
+    return bench.statements->read({headerCountsSql()});
 }
 
 void BM_Tick(benchmark::State &state)

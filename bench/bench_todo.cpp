@@ -9,9 +9,7 @@
 // BM_HeaderCounts: the header's open and done counts, read afresh, against
 // the same count with SQLite alone; the loads above read them only once
 // per write of the file.
-// BM_Start: from opening the file (without the work of an opening) to the
-// tree built and the Todo++ list drawn, against raw SQLite opening the file
-// and reading the same statements.
+// The start of the window, until this list is drawn, is in bench_start.
 //
 // The clock is fixed in the middle of the generated dates.
 #include "appstate/cappstate.h"
@@ -23,7 +21,9 @@
 #include "store/cgendatabase.h"
 #include "store/cgenrecordset.h"
 #include "store/ctaskcounts.h"
+#include "support/benchclock.h"
 #include "support/datagenerator.h"
+#include "support/rawsqlite.h"
 #include "todo/ctodomode.h"
 
 #include <QApplication>
@@ -33,7 +33,6 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
-#include <ctime>
 #include <functional>
 
 using namespace Qt::StringLiterals;
@@ -41,41 +40,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QDateTime benchNow(QDate(2024, 1, 1), QTime(10, 0));
-
-double cpuSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
-}
-
-double cpuTimeOf(const std::function<void()> &work)
-{
-    const double start = cpuSeconds();
-    work();
-    return cpuSeconds() - start;
-}
-
-/// Reads every row and column of sql with SQLite alone; the number of rows.
-int rawRead(sqlite3 *db, const QString &sql)
-{
-    sqlite3_stmt *stmt = nullptr;
-    const QByteArray text = sql.toUtf8();
-    sqlite3_prepare_v2(db, text.constData(), int(text.size()), &stmt, nullptr);
-    int rows = 0;
-    qint64 bytes = 0;
-    const int columns = sqlite3_column_count(stmt);
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-        ++rows;
-        for (int i = 0; i < columns; ++i) {
-            benchmark::DoNotOptimize(sqlite3_column_text(stmt, i));
-            bytes += sqlite3_column_bytes(stmt, i);
-        }
-    }
-    sqlite3_finalize(stmt);
-    benchmark::DoNotOptimize(bytes);
-    return rows;
-}
 
 /// The list pane showing the todo list of the large file, its project tree,
 /// and a raw connection to the same file.
@@ -189,17 +153,12 @@ void BM_TreeBuild(benchmark::State &state)
     state.counters["build_per_raw"] = built / raw;
 }
 
-const QString headerCountSql =
-    u"SELECT count(CASE WHEN tTache.Status = 1 THEN 1 END), count(CASE WHEN tTache.Status = 2 THEN 1 END) "
-    "FROM (tTache INNER JOIN tCollaborateur ON tTache.Qui = tCollaborateur.ID) "
-    "INNER JOIN tProjet ON tTache.Projet = tProjet.ID WHERE tTache.Status IN (1, 2)"_s;
-
 void BM_HeaderCounts(benchmark::State &state)
 {
     Bench bench;
     double counted = 0, raw = 0;
     for (auto _ : state) {
-        raw += cpuTimeOf([&] { rawRead(bench.raw, headerCountSql); });
+        raw += cpuTimeOf([&] { rawRead(bench.raw, headerCountsSql()); });
         int open = 0, done = 0;
         const double once = cpuTimeOf([&] { CTaskCounts().read(bench.db, QString(), open, done); });
         counted += once;
@@ -211,51 +170,6 @@ void BM_HeaderCounts(benchmark::State &state)
     state.counters["counts_per_raw"] = counted / raw;
 }
 
-void BM_Start(benchmark::State &state)
-{
-    CClock::setNow(benchNow);
-    const QString path = sharedLargeDataFile();
-    QStringList sql;
-    {
-        Bench bench;
-        sql = bench.statements(CTodoMode::todoPlusPlusFilter());
-        sql.append(u"SELECT ID, Nom, UpProjet FROM tProjet ORDER BY Nom"_s);
-    }
-    double started = 0, raw = 0;
-    for (auto _ : state) {
-        raw += cpuTimeOf([&] {
-            sqlite3 *db = nullptr;
-            sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-            sqlite3_exec(db, "PRAGMA quick_check", nullptr, nullptr, nullptr);
-            for (const QString &statement : sql)
-                rawRead(db, statement);
-            sqlite3_close_v2(db);
-        });
-        const double once = cpuTimeOf([&] {
-            CDbError error;
-            CGenDatabase db(&error);
-            if (!db.OpenDatabase(path))
-                qFatal("Cannot open the generated data file");
-            CProjectTree tree;
-            CMainListView pane;
-            pane.resize(1000, 700);
-            pane.Attach(&tree, nullptr);
-            pane.SetDatabase(&db);
-            tree.LoadWithFilter(QString());
-            pane.ShowMode(ListModeId::Todo, 0);
-            pane.show();
-            pane.listControl()->viewport()->repaint();
-            state.counters["rows"] = pane.listControl()->rowCount();
-        });
-        started += once;
-        state.SetIterationTime(once);
-    }
-    const double n = double(state.iterations());
-    state.counters["start_ms"] = started / n * 1000;
-    state.counters["raw_ms"] = raw / n * 1000;
-    state.counters["start_per_raw"] = started / raw;
-}
-
 } // namespace
 
 BENCHMARK(BM_TodoAll)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
@@ -263,7 +177,6 @@ BENCHMARK(BM_TodoPlusPlus)->Unit(benchmark::kMillisecond)->UseManualTime()->Iter
 BENCHMARK(BM_ProjectSwitch)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 BENCHMARK(BM_TreeBuild)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 BENCHMARK(BM_HeaderCounts)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
-BENCHMARK(BM_Start)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 int main(int argc, char **argv)
 {

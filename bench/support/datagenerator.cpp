@@ -8,7 +8,9 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -342,5 +344,27 @@ const QString &sharedLargeDataFile()
             std::exit(1);
         return made;
     }();
+    return path;
+}
+
+const QString &sharedDataFileOf(int tasks)
+{
+    if (tasks == GeneratorSizes().tasks)
+        return sharedLargeDataFile();
+    static std::map<int, std::pair<std::unique_ptr<QTemporaryDir>, QString>> files;
+    auto &[dir, path] = files[tasks];
+    if (path.isEmpty()) {
+        dir = std::make_unique<QTemporaryDir>();
+        GeneratorSizes sizes;
+        const double scale = double(tasks) / sizes.tasks;
+        sizes.tasks = tasks;
+        sizes.projects = std::max(10, int(sizes.projects * scale));
+        sizes.events = std::max(10, int(sizes.events * scale));
+        sizes.periodicRules = std::max(5, int(sizes.periodicRules * scale));
+        sizes.logRows = std::max(10, int(sizes.logRows * scale));
+        path = generateLargeDataFile(dir->path(), sizes);
+        if (path.isEmpty())
+            std::exit(1);
+    }
     return path;
 }

@@ -26,3 +26,8 @@ QString generateLargeDataFile(const QString &dir, const GeneratorSizes &sizes = 
 /// temporary folder that lasts as long as the program; the program ends when
 /// it cannot be made.
 const QString &sharedLargeDataFile();
+
+/// A data file of about tasks tasks, the other sizes scaled from the
+/// default ones alike (the default file for the default count), generated
+/// once per program and size like sharedLargeDataFile.
+const QString &sharedDataFileOf(int tasks);

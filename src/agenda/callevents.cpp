@@ -153,8 +153,10 @@ bool CAllEventsMode::Fill(const QString &filter, RowList &rows, bool show)
         const auto &record = static_cast<const CEventRecord &>(row);
         return record.eventText.toLower().contains(find) || record.description.toLower().contains(find);
     };
+    // Every row is made from one: a new record asks the clock.
+    const CEventRecord prototype;
     return fillFromQuery(
-        BuildQuery(filter, 0), rows, show, [] { return std::make_unique<CEventRecord>(); },
+        BuildQuery(filter, 0), rows, show, [&prototype] { return std::make_unique<CEventRecord>(prototype); },
         find.isEmpty() ? RowFilter() : RowFilter(hasFindText));
 }
 

@@ -14,6 +14,8 @@
 
 #include <QScopedValueRollback>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -188,7 +190,12 @@ void CAlarmScheduler::startWindows(const QList<DueAlarm> &due, const QDateTime &
         m_claims->release(CGenRecordSet::toInt(alarm.idText));
         m_nextMoment = now;
     };
-    if (m_recentStarts.size() + due.size() > mostSingleWindows) {
+    // The windows still open count however long ago they were opened.
+    const QList<CAlarmWindow> open = m_launcher->openWindows();
+    const QStringList listArguments{appState().dataFilePath, alarmListMarker()};
+    const bool listOpen = std::any_of(open.cbegin(), open.cend(),
+                                      [&](const CAlarmWindow &window) { return window.arguments == listArguments; });
+    if (listOpen || open.size() + due.size() > mostSingleWindows) {
         // The window of many alarms reads the due alarms itself; a second
         // start while it is open hands the new ones to it.
         const bool started = startAlarmProgram(alarmListMarker(), 0);

@@ -41,10 +41,11 @@ public:
     /// alarms of finished tasks. Each alarm is claimed in the file before its
     /// program is started (CAlarmClaims), so that of several programs with
     /// the file open one only starts it. Each claimed alarm gets a window of
-    /// its own, unless that would make more than mostSingleWindows windows
-    /// started within restartDelaySeconds: then one program is started with
-    /// the list marker (alarmListMarker) instead of an alarm id, and its
-    /// window lists every due alarm of the file.
+    /// its own, unless that would make more than mostSingleWindows alarm
+    /// windows open at once (the programs started that have not ended), or
+    /// the window that lists this file's alarms is open: then one program is
+    /// started with the list marker (alarmListMarker) instead of an alarm id,
+    /// and its window lists every due alarm of the file.
     /// An alarm started less than restartDelaySeconds ago is not started
     /// again while its moment is unchanged: its program has not yet taken it.
     ///

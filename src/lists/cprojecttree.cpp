@@ -163,8 +163,11 @@ bool CProjectTree::build(const QString &condition)
     appState().currentProject = 0;
     appState().currentParentProject = 0;
 
+    // The items are put together outside the tree and go into it at once at
+    // the end: an item in the tree tells the view of every value set.
+    QList<QTreeWidgetItem *> tops;
     while (db->Next(rs.get()))
-        addNode(rs->GetFieldInt(0), nullptr, rs->GetField(1));
+        addNode(rs->GetFieldInt(0), nullptr, rs->GetField(1), &tops);
     const int firstTop = m_nodes.empty() ? 0 : m_nodes.front()->id;
 
     bool built = db->OpenRecordset(rs, projectQuery(u"<> 0"_s, condition));
@@ -190,6 +193,8 @@ bool CProjectTree::build(const QString &condition)
             }
         }
     }
+    addTopLevelItems(tops);
+    m_needsBuilding = false;
     // The current project survives the rebuild; when it is gone (or there
     // was none) the first top project takes its place.
     if (!findNode(m_currentProject))
@@ -213,30 +218,31 @@ void CProjectTree::finishLabelEditing()
     m_editedIndex = QPersistentModelIndex();
 }
 
-CProjectTree::Node *CProjectTree::addNode(int id, Node *parent, const QString &name)
+CProjectTree::Node *CProjectTree::addNode(int id, Node *parent, const QString &name, QList<QTreeWidgetItem *> *tops)
 {
     if (id <= 0 || m_index.contains(id))
         return nullptr;
     auto node = std::make_unique<Node>();
     node->id = id;
     node->name = name;
-    if (parent) {
-        node->parentId = parent->id;
-        node->topId = parent->topId;
-        node->path = PathText(parent->id) + pathSeparator + name;
-        node->item = new QTreeWidgetItem(parent->item, {name});
-        node->item->setIcon(0, m_subIcon);
-        parent->leaf = false;
-        parent->children.push_back(node.get());
-    } else {
-        node->topId = id;
-        node->path = name;
-        node->item = new QTreeWidgetItem(this, {name});
-        node->item->setIcon(0, m_topIcon);
-    }
+    node->parentId = parent ? parent->id : 0;
+    node->topId = parent ? parent->topId : id;
+    node->path = parent ? PathText(parent->id) + pathSeparator + name : name;
+    // Filled in before it joins its parent, which may be in the tree already.
+    node->item = new QTreeWidgetItem(QStringList{name});
+    node->item->setIcon(0, parent ? m_subIcon : m_topIcon);
     node->item->setToolTip(0, node->path);
     node->item->setFlags(node->item->flags() | Qt::ItemIsEditable);
     node->item->setData(0, Qt::UserRole, id);
+    if (parent) {
+        parent->item->addChild(node->item);
+        parent->leaf = false;
+        parent->children.push_back(node.get());
+    } else if (tops) {
+        tops->append(node->item);
+    } else {
+        addTopLevelItem(node->item);
+    }
     Node *added = node.get();
     m_index.insert(id, added);
     m_itemNodes.insert(added->item, added);

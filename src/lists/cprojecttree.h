@@ -57,7 +57,7 @@ public:
     /// Rebuilds the whole tree. Fails, leaving the tree as it was, when the
     /// top projects cannot be read.
     bool LoadWithFilter(const QString &condition) { return m_client.LoadWithFilter(condition); }
-    /// Builds the tree the first time it is needed; afterwards does nothing.
+    /// Builds the tree unless it has been built; afterwards does nothing.
     bool EnsureBuilt();
     bool needsBuilding() const { return m_needsBuilding; }
 
@@ -137,7 +137,9 @@ private:
     bool build(const QString &condition);
     void finishLabelEditing();
     QString projectQuery(const QString &parentTest, const QString &condition) const;
-    Node *addNode(int id, Node *parent, const QString &name);
+    /// A node for project id under parent (none for a top project) with its
+    /// item; a top project's item goes to tops when given, else into the tree.
+    Node *addNode(int id, Node *parent, const QString &name, QList<QTreeWidgetItem *> *tops = nullptr);
     Node *findNode(int id) const;
     Node *nodeOf(const QTreeWidgetItem *item) const;
     void clearNodes();

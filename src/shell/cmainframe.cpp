@@ -61,6 +61,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -77,6 +78,9 @@ constexpr int startupDelay = 1;
 constexpr int firstAlarmCheck = 1000;
 constexpr int alarmCheckPeriod = 5000;
 constexpr int errorReportPeriod = 1000;
+// The work that follows the first drawing of the todo list waits this long
+// at most for it.
+constexpr int longestWaitForListDrawn = 500;
 
 // The longest database error message shown, in characters.
 constexpr int errorMessageSize = 2000;
@@ -188,6 +192,8 @@ CMainFrame::CMainFrame(QWidget *parent)
         reportDatabaseError();
         updateCommands();
     });
+    m_afterListDrawnTimer.setSingleShot(true);
+    connect(&m_afterListDrawnTimer, &QTimer::timeout, this, &CMainFrame::runWorkAfterListDrawn);
     m_placementTimer.setSingleShot(true);
     m_placementTimer.setInterval(0);
     connect(&m_placementTimer, &QTimer::timeout, this, [this] {
@@ -557,6 +563,9 @@ bool CMainFrame::OpenDataFile(const QString &path)
     m_alarmTimer.stop();
     m_errorTimer.stop();
     app.fileOpen = false;
+    // What the previous opening left for later is of no use now.
+    m_afterListDrawn.clear();
+    m_afterListDrawnTimer.stop();
     // The steps of the file shown so far cannot be undone in another.
     m_undo->journal().clear();
     m_backups->stop();
@@ -589,8 +598,44 @@ bool CMainFrame::OpenDataFile(const QString &path)
     m_alarmTimer.start(firstAlarmCheck);
     m_errorTimer.start(errorReportPeriod);
     updateCommands();
-    m_sync->setDataFile(path);
+    // The todo list is drawn first; the today pane and the sync follow.
+    runAfterListDrawn([this, path] {
+        m_lowerPane->ShowMode(ListModeId::Agenda, 0);
+        m_sync->setDataFile(path);
+    });
     return true;
+}
+
+void CMainFrame::runAfterListDrawn(std::function<void()> work)
+{
+    m_afterListDrawn.push_back(std::move(work));
+    QWidget *viewport = m_listPane->listControl()->viewport();
+    viewport->installEventFilter(this);
+    viewport->update();
+    // Without a window, or with one that is not drawn (minimised), nothing
+    // paints: the work waits a little at most.
+    m_afterListDrawnTimer.start(viewport->isVisible() ? longestWaitForListDrawn : 0);
+}
+
+bool CMainFrame::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Paint && watched == m_listPane->listControl()->viewport()) {
+        watched->removeEventFilter(this);
+        // Once this paint is done.
+        m_afterListDrawnTimer.start(0);
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void CMainFrame::runWorkAfterListDrawn()
+{
+    m_afterListDrawnTimer.stop();
+    m_listPane->listControl()->viewport()->removeEventFilter(this);
+    const std::vector<std::function<void()>> work = std::exchange(m_afterListDrawn, {});
+    if (!appState().fileOpen)
+        return;
+    for (const auto &step : work)
+        step();
 }
 
 bool CMainFrame::showNoFile()
@@ -603,15 +648,15 @@ bool CMainFrame::showNoFile()
 
 void CMainFrame::handOutDatabase()
 {
+    // A project of the previous file means nothing in this one. The tree is
+    // built before the todo list, which shows its project paths.
+    appState().currentProject = 0;
+    appState().currentParentProject = 0;
+    m_treePane->setDatabase(&m_db);
     m_listPane->SetDatabase(&m_db);
     m_listPane->FillUserCombo();
     m_listPane->ShowMode(listOpenAtStart.mode, listOpenAtStart.index);
     m_lowerPane->setDatabase(&m_db);
-    m_lowerPane->ShowMode(ListModeId::Agenda, 0);
-    // A project of the previous file means nothing in this one.
-    appState().currentProject = 0;
-    appState().currentParentProject = 0;
-    m_treePane->setDatabase(&m_db);
 }
 
 bool CMainFrame::NewDataFile(const QString &path, bool noQuestion)

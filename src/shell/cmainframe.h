@@ -7,7 +7,9 @@
 #include <QMainWindow>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 class CAlarmScheduler;
 class CBackupCommands;
@@ -51,6 +53,9 @@ public:
     /// The file the start opens instead of the remembered one (from the
     /// command line); empty for the remembered one.
     void setStartFile(const QString &path) { m_startFile = path; }
+    /// Whether the work an opening leaves until the todo list is drawn (the
+    /// today pane, the sync) is done.
+    bool openingSettled() const { return m_afterListDrawn.empty(); }
     /// Runs the start-up work (opening the file, the alarm check) without
     /// the window being shown, as a start in the tray does. Showing the
     /// window later does not run it again.
@@ -90,6 +95,7 @@ public slots:
     void updateCommands();
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -107,6 +113,9 @@ private:
     /// The window as it is without a file; false.
     bool showNoFile();
     void handOutDatabase();
+    /// Runs work once the todo list has been drawn, with the file still open.
+    void runAfterListDrawn(std::function<void()> work);
+    void runWorkAfterListDrawn();
     void createExampleContent();
     /// Shows the rows as they are after an undo or redo: tree, lists, users, description.
     void showChangedData();
@@ -150,6 +159,8 @@ private:
     QTimer m_alarmTimer;
     QTimer m_errorTimer;
     QTimer m_placementTimer;
+    QTimer m_afterListDrawnTimer;
+    std::vector<std::function<void()>> m_afterListDrawn;
 
     std::unique_ptr<CFileDialogs> m_qtFileDialogs;
     CFileDialogs *m_fileDialogs;

@@ -2,6 +2,11 @@
 
 #include "store/cgenrecordset.h"
 
+#include <iterator>
+#include <unordered_map>
+
+using namespace Qt::StringLiterals;
+
 namespace {
 
 int yearOfTwoDigits(int yy)
@@ -108,4 +113,31 @@ QDate CDateCalc::dayOfText(const QString &text)
         return QDate();
     return QDate(CGenRecordSet::toInt(text.mid(0, 4)), CGenRecordSet::toInt(text.mid(5, 2)),
                  CGenRecordSet::toInt(text.mid(8, 2)));
+}
+
+QString CDateCalc::dayText(const QDate &day)
+{
+    const int year = day.year();
+    if (!day.isValid() || year < 1 || year > 9999)
+        return day.toString(u"yyyy-MM-dd"_s);
+    // Written digit by digit: QDate::toString reads its format every time.
+    const int digits[] = {year / 1000, year / 100 % 10, year / 10 % 10, year % 10, -1,
+                          day.month() / 10, day.month() % 10, -1, day.day() / 10, day.day() % 10};
+    QString text(int(std::size(digits)), Qt::Uninitialized);
+    QChar *out = text.data();
+    for (int digit : digits)
+        *out++ = digit < 0 ? u'-' : QChar(char16_t(u'0' + digit));
+    return text;
+}
+
+QDateTime CDateCalc::localMidnight(const QDate &day)
+{
+    static std::unordered_map<qint64, QDateTime> known;
+    constexpr std::size_t mostKnown = 20000;
+    const auto found = known.find(day.toJulianDay());
+    if (found != known.end())
+        return found->second;
+    if (known.size() >= mostKnown)
+        known.clear();
+    return known.emplace(day.toJulianDay(), QDateTime(day, QTime(0, 0))).first->second;
 }

@@ -30,4 +30,10 @@ public:
     /// dates, read at those positions; invalid when the text is shorter than
     /// 8 characters or holds no valid day.
     static QDate dayOfText(const QString &text);
+    /// day as the data file writes it, "yyyy-MM-dd"; empty for an invalid day.
+    static QString dayText(const QDate &day);
+    /// 00:00 of day in local time. The days of a long list's rows are few:
+    /// their moments are kept, as each conversion of a local time asks the
+    /// C library, which reads the time zone.
+    static QDateTime localMidnight(const QDate &day);
 };

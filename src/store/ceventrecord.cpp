@@ -47,8 +47,8 @@ bool CEventRecord::LoadRow(const CGenRecordSet &rs)
     const QString quand = rs.GetField(3);
     const QDate day = CDateCalc::dayOfText(quand);
     if (day.isValid()) {
-        date = QDateTime(day, QTime(0, 0));
-        dateText = day.toString(u"yyyy-MM-dd"_s);
+        date = CDateCalc::localMidnight(day);
+        dateText = CDateCalc::dayText(day);
     } else {
         dateText.clear();
     }

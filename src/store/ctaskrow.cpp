@@ -7,7 +7,6 @@
 #include "store/ctransaction.h"
 #include "store/rowsaving.h"
 
-
 #include <unordered_map>
 
 using namespace Qt::StringLiterals;
@@ -28,21 +27,6 @@ enum SavedColumn {
     SavedUpProjet,
     SavedAlarme,
 };
-
-// 00:00 local time of day. Each conversion of a local time asks the C
-// library, which looks at the time zone file every time; the due dates of a
-// long list fall on a few hundred days.
-QDateTime localMidnight(const QDate &day)
-{
-    static std::unordered_map<qint64, QDateTime> known;
-    constexpr std::size_t mostKnown = 20000;
-    const auto found = known.find(day.toJulianDay());
-    if (found != known.end())
-        return found->second;
-    if (known.size() >= mostKnown)
-        known.clear();
-    return known.emplace(day.toJulianDay(), QDateTime(day, QTime(0, 0))).first->second;
-}
 
 } // namespace
 
@@ -80,19 +64,28 @@ void CTaskRow::CopyFrom(const CListRow &other)
     description = o.description;
     projectName = o.projectName;
     showDayCount = o.showDayCount;
+    countedFrom = o.countedFrom;
 }
 
 QString CTaskRow::dayCountText(int days)
 {
-    if (days == 0)
-        return u"today"_s;
-    const int count = days < 0 ? -days : days;
-    QString text = u"%1 day"_s.arg(count);
-    if (count > 1)
-        text += u's';
-    if (days < 0)
-        text.prepend(u"ov. "_s);
-    return text;
+    // A long list shows the few hundred counts of its due days again and again.
+    static std::unordered_map<int, QString> made;
+    constexpr std::size_t mostMade = 20000;
+    if (const auto found = made.find(days); found != made.end())
+        return found->second;
+    if (made.size() >= mostMade)
+        made.clear();
+    QString text = u"today"_s;
+    if (days != 0) {
+        const int count = days < 0 ? -days : days;
+        text = u"%1 day"_s.arg(count);
+        if (count > 1)
+            text += u's';
+        if (days < 0)
+            text.prepend(u"ov. "_s);
+    }
+    return made.emplace(days, text).first->second;
 }
 
 QString CTaskRow::dayCountText(const QDate &due, const QDate &today)
@@ -105,10 +98,9 @@ bool CTaskRow::LoadRow(const CGenRecordSet &rs)
     const QString quand = rs.GetField(5);
     const QDate day = CDateCalc::dayOfText(quand);
     if (day.isValid()) {
-        dueDate = localMidnight(day);
-        dueDateText = day.toString(u"yyyy-MM-dd"_s);
-        if (showDayCount)
-            dueDateText = dayCountText(day, CClock::today());
+        dueDate = CDateCalc::localMidnight(day);
+        dueDateText = showDayCount ? dayCountText(day, countedFrom.isValid() ? countedFrom : CClock::today())
+                                   : CDateCalc::dayText(day);
     } else {
         dueDateText.clear();
     }

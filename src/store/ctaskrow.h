@@ -65,6 +65,8 @@ public:
 
     /// Whether LoadRow shows due dates as day counts (the option "NbDays").
     bool showDayCount = true;
+    /// The day the counts are counted from; today when not set.
+    QDate countedFrom;
 
 private:
     /// The Quand text SaveRow stores: the due day, or empty.

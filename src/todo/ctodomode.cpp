@@ -167,6 +167,7 @@ bool CTodoMode::Fill(const QString &filter, RowList &rows, bool show)
     // against one moment.
     CTaskRow prototype;
     prototype.showDayCount = appState().options.nbDays != 0;
+    prototype.countedFrom = prototype.dueDate.date();
     m_fillMoment = prototype.dueDate;
     for (int pass = 0; pass < (split ? 2 : 1); ++pass) {
         if (!db->OpenRecordset(m_rs, BuildQuery(filter, pass))) {
@@ -334,11 +335,12 @@ bool CTodoMode::Activate()
 {
     if (!SetUpColumns())
         return false;
-    updateHeader(filter());
+    // The first activation shows Todo++, whose header Reset shows.
     if (m_firstActivation) {
         m_firstActivation = false;
         return Reset();
     }
+    updateHeader(filter());
     return LoadWithFilter(filter());
 }
 

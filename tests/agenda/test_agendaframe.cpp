@@ -48,13 +48,13 @@ protected:
         AgendaTest::TearDown();
     }
 
-    /// Shows the main window and waits until its start-up work opened the file.
+    /// Shows the main window and waits until its start-up work opened the file and settled.
     void start()
     {
         frame = std::make_unique<CMainFrame>();
         frame->resize(1200, 800);
         frame->show();
-        ASSERT_TRUE(QTest::qWaitFor([] { return appState().fileOpen; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return appState().fileOpen && frame->openingSettled(); }, 5000));
     }
 
     QStringList columnOf(CRowStyleListCtrl *control, int column) const

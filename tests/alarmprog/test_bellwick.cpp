@@ -194,6 +194,7 @@ TEST_F(BellwickTest, SetLaterMovesTheAlarmAndLinksItAgain)
             started.append(arguments.value(1));
             return 0;
         }
+        QList<CAlarmWindow> openWindows() override { return {}; }
         QStringList started;
     } launcher;
     scheduler.setLauncher(&launcher);

@@ -25,6 +25,7 @@ struct CountingLauncher : CAlarmLauncher {
         ++starts;
         return 0;
     }
+    QList<CAlarmWindow> openWindows() override { return {}; }
     int starts = 0;
 };
 

@@ -29,6 +29,8 @@ public:
         ids.append(arguments.value(1));
         return failing ? 2 : 0;
     }
+    // The windows close at once: each check may open as many as are due.
+    QList<CAlarmWindow> openWindows() override { return {}; }
     QStringList takeIds() { return std::exchange(ids, {}); }
 
     QStringList ids;

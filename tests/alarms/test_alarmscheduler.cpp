@@ -20,7 +20,8 @@ using namespace Qt::StringLiterals;
 namespace {
 
 /// Records what would be started; the starts listed in failures fail with
-/// the given error code.
+/// the given error code. Each start that did not fail opens a window, which
+/// stays in open until the test closes it.
 class RecordingLauncher : public CAlarmLauncher
 {
 public:
@@ -33,7 +34,16 @@ public:
     int start(const QString &program, const QStringList &arguments, const QPoint &position) override
     {
         starts.append({program, arguments, position});
-        return failures.value(int(starts.size()) - 1, 0);
+        const int error = failures.value(int(starts.size()) - 1, 0);
+        if (error == 0)
+            open.append({++m_lastProcess, arguments});
+        return error;
+    }
+    QList<CAlarmWindow> openWindows() override { return open; }
+    /// Closes the open windows whose alarm identifier (or list marker) is id.
+    void close(const QString &id)
+    {
+        open.removeIf([&](const CAlarmWindow &window) { return window.arguments.value(1) == id; });
     }
 
     QStringList startedIds() const
@@ -46,6 +56,10 @@ public:
 
     QList<Start> starts;
     QMap<int, int> failures;
+    QList<CAlarmWindow> open;
+
+private:
+    qint64 m_lastProcess = 0;
 };
 
 const QDateTime fixedNow(QDate(2024, 5, 1), QTime(10, 0, 0));
@@ -361,36 +375,52 @@ TEST_F(AlarmSchedulerTest, ManyDueAlarmsGoToOneWindowThatListsThem)
     }
 }
 
-TEST_F(AlarmSchedulerTest, AlarmsDueSoonAfterManyWindowsJoinTheList)
+TEST_F(AlarmSchedulerTest, AlarmsDueWhileManyWindowsAreOpenJoinTheList)
 {
-    for (int id = 1; id <= 4; ++id) {
-        addAlarm(id, u"2024-05-01 09:00:00"_s);
-        addTask(id, 1, id);
-    }
-    addAlarm(5, u"2024-05-01 10:00:30"_s);
-    addAlarm(6, u"2024-05-01 10:00:30"_s);
-    addTask(5, 1, 5);
-    addEvent(6, u"2024-05-01"_s, 6);
+    int lastId = 0;
+    const auto addDue = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            ++lastId;
+            addAlarm(lastId, CClock::now().toString(u"yyyy-MM-dd HH:mm:ss"_s));
+            addTask(lastId, 1, lastId);
+        }
+    };
+    // The alarm programs take their alarms off the items.
+    const auto takeStarted = [&] { file.exec(u"UPDATE tTache SET Alarme = 0"_s); };
+    const QString list = alarmListMarker();
 
+    addDue(4);
     scheduler.CheckAlarms();
     EXPECT_EQ(launcher.startedIds(), (QStringList{u"1"_s, u"2"_s, u"3"_s, u"4"_s}));
+    takeStarted();
 
-    // Four windows were opened a moment ago: two more would make six.
-    launcher.starts.clear();
-    CClock::advance(30);
-    scheduler.CheckAlarms();
-    EXPECT_EQ(launcher.startedIds(), QStringList{alarmListMarker()});
-
-    // Once the delay has passed, a single alarm has a window of its own again.
-    launcher.starts.clear();
-    addAlarm(7, u"2024-05-01 10:03:00"_s);
-    addTask(7, 1, 7);
-    for (int id = 1; id <= 6; ++id)
-        file.exec(u"UPDATE tTache SET Alarme = 0 WHERE Alarme = %1"_s.arg(id));
-    file.exec(u"UPDATE tEvent SET Alarme = 0"_s);
-    CClock::setNow(fixedNow.addSecs(180));
-    scheduler.CheckAlarms();
-    EXPECT_EQ(launcher.startedIds(), QStringList{u"7"_s});
+    const struct {
+        const char *what;
+        qint64 secondsLater;
+        QStringList closed;
+        int due;
+        QStringList started;
+    } steps[] = {
+        {"four windows are open: two more would make six", 30, {}, 2, {list}},
+        {"the list is open: a single alarm joins it", 600, {}, 1, {list}},
+        {"the four windows opened long ago are still open", 600, {list}, 2, {list}},
+        {"one window and the list were closed: five may be open", 5, {u"1"_s, list}, 2, {u"10"_s, u"11"_s}},
+        {"five are open again", 5, {}, 1, {list}},
+        {"every window was closed", 5, {u"2"_s, u"3"_s, u"4"_s, u"10"_s, u"11"_s, list}, 3,
+         {u"13"_s, u"14"_s, u"15"_s}},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.what);
+        launcher.starts.clear();
+        for (const QString &id : step.closed)
+            launcher.close(id);
+        CClock::advance(step.secondsLater);
+        addDue(step.due);
+        scheduler.CheckAlarms();
+        EXPECT_EQ(launcher.startedIds(), step.started);
+        takeStarted();
+    }
+    EXPECT_EQ(launcher.open.size(), 3);
 }
 
 TEST_F(AlarmSchedulerTest, ReadsNothingWhileTheFileIsUnwrittenAndNoAlarmFallsDue)

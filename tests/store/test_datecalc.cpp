@@ -162,6 +162,36 @@ TEST(DateCalc, DayOfTextReadsTheStoredDayAtItsPlaces)
         EXPECT_EQ(CDateCalc::dayOfText(c.text), c.day) << c.text.toStdString();
 }
 
+TEST(DateCalc, DayTextWritesTheDayAsTheFileStoresIt)
+{
+    const struct {
+        QDate day;
+        QString text;
+    } cases[] = {
+        {QDate(2001, 3, 5), u"2001-03-05"_s},
+        {QDate(2024, 12, 31), u"2024-12-31"_s},
+        {QDate(999, 10, 1), u"0999-10-01"_s},
+        {QDate(1, 1, 1), u"0001-01-01"_s},
+        {QDate(9999, 12, 31), u"9999-12-31"_s},
+        {QDate(), QString()},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(CDateCalc::dayText(c.day), c.text) << c.text.toStdString();
+        EXPECT_EQ(CDateCalc::dayOfText(c.text), c.day) << "read back: " << c.text.toStdString();
+    }
+    // Outside the years of four digits it writes what Qt writes.
+    EXPECT_EQ(CDateCalc::dayText(QDate(12345, 6, 7)), QDate(12345, 6, 7).toString(u"yyyy-MM-dd"_s));
+}
+
+TEST(DateCalc, LocalMidnightIsTheStartOfTheDayInLocalTime)
+{
+    for (const QDate &day : {QDate(2024, 3, 31), QDate(2024, 10, 27), QDate(2001, 5, 3), QDate(2001, 5, 3)}) {
+        const QDateTime midnight = CDateCalc::localMidnight(day);
+        EXPECT_EQ(midnight, QDateTime(day, QTime(0, 0))) << day.toString().toStdString();
+        EXPECT_EQ(midnight.timeSpec(), Qt::LocalTime);
+    }
+}
+
 TEST(Strftime, FormatsAsTheCLibraryDoes)
 {
     struct Case {

@@ -64,7 +64,8 @@ protected:
         frame.reset();
         frame = std::make_unique<CMainFrame>();
         frame->show();
-        (void)QTest::qWaitFor([&] { return !frame->timer(CMainFrame::StartupTimer).isActive(); }, 3000);
+        (void)QTest::qWaitFor(
+            [&] { return !frame->timer(CMainFrame::StartupTimer).isActive() && frame->openingSettled(); }, 3000);
         ASSERT_TRUE(appState().fileOpen);
     }
 
