@@ -11,12 +11,12 @@
 enum class CommandRule {
     Always,
     FileOpen,             // a data file is open
-    TaskList,             // a list of the task commands is shown
-    TaskListWithProject,  // a list of the task commands is shown and a project is selected
-    EventList,            // a list of the event commands (or the agenda) is shown
-    PeriodicList,         // a list of the periodic commands is shown
+    TaskList,             // a list of the command group Tasks is shown
+    TaskListWithProject,  // a list of the command group Tasks is shown and a project is selected
+    EventList,            // a list of the command group Events or Agenda is shown
+    PeriodicList,         // a list of the command group Periodic is shown
     PrintableList,        // a list with a report is shown
-    AgendaList,           // a list of the day and week navigation is shown
+    AgendaList,           // a list of the command group Agenda is shown
     ShowsOtherList,       // the command is a View command of another list than the current one
     CanUndo,              // a data file is open and has a step to undo
     CanRedo,              // a data file is open and has a step to redo
