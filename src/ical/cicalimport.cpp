@@ -1,5 +1,7 @@
 #include "cicalimport.h"
 
+#include "cicalpreparer.h"
+
 #include "store/cdberror.h"
 #include "store/cgendatabase.h"
 #include "store/cquery.h"
@@ -525,17 +527,22 @@ CIcalImport::Result CIcalImport::run(CIcalApplyReport &report)
         mapping.setDefaultNickname(m_mapping.defaultNickname());
         mapping.beginBatch();
         int done = 0;
-        for (const auto &[component, calendar] : all) {
-            if (!mapping.apply(component, calendar, report)) {
-                m_errorText = mapping.errorText().isEmpty() ? m_db.error()->message() : mapping.errorText();
-                mapping.endBatch();
-                return false;
-            }
-            ++done;
-            if (m_progress && done % progressStep == 0 && !m_progress(done, int(all.size()))) {
-                cancelled = true;
-                mapping.endBatch();
-                return false;
+        // libical reads the components ahead in the preparer's thread while
+        // this one writes them.
+        CIcalPreparer preparer(mapping, all);
+        for (std::vector<CIcalPrepared> batch = preparer.next(); !batch.empty(); batch = preparer.next()) {
+            for (const CIcalPrepared &prepared : batch) {
+                if (!mapping.applyPrepared(prepared, report)) {
+                    m_errorText = mapping.errorText().isEmpty() ? m_db.error()->message() : mapping.errorText();
+                    mapping.endBatch();
+                    return false;
+                }
+                ++done;
+                if (m_progress && done % progressStep == 0 && !m_progress(done, int(all.size()))) {
+                    cancelled = true;
+                    mapping.endBatch();
+                    return false;
+                }
             }
         }
         return mapping.endBatch();
