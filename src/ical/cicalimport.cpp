@@ -201,6 +201,54 @@ private:
     qint64 m_before = -2000;
 };
 
+/// The secondary indexes of the tables a large import fills, set aside
+/// while it writes and made again at its end, in its transaction: an index
+/// built once over all the rows is made much faster than by adding to it a
+/// row at a time. Unique indexes stay: they check what is written.
+class IndexesSetAside
+{
+public:
+    /// Imports of fewer components, or of fewer than the rows already in
+    /// the tables, keep the indexes.
+    static constexpr int fewestComponents = 10000;
+
+    /// Drops the indexes when components is large; false on a failed write.
+    bool drop(CGenDatabase &db, qsizetype components)
+    {
+        if (components < fewestComponents)
+            return true;
+        CQuery rows(db, "SELECT (SELECT COUNT(*) FROM tTache) + (SELECT COUNT(*) FROM tEvent)");
+        if (!rows.next() || rows.integer(0) > components)
+            return !rows.failed();
+        rows.reset();
+        CQuery indexes(db, "SELECT name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL "
+                           "AND tbl_name IN ('tTache', 'tEvent') AND sql NOT LIKE 'CREATE UNIQUE%'");
+        while (indexes.next())
+            m_made.append({indexes.text(0).toUtf8(), indexes.text(1).toUtf8()});
+        if (indexes.failed())
+            return false;
+        indexes.reset();
+        for (const auto &[name, sql] : std::as_const(m_made)) {
+            const QByteArray drop = "DROP INDEX \"" + name + '"';
+            if (!CQuery(db, drop.constData()).exec())
+                return false;
+        }
+        return true;
+    }
+    /// Makes again what drop() dropped; false on a failed write.
+    bool restore(CGenDatabase &db)
+    {
+        for (const auto &[name, sql] : std::as_const(m_made))
+            if (!CQuery(db, sql.constData()).exec())
+                return false;
+        m_made.clear();
+        return true;
+    }
+
+private:
+    QList<QPair<QByteArray, QByteArray>> m_made;   // name, CREATE INDEX statement
+};
+
 } // namespace
 
 QString CIcalImport::Summary::text() const
@@ -525,6 +573,9 @@ CIcalImport::Result CIcalImport::run(CIcalApplyReport &report)
         mapping.setOccurrenceWindow(m_mapping.windowFrom(), m_mapping.windowUntil());
         mapping.setDefaultProject(m_mapping.defaultProject());
         mapping.setDefaultNickname(m_mapping.defaultNickname());
+        IndexesSetAside indexes;
+        if (!indexes.drop(m_db, all.size()))
+            return false;
         mapping.beginBatch();
         int done = 0;
         // libical reads the components ahead in the preparer's thread while
@@ -545,7 +596,7 @@ CIcalImport::Result CIcalImport::run(CIcalApplyReport &report)
                 }
             }
         }
-        return mapping.endBatch();
+        return mapping.endBatch() && indexes.restore(m_db);
     });
     if (cancelled)
         return Result::Cancelled;
