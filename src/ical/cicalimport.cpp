@@ -208,14 +208,10 @@ private:
 class IndexesSetAside
 {
 public:
-    /// Imports of fewer components, or of fewer than the rows already in
-    /// the tables, keep the indexes.
-    static constexpr int fewestComponents = 10000;
-
     /// Drops the indexes when components is large; false on a failed write.
     bool drop(CGenDatabase &db, qsizetype components)
     {
-        if (components < fewestComponents)
+        if (components < CIcalImport::largeImport)
             return true;
         CQuery rows(db, "SELECT (SELECT COUNT(*) FROM tTache) + (SELECT COUNT(*) FROM tEvent)");
         if (!rows.next() || rows.integer(0) > components)
