@@ -163,7 +163,9 @@ CBackupJob::State CBackupJob::startCheck()
     m_from = nullptr;
     m_check = std::async(std::launch::async, [to = std::exchange(m_to, nullptr), partial = m_partial, source = m_source] {
         // The copy is written to the disk while it is read for the check.
-        std::future<bool> synced = std::async(std::launch::async, [partial] { return syncToDisk(partial, false); });
+        std::future<QString> synced = std::async(std::launch::async, [partial] {
+            return syncToDisk(partial, false) ? QString() : QString::fromLocal8Bit(strerror(errno));
+        });
         sqlite3_stmt *check = nullptr;
         QString result;
         if (sqlite3_prepare_v2(to, "PRAGMA quick_check", -1, &check, nullptr) == SQLITE_OK
@@ -175,8 +177,8 @@ CBackupJob::State CBackupJob::startCheck()
         if (result != u"ok"_s)
             return u"The copy of %1 is damaged: %2"_s.arg(source, result.isEmpty() ? engine : result);
         // The copy reaches the disk before its name says that it is complete.
-        if (!synced.get())
-            return u"Cannot write %1: %2"_s.arg(partial, QString::fromLocal8Bit(strerror(errno)));
+        if (const QString failure = synced.get(); !failure.isEmpty())
+            return u"Cannot write %1: %2"_s.arg(partial, failure);
         return QString();
     });
     m_phase = Phase::Checking;
