@@ -1,5 +1,6 @@
 #include "cdatafile.h"
 
+#include "cdatafilerebuild.h"
 #include "cgendatabase.h"
 #include "cprompt.h"
 #include "csettings.h"
@@ -49,6 +50,7 @@ bool CDataFile::open(const QString &path)
     // While waiting is shown, each try gives up soon, so that the window
     // answers (and the wait can be cancelled) between tries.
     constexpr int busyTryMs = 250;
+    bool rebuilt = false;
     for (;;) {
         if (m_busyWait)
             m_db.setBusyTimeout(busyTryMs);
@@ -67,6 +69,13 @@ bool CDataFile::open(const QString &path)
                 m_db.error()->clear();
             return true;
         }
+        if (!opened && !rebuilt && !m_db.lastDamage().isEmpty()) {
+            rebuilt = rebuildDamaged(path);
+            if (rebuilt)
+                continue;
+            rememberFile(noFile());
+            return false;
+        }
         if (!m_db.lastFailureWasBusy()) {
             m_prompt.showMessage(opened ? u"Cannot open this file!"_s : u"Cannot open: "_s + path);
             rememberFile(noFile());
@@ -77,6 +86,21 @@ bool CDataFile::open(const QString &path)
             return false;
         }
     }
+}
+
+bool CDataFile::rebuildDamaged(const QString &path)
+{
+    if (!m_prompt.askYesNo(u"The data file %1 is damaged: %2\n\nA copy of it as it is now is kept in the folder of "
+                           "the backups. Do you want to rebuild it now from the rows that can still be read?"_s
+                               .arg(path, m_db.lastDamage())))
+        return false;
+    CDataFileRebuild rebuilt(path);
+    if (!rebuilt.build() || !rebuilt.replace()) {
+        m_prompt.showMessage(u"The data file could not be rebuilt and stays as it was: %1"_s.arg(rebuilt.error()));
+        return false;
+    }
+    m_prompt.showMessage(rebuilt.report());
+    return true;
 }
 
 bool CDataFile::createFromTemplate(const QString &path)

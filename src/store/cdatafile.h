@@ -27,6 +27,9 @@ public:
     /// "Cannot open: <path>: it is in use by another program.", and the file
     /// stays the one to open at the next start; otherwise "Cannot open: " +
     /// path or "Cannot open this file!", and "%%nofile" is remembered.
+    /// A file the engine finds damaged is rebuilt from its readable rows
+    /// and opened when the user agrees (the damaged file is kept in the
+    /// folder of the backups); otherwise it stays as it was.
     bool open(const QString &path);
 
     /// Writes a byte copy of the template to path. On failure shows
@@ -42,6 +45,10 @@ public:
     static QString defaultExtension();
 
 private:
+    /// Asks whether the damaged file at path is to be rebuilt and rebuilds
+    /// it; false when the user declined or the rebuild failed (shown).
+    bool rebuildDamaged(const QString &path);
+
     CGenDatabase &m_db;
     CPrompt &m_prompt;
     QString m_templatePath;

@@ -155,6 +155,7 @@ CGenDatabase::~CGenDatabase()
 int CGenDatabase::fail(DbErrorCode code, const QString &message, int engineCode)
 {
     m_lastBusy = isBusy(engineCode);
+    m_lastDamage.clear();
     if (m_error)
         m_error->set(code, message);
     return 0;
@@ -201,14 +202,26 @@ int CGenDatabase::OpenDatabase(const QString &path)
     rc = check.prepare(db, u"PRAGMA quick_check"_s);
     if (rc == SQLITE_OK)
         rc = sqlite3_step(check.get());
-    if (rc != SQLITE_ROW)
-        return refuse(QString::fromUtf8(sqlite3_errmsg(db)));
+    if (rc != SQLITE_ROW) {
+        const QString message = QString::fromUtf8(sqlite3_errmsg(db));
+        const bool damaged = (sqlite3_extended_errcode(db) & 0xff) == SQLITE_CORRUPT;
+        refuse(message);
+        if (damaged)
+            m_lastDamage = message;
+        return 0;
+    }
     const QString verdict = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(check.get(), 0)));
-    if (verdict != u"ok"_s)
-        return refuse(QString::fromUtf8(sqlite3_errstr(SQLITE_CORRUPT)) + u": "_s + verdict);
+    if (verdict != u"ok"_s) {
+        refuse(QString::fromUtf8(sqlite3_errstr(SQLITE_CORRUPT)) + u": "_s + verdict);
+        // The first finding may follow a line that names the schema ("*** in database main ***").
+        const QStringList lines = verdict.split(u'\n', Qt::SkipEmptyParts);
+        m_lastDamage = lines.size() > 1 && lines.first().startsWith(u"***"_s) ? lines.at(1) : lines.value(0);
+        return 0;
+    }
 
     m_db.reset(db);
     m_path = path;
+    m_lastDamage.clear();
     return 1;
 }
 

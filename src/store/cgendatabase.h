@@ -92,6 +92,9 @@ public:
 
     /// True when the last failure came from another program holding the file.
     bool lastFailureWasBusy() const { return m_lastBusy; }
+    /// When the last OpenDatabase refused the file because the engine found
+    /// it damaged: the first line of what it found; empty otherwise.
+    QString lastDamage() const { return m_lastDamage; }
     /// How long a statement waits for a file another program holds before
     /// it fails (busyTimeoutMs unless set), for this and later connections.
     void setBusyTimeout(int milliseconds);
@@ -132,6 +135,7 @@ private:
     std::unique_ptr<CStatementCache> m_statements;
     QString m_path;
     bool m_lastBusy = false;
+    QString m_lastDamage;
     int m_busyTimeout = busyTimeoutMs;
     CUndoJournal *m_journal = nullptr;
 };

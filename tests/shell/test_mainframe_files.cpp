@@ -1,4 +1,5 @@
 // Start-up work and the data file commands of the main window.
+#include "damagedfile.h"
 #include "framefixture.h"
 
 #include "appstate/cappstate.h"
@@ -6,6 +7,7 @@
 #include "shell/cframecommands.h"
 #include "shell/cmainlistview.h"
 #include "shell/cshortcutbar.h"
+#include "store/cbackupstore.h"
 #include "store/cgendatabase.h"
 #include "store/csettings.h"
 #include "testdatafile.h"
@@ -13,6 +15,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QSplitter>
 #include <QTimer>
@@ -146,14 +149,80 @@ TEST_F(MainFrameTest, FileThatCannotBeOpenedIsReportedForgottenAndLeftAlone)
     for (const QString &path : {garbage, damaged, missing}) {
         SCOPED_TRACE(path.toStdString());
         prompt.messages.clear();
+        prompt.questions.clear();
         const QByteArray before = contentOf(path);
         rememberFile(path);
         startFrame();
-        EXPECT_EQ(prompt.messages, QStringList{QStringLiteral("Cannot open: ") + path});
+        // The damaged file is offered a rebuild, which the script declines.
+        EXPECT_EQ(prompt.questions.size(), path == damaged ? 1 : 0);
+        EXPECT_EQ(prompt.messages, path == damaged ? QStringList() : QStringList{QStringLiteral("Cannot open: ") + path});
         EXPECT_EQ(setting(QStringLiteral("Dossiel"), QStringLiteral("Filename")), noFile);
         expectNoFileOpen(*frame);
         EXPECT_EQ(contentOf(path), before);
         EXPECT_EQ(QFile::exists(path), path != missing);
+    }
+}
+
+TEST_F(MainFrameTest, DamagedFileIsRebuiltFromItsReadableRowsWhenTheUserAgrees)
+{
+    constexpr int tasks = 3000;
+    const QString path = newDataFile(QStringLiteral("broken.plv"));
+    {
+        CDbError error;
+        CGenDatabase db(&error);
+        ASSERT_TRUE(db.OpenDatabase(path));
+        ASSERT_TRUE(db.Execute(QStringLiteral(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+            "INSERT INTO tTache (ID, Numero, Tache, Projet, Qui, Status, UpProjet, Quand) "
+            "SELECT i, i, printf('Task %d %.80c', i, 'x'), 1, 1, 1, 1, '2026-05-01' FROM n").arg(tasks)));
+    }
+    // A leaf of tasks is overwritten with zeros, as by a write that never reached the disk.
+    ASSERT_TRUE(damagePage(path, leafPageOf(path, QStringLiteral("tTache")), [](QByteArray &page) { page.fill('\0'); }));
+    ASSERT_NE(integrityOf(path), QStringLiteral("ok"));
+    const QByteArray damagedBytes = contentOf(path);
+    const QString backups = CBackupStore(path, 0).folder();
+    auto keptCopies = [&] {
+        QStringList copies;
+        for (const QFileInfo &kept : QDir(backups).entryInfoList(QDir::Files | QDir::Hidden)) {
+            if (contentOf(kept.filePath()) == damagedBytes)
+                copies.append(kept.filePath());
+        }
+        return copies;
+    };
+
+    for (const bool rebuild : {false, true}) {
+        SCOPED_TRACE(rebuild ? "Yes" : "No");
+        QDir(backups).removeRecursively();
+        prompt.questions.clear();
+        prompt.messages.clear();
+        prompt.answers = {rebuild};
+        rememberFile(path);
+        startFrame();
+        ASSERT_EQ(prompt.questions.size(), 1) << prompt.questions.join(u'|').toStdString();
+        EXPECT_TRUE(prompt.questions.at(0).startsWith(QStringLiteral("The data file ") + path + QStringLiteral(" is damaged: ")))
+            << prompt.questions.at(0).toStdString();
+        EXPECT_FALSE(prompt.questions.at(0).contains(u'\n' + QStringLiteral("Page")))
+            << "only the first line of what the check found";
+        if (!rebuild) {
+            expectNoFileOpen(*frame);
+            EXPECT_TRUE(prompt.messages.isEmpty()) << prompt.messages.join(u'|').toStdString();
+            EXPECT_EQ(setting(QStringLiteral("Dossiel"), QStringLiteral("Filename")), noFile);
+            EXPECT_EQ(contentOf(path), damagedBytes) << "byte for byte as it was";
+            EXPECT_TRUE(keptCopies().isEmpty());
+            continue;
+        }
+        expectFileOpen(*frame, path);
+        EXPECT_EQ(integrityOf(path), QStringLiteral("ok"));
+        const QStringList copies = keptCopies();
+        ASSERT_EQ(copies.size(), 1) << "the damaged file is kept in the folder of the backups";
+        ASSERT_EQ(prompt.messages.size(), 1);
+        EXPECT_TRUE(prompt.messages.at(0).contains(copies.at(0))) << prompt.messages.at(0).toStdString();
+        // The rows of the zeroed page are lost; those before and after it are there.
+        CGenDatabase &db = frame->database();
+        const int left = db.CountRows(QStringLiteral("SELECT ID FROM tTache"));
+        EXPECT_GT(left, tasks / 2);
+        EXPECT_LT(left, tasks);
+        EXPECT_EQ(db.CountRows(QStringLiteral("SELECT ID FROM tTache WHERE ID IN (1, %1)").arg(tasks)), 2);
     }
 }
 
