@@ -203,11 +203,11 @@ int CGenDatabase::OpenDatabase(const QString &path)
     if (rc == SQLITE_OK)
         rc = sqlite3_step(check.get());
     if (rc != SQLITE_ROW) {
-        const QString message = QString::fromUtf8(sqlite3_errmsg(db));
+        const QString engineText = QString::fromUtf8(sqlite3_errmsg(db));
         const bool damaged = (sqlite3_extended_errcode(db) & 0xff) == SQLITE_CORRUPT;
-        refuse(message);
+        refuse(engineText);
         if (damaged)
-            m_lastDamage = message;
+            m_lastDamage = engineText;
         return 0;
     }
     const QString verdict = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(check.get(), 0)));

@@ -112,6 +112,10 @@ TEST(DataFileOpening, BadFilesAreRefusedWithTheEngineMessageAndLeftAsTheyWere)
         EXPECT_EQ(db.OpenDatabase(path), 0);
         EXPECT_EQ(error.code(), 1);
         EXPECT_TRUE(error.message().startsWith(bad.message)) << error.message().toStdString();
+        // Damage is named by its first line, so that the main window can offer a rebuild.
+        EXPECT_EQ(db.lastDamage().isEmpty(), bad.message != u"database disk image is malformed"_s)
+            << db.lastDamage().toStdString();
+        EXPECT_FALSE(db.lastDamage().contains(u'\n'));
         EXPECT_FALSE(db.IsOpen());
         EXPECT_EQ(db.CountRows(u"SELECT 1"_s), -1) << "nothing is open";
 
