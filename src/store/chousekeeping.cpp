@@ -97,9 +97,12 @@ bool CHousekeeping::CopyToLog()
         if (!lastLogRowEver(lastLogRow))
             return false;
         const QString last = QString::number(lastLogRow);
-        return m_db.Execute(clearUids.arg(icalKindLogTask).arg(last))
-            && m_db.Execute(carryUids.arg(icalKindLogTask).arg(icalKindTask).arg(last))
-            && m_db.Execute(copy.arg(last)) && m_db.DeleteWhere(u"tTache"_s, doneTasks)
+        // Most files have never been exported: the tasks have no UIDs to carry.
+        const int taskUids = m_db.CountRows(u"SELECT 1 FROM tIcalUid WHERE Kind = %1 LIMIT 1"_s.arg(icalKindTask));
+        const bool carried = taskUids == 0
+            || (taskUids > 0 && m_db.Execute(clearUids.arg(icalKindLogTask).arg(last))
+                && m_db.Execute(carryUids.arg(icalKindLogTask).arg(icalKindTask).arg(last)));
+        return carried && m_db.Execute(copy.arg(last)) && m_db.DeleteWhere(u"tTache"_s, doneTasks)
             && m_db.DeleteWhere(u"tAlarme"_s, unreferencedAlarms);
     });
 }
