@@ -1,11 +1,13 @@
 // The copy of periodic items against raw SQLite writing the same rows in one
 // transaction. Each iteration starts both from a fresh copy of the same
 // seeded file and times only the writing; the copy's time, the raw time and
-// their ratio are reported as counters.
+// their ratio are reported as counters. The 500 rules a month behind are
+// also copied into generated files of 1,000, 10,000 and 100,000 tasks.
 #include "store/cclock.h"
 #include "store/cdberror.h"
 #include "store/cgendatabase.h"
 #include "store/periodiccopy.h"
+#include "support/datagenerator.h"
 
 #include <QFile>
 #include <QList>
@@ -70,6 +72,13 @@ private:
     sqlite3 *m_db = nullptr;
 };
 
+/// What a file holds before a copy: the last rows' IDs, and the values the
+/// copy may update.
+struct Before {
+    QString lastAlarm, lastTask, lastEvent;
+    QList<QStringList> rules, projects;
+};
+
 /// What one copy writes: the new rows, and the columns it updates.
 struct Written {
     QList<QStringList> alarms;      // tAlarme after ID
@@ -79,17 +88,46 @@ struct Written {
     QList<QStringList> projects;    // ID, MaxTaches
 };
 
-const char alarmColumns[] = "SELECT DateAlarme, Periode, Parametre FROM tAlarme ORDER BY ID";
+const char alarmColumns[] = "SELECT DateAlarme, Periode, Parametre FROM tAlarme WHERE ID > %1 ORDER BY ID";
 const char taskColumns[] = "SELECT Numero, Tache, Description, Projet, Importance, Qui, DateCreate, Quand, Status, "
-                           "UpProjet, Alarme FROM tTache ORDER BY ID";
-const char eventColumns[] = "SELECT Event, Description, Importance, Qui, Quand, Alarme, Temps FROM tEvent ORDER BY ID";
+                           "UpProjet, Alarme FROM tTache WHERE ID > %1 ORDER BY ID";
+const char eventColumns[] =
+    "SELECT Event, Description, Importance, Qui, Quand, Alarme, Temps FROM tEvent WHERE ID > %1 ORDER BY ID";
 const char ruleColumns[] = "SELECT ID, DateDerniereCopie FROM tPeriodique ORDER BY ID";
 const char projectColumns[] = "SELECT ID, MaxTaches FROM tProjet ORDER BY ID";
 
-Written readWritten(const RawConnection &db)
+QString lastId(const RawConnection &db, const char *table)
 {
-    return {db.rows(alarmColumns), db.rows(taskColumns), db.rows(eventColumns), db.rows(ruleColumns),
+    const QByteArray sql = QByteArray("SELECT coalesce(max(ID), 0) FROM ") + table;
+    const QList<QStringList> last = db.rows(sql.constData());
+    return last.value(0).value(0);
+}
+
+Before readBefore(const RawConnection &db)
+{
+    return {lastId(db, "tAlarme"), lastId(db, "tTache"), lastId(db, "tEvent"), db.rows(ruleColumns),
             db.rows(projectColumns)};
+}
+
+/// The rows of now that are not in before.
+QList<QStringList> changedRows(const QList<QStringList> &now, const QList<QStringList> &before)
+{
+    QList<QStringList> changed;
+    for (const QStringList &row : now) {
+        if (!before.contains(row))
+            changed.append(row);
+    }
+    return changed;
+}
+
+Written readWritten(const RawConnection &db, const Before &before)
+{
+    const auto after = [&db](const char *sql, const QString &last) {
+        return db.rows(QString::fromLatin1(sql).arg(last).toUtf8().constData());
+    };
+    return {after(alarmColumns, before.lastAlarm), after(taskColumns, before.lastTask),
+            after(eventColumns, before.lastEvent), changedRows(db.rows(ruleColumns), before.rules),
+            changedRows(db.rows(projectColumns), before.projects)};
 }
 
 bool operator==(const Written &a, const Written &b)
@@ -148,6 +186,7 @@ void writeRaw(RawConnection &db, const Written &w)
 /// writes into it.
 struct Scenario {
     QString seeded;
+    Before before;
     Written written;
     qsizetype items = 0;
 };
@@ -157,24 +196,30 @@ QString dateText(const QDate &day)
     return day.toString(u"yyyy-MM-dd"_s);
 }
 
-/// A copy of the template with one user, a top project and a sub-project,
-/// and the rules that addRules inserts.
-Scenario makeScenario(const QTemporaryDir &dir, const QString &name, void (*addRules)(RawConnection &))
+/// A copy of from (the template unless given) with the rules that addRules
+/// inserts in place of its own; the template gets one user, a top project
+/// and a sub-project first.
+Scenario makeScenario(const QTemporaryDir &dir, const QString &name, void (*addRules)(RawConnection &),
+                      const QString &from = QString())
 {
     Scenario s;
     s.seeded = dir.filePath(name + u".plv"_s);
-    if (!QFile::copy(QStringLiteral(PLENVO_BIN_DIR "/plenvo.plh"), s.seeded)) {
-        std::fprintf(stderr, "template missing in %s\n", PLENVO_BIN_DIR);
+    if (!QFile::copy(from.isEmpty() ? benchTemplatePath() : from, s.seeded)) {
+        std::fprintf(stderr, "cannot copy %s\n", qPrintable(from.isEmpty() ? benchTemplatePath() : from));
         std::exit(1);
     }
     QFile::setPermissions(s.seeded, QFile::ReadOwner | QFile::WriteOwner);
     {
         RawConnection db(s.seeded);
-        db.exec("INSERT INTO tCollaborateur (Nom, Initiales) VALUES ('New user', 'You')");
-        db.exec("INSERT INTO tProjet (Nom, MaxTaches, UpProjet) VALUES ('Home', 0, 0), ('Garden', 0, 1)");
+        if (from.isEmpty()) {
+            db.exec("INSERT INTO tCollaborateur (Nom, Initiales) VALUES ('New user', 'You')");
+            db.exec("INSERT INTO tProjet (Nom, MaxTaches, UpProjet) VALUES ('Home', 0, 0), ('Garden', 0, 1)");
+        }
         db.exec("BEGIN");
+        db.exec("DELETE FROM tPeriodique");
         addRules(db);
         db.exec("COMMIT");
+        s.before = readBefore(db);
     }
 
     // What the copy writes, read back from a scratch copy; the raw writes
@@ -188,14 +233,14 @@ Scenario makeScenario(const QTemporaryDir &dir, const QString &name, void (*addR
         std::exit(1);
     }
     layer.CloseDatabase();
-    s.written = readWritten(RawConnection(scratch));
+    s.written = readWritten(RawConnection(scratch), s.before);
     s.items = s.written.tasks.size() + s.written.events.size();
 
     const QString rawCheck = dir.filePath(name + u"-raw.plv"_s);
     QFile::copy(s.seeded, rawCheck);
     RawConnection raw(rawCheck);
     writeRaw(raw, s.written);
-    if (!(readWritten(raw) == s.written)) {
+    if (!(readWritten(raw, s.before) == s.written)) {
         std::fprintf(stderr, "raw writes differ from the copy\n");
         std::exit(1);
     }
@@ -241,8 +286,12 @@ const Scenario &scenario(int which)
     static QTemporaryDir dir;
     static const QList<Scenario> scenarios = [] {
         CClock::setNow(QDateTime(today, QTime(8, 0)));
-        return QList<Scenario>{makeScenario(dir, u"decade"_s, tenYearsBehind),
-                               makeScenario(dir, u"month"_s, fiveHundredRulesAMonthBehind)};
+        QList<Scenario> made{makeScenario(dir, u"decade"_s, tenYearsBehind),
+                             makeScenario(dir, u"month"_s, fiveHundredRulesAMonthBehind)};
+        for (int tasks : {1000, 10000, 100000})
+            made.append(makeScenario(dir, u"month-%1"_s.arg(tasks), fiveHundredRulesAMonthBehind,
+                                     sharedDataFileOf(tasks)));
+        return made;
     }();
     return scenarios[which];
 }
@@ -301,6 +350,18 @@ BENCHMARK_CAPTURE(BM_PeriodicCopy, daily_rule_ten_years_behind, 0)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0);
 BENCHMARK_CAPTURE(BM_PeriodicCopy, rules_500_a_month_behind, 1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
+BENCHMARK_CAPTURE(BM_PeriodicCopy, rules_500_a_month_behind_in_1k_tasks, 2)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
+BENCHMARK_CAPTURE(BM_PeriodicCopy, rules_500_a_month_behind_in_10k_tasks, 3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
+BENCHMARK_CAPTURE(BM_PeriodicCopy, rules_500_a_month_behind_in_100k_tasks, 4)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0);

@@ -25,6 +25,8 @@
 #include "store/cdberror.h"
 #include "store/cgendatabase.h"
 #include "support/benchclock.h"
+#include "support/benchmain.h"
+#include "support/benchsizes.h"
 #include "support/datagenerator.h"
 #include "support/rawsqlite.h"
 #include "todo/ctodomode.h"
@@ -238,30 +240,20 @@ void BM_RefreshAfterTick(benchmark::State &state)
         [&] { bench.timedRefresh(); });
 }
 
-void sizes(benchmark::internal::Benchmark *benchmark)
-{
-    benchmark->Arg(1000)->Arg(10000)->Arg(100000)->ArgName("tasks");
-}
-
 } // namespace
 
-BENCHMARK(BM_IdleMinute)->Apply(sizes)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
-BENCHMARK(BM_ChangedRowRefresh)->Apply(sizes)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
-BENCHMARK(BM_Tick)->Apply(sizes)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
-BENCHMARK(BM_RefreshAfterTick)->Apply(sizes)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_IdleMinute)->Apply(taskSizes)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_ChangedRowRefresh)->Apply(taskSizes)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_Tick)->Apply(taskSizes)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_RefreshAfterTick)->Apply(taskSizes)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 int main(int argc, char **argv)
 {
-    Q_INIT_RESOURCE(plenvo_icons);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    prepareWindows();
     QTemporaryDir settings;
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
     QApplication app(argc, argv);
     // Nothing here asks a question: the application object needs no prompt.
     CAppState plenvo;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv);
 }

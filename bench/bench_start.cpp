@@ -20,6 +20,7 @@
 #include "store/cprompt.h"
 #include "support/benchclock.h"
 #include "support/benchmain.h"
+#include "support/benchsizes.h"
 #include "support/datagenerator.h"
 #include "support/rawsqlite.h"
 #include "todo/ctodomode.h"
@@ -72,9 +73,8 @@ QStringList firstListStatements()
 {
     CTodoMode todo;
     const QString filter = CTodoMode::todoPlusPlusFilter();
-    return {u"SELECT ID, Nom, UpProjet FROM tProjet WHERE UpProjet = 0 ORDER BY Nom"_s,
-            u"SELECT ID, Nom, UpProjet FROM tProjet WHERE UpProjet <> 0 ORDER BY Nom"_s,
-            headerCountsSql(filter), todo.BuildQuery(filter, 0), todo.BuildQuery(filter, 1)};
+    return {u"SELECT ID, Nom, UpProjet FROM tProjet ORDER BY Nom"_s, headerCountsSql(filter),
+            todo.BuildQuery(filter, 0), todo.BuildQuery(filter, 1)};
 }
 
 void BM_WindowStart(benchmark::State &state)
@@ -128,20 +128,11 @@ void BM_WindowStart(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_WindowStart)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->ArgName("tasks")
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime()
-    ->Iterations(5);
+BENCHMARK(BM_WindowStart)->Apply(taskSizes)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 int main(int argc, char **argv)
 {
-    Q_INIT_RESOURCE(plenvo_icons);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    prepareWindows();
     // Settings, backups and the example file go to folders of the run.
     QTemporaryDir home;
     qputenv("XDG_DATA_HOME", home.filePath(u"data"_s).toUtf8());

@@ -1,5 +1,7 @@
-// The todo list of the list pane on a generated file of 100,000 tasks in
-// 1,000 projects, against raw SQLite reading the same rows, in the same run.
+// The todo list of the list pane on generated files of 1,000, 10,000 and
+// 100,000 tasks (10, 100 and 1,000 projects), against raw SQLite reading the
+// same rows, in the same run. The counter us_per_1k_rows shows how the cost
+// grows with the rows.
 //
 // BM_TodoAll: "Todo all" loaded into the list control (header counts and
 // every open task, in the first sort order).
@@ -22,6 +24,8 @@
 #include "store/cgenrecordset.h"
 #include "store/ctaskcounts.h"
 #include "support/benchclock.h"
+#include "support/benchmain.h"
+#include "support/benchsizes.h"
 #include "support/datagenerator.h"
 #include "support/rawsqlite.h"
 #include "todo/ctodomode.h"
@@ -41,15 +45,16 @@ namespace {
 
 const QDateTime benchNow(QDate(2024, 1, 1), QTime(10, 0));
 
-/// The list pane showing the todo list of the large file, its project tree,
-/// and a raw connection to the same file.
+/// The list pane showing the todo list of a generated file of tasks tasks,
+/// its project tree, and a raw connection to the same file.
 struct Bench {
-    Bench()
+    explicit Bench(int tasks)
     {
         CClock::setNow(benchNow);
-        if (!db.OpenDatabase(sharedLargeDataFile()))
-            qFatal("Cannot open the large data file");
-        sqlite3_open_v2(sharedLargeDataFile().toUtf8().constData(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+        const QString &path = sharedDataFileOf(tasks);
+        if (!db.OpenDatabase(path))
+            qFatal("Cannot open the generated data file");
+        sqlite3_open_v2(path.toUtf8().constData(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
         pane.resize(1000, 700);
         pane.Attach(&tree, nullptr);
         pane.SetDatabase(&db);
@@ -102,29 +107,38 @@ void againstRaw(benchmark::State &state, Bench &bench, const std::function<QStri
     state.counters["load_ms"] = loaded / n * 1000;
     state.counters["raw_read_ms"] = raw / n * 1000;
     state.counters["load_per_raw"] = loaded / raw;
-    state.counters["rows"] = double(bench.pane.listControl()->rowCount());
+    const double rows = double(bench.pane.listControl()->rowCount());
+    state.counters["rows"] = rows;
     state.counters["raw_rows"] = rawRows;
+    state.counters["us_per_1k_rows"] = rows > 0 ? loaded / n * 1e6 / (rows / 1000) : 0;
 }
 
 void BM_TodoAll(benchmark::State &state)
 {
-    Bench bench;
+    Bench bench(int(state.range(0)));
     againstRaw(state, bench, [] { return QString(); }, [&] { bench.todo().TodoAll(); });
 }
 
 void BM_TodoPlusPlus(benchmark::State &state)
 {
-    Bench bench;
+    Bench bench(int(state.range(0)));
     againstRaw(state, bench, [] { return CTodoMode::todoPlusPlusFilter(); }, [&] { bench.todo().Reset(); });
 }
 
 void BM_ProjectSwitch(benchmark::State &state)
 {
-    Bench bench;
+    Bench bench(int(state.range(0)));
     bench.tree.LoadWithFilter(QString());
-    // Two top projects in turn, each with its whole branch.
-    const int first = bench.tree.topLevelItem(0)->data(0, Qt::UserRole).toInt();
-    const int second = bench.tree.topLevelItem(1)->data(0, Qt::UserRole).toInt();
+    // Two top projects in turn, each with its whole branch; in a file of one
+    // top project, it and its first sub-project.
+    const QTreeWidgetItem *top = bench.tree.topLevelItem(0);
+    const QTreeWidgetItem *other = bench.tree.topLevelItemCount() > 1 ? bench.tree.topLevelItem(1) : top->child(0);
+    if (!other) {
+        state.SkipWithError("the file has one project only");
+        return;
+    }
+    const int first = top->data(0, Qt::UserRole).toInt();
+    const int second = other->data(0, Qt::UserRole).toInt();
     int next = first;
     againstRaw(
         state, bench,
@@ -134,12 +148,12 @@ void BM_ProjectSwitch(benchmark::State &state)
             bench.pane.listControl()->viewport()->repaint();
             next = next == first ? second : first;
         });
-    state.counters["projects"] = bench.tree.topLevelItemCount();
+    state.counters["top_projects"] = bench.tree.topLevelItemCount();
 }
 
 void BM_TreeBuild(benchmark::State &state)
 {
-    Bench bench;
+    Bench bench(int(state.range(0)));
     double built = 0, raw = 0;
     for (auto _ : state) {
         raw += cpuTimeOf([&] { rawRead(bench.raw, u"SELECT ID, Nom, UpProjet FROM tProjet ORDER BY Nom"_s); });
@@ -151,11 +165,12 @@ void BM_TreeBuild(benchmark::State &state)
     state.counters["build_ms"] = built / n * 1000;
     state.counters["raw_read_ms"] = raw / n * 1000;
     state.counters["build_per_raw"] = built / raw;
+    state.counters["top_projects"] = double(bench.tree.topLevelItemCount());
 }
 
 void BM_HeaderCounts(benchmark::State &state)
 {
-    Bench bench;
+    Bench bench(int(state.range(0)));
     double counted = 0, raw = 0;
     for (auto _ : state) {
         raw += cpuTimeOf([&] { rawRead(bench.raw, headerCountsSql()); });
@@ -172,24 +187,19 @@ void BM_HeaderCounts(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_TodoAll)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
-BENCHMARK(BM_TodoPlusPlus)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
-BENCHMARK(BM_ProjectSwitch)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
-BENCHMARK(BM_TreeBuild)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
-BENCHMARK(BM_HeaderCounts)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_TodoAll)->Apply(taskSizes)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_TodoPlusPlus)->Apply(taskSizes)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_ProjectSwitch)->Apply(taskSizes)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+BENCHMARK(BM_TreeBuild)->Apply(taskSizes)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+BENCHMARK(BM_HeaderCounts)->Apply(taskSizes)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 int main(int argc, char **argv)
 {
-    Q_INIT_RESOURCE(plenvo_icons);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    prepareWindows();
     QTemporaryDir settings;
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
     QApplication app(argc, argv);
     // Nothing here asks a question: the application object needs no prompt.
     CAppState plenvo;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv);
 }

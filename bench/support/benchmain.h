@@ -1,6 +1,18 @@
 #pragma once
 
+#include <QtGlobal>
+
 #include <benchmark/benchmark.h>
+
+/// What a benchmark of windows needs before its QApplication: the
+/// program's icons and, unless the environment names another, a screen
+/// that draws offscreen.
+inline void prepareWindows()
+{
+    Q_INIT_RESOURCE(plenvo_icons);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
 
 /// Runs the benchmarks the command line selects; the program's exit code.
 inline int runBenchmarks(int argc, char **argv)

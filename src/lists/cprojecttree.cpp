@@ -134,10 +134,12 @@ bool CProjectTree::EnsureBuilt()
     return LoadWithFilter(QString());
 }
 
-QString CProjectTree::projectQuery(const QString &parentTest, const QString &condition) const
+QString CProjectTree::projectQuery(const QString &condition) const
 {
-    QString sql = u"SELECT %1.[ID], %1.[%2], %1.[%3] FROM %1 WHERE %1.[%3] %4"_s.arg(m_table, m_nameField,
-                                                                                     m_parentField, parentTest);
+    // Every project, with whether it is a top project (parent 0); one whose
+    // parent field is empty is neither and is not shown.
+    QString sql = u"SELECT %1.[ID], %1.[%2], %1.[%3], %1.[%3] = 0 FROM %1 WHERE %1.[%3] IS NOT NULL"_s.arg(
+        m_table, m_nameField, m_parentField);
     if (!condition.isEmpty())
         sql += u" AND "_s + condition;
     if (!m_orderField.isEmpty())
@@ -152,7 +154,7 @@ bool CProjectTree::build(const QString &condition)
         return false;
     finishLabelEditing();
     std::unique_ptr<CGenRecordSet> &rs = m_client.recordset();
-    if (!db->OpenRecordset(rs, projectQuery(u"= 0"_s, condition)))
+    if (!db->OpenRecordset(rs, projectQuery(condition)))
         return false;
 
     // The tree is rebuilt without telling anyone: nothing is selected afterwards.
@@ -162,35 +164,38 @@ bool CProjectTree::build(const QString &condition)
     clearNodes();
     appState().currentProject = 0;
     appState().currentParentProject = 0;
+    m_nodes.reserve(std::size_t(rs->rowCount()));
+    m_index.reserve(rs->rowCount());
+    m_itemNodes.reserve(rs->rowCount());
 
     // The items are put together outside the tree and go into it at once at
-    // the end: an item in the tree tells the view of every value set.
+    // the end: an item in the tree tells the view of every value set. The
+    // top projects come in name order, and so do the sub-projects of each
+    // parent. A sub-project read before its parent is placed once the
+    // parent is; one whose parent is never found (or lies in a loop of
+    // parents) is not shown.
     QList<QTreeWidgetItem *> tops;
-    while (db->Next(rs.get()))
-        addNode(rs->GetFieldInt(0), nullptr, rs->GetField(1), &tops);
-    const int firstTop = m_nodes.empty() ? 0 : m_nodes.front()->id;
-
-    bool built = db->OpenRecordset(rs, projectQuery(u"<> 0"_s, condition));
-    if (built) {
-        // Sub-projects by parent, in name order. A sub-project read before
-        // its parent is placed once the parent is; one whose parent is
-        // never found (or lies in a loop of parents) is not shown.
-        std::unordered_map<int, std::vector<std::pair<int, QString>>> byParent;
-        while (db->Next(rs.get()))
+    std::unordered_map<int, std::vector<std::pair<int, QString>>> byParent;
+    while (db->Next(rs.get())) {
+        if (rs->GetFieldInt(3) == 1)
+            addNode(rs->GetFieldInt(0), nullptr, rs->GetField(1), &tops);
+        else
             byParent[rs->GetFieldInt(2)].emplace_back(rs->GetFieldInt(0), rs->GetField(1));
-        std::vector<Node *> pending;
-        for (const auto &node : m_nodes)
-            pending.push_back(node.get());
-        while (!pending.empty()) {
-            Node *parent = pending.back();
-            pending.pop_back();
-            const auto children = byParent.find(parent->id);
-            if (children == byParent.end())
-                continue;
-            for (const auto &[id, name] : children->second) {
-                if (Node *child = addNode(id, parent, name))
-                    pending.push_back(child);
-            }
+    }
+    rs.reset();
+    const int firstTop = m_nodes.empty() ? 0 : m_nodes.front()->id;
+    std::vector<Node *> pending;
+    for (const auto &node : m_nodes)
+        pending.push_back(node.get());
+    while (!pending.empty()) {
+        Node *parent = pending.back();
+        pending.pop_back();
+        const auto children = byParent.find(parent->id);
+        if (children == byParent.end())
+            continue;
+        for (const auto &[id, name] : children->second) {
+            if (Node *child = addNode(id, parent, name))
+                pending.push_back(child);
         }
     }
     addTopLevelItems(tops);
@@ -203,9 +208,8 @@ bool CProjectTree::build(const QString &condition)
     // No item is current either: otherwise the view makes its first item
     // current when it next gets the focus, and that would select a project.
     setCurrentIndex(QModelIndex());
-    rs.reset();
     setUpdatesEnabled(true);
-    return built;
+    return true;
 }
 
 void CProjectTree::finishLabelEditing()

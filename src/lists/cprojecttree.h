@@ -55,7 +55,7 @@ public:
     void setDatabase(CGenDatabase *db) { m_client.setDatabase(db); }
     CGenDatabase *database() const { return m_client.database(); }
     /// Rebuilds the whole tree. Fails, leaving the tree as it was, when the
-    /// top projects cannot be read.
+    /// projects cannot be read.
     bool LoadWithFilter(const QString &condition) { return m_client.LoadWithFilter(condition); }
     /// Builds the tree unless it has been built; afterwards does nothing.
     bool EnsureBuilt();
@@ -136,7 +136,7 @@ private:
 
     bool build(const QString &condition);
     void finishLabelEditing();
-    QString projectQuery(const QString &parentTest, const QString &condition) const;
+    QString projectQuery(const QString &condition) const;
     /// A node for project id under parent (none for a top project) with its
     /// item; a top project's item goes to tops when given, else into the tree.
     Node *addNode(int id, Node *parent, const QString &name, QList<QTreeWidgetItem *> *tops = nullptr);

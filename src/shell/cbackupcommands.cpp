@@ -20,7 +20,10 @@ CBackupCommands::CBackupCommands(QWidget *window, std::function<void(const QStri
     connect(&m_timer, &QTimer::timeout, this, &CBackupCommands::step);
 }
 
-CBackupCommands::~CBackupCommands() = default;
+CBackupCommands::~CBackupCommands()
+{
+    waitForPendingBackups();
+}
 
 void CBackupCommands::fileOpened(const QString &path)
 {
@@ -73,8 +76,9 @@ void CBackupCommands::step()
 bool CBackupCommands::restore(const QString &path, CPrompt &prompt, const std::function<void()> &closeFile,
                               const std::function<bool(const QString &)> &reopen)
 {
-    // The backup under way is one of the file as it is now: it may well be kept.
+    // The backups under way are of the file as it is now: they may well be kept.
     finish();
+    waitForPendingBackups();
     const CBackupStore store(path, CBackupStore::keepSetting());
     const QList<CBackupEntry> backups = store.list(true);
     if (backups.isEmpty()) {

@@ -8,6 +8,8 @@
 #include <sqlite3.h>
 
 #include <cerrno>
+#include <chrono>
+#include <utility>
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -18,6 +20,7 @@ namespace {
 
 const QString partialMarker = u".partial-"_s;
 constexpr int busyTimeoutMs = 5000;
+constexpr int checkWaitMs = 10;
 
 QString engineText(sqlite3 *db)
 {
@@ -56,6 +59,8 @@ CBackupJob::CBackupJob(const QString &source, const QString &target, int pagesPe
 
 CBackupJob::~CBackupJob()
 {
+    if (m_check.valid())
+        m_check.wait();
     closeAll();
     if (m_state != State::Done)
         QFile::remove(m_partial);
@@ -89,7 +94,9 @@ CBackupJob::State CBackupJob::step()
     case Phase::Copying:
         return copy();
     case Phase::Copied:
-        return check();
+        return startCheck();
+    case Phase::Checking:
+        return awaitCheck();
     case Phase::Checked:
         return rename();
     case Phase::Renamed:
@@ -126,11 +133,18 @@ CBackupJob::State CBackupJob::copy()
     return m_state;
 }
 
-CBackupJob::State CBackupJob::run(const std::function<void()> &betweenSteps)
+CBackupJob::State CBackupJob::run(const BetweenSteps &betweenSteps)
 {
     while (step() == State::Running) {
         if (betweenSteps)
-            betweenSteps();
+            betweenSteps(*this);
+    }
+    return m_state;
+}
+
+CBackupJob::State CBackupJob::runUntilCopied()
+{
+    while (m_phase == Phase::Copying && step() == State::Running) {
     }
     return m_state;
 }
@@ -142,20 +156,43 @@ double CBackupJob::progress() const
     return m_pages > 0 ? double(m_pages - m_remaining) / m_pages : 0.0;
 }
 
-CBackupJob::State CBackupJob::check()
+CBackupJob::State CBackupJob::startCheck()
 {
-    sqlite3_stmt *check = nullptr;
-    QString result;
-    if (sqlite3_prepare_v2(m_to, "PRAGMA quick_check", -1, &check, nullptr) == SQLITE_OK
-        && sqlite3_step(check) == SQLITE_ROW)
-        result = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(check, 0)));
-    sqlite3_finalize(check);
-    if (result != u"ok"_s)
-        return fail(u"The copy of %1 is damaged: %2"_s.arg(m_source, result.isEmpty() ? engineText(m_to) : result));
-    closeAll();
-    // The copy reaches the disk before its name says that it is complete.
-    if (!syncToDisk(m_partial, false))
-        return fail(u"Cannot write %1: %2"_s.arg(m_partial, QString::fromLocal8Bit(strerror(errno))));
+    // The source is read no more; the thread has the copy to itself until it ends.
+    sqlite3_close(m_from);
+    m_from = nullptr;
+    m_check = std::async(std::launch::async, [to = std::exchange(m_to, nullptr), partial = m_partial, source = m_source] {
+        // The copy is written to the disk while it is read for the check.
+        std::future<QString> synced = std::async(std::launch::async, [partial] {
+            return syncToDisk(partial, false) ? QString() : QString::fromLocal8Bit(strerror(errno));
+        });
+        sqlite3_stmt *check = nullptr;
+        QString result;
+        if (sqlite3_prepare_v2(to, "PRAGMA quick_check", -1, &check, nullptr) == SQLITE_OK
+            && sqlite3_step(check) == SQLITE_ROW)
+            result = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(check, 0)));
+        sqlite3_finalize(check);
+        const QString engine = engineText(to);
+        sqlite3_close(to);
+        if (result != u"ok"_s)
+            return u"The copy of %1 is damaged: %2"_s.arg(source, result.isEmpty() ? engine : result);
+        // The copy reaches the disk before its name says that it is complete.
+        if (const QString failure = synced.get(); !failure.isEmpty())
+            return u"Cannot write %1: %2"_s.arg(partial, failure);
+        return QString();
+    });
+    m_phase = Phase::Checking;
+    return m_state;
+}
+
+CBackupJob::State CBackupJob::awaitCheck()
+{
+    // A moment's wait at a time, so that a window stepping the job stays answering.
+    if (m_check.wait_for(std::chrono::milliseconds(checkWaitMs)) != std::future_status::ready)
+        return m_state;
+    const QString failure = m_check.get();
+    if (!failure.isEmpty())
+        return fail(failure);
     m_phase = Phase::Checked;
     return m_state;
 }

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <functional>
+#include <future>
 
 struct sqlite3;
 struct sqlite3_backup;
@@ -10,17 +11,18 @@ struct sqlite3_backup;
 /// A copy of one SQLite file into another with the engine's online backup,
 /// a few pages at a time, so that a caller can keep its window answering
 /// between steps. The copy is written under a hidden temporary name beside
-/// the target, checked with "PRAGMA quick_check", and renamed onto the target
-/// only then: a copy that is cut short, killed or damaged never stands under
-/// the target's name, and a target that existed stays as it was until the
-/// rename replaces it whole. The check, the rename and the sync of the
-/// target's folder are steps of their own.
+/// the target, checked with "PRAGMA quick_check" and synced to the disk on a
+/// thread of its own, and renamed onto the target only then: a copy that is
+/// cut short, killed or damaged never stands under the target's name, and a
+/// target that existed stays as it was until the rename replaces it whole.
+/// The rename and the sync of the target's folder are steps of their own.
 class CBackupJob
 {
 public:
     enum class State { Running, Done, Failed };
-    /// What the job has done so far while it runs.
-    enum class Phase { Copying, Copied, Checked, Renamed };
+    /// What the job has done so far while it runs: once Copied, the copy no
+    /// longer reads the source.
+    enum class Phase { Copying, Copied, Checking, Checked, Renamed };
 
     CBackupJob(const QString &source, const QString &target, int pagesPerStep = defaultPagesPerStep);
     ~CBackupJob();
@@ -30,8 +32,12 @@ public:
 
     /// Copies the next pages; Done once the target is in place.
     State step();
+    /// Called between the steps of run(), with the job.
+    using BetweenSteps = std::function<void(const CBackupJob &)>;
     /// Steps until done or failed, calling betweenSteps after each step.
-    State run(const std::function<void()> &betweenSteps = {});
+    State run(const BetweenSteps &betweenSteps = {});
+    /// Steps until the copy is made (Copied or later) or failed.
+    State runUntilCopied();
 
     State state() const { return m_state; }
     Phase phase() const { return m_phase; }
@@ -48,12 +54,13 @@ public:
     /// Writes what the system holds of a file, or of a folder's entries, to the disk.
     static bool syncToDisk(const QString &path, bool folder);
 
-    static constexpr int defaultPagesPerStep = 256;
+    static constexpr int defaultPagesPerStep = 1024;
 
 private:
     State fail(const QString &message);
     State copy();
-    State check();
+    State startCheck();
+    State awaitCheck();
     State rename();
     void closeAll();
 
@@ -67,6 +74,8 @@ private:
     State m_state = State::Running;
     Phase m_phase = Phase::Copying;
     QString m_error;
+    /// The check on its thread: empty when the copy is sound, else why not.
+    std::future<QString> m_check;
     int m_remaining = 0;
     int m_pages = 0;
 };

@@ -9,6 +9,9 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include <sqlite3.h>
 
@@ -39,6 +42,46 @@ void readCounts(CBackupEntry &entry)
         entry.logRows = countRows(db, "SELECT COUNT(*) FROM tLogTache");
     }
     sqlite3_close(db);
+}
+
+/// The backups whose copy is made and whose check and rename go on, each on
+/// a thread of its own; the program waits for them before it ends.
+class PendingBackups
+{
+public:
+    ~PendingBackups() { waitAll(); }
+
+    void finish(std::unique_ptr<CBackupJob> job, const CBackupStore &store)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_threads.emplace_back([job = std::move(job), store] {
+            if (job->run() == CBackupJob::State::Done)
+                store.prune();
+            else
+                qWarning("No backup of the data file could be taken: %s", qUtf8Printable(job->error()));
+        });
+    }
+
+    void waitAll()
+    {
+        std::vector<std::thread> threads;
+        {
+            const std::lock_guard lock(m_mutex);
+            threads.swap(m_threads);
+        }
+        for (std::thread &thread : threads)
+            thread.join();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::thread> m_threads;
+};
+
+PendingBackups &pendingBackups()
+{
+    static PendingBackups pending;
+    return pending;
 }
 
 } // namespace
@@ -117,7 +160,11 @@ std::unique_ptr<CBackupJob> CBackupStore::start(QString *error, int pagesPerStep
     // Two backups within a second are told apart by a number.
     const QString stamp = QDateTime::currentDateTime().toString(nameFormat);
     QString target = folder() + u'/' + stamp + extension;
-    for (int n = 2; QFileInfo::exists(target); ++n)
+    // A copy still being checked holds its name too.
+    const auto taken = [](const QString &name) {
+        return QFileInfo::exists(name) || QFileInfo::exists(CBackupJob::partialName(name));
+    };
+    for (int n = 2; taken(target); ++n)
         target = folder() + u'/' + stamp + u'-' + QString::number(n) + extension;
     auto job = std::make_unique<CBackupJob>(m_dataFile, target, pagesPerStep);
     if (job->state() == CBackupJob::State::Failed) {
@@ -127,7 +174,7 @@ std::unique_ptr<CBackupJob> CBackupStore::start(QString *error, int pagesPerStep
     return job;
 }
 
-bool CBackupStore::takeNow(QString *error, const std::function<void()> &betweenSteps) const
+bool CBackupStore::takeNow(QString *error, const std::function<void(const CBackupJob &)> &betweenSteps) const
 {
     if (!enabled())
         return true;
@@ -151,15 +198,26 @@ void CBackupStore::prune() const
 
 bool backUpBeforeBulkChange(const QString &dataFile, CPrompt &prompt)
 {
-    QString error;
-    if (CBackupStore(dataFile, CBackupStore::keepSetting()).takeNow(&error))
+    const CBackupStore store(dataFile, CBackupStore::keepSetting());
+    if (!store.enabled())
         return true;
+    QString error;
+    std::unique_ptr<CBackupJob> job = store.start(&error);
+    if (job && job->runUntilCopied() != CBackupJob::State::Failed) {
+        pendingBackups().finish(std::move(job), store);
+        return true;
+    }
     return prompt.askYesNo(u"No backup of the data file could be taken: %1\nDo you want to continue without a "
-                           "backup?"_s.arg(error));
+                           "backup?"_s.arg(job ? job->error() : error));
+}
+
+void waitForPendingBackups()
+{
+    pendingBackups().waitAll();
 }
 
 bool restoreDataFile(const QString &backup, const QString &dataFile, QString *error,
-                     const std::function<void()> &betweenSteps)
+                     const std::function<void(const CBackupJob &)> &betweenSteps)
 {
     CBackupJob::sweepPartials(QFileInfo(dataFile).absolutePath());
     CBackupJob job(backup, dataFile);

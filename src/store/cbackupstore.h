@@ -47,7 +47,7 @@ public:
     std::unique_ptr<CBackupJob> start(QString *error, int pagesPerStep = 0) const;
     /// Takes a backup now, calling betweenSteps between its steps; then
     /// forgets the oldest beyond the kept number. true when not enabled.
-    bool takeNow(QString *error, const std::function<void()> &betweenSteps = {}) const;
+    bool takeNow(QString *error, const std::function<void(const CBackupJob &)> &betweenSteps = {}) const;
     /// Removes the oldest backups beyond the kept number.
     void prune() const;
 
@@ -58,11 +58,17 @@ private:
 
 /// Takes a backup of dataFile before a command that changes many rows, as
 /// the options keep them. When it cannot be taken, asks whether to go on
-/// without; false when the answer is No.
+/// without; false when the answer is No. Returns once the copy is made: its
+/// check, sync and rename go on in the background, and it counts as a
+/// backup only once they are done.
 bool backUpBeforeBulkChange(const QString &dataFile, CPrompt &prompt);
+
+/// Waits until the backups that backUpBeforeBulkChange left to finish in the
+/// background are kept or thrown away.
+void waitForPendingBackups();
 
 /// Replaces dataFile by the copy in backup, atomically: a reader finds
 /// either the old file or the whole copy. The connections to dataFile must
 /// be closed; the caller reopens it.
 bool restoreDataFile(const QString &backup, const QString &dataFile, QString *error,
-                     const std::function<void()> &betweenSteps = {});
+                     const std::function<void(const CBackupJob &)> &betweenSteps = {});

@@ -101,6 +101,9 @@ bool CDataFileRebuild::build()
     });
     if (sqlite3_open_v2(QFile::encodeName(m_dataFile).constData(), &source, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
         return fail(u"Cannot read %1: %2"_s.arg(m_dataFile, engineText(source)));
+    // Every page is checked as it is read, so that the cells of a damaged
+    // page are refused instead of read from wherever its pointers lead.
+    exec(source, u"PRAGMA cell_size_check = ON"_s);
     if (sqlite3_open_v2(QFile::encodeName(m_rebuilt).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
                         nullptr)
         != SQLITE_OK)

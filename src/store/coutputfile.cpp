@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,14 +27,18 @@ constexpr int mostLinks = 40;
 constexpr int randomLength = 6;
 
 // The temporary files being written, where a signal handler can reach them
-// without allocating. Exports run one at a time, but a few may overlap.
+// without allocating. Exports run one at a time, but a few may overlap; all
+// of them are written by one thread, the writer.
 constexpr int slotCount = 8;
 struct TemporarySlot {
     volatile std::sig_atomic_t used = 0;
     char path[4096] = {};
 };
 std::array<TemporarySlot, slotCount> temporaries;
-int temporariesInUse = 0;
+std::atomic<int> temporariesInUse = 0;
+std::atomic<pthread_t> writer;
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<pthread_t>::is_always_lock_free,
+              "read by a signal handler");
 
 constexpr std::array<int, 3> cleanedSignals = {SIGTERM, SIGINT, SIGHUP};
 std::array<struct sigaction, cleanedSignals.size()> previousActions;
@@ -41,6 +46,18 @@ std::array<bool, cleanedSignals.size()> handlerInstalled = {};
 
 extern "C" void removeTemporariesAndEnd(int signalNumber)
 {
+    // Another thread may be creating a temporary file, or opening one again
+    // by its name, while this one removes them: the writer takes the signal
+    // instead, at a point where it does neither.
+    if (temporariesInUse.load() > 0) {
+        const pthread_t owner = writer.load();
+        if (!pthread_equal(pthread_self(), owner)) {
+            const int savedErrno = errno;
+            pthread_kill(owner, signalNumber);
+            errno = savedErrno;
+            return;
+        }
+    }
     for (TemporarySlot &slot : temporaries) {
         if (slot.used)
             ::unlink(slot.path);
@@ -53,20 +70,46 @@ extern "C" void removeTemporariesAndEnd(int signalNumber)
     ::raise(signalNumber);
 }
 
+/// Holds back, in this thread, the signals that remove the temporary files
+/// while a file and its slot change together: the handler never finds a
+/// file without its slot, nor a slot naming a file that is not (or no
+/// longer) ours.
+class CleanedSignalsHeld
+{
+public:
+    CleanedSignalsHeld()
+    {
+        sigset_t cleaned;
+        sigemptyset(&cleaned);
+        for (int number : cleanedSignals)
+            sigaddset(&cleaned, number);
+        pthread_sigmask(SIG_BLOCK, &cleaned, &m_previous);
+    }
+    ~CleanedSignalsHeld() { pthread_sigmask(SIG_SETMASK, &m_previous, nullptr); }
+
+    CleanedSignalsHeld(const CleanedSignalsHeld &) = delete;
+    CleanedSignalsHeld &operator=(const CleanedSignalsHeld &) = delete;
+
+private:
+    sigset_t m_previous;
+};
+
 void installHandlers()
 {
     for (std::size_t i = 0; i < cleanedSignals.size(); ++i) {
-        struct sigaction current {};
-        ::sigaction(cleanedSignals[i], nullptr, &current);
+        // Saved before the handler can run, which restores it.
+        ::sigaction(cleanedSignals[i], nullptr, &previousActions[i]);
         // A signal the program was told to ignore (nohup) stays ignored.
-        if (current.sa_handler == SIG_IGN)
+        if (previousActions[i].sa_handler == SIG_IGN)
             continue;
         struct sigaction action {};
         action.sa_handler = removeTemporariesAndEnd;
+        // A thread that only passes the signal on to the writer goes on with what it did.
+        action.sa_flags = SA_RESTART;
         sigemptyset(&action.sa_mask);
         for (int other : cleanedSignals)
             sigaddset(&action.sa_mask, other);
-        handlerInstalled[i] = ::sigaction(cleanedSignals[i], &action, &previousActions[i]) == 0;
+        handlerInstalled[i] = ::sigaction(cleanedSignals[i], &action, nullptr) == 0;
     }
 }
 
@@ -79,6 +122,7 @@ void restoreHandlers()
     }
 }
 
+/// Records path before the file exists, with the signals held.
 int registerTemporary(const QByteArray &path)
 {
     if (path.size() >= qsizetype(sizeof(TemporarySlot::path)))
@@ -90,19 +134,22 @@ int registerTemporary(const QByteArray &path)
         std::memcpy(slot.path, path.constData(), std::size_t(path.size()) + 1);
         std::atomic_signal_fence(std::memory_order_seq_cst);
         slot.used = 1;
-        if (temporariesInUse++ == 0)
+        if (temporariesInUse.fetch_add(1) == 0) {
+            writer.store(pthread_self());
             installHandlers();
+        }
         return i;
     }
     return -1;
 }
 
+/// Forgets the slot once its file is gone or renamed, with the signals held.
 void unregisterTemporary(int index)
 {
     if (index < 0)
         return;
     temporaries[std::size_t(index)].used = 0;
-    if (--temporariesInUse == 0)
+    if (temporariesInUse.fetch_sub(1) == 1)
         restoreHandlers();
 }
 
@@ -222,15 +269,23 @@ bool COutputFile::open()
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QString candidate = target.absolutePath() + u"/."_s + target.fileName() + u'.' + randomSuffix();
         const QByteArray name = QFile::encodeName(candidate);
+        const CleanedSignalsHeld held;
+        const int slot = registerTemporary(name);
+        if (slot < 0)
+            return fail(u"too many files are being written at once"_s);
         const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0 && errno == EEXIST)
-            continue;
-        if (fd < 0)
+        if (fd < 0) {
+            const int openError = errno;
+            unregisterTemporary(slot);
+            if (openError == EEXIST)
+                continue;
+            errno = openError;
             return fail(systemError());
+        }
         ::flock(fd, LOCK_EX);
         m_fd = fd;
         m_temporary = candidate;
-        m_slot = registerTemporary(name);
+        m_slot = slot;
         return true;
     }
     return fail(u"no free temporary name"_s);
@@ -253,10 +308,13 @@ bool COutputFile::commit()
         mode = 0666 & ~mask;
     }
     ::fchmod(m_fd, mode);
-    if (std::rename(QFile::encodeName(m_temporary).constData(), QFile::encodeName(m_target).constData()) != 0)
-        return fail(systemError());
-    unregisterTemporary(m_slot);
-    m_slot = -1;
+    {
+        const CleanedSignalsHeld held;
+        if (std::rename(QFile::encodeName(m_temporary).constData(), QFile::encodeName(m_target).constData()) != 0)
+            return fail(systemError());
+        unregisterTemporary(m_slot);
+        m_slot = -1;
+    }
     ::close(m_fd);
     m_fd = -1;
     m_temporary.clear();
@@ -267,9 +325,12 @@ void COutputFile::discard()
 {
     if (m_fd < 0)
         return;
-    ::unlink(QFile::encodeName(m_temporary).constData());
-    unregisterTemporary(m_slot);
-    m_slot = -1;
+    {
+        const CleanedSignalsHeld held;
+        ::unlink(QFile::encodeName(m_temporary).constData());
+        unregisterTemporary(m_slot);
+        m_slot = -1;
+    }
     ::close(m_fd);
     m_fd = -1;
     m_temporary.clear();

@@ -12,7 +12,10 @@
 /// file (a folder, a device, a FIFO, a socket) is refused and left as it is.
 ///
 /// While the temporary file exists, SIGTERM, SIGINT and SIGHUP remove it
-/// before the program ends as the signal asks. Temporary files of the same
+/// before the program ends as the signal asks, whenever they come: its name
+/// is known to the handler before the file is created. The files are
+/// written by one thread at a time, which takes those signals when another
+/// thread receives them. Temporary files of the same
 /// target left by a program that ended otherwise (SIGKILL, a power cut) are
 /// removed by the next export to that target: each writer holds a lock on
 /// its temporary file, so that one still being written is left alone.

@@ -33,14 +33,10 @@ CSessionApi lookUpSessionApi()
     lookUp(api.invert, "sqlite3changeset_invert", missing);
     lookUp(api.concat, "sqlite3changeset_concat", missing);
     lookUp(api.apply, "sqlite3changeset_apply", missing);
-    lookUp(api.start, "sqlite3changeset_start", missing);
-    lookUp(api.next, "sqlite3changeset_next", missing);
     lookUp(api.op, "sqlite3changeset_op", missing);
     lookUp(api.pk, "sqlite3changeset_pk", missing);
     lookUp(api.oldValue, "sqlite3changeset_old", missing);
     lookUp(api.newValue, "sqlite3changeset_new", missing);
-    lookUp(api.conflictValue, "sqlite3changeset_conflict", missing);
-    lookUp(api.finalize, "sqlite3changeset_finalize", missing);
 
     QStringList options;
     for (const char *option : {"ENABLE_SESSION", "ENABLE_PREUPDATE_HOOK"}) {

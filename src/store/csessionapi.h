@@ -25,14 +25,10 @@ struct CSessionApi {
     decltype(&sqlite3changeset_invert) invert = nullptr;
     decltype(&sqlite3changeset_concat) concat = nullptr;
     decltype(&sqlite3changeset_apply) apply = nullptr;
-    decltype(&sqlite3changeset_start) start = nullptr;
-    decltype(&sqlite3changeset_next) next = nullptr;
     decltype(&sqlite3changeset_op) op = nullptr;
     decltype(&sqlite3changeset_pk) pk = nullptr;
     decltype(&sqlite3changeset_old) oldValue = nullptr;
     decltype(&sqlite3changeset_new) newValue = nullptr;
-    decltype(&sqlite3changeset_conflict) conflictValue = nullptr;
-    decltype(&sqlite3changeset_finalize) finalize = nullptr;
 
     bool available() const { return m_reason.isEmpty(); }
     /// Why the extension cannot be used, empty when it can.

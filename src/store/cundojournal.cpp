@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -105,6 +107,106 @@ int onConflict(void *context, int type, sqlite3_changeset_iter *iter)
         && item->nameColumn < columns)
         conflict->name = valueText(value(item->nameColumn));
     return SQLITE_CHANGESET_ABORT;
+}
+
+/// Reads a varint of the changeset format at *at; false past the end.
+bool readVarint(const unsigned char *data, qsizetype size, qsizetype *at, quint64 *value)
+{
+    *value = 0;
+    for (int byte = 0; byte < 9; ++byte) {
+        if (*at >= size)
+            return false;
+        const unsigned char next = data[(*at)++];
+        if (byte == 8) {
+            *value = (*value << 8) | next;
+            return true;
+        }
+        *value = (*value << 7) | (next & 0x7f);
+        if (!(next & 0x80))
+            return true;
+    }
+    return true;
+}
+
+/// Skips a record of column values at *at, giving the integer of its first
+/// key column (as primaryKey marks them) to *key where there is one; false
+/// when the record cannot be read.
+bool skipRecord(const unsigned char *data, qsizetype size, qsizetype *at, const QByteArray &primaryKey,
+                std::optional<qint64> *key)
+{
+    for (const char isKey : primaryKey) {
+        if (*at >= size)
+            return false;
+        const unsigned char type = data[(*at)++];
+        switch (type) {
+        case 0x00: // undefined
+        case SQLITE_NULL:
+            break;
+        case SQLITE_INTEGER:
+        case SQLITE_FLOAT:
+            if (*at + 8 > size)
+                return false;
+            if (type == SQLITE_INTEGER && isKey && key && !key->has_value()) {
+                quint64 value = 0;
+                for (int i = 0; i < 8; ++i)
+                    value = (value << 8) | data[*at + i];
+                *key = static_cast<qint64>(value);
+            }
+            *at += 8;
+            break;
+        case SQLITE_TEXT:
+        case SQLITE_BLOB: {
+            quint64 length = 0;
+            if (!readVarint(data, size, at, &length) || length > quint64(size - *at))
+                return false;
+            *at += static_cast<qsizetype>(length);
+            break;
+        }
+        default:
+            return false;
+        }
+    }
+    return true;
+}
+
+/// Walks a changeset as the session extension documents its format, without
+/// decoding its values: gives each change's table and, for an update of a
+/// row with an integer key, that key. false when it cannot be read.
+bool scanChangeset(const QByteArray &changeset,
+                   const std::function<void(const char *, std::optional<qint64>)> &change)
+{
+    const auto *data = reinterpret_cast<const unsigned char *>(changeset.constData());
+    const qsizetype size = changeset.size();
+    qsizetype at = 0;
+    QByteArray table;
+    QByteArray primaryKey;
+    while (at < size) {
+        if (data[at] == 'T') {
+            ++at;
+            quint64 columns = 0;
+            if (!readVarint(data, size, &at, &columns) || columns > quint64(size - at))
+                return false;
+            primaryKey = QByteArray(reinterpret_cast<const char *>(data + at), static_cast<qsizetype>(columns));
+            at += static_cast<qsizetype>(columns);
+            const auto *end = static_cast<const unsigned char *>(std::memchr(data + at, 0, size_t(size - at)));
+            if (!end)
+                return false;
+            table = QByteArray(reinterpret_cast<const char *>(data + at), end - (data + at));
+            at = end - data + 1;
+            continue;
+        }
+        const int op = data[at];
+        if (table.isEmpty() || at + 2 > size || (op != SQLITE_INSERT && op != SQLITE_UPDATE && op != SQLITE_DELETE))
+            return false;
+        at += 2; // the operation and the indirect flag
+        // An update's row is the one its old values name.
+        std::optional<qint64> key;
+        if ((op != SQLITE_INSERT && !skipRecord(data, size, &at, primaryKey, &key))
+            || (op != SQLITE_DELETE && !skipRecord(data, size, &at, primaryKey, nullptr)))
+            return false;
+        change(table.constData(), op == SQLITE_UPDATE ? key : std::nullopt);
+    }
+    return true;
 }
 
 enum class Outcome { Applied, Refused, Failed };
@@ -370,37 +472,17 @@ QString CUndoJournal::itemText(const QString &table, qint64 rowId, const QString
 
 void CUndoJournal::takeImages(Step &step)
 {
-    const CSessionApi &api = CSessionApi::get();
     std::set<std::pair<QString, qint64>> rows;
     QStringList tables;
-    sqlite3_changeset_iter *iter = nullptr;
-    if (api.start(&iter, static_cast<int>(step.changeset.size()), step.changeset.data()) != SQLITE_OK)
-        return;
-    while (api.next(iter) == SQLITE_ROW) {
-        const char *table = nullptr;
-        int columns = 0;
-        int op = 0;
-        int indirect = 0;
-        if (api.op(iter, &table, &columns, &op, &indirect) != SQLITE_OK)
-            continue;
+    const bool read = scanChangeset(step.changeset, [&](const char *table, std::optional<qint64> updated) {
         if (tables.isEmpty() || tables.back() != QLatin1StringView(table))
             tables.append(QString::fromUtf8(table));
-        if (op != SQLITE_UPDATE)
-            continue;
-        unsigned char *primaryKey = nullptr;
-        api.pk(iter, &primaryKey, &columns);
-        for (int column = 0; column < columns; ++column) {
-            sqlite3_value *key = nullptr;
-            if (primaryKey[column] && api.oldValue(iter, column, &key) == SQLITE_OK && key
-                && sqlite3_value_type(key) == SQLITE_INTEGER) {
-                rows.emplace(QString::fromUtf8(table), sqlite3_value_int64(key));
-                break;
-            }
-        }
-    }
-    api.finalize(iter);
+        if (updated)
+            rows.emplace(tables.back(), *updated);
+    });
     tables.removeDuplicates();
-    m_changedTables = tables;
+    // Without the list of tables, whoever shows the data shows all of it again.
+    m_changedTables = read ? tables : QStringList();
     step.images.clear();
     step.images.reserve(rows.size());
     for (const auto &[table, rowId] : rows)

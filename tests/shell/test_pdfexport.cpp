@@ -8,7 +8,6 @@
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -18,7 +17,11 @@
 #include <cstring>
 #include <map>
 #include <fcntl.h>
+#include <poll.h>
+#include <sched.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -98,6 +101,56 @@ std::map<QString, QStringList> tableContents(const QString &path)
     }
     sqlite3_close(db);
     return tables;
+}
+
+/// When a test sends a signal to an export, after its temporary file appeared.
+enum class Moment {
+    Created,        // the moment the file is created
+    FirstWritten,   // its first write
+};
+
+/// Follows the export pid through the events of watch (an inotify watch of
+/// its output folder) and sends it signalNumber at moment. From its first
+/// step in the folder the export runs at the lowest priority on this
+/// thread's processor, so that the wake-up of this thread by the event
+/// takes the processor from it right there: the signal arrives before the
+/// export gets past the step, whatever gap follows it. False when the
+/// moment did not come within a minute.
+bool signalAt(pid_t pid, int watch, Moment moment, int signalNumber)
+{
+    cpu_set_t own;
+    CPU_ZERO(&own);
+    CPU_SET(::sched_getcpu(), &own);
+    cpu_set_t before;
+    ::sched_getaffinity(0, sizeof(before), &before);
+    ::sched_setaffinity(0, sizeof(own), &own);
+    const uint32_t awaited = moment == Moment::Created ? IN_CREATE : IN_MODIFY;
+    bool slowed = false;
+    bool sent = false;
+    alignas(inotify_event) char buffer[8192];
+    QElapsedTimer waited;
+    waited.start();
+    while (!sent && waited.elapsed() < 60000) {
+        pollfd ready {watch, POLLIN, 0};
+        if (::poll(&ready, 1, 100) <= 0)
+            continue;
+        const ssize_t length = ::read(watch, buffer, sizeof(buffer));
+        for (ssize_t at = 0; at < length && !sent;) {
+            const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+            at += ssize_t(sizeof(inotify_event) + event->len);
+            if (!slowed) {
+                ::sched_setaffinity(pid, sizeof(own), &own);
+                ::setpriority(PRIO_PROCESS, id_t(pid), 19);
+                slowed = true;
+            }
+            if ((event->mask & awaited) && event->len > 0 && std::strncmp(event->name, ".report.pdf.", 12) == 0) {
+                ::kill(pid, signalNumber);
+                sent = true;
+            }
+        }
+    }
+    ::sched_setaffinity(0, sizeof(before), &before);
+    return sent;
 }
 
 class PdfExport : public ::testing::Test
@@ -425,21 +478,41 @@ TEST_F(PdfExport, ExportStoppedBySignalLeavesNoTemporaryFile)
               "UpProjet, Alarme) SELECT i, 'Task number ' || i, 'A description long enough to wrap onto a line', "
               "Projet, 2, Qui, DateCreate, Quand, 1, UpProjet, 0 FROM n, tTache WHERE tTache.Numero = 1"_s);
     data.db.CloseDatabase();
-    for (const int signalNumber : {SIGTERM, SIGINT}) {
-        SCOPED_TRACE(signalNumber);
-        QProcess process;
-        start(process, {u"todo"_s, out(), data.path()});
-        ASSERT_TRUE(process.waitForStarted());
-        QElapsedTimer waited;
-        waited.start();
-        while (outputFiles().isEmpty() && waited.elapsed() < 30000 && process.state() == QProcess::Running)
-            QThread::msleep(2);
-        ASSERT_EQ(outputFiles().size(), 1);
-        ASSERT_TRUE(outputFiles().constFirst().startsWith(u".report.pdf."_s)) << outputFiles().join(u' ').toStdString();
-        ::kill(pid_t(process.processId()), signalNumber);
-        ASSERT_TRUE(process.waitForFinished(30000));
-        EXPECT_EQ(process.exitStatus(), QProcess::CrashExit);
-        EXPECT_EQ(outputFiles(), QStringList());
+    // A few rounds: each one gives the signal another chance to land in a gap.
+    constexpr int rounds = 5;
+    for (int round = 0; round < rounds; ++round) {
+        for (const Moment moment : {Moment::Created, Moment::FirstWritten}) {
+            for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
+                SCOPED_TRACE(testing::Message() << "round " << round << ", moment " << int(moment) << ", signal "
+                                                << signalNumber);
+                const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+                ASSERT_GE(watch, 0);
+                ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(outDir.path()).constData(),
+                                              IN_OPEN | IN_CREATE | IN_MODIFY),
+                          0);
+                QProcess process;
+                // The export reacts to the signals as by default whatever this program was started with.
+                process.setChildProcessModifier([] {
+                    sigset_t all;
+                    sigemptyset(&all);
+                    for (const int number : {SIGTERM, SIGINT, SIGHUP}) {
+                        ::signal(number, SIG_DFL);
+                        sigaddset(&all, number);
+                    }
+                    ::sigprocmask(SIG_UNBLOCK, &all, nullptr);
+                });
+                start(process, {u"todo"_s, out(), data.path()});
+                ASSERT_TRUE(process.waitForStarted());
+                const bool signalled = signalAt(pid_t(process.processId()), watch, moment, signalNumber);
+                ::close(watch);
+                ASSERT_TRUE(signalled) << "the export did not reach the moment";
+                ASSERT_TRUE(process.waitForFinished(60000));
+                EXPECT_EQ(process.exitStatus(), QProcess::CrashExit);
+                EXPECT_EQ(outputFiles(), QStringList());
+                for (const QString &name : outputFiles())
+                    QFile::remove(outDir.filePath(name));
+            }
+        }
     }
 }
 

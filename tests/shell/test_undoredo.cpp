@@ -358,7 +358,8 @@ TEST_F(BackupWindowTest, OpeningTakesTheDaysBackupOnceAndBulkCommandsTakeOneFirs
     EXPECT_TRUE(frame->database().Execute(u"UPDATE tTache SET Status = 3 WHERE ID = 1"_s));
     prompt.answers = {true};
     run(Id::CopyToLog);
-    ASSERT_EQ(backups().list().size(), 2);
+    // The copy is checked and counted beside the command.
+    ASSERT_TRUE(waitForBackups(2));
     // The backup holds the file as it was before the copy.
     CBackupEntry before = backups().list(true).first();
     EXPECT_EQ(before.logRows, 0);
@@ -392,8 +393,8 @@ TEST_F(BackupWindowTest, AnImportIsOneStepTakenAfterABackup)
               2);
 
     // The backup taken first holds the file as it was before the import.
+    ASSERT_TRUE(waitForBackups(2));
     const QList<CBackupEntry> entries = backups().list();
-    ASSERT_EQ(entries.size(), 2);
     CDbError error;
     CGenDatabase saved(&error);
     ASSERT_EQ(saved.OpenDatabase(entries.first().path), 1);

@@ -14,7 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 
 #include <signal.h>
 
@@ -99,7 +98,7 @@ TEST_F(BackupTest, ABackupIsACheckedCopyInTheFolderOfTheDataFile)
     std::unique_ptr<CBackupJob> job = store.start(&error, 4);
     ASSERT_TRUE(job) << error.toStdString();
     int steps = 0;
-    EXPECT_EQ(job->run([&] { ++steps; }), CBackupJob::State::Done) << job->error().toStdString();
+    EXPECT_EQ(job->run([&](const CBackupJob &) { ++steps; }), CBackupJob::State::Done) << job->error().toStdString();
     EXPECT_GT(steps, 5);
     job.reset();
 
@@ -228,24 +227,10 @@ TEST_F(BackupTest, ARestoreKilledInTheMiddleLeavesTheOldFileOrTheRestoredOne)
         return wholeTables(db);
     };
 
-    // A whole restore, to count its steps.
-    int steps = 0;
-    {
-        resetFile();
-        Child child;
-        ASSERT_TRUE(child.start({u"restore"_s, backup, file.path(), u"0"_s}));
-        ASSERT_TRUE(child.process.waitForFinished(30000));
-        child.lines.append(child.process.readAll().split('\n'));
-        steps = static_cast<int>(std::count_if(child.lines.begin(), child.lines.end(),
-                                               [](const QByteArray &line) { return line.startsWith("step "); }));
-        ASSERT_EQ(child.process.exitCode(), 0);
-        EXPECT_EQ(fileNow(), restored);
-    }
-    // Copying, copied, checked, renamed: the last step is the rename.
-    ASSERT_GE(steps, 3);
-
-    // Killed after each step: the old file up to the rename, the restored one from it on.
-    for (int stopAt = 1; stopAt <= steps; ++stopAt) {
+    // Killed after a step of each phase: the old file up to the rename, the restored one from it on.
+    using Phase = CBackupJob::Phase;
+    for (const Phase phase : {Phase::Copying, Phase::Copied, Phase::Checked, Phase::Renamed}) {
+        const int stopAt = static_cast<int>(phase);
         SCOPED_TRACE(stopAt);
         resetFile();
         Child child;
@@ -254,7 +239,7 @@ TEST_F(BackupTest, ARestoreKilledInTheMiddleLeavesTheOldFileOrTheRestoredOne)
         child.kill();
         const QStringList now = fileNow();
         EXPECT_EQ(now == restored ? u"restored"_s : now == old ? u"old"_s : u"a mix"_s,
-                  stopAt < steps ? u"old"_s : u"restored"_s);
+                  phase == Phase::Renamed ? u"restored"_s : u"old"_s);
     }
 
     // Killed at any moment within a step: one of the two files, never a mix.

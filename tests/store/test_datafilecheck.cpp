@@ -134,9 +134,9 @@ TEST(DataFileCheck, ADamagedFileIsRebuiltFromTheRowsThatCanBeReadAndTheDamagedOn
         if (damage.opens) {
             ASSERT_TRUE(damageIndexKeys(file.path(), u"ixTacheQuand"_s));
         } else {
-            // The cell pointers of a leaf of tasks lead out of the page.
+            // A leaf of tasks is overwritten with zeros, as by a write that never reached the disk.
             ASSERT_TRUE(damagePage(file.path(), leafPageOf(file.path(), u"tTache"_s),
-                                   [](QByteArray &page) { page.replace(8, 200, QByteArray(200, '\xff')); }));
+                                   [](QByteArray &page) { page.fill('\0'); }));
         }
         ASSERT_NE(integrityOf(file.path()), u"ok"_s);
         EXPECT_EQ(file.db.OpenDatabase(file.path()), damage.opens ? 1 : 0);

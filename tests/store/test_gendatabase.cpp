@@ -370,6 +370,23 @@ TEST(GenDatabase, NumbersReadAsTheirLeadingDigits)
     };
     for (const auto &[text, value] : cases)
         EXPECT_EQ(CGenRecordSet::toInt(text), value) << text.toStdString();
+
+    // A stored value reads the same, whatever its type in the file.
+    TestDataFile file;
+    file.exec(u"CREATE TABLE tNumbers (ID INTEGER PRIMARY KEY, Value)"_s);
+    QList<std::pair<QString, int>> stored(cases.begin(), cases.end());
+    stored.append({{u"\u00a0 8"_s, 8}, {u"-0"_s, 0}, {u"-99999999999"_s, -2147483647 - 1}});
+    for (int i = 0; i < int(stored.size()); ++i)
+        file.exec(u"INSERT INTO tNumbers (ID, Value) VALUES (%1, %2)"_s.arg(i).arg(
+            stored[i].first.isNull() ? u"NULL"_s : CGenDatabase::quote(stored[i].first)));
+    file.exec(u"INSERT INTO tNumbers (ID, Value) VALUES (100, -12), (101, 3.75), (102, 2147483648)"_s);
+    stored.append({{u"-12"_s, -12}, {u"3.75"_s, 3}, {u"2147483648"_s, 2147483647}});
+    std::unique_ptr<CGenRecordSet> rs;
+    ASSERT_EQ(file.db.OpenRecordset(rs, u"SELECT Value FROM tNumbers ORDER BY ID"_s), 1);
+    for (const auto &[text, value] : stored) {
+        ASSERT_EQ(file.db.Next(rs.get()), 1);
+        EXPECT_EQ(rs->GetFieldInt(0), value) << text.toStdString();
+    }
 }
 
 TEST(GenDatabase, CopyTableDefCopiesTheDefinitionAndKeepsTheRowsOfAReplacedTable)
