@@ -324,8 +324,11 @@ CIcalApplier::Draft CIcalApplier::read(icalcomponent *component, icalcomponent *
         draft.hasAlarm = true;
         draft.alarmAbsolute = absolute;
         draft.alarmMoment = absolute ? moment : QDateTime();
-        draft.alarmOffset = absolute ? icaldurationtype_null_duration() : when.duration;
+        draft.alarmOffset = absolute ? 0 : icaldurationtype_as_int(when.duration);
         draft.alarmFromEnd = fromEnd;
+        draft.alarmUnit = draft.alarmAmount = 0;
+        if (!absolute && !fromEnd && !intervalOf(when.duration, &draft.alarmUnit, &draft.alarmAmount))
+            draft.alarmUnit = draft.alarmAmount = 0;
         if (moment.isValid())
             earliest = moment;
     }
@@ -341,7 +344,8 @@ CIcalApplier::Draft CIcalApplier::read(icalcomponent *component, icalcomponent *
     return draft;
 }
 
-bool CIcalApplier::mapsToRule(icalcomponent *component, icalcomponent *calendar, const Draft &draft, Rule *rule)
+bool CIcalApplier::mapsToRule(icalcomponent *component, icalcomponent *calendar, const Draft &draft,
+                              const Options &options, Rule *rule)
 {
     if (icalcomponent_count_properties(component, ICAL_RRULE_PROPERTY) != 1
         || icalcomponent_get_first_property(component, ICAL_RDATE_PROPERTY)
@@ -407,7 +411,7 @@ bool CIcalApplier::mapsToRule(icalcomponent *component, icalcomponent *calendar,
         // zones change their clocks together: check the year ahead.
         icaltimezone *zone = CIcalTime::zoneOf(startProperty, calendar);
         if (zone && zone != CIcalTime::localZone()) {
-            const QDate from = qMax(first, m_options.windowFrom);
+            const QDate from = qMax(first, options.windowFrom);
             for (int month = 0; month <= 12; ++month) {
                 icaltimetype probe = written;
                 const QDate day = from.addMonths(month);
@@ -434,7 +438,8 @@ bool CIcalApplier::mapsToRule(icalcomponent *component, icalcomponent *calendar,
     return true;
 }
 
-CIcalPreview::What CIcalApplier::classify(icalcomponent *component, icalcomponent *calendar, Rule *rule)
+CIcalPreview::What CIcalApplier::classify(icalcomponent *component, icalcomponent *calendar, const Options &options,
+                                          Rule *rule)
 {
     const icalcomponent_kind kind = icalcomponent_isa(component);
     if (kind != ICAL_VTODO_COMPONENT && kind != ICAL_VEVENT_COMPONENT)
@@ -446,7 +451,7 @@ CIcalPreview::What CIcalApplier::classify(icalcomponent *component, icalcomponen
         && (icalcomponent_get_first_property(component, ICAL_RRULE_PROPERTY)
             || icalcomponent_get_first_property(component, ICAL_RDATE_PROPERTY))) {
         const Draft draft = read(component, calendar, nullptr);
-        if (mapsToRule(component, calendar, draft, rule))
+        if (mapsToRule(component, calendar, draft, options, rule))
             return isEvent ? CIcalPreview::PeriodicEvent : CIcalPreview::PeriodicTodo;
         return CIcalPreview::Occurrences;
     }
@@ -456,7 +461,7 @@ CIcalPreview::What CIcalApplier::classify(icalcomponent *component, icalcomponen
 CIcalPreview CIcalApplier::preview(icalcomponent *component, icalcomponent *calendar)
 {
     CIcalPreview result;
-    result.what = classify(component, calendar, nullptr);
+    result.what = classify(component, calendar, m_options, nullptr);
     if (result.what == CIcalPreview::Skipped)
         return result;
     const QString uid = icalPropertyText(component, ICAL_UID_PROPERTY);
@@ -499,7 +504,7 @@ QDateTime CIcalApplier::alarmFor(const Draft &draft, const QDateTime &start, con
         const QDateTime base = draft.alarmFromEnd && end.isValid() ? end : start.isValid() ? start : end;
         if (!base.isValid())
             return QDateTime();
-        moment = base.addSecs(icaldurationtype_as_int(draft.alarmOffset));
+        moment = base.addSecs(draft.alarmOffset);
     }
     if (!moment.isValid())
         return QDateTime();
@@ -670,9 +675,10 @@ bool CIcalApplier::writeEvent(const Draft &draft, const QString &recurrence, con
     const QDateTime begin = timed ? start : QDateTime(start.date(), QTime(0, 0));
     int unit = 0;
     int amount = 0;
-    if (draft.hasAlarm && !draft.alarmAbsolute && !draft.alarmFromEnd && timed)
-        if (!intervalOf(draft.alarmOffset, &unit, &amount))
-            unit = amount = 0;
+    if (draft.hasAlarm && !draft.alarmAbsolute && !draft.alarmFromEnd && timed) {
+        unit = draft.alarmUnit;
+        amount = draft.alarmAmount;
+    }
     const QDateTime alarm = alarmFor(draft, begin, QDateTime(), report);
     if (!writeAlarm(alarmId, alarm, alarm.isValid() ? unit : 0, alarm.isValid() ? amount : 0, &alarmId))
         return false;
@@ -739,18 +745,15 @@ bool CIcalApplier::writeRule(const Draft &draft, const Rule &rule, const std::op
     return true;
 }
 
-bool CIcalApplier::writeOccurrences(icalcomponent *component, icalcomponent *calendar, const Draft &draft,
-                                    CIcalApplyReport &report)
+void CIcalApplier::expand(icalcomponent *component, icalcomponent *calendar, const Options &options,
+                          CIcalPrepared &prepared)
 {
+    const Draft &draft = prepared.draft;
     icalproperty *startProperty = icalcomponent_get_first_property(component, ICAL_DTSTART_PROPERTY);
-    if (!startProperty || !draft.start.valid) {
-        report.notes.append(u"\"%1\": a recurring item without a start was skipped"_s.arg(draft.summary.left(60)));
-        ++report.skippedComponents;
-        return true;
-    }
+    prepared.hasStart = startProperty && draft.start.valid;
+    if (!prepared.hasStart)
+        return;
     const icaltimetype start = icalproperty_get_dtstart(startProperty);
-    // A todo's due day keeps its distance from the start in every occurrence.
-    const qint64 dueOffset = draft.due.valid ? draft.start.local.daysTo(draft.due.local) : 0;
 
     QSet<QString> excluded;
     QSet<QDate> excludedDays;
@@ -770,7 +773,7 @@ bool CIcalApplier::writeOccurrences(icalcomponent *component, icalcomponent *cal
         if (!local.valid)
             return;
         const QDate day = local.local.date();
-        if (day < m_options.windowFrom || day >= m_options.windowUntil)
+        if (day < options.windowFrom || day >= options.windowUntil)
             return;
         if (excludedDays.contains(QDate(value.year, value.month, value.day))
             || excluded.contains(recurrenceKey(value, startProperty, calendar)))
@@ -782,18 +785,18 @@ bool CIcalApplier::writeOccurrences(icalcomponent *component, icalcomponent *cal
         moments.append(value);
     };
 
-    const QDate lastDay = m_options.windowUntil;
+    const QDate lastDay = options.windowUntil;
     for (icalproperty *rrule = icalcomponent_get_first_property(component, ICAL_RRULE_PROPERTY); rrule;
          rrule = icalcomponent_get_next_property(component, ICAL_RRULE_PROPERTY)) {
         const icalrecurrencetype recurrence = icalproperty_get_rrule(rrule);
         icalrecur_iterator *it = icalrecur_iterator_new(recurrence, start);
         if (!it)
             continue;
-        if (!recurrence.count && m_options.windowFrom > draft.start.local.date()) {
+        if (!recurrence.count && options.windowFrom > draft.start.local.date()) {
             icaltimetype from = start;
-            from.year = m_options.windowFrom.year();
-            from.month = m_options.windowFrom.month();
-            from.day = m_options.windowFrom.day();
+            from.year = options.windowFrom.year();
+            from.month = options.windowFrom.month();
+            from.day = options.windowFrom.day();
             from = icaltime_add(from, icaldurationtype_from_int(-2 * 24 * 3600));  // zone slack
             icalrecur_iterator_set_start(it, from);
         }
@@ -813,50 +816,91 @@ bool CIcalApplier::writeOccurrences(icalcomponent *component, icalcomponent *cal
     if (!icalcomponent_get_first_property(component, ICAL_RRULE_PROPERTY))
         take(start);    // RDATE alone: the start is an occurrence too
 
-    ++report.expandedComponents;
     QSet<QString> done;
     for (const icaltimetype &value : std::as_const(moments)) {
         const QString key = recurrenceKey(value, startProperty, calendar);
         if (done.contains(key))
             continue;
         done.insert(key);
-        const CIcalTime::Read local = CIcalTime::read(value, startProperty, calendar);
+        prepared.occurrences.append({key, CIcalTime::read(value, startProperty, calendar)});
+    }
+    prepared.occurrencesCut = cut;
+}
+
+bool CIcalApplier::writeOccurrences(const CIcalPrepared &prepared, CIcalApplyReport &report)
+{
+    const Draft &draft = prepared.draft;
+    if (!prepared.hasStart) {
+        report.notes.append(u"\"%1\": a recurring item without a start was skipped"_s.arg(draft.summary.left(60)));
+        ++report.skippedComponents;
+        return true;
+    }
+    // A todo's due day keeps its distance from the start in every occurrence.
+    const qint64 dueOffset = draft.due.valid ? draft.start.local.daysTo(draft.due.local) : 0;
+    ++report.expandedComponents;
+    for (const CIcalPrepared::Occurrence &each : prepared.occurrences) {
         Draft occurrence = draft;
-        occurrence.start = local;
-        const std::optional<CIcalItem> held = stored(draft.uid, key);
+        occurrence.start = each.start;
+        const std::optional<CIcalItem> held = stored(draft.uid, each.key);
         const bool ok = draft.isEvent
-            ? writeEvent(occurrence, key, local.local, !local.isDate, held, report)
-            : writeTask(occurrence, key, local.local.date().addDays(dueOffset), held, report);
+            ? writeEvent(occurrence, each.key, each.start.local, !each.start.isDate, held, report)
+            : writeTask(occurrence, each.key, each.start.local.date().addDays(dueOffset), held, report);
         if (!ok)
             return false;
         ++report.occurrences;
     }
     report.notes.append(u"\"%1\": imported as %2 occurrences from %3 to %4%5"_s.arg(
-        draft.summary.left(60), QString::number(done.size()), dayText(m_options.windowFrom),
-        dayText(m_options.windowUntil.addDays(-1)), cut ? u" (cut at %1)"_s.arg(mostOccurrences) : QString()));
+        draft.summary.left(60), QString::number(prepared.occurrences.size()), dayText(m_options.windowFrom),
+        dayText(m_options.windowUntil.addDays(-1)),
+        prepared.occurrencesCut ? u" (cut at %1)"_s.arg(mostOccurrences) : QString()));
     return true;
+}
+
+CIcalPrepared CIcalApplier::prepare(icalcomponent *component, icalcomponent *calendar, const Options &options)
+{
+    CIcalPrepared prepared;
+    prepared.what = classify(component, calendar, options, &prepared.rule);
+    if (prepared.what == CIcalPreview::Skipped)
+        return prepared;
+    prepared.draft = read(component, calendar, &prepared.counted);
+    if (prepared.draft.zoneUnknown)
+        prepared.counted.notes.append(
+            u"\"%1\": unknown time zone, times read as local"_s.arg(prepared.draft.summary.left(60)));
+    if (icalproperty *recurrenceId = icalcomponent_get_first_property(component, ICAL_RECURRENCEID_PROPERTY)) {
+        prepared.changedOccurrence = true;
+        prepared.recurrence = recurrenceKey(icalproperty_get_recurrenceid(recurrenceId), recurrenceId, calendar);
+    } else if (prepared.what == CIcalPreview::Occurrences) {
+        expand(component, calendar, options, prepared);
+    }
+    return prepared;
 }
 
 bool CIcalApplier::apply(icalcomponent *component, icalcomponent *calendar, const Options &options,
                          CIcalApplyReport &report)
 {
+    return write(prepare(component, calendar, options), options, report);
+}
+
+bool CIcalApplier::write(const CIcalPrepared &prepared, const Options &options, CIcalApplyReport &report)
+{
     m_options = options;
     m_errorText.clear();
-    Rule rule;
-    const CIcalPreview::What what = classify(component, calendar, &rule);
+    const CIcalPreview::What what = prepared.what;
     if (what == CIcalPreview::Skipped) {
         ++report.skippedComponents;
         return true;
     }
-    const Draft draft = read(component, calendar, &report);
-    if (draft.zoneUnknown)
-        report.notes.append(u"\"%1\": unknown time zone, times read as local"_s.arg(draft.summary.left(60)));
+    const CIcalApplyReport &counted = prepared.counted;
+    report.skippedComponents += counted.skippedComponents;
+    report.skippedAlarms += counted.skippedAlarms;
+    report.skippedProperties += counted.skippedProperties;
+    report.notes += counted.notes;
+    const Draft &draft = prepared.draft;
 
-    icalproperty *recurrenceId = icalcomponent_get_first_property(component, ICAL_RECURRENCEID_PROPERTY);
-    if (recurrenceId) {
+    if (prepared.changedOccurrence) {
         // One changed occurrence of a recurring component: it replaces the
         // item made of that occurrence, or stands alone.
-        const QString key = recurrenceKey(icalproperty_get_recurrenceid(recurrenceId), recurrenceId, calendar);
+        const QString &key = prepared.recurrence;
         const std::optional<CIcalItem> master = stored(draft.uid);
         if (master && master->kind == CIcalKind::Periodic) {
             report.notes.append(u"\"%1\": a changed occurrence of a periodic rule was skipped"_s.arg(
@@ -873,12 +917,12 @@ bool CIcalApplier::apply(icalcomponent *component, icalcomponent *calendar, cons
     }
 
     if (what == CIcalPreview::Occurrences)
-        return writeOccurrences(component, calendar, draft, report);
+        return writeOccurrences(prepared, report);
     const std::optional<CIcalItem> held = stored(draft.uid);
     switch (what) {
     case CIcalPreview::PeriodicTodo:
     case CIcalPreview::PeriodicEvent:
-        return writeRule(draft, rule, held, report);
+        return writeRule(draft, prepared.rule, held, report);
     case CIcalPreview::Event:
         if (!draft.start.valid) {
             report.notes.append(u"\"%1\": an event without a start was skipped"_s.arg(draft.summary.left(60)));

@@ -4,6 +4,7 @@
 
 #include "cicalcomponent.h"
 #include "cicalmapping.h"
+#include "cicalprepared.h"
 #include "cicaltime.h"
 #include "cicaluids.h"
 
@@ -33,8 +34,14 @@ public:
 
     CIcalApplier(CGenDatabase &db, CIcalDirectory &directory, CIcalUids &uids);
 
+    /// prepare() then write().
     bool apply(icalcomponent *component, icalcomponent *calendar, const Options &options,
                CIcalApplyReport &report);
+    /// Reads component with libical alone: safe in another thread than the
+    /// database's, as long as libical is used in that thread only.
+    static CIcalPrepared prepare(icalcomponent *component, icalcomponent *calendar, const Options &options);
+    /// Writes what prepare() read, with the database alone.
+    bool write(const CIcalPrepared &prepared, const Options &options, CIcalApplyReport &report);
     CIcalPreview preview(icalcomponent *component, icalcomponent *calendar);
     bool removeByUid(const QString &uid, int *removed);
 
@@ -49,46 +56,17 @@ public:
     void resetStatements() { m_queries.resetAll(); }
 
 private:
-    /// What one VTODO or VEVENT holds, read once.
-    struct Draft
-    {
-        bool isEvent = false;
-        QString uid;
-        QString summary;
-        QString description;
-        int priority = 2;
-        QString nickname;
-        QString userName;
-        QString projectPath;
-        CIcalTime::Read start;
-        CIcalTime::Read due;
-        int status = 1;
-        QDateTime completed;
-        QString changed;
-        int number = 0;
-        QString logDay;
-        bool isLog = false;
-        QString daysBefore;
-        QString lastCopy;
-        // the first alarm
-        bool hasAlarm = false;
-        bool alarmAbsolute = false;
-        QDateTime alarmMoment;      // absolute
-        icaldurationtype alarmOffset = icaldurationtype_null_duration();
-        bool alarmFromEnd = false;
-        bool zoneUnknown = false;
-    };
-    /// A periodic rule that an RRULE maps to exactly.
-    struct Rule
-    {
-        int periodicity = 0;
-        int param1 = 0;
-        int param2 = 0;
-    };
+    using Draft = CIcalPrepared::Draft;
+    using Rule = CIcalPrepared::Rule;
 
-    CIcalPreview::What classify(icalcomponent *component, icalcomponent *calendar, Rule *rule);
-    Draft read(icalcomponent *component, icalcomponent *calendar, CIcalApplyReport *report);
-    bool mapsToRule(icalcomponent *component, icalcomponent *calendar, const Draft &draft, Rule *rule);
+    static CIcalPreview::What classify(icalcomponent *component, icalcomponent *calendar, const Options &options,
+                                       Rule *rule);
+    static Draft read(icalcomponent *component, icalcomponent *calendar, CIcalApplyReport *report);
+    static bool mapsToRule(icalcomponent *component, icalcomponent *calendar, const Draft &draft,
+                           const Options &options, Rule *rule);
+    /// The occurrences of a recurring component within the window into prepared.
+    static void expand(icalcomponent *component, icalcomponent *calendar, const Options &options,
+                       CIcalPrepared &prepared);
 
     /// The item stored under uid (and recurrence), if any.
     std::optional<CIcalItem> stored(const QString &uid, const QString &recurrence = QString());
@@ -114,8 +92,7 @@ private:
                     const std::optional<CIcalItem> &held, CIcalApplyReport &report);
     bool writeRule(const Draft &draft, const Rule &rule, const std::optional<CIcalItem> &held,
                    CIcalApplyReport &report);
-    bool writeOccurrences(icalcomponent *component, icalcomponent *calendar, const Draft &draft,
-                          CIcalApplyReport &report);
+    bool writeOccurrences(const CIcalPrepared &prepared, CIcalApplyReport &report);
 
     /// The moment of draft's alarm for an item starting at start (ending at
     /// end); invalid when there is none or it has passed (counted).

@@ -1,5 +1,7 @@
 #include "cicalimport.h"
 
+#include "cicalpreparer.h"
+
 #include "store/cdberror.h"
 #include "store/cgendatabase.h"
 #include "store/cquery.h"
@@ -197,6 +199,50 @@ public:
 private:
     CGenDatabase &m_db;
     qint64 m_before = -2000;
+};
+
+/// The secondary indexes of the tables a large import fills, set aside
+/// while it writes and made again at its end, in its transaction: an index
+/// built once over all the rows is made much faster than by adding to it a
+/// row at a time. Unique indexes stay: they check what is written.
+class IndexesSetAside
+{
+public:
+    /// Drops the indexes when components is large; false on a failed write.
+    bool drop(CGenDatabase &db, qsizetype components)
+    {
+        if (components < CIcalImport::largeImport)
+            return true;
+        CQuery rows(db, "SELECT (SELECT COUNT(*) FROM tTache) + (SELECT COUNT(*) FROM tEvent)");
+        if (!rows.next() || rows.integer(0) > components)
+            return !rows.failed();
+        rows.reset();
+        CQuery indexes(db, "SELECT name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL "
+                           "AND tbl_name IN ('tTache', 'tEvent') AND sql NOT LIKE 'CREATE UNIQUE%'");
+        while (indexes.next())
+            m_made.append({indexes.text(0).toUtf8(), indexes.text(1).toUtf8()});
+        if (indexes.failed())
+            return false;
+        indexes.reset();
+        for (const auto &[name, sql] : std::as_const(m_made)) {
+            const QByteArray drop = "DROP INDEX \"" + name + '"';
+            if (!CQuery(db, drop.constData()).exec())
+                return false;
+        }
+        return true;
+    }
+    /// Makes again what drop() dropped; false on a failed write.
+    bool restore(CGenDatabase &db)
+    {
+        for (const auto &[name, sql] : std::as_const(m_made))
+            if (!CQuery(db, sql.constData()).exec())
+                return false;
+        m_made.clear();
+        return true;
+    }
+
+private:
+    QList<QPair<QByteArray, QByteArray>> m_made;   // name, CREATE INDEX statement
 };
 
 } // namespace
@@ -523,22 +569,30 @@ CIcalImport::Result CIcalImport::run(CIcalApplyReport &report)
         mapping.setOccurrenceWindow(m_mapping.windowFrom(), m_mapping.windowUntil());
         mapping.setDefaultProject(m_mapping.defaultProject());
         mapping.setDefaultNickname(m_mapping.defaultNickname());
+        IndexesSetAside indexes;
+        if (!indexes.drop(m_db, all.size()))
+            return false;
         mapping.beginBatch();
         int done = 0;
-        for (const auto &[component, calendar] : all) {
-            if (!mapping.apply(component, calendar, report)) {
-                m_errorText = mapping.errorText().isEmpty() ? m_db.error()->message() : mapping.errorText();
-                mapping.endBatch();
-                return false;
-            }
-            ++done;
-            if (m_progress && done % progressStep == 0 && !m_progress(done, int(all.size()))) {
-                cancelled = true;
-                mapping.endBatch();
-                return false;
+        // libical reads the components ahead in the preparer's thread while
+        // this one writes them.
+        CIcalPreparer preparer(mapping, all);
+        for (std::vector<CIcalPrepared> batch = preparer.next(); !batch.empty(); batch = preparer.next()) {
+            for (const CIcalPrepared &prepared : batch) {
+                if (!mapping.applyPrepared(prepared, report)) {
+                    m_errorText = mapping.errorText().isEmpty() ? m_db.error()->message() : mapping.errorText();
+                    mapping.endBatch();
+                    return false;
+                }
+                ++done;
+                if (m_progress && done % progressStep == 0 && !m_progress(done, int(all.size()))) {
+                    cancelled = true;
+                    mapping.endBatch();
+                    return false;
+                }
             }
         }
-        return mapping.endBatch();
+        return mapping.endBatch() && indexes.restore(m_db);
     });
     if (cancelled)
         return Result::Cancelled;

@@ -42,6 +42,10 @@ public:
     static constexpr qint64 longestLine = qint64(16) << 20;
     /// Components nest deeper than this only in damaged or crafted files.
     static constexpr int deepestNesting = 8;
+    /// An import of this many components or more, into tables holding fewer
+    /// rows, makes the tables' secondary indexes again at its end instead of
+    /// adding to them row by row.
+    static constexpr int largeImport = 10000;
 
     /// db is not owned and must stay open while the import is used.
     explicit CIcalImport(CGenDatabase &db);

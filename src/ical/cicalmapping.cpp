@@ -65,17 +65,36 @@ CIcalComponentPtr CIcalMapping::localTimeZone() const
     return CIcalTime::localZoneComponent();
 }
 
+namespace {
+
+CIcalApplier::Options applierOptions(const CIcalMapping &mapping)
+{
+    CIcalApplier::Options options;
+    options.windowFrom = mapping.windowFrom();
+    options.windowUntil = mapping.windowUntil();
+    options.defaultProject = mapping.defaultProject();
+    options.defaultNickname = mapping.defaultNickname();
+    return options;
+}
+
+} // namespace
+
 bool CIcalMapping::apply(icalcomponent *component, icalcomponent *calendar, CIcalApplyReport &report)
+{
+    return applyPrepared(prepare(component, calendar), report);
+}
+
+CIcalPrepared CIcalMapping::prepare(icalcomponent *component, icalcomponent *calendar) const
+{
+    return CIcalApplier::prepare(component, calendar, applierOptions(*this));
+}
+
+bool CIcalMapping::applyPrepared(const CIcalPrepared &prepared, CIcalApplyReport &report)
 {
     m_errorText.clear();
     if (!d->ensureLoaded())
         return false;
-    CIcalApplier::Options options;
-    options.windowFrom = m_windowFrom;
-    options.windowUntil = m_windowUntil;
-    options.defaultProject = m_defaultProject;
-    options.defaultNickname = m_defaultNickname;
-    const bool applied = d->applier.apply(component, calendar, options, report);
+    const bool applied = d->applier.write(prepared, applierOptions(*this), report);
     if (!m_batch)
         resetStatements();
     if (!applied) {

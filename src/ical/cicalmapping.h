@@ -14,6 +14,7 @@
 #include <memory>
 
 class CGenDatabase;
+struct CIcalPrepared;
 
 /// What applying components did, summed over every component applied with
 /// the same report.
@@ -117,6 +118,12 @@ public:
     /// skipped. False on a failed write; the message is in the database's
     /// CDbError or errorText().
     bool apply(icalcomponent *component, icalcomponent *calendar, CIcalApplyReport &report);
+    /// apply() in two steps, for an import that reads its components in a
+    /// thread of its own: prepare() uses libical alone (so it may run in
+    /// another thread than the database's while libical is used there
+    /// only), applyPrepared() the database alone.
+    CIcalPrepared prepare(icalcomponent *component, icalcomponent *calendar) const;
+    bool applyPrepared(const CIcalPrepared &prepared, CIcalApplyReport &report);
     /// Starts many applies in one transaction (an import): the UIDs are read
     /// at once, the statements stay prepared and the task counts of the
     /// projects are written at endBatch(), which ends what the statements

@@ -308,6 +308,46 @@ TEST_F(IcalFileTest, AFailureHalfwayOrACancelWritesNothing)
     }
 }
 
+TEST_F(IcalFileTest, ALargeImportKeepsTheIndexesDoneOrCancelled)
+{
+    QByteArray text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:x\r\n";
+    for (int i = 0; i < CIcalImport::largeImport; ++i)
+        text += "BEGIN:VTODO\r\nUID:t" + QByteArray::number(i) + "\r\nDTSTAMP:20261218T100000Z\r\nSUMMARY:task "
+            + QByteArray::number(i) + "\r\nDUE;VALUE=DATE:20270105\r\nEND:VTODO\r\n";
+    text += "BEGIN:VEVENT\r\nUID:e1\r\nDTSTAMP:20261218T100000Z\r\nSUMMARY:event\r\n"
+            "DTSTART;VALUE=DATE:20270106\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    const QString indexes = u"SELECT name || ' ' || sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL "
+                            "ORDER BY name"_s;
+
+    TestDataFile file;
+    const QStringList before = column(file, indexes);
+    ASSERT_FALSE(before.filter(u"tTache"_s).isEmpty());
+    {
+        CIcalImport importer(file.db);
+        ASSERT_TRUE(importer.loadText(text));
+        CIcalApplyReport report;
+        ASSERT_EQ(importer.run(report), CIcalImport::Result::Imported) << importer.errorText().toStdString();
+        EXPECT_EQ(report.tasks, CIcalImport::largeImport);
+        EXPECT_EQ(report.events, 1);
+        EXPECT_EQ(report.added, CIcalImport::largeImport + 1);
+    }
+    EXPECT_EQ(column(file, indexes), before);
+    EXPECT_EQ(column(file, u"SELECT COUNT(*) FROM tTache WHERE Quand = '2027-01-05'"_s),
+              QStringList{QString::number(CIcalImport::largeImport)});
+    const QString imported = everything(file);
+    {
+        // The tables now hold as many rows as the file: the next import
+        // of it sets the indexes aside again, and its cancel puts them back.
+        CIcalImport importer(file.db);
+        ASSERT_TRUE(importer.loadText(text));
+        importer.setProgress([](int done, int) { return done < CIcalImport::largeImport / 2; });
+        CIcalApplyReport report;
+        EXPECT_EQ(importer.run(report), CIcalImport::Result::Cancelled);
+    }
+    EXPECT_EQ(column(file, indexes), before);
+    EXPECT_EQ(everything(file), imported);
+}
+
 TEST_F(IcalFileTest, ExportWritesAFileLibicalAcceptsAndACancelWritesNothing)
 {
     TestDataFile source;
