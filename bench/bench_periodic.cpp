@@ -345,26 +345,16 @@ void BM_PeriodicCopy(benchmark::State &state, int which)
     state.counters["ratio"] = copySeconds / rawSeconds;
 }
 
-BENCHMARK_CAPTURE(BM_PeriodicCopy, daily_rule_ten_years_behind, 0)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(2.0);
-BENCHMARK_CAPTURE(BM_PeriodicCopy, rules_500_a_month_behind, 1)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(2.0);
-BENCHMARK_CAPTURE(BM_PeriodicCopy, rules_500_a_month_behind_in_1k_tasks, 2)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(2.0);
-BENCHMARK_CAPTURE(BM_PeriodicCopy, rules_500_a_month_behind_in_10k_tasks, 3)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(2.0);
-BENCHMARK_CAPTURE(BM_PeriodicCopy, rules_500_a_month_behind_in_100k_tasks, 4)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(2.0);
+void copyRun(benchmark::internal::Benchmark *run)
+{
+    run->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+}
+
+BENCHMARK_CAPTURE(BM_PeriodicCopy, daily_rule_ten_years_behind, 0)->Apply(copyRun);
+BENCHMARK_CAPTURE(BM_PeriodicCopy, rules_500_a_month_behind, 1)->Apply(copyRun);
+BENCHMARK_CAPTURE(BM_PeriodicCopy, rules_500_a_month_behind_in_1k_tasks, 2)->Apply(copyRun);
+BENCHMARK_CAPTURE(BM_PeriodicCopy, rules_500_a_month_behind_in_10k_tasks, 3)->Apply(copyRun);
+BENCHMARK_CAPTURE(BM_PeriodicCopy, rules_500_a_month_behind_in_100k_tasks, 4)->Apply(copyRun);
 
 } // namespace
 

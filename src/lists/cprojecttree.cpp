@@ -45,6 +45,41 @@ QString cutName(const QString &name)
 
 } // namespace
 
+// A project's item keeps its ID, its path (the tooltip) and its image
+// itself: an item's own values are a list it searches for each, and set one
+// by one they would each be announced to the view.
+class CProjectTree::ProjectItem : public QTreeWidgetItem
+{
+public:
+    ProjectItem(int id, const QString &name, const QString &path, const QIcon &icon)
+        : QTreeWidgetItem(QStringList{name}, UserType)
+        , m_id(id)
+        , m_path(path)
+        , m_icon(icon)
+    {
+        setFlags(flags() | Qt::ItemIsEditable);
+    }
+
+    QVariant data(int column, int role) const override
+    {
+        if (column == 0 && role == Qt::UserRole)
+            return m_id;
+        if (column == 0 && role == Qt::ToolTipRole)
+            return m_path;
+        if (column == 0 && role == Qt::DecorationRole)
+            return m_icon;
+        return QTreeWidgetItem::data(column, role);
+    }
+
+    int id() const { return m_id; }
+    void setPath(const QString &path) { m_path = path; }
+
+private:
+    int m_id;
+    QString m_path;
+    QIcon m_icon;
+};
+
 // The label editor commits through the tree's renaming, never into the item:
 // the item then shows exactly the name that was stored.
 class CProjectTree::LabelDelegate : public QStyledItemDelegate
@@ -166,7 +201,6 @@ bool CProjectTree::build(const QString &condition)
     appState().currentParentProject = 0;
     m_nodes.reserve(std::size_t(rs->rowCount()));
     m_index.reserve(rs->rowCount());
-    m_itemNodes.reserve(rs->rowCount());
 
     // The items are put together outside the tree and go into it at once at
     // the end: an item in the tree tells the view of every value set. The
@@ -233,11 +267,7 @@ CProjectTree::Node *CProjectTree::addNode(int id, Node *parent, const QString &n
     node->topId = parent ? parent->topId : id;
     node->path = parent ? PathText(parent->id) + pathSeparator + name : name;
     // Filled in before it joins its parent, which may be in the tree already.
-    node->item = new QTreeWidgetItem(QStringList{name});
-    node->item->setIcon(0, parent ? m_subIcon : m_topIcon);
-    node->item->setToolTip(0, node->path);
-    node->item->setFlags(node->item->flags() | Qt::ItemIsEditable);
-    node->item->setData(0, Qt::UserRole, id);
+    node->item = new ProjectItem(id, name, node->path, parent ? m_subIcon : m_topIcon);
     if (parent) {
         parent->item->addChild(node->item);
         parent->leaf = false;
@@ -249,7 +279,6 @@ CProjectTree::Node *CProjectTree::addNode(int id, Node *parent, const QString &n
     }
     Node *added = node.get();
     m_index.insert(id, added);
-    m_itemNodes.insert(added->item, added);
     m_nodes.push_back(std::move(node));
     return added;
 }
@@ -261,13 +290,14 @@ CProjectTree::Node *CProjectTree::findNode(int id) const
 
 CProjectTree::Node *CProjectTree::nodeOf(const QTreeWidgetItem *item) const
 {
-    return m_itemNodes.value(item, nullptr);
+    if (!item || item->type() != QTreeWidgetItem::UserType)
+        return nullptr;
+    return findNode(static_cast<const ProjectItem *>(item)->id());
 }
 
 void CProjectTree::clearNodes()
 {
     m_index.clear();
-    m_itemNodes.clear();
     m_nodes.clear();
 }
 
@@ -420,7 +450,7 @@ bool CProjectTree::rename(Node *node, const QString &name)
 void CProjectTree::rebuildPaths(Node *node)
 {
     node->path = node->parentId ? PathText(node->parentId) + pathSeparator + node->name : node->name;
-    node->item->setToolTip(0, node->path);
+    node->item->setPath(node->path);
     for (Node *child : node->children)
         rebuildPaths(child);
 }

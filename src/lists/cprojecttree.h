@@ -108,13 +108,14 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
+    class ProjectItem;
     struct Node {
         int id = 0;
         int parentId = 0;
         int topId = 0;
         QString name;
         QString path;
-        QTreeWidgetItem *item = nullptr;
+        ProjectItem *item = nullptr;
         bool leaf = true;
         std::vector<Node *> children;   // in the order they were added
     };
@@ -164,7 +165,6 @@ private:
     // Owned nodes in the order they were added; the look-ups go through the index.
     std::vector<std::unique_ptr<Node>> m_nodes;
     QHash<int, Node *> m_index;
-    QHash<const QTreeWidgetItem *, Node *> m_itemNodes;
     // The item whose label is edited.
     QPersistentModelIndex m_editedIndex;
 

@@ -21,6 +21,10 @@ namespace {
 constexpr int loggedColumnCount = 11;
 constexpr int doneDateColumn = 8;
 
+// tIcalUid.Kind of a task and of a log row.
+constexpr int icalKindTask = 0;
+constexpr int icalKindLogTask = 3;
+
 const QString doneTasks = u"tTache.[Status] > 1"_s;
 
 const QString unreferencedAlarms = u"tAlarme.[ID] NOT IN (SELECT tTache.[Alarme] FROM tTache WHERE tTache.[Alarme] <> 0)"
@@ -69,19 +73,48 @@ bool CHousekeeping::CopyToLog()
             m_db.error()->set(8, u"tTache and tLogTache need at least 11 columns"_s);
         return false;
     }
-    QStringList into;
-    QStringList values;
+    // Each log row takes the next ID after the log's highest, in the order
+    // of the tasks, so that the UIDs of the tasks can follow them there
+    // before the tasks are gone. An AUTOINCREMENT table never gives an ID
+    // twice: the highest ever given counts too.
+    const QString logRow = u"%1 + row_number() OVER (ORDER BY tTache.rowid)"_s;
+    QStringList into{bracketed(logColumns[0])};
+    QStringList values{logRow};
     for (int i = 1; i < loggedColumnCount; ++i) {
         into.append(bracketed(logColumns[i]));
         values.append(i == doneDateColumn ? CGenDatabase::quote(today) : u"tTache."_s + bracketed(taskColumns[i]));
     }
     const QString copy = u"INSERT INTO tLogTache ("_s + into.join(u", "_s) + u") SELECT "_s + values.join(u", "_s)
         + u" FROM tTache WHERE "_s + doneTasks + u" ORDER BY tTache.rowid"_s;
+    // A UID left behind by a log row deleted since would stand in the way.
+    const QString clearUids = u"DELETE FROM tIcalUid WHERE Kind = %1 AND ItemID > %2"_s;
+    const QString carryUids = u"UPDATE tIcalUid SET Kind = %1, ItemID = moved.logRow FROM (SELECT tTache.rowid AS task, "_s
+        + logRow.arg(u"%3"_s) + u" AS logRow FROM tTache WHERE "_s + doneTasks
+        + u") AS moved WHERE tIcalUid.Kind = %2 AND tIcalUid.ItemID = moved.task"_s;
 
     return runInTransaction(m_db, [&] {
-        return m_db.Execute(copy) && m_db.DeleteWhere(u"tTache"_s, doneTasks)
+        qint64 lastLogRow = 0;
+        if (!lastLogRowEver(lastLogRow))
+            return false;
+        const QString last = QString::number(lastLogRow);
+        // Most files have never been exported: the tasks have no UIDs to carry.
+        const int taskUids = m_db.CountRows(u"SELECT 1 FROM tIcalUid WHERE Kind = %1 LIMIT 1"_s.arg(icalKindTask));
+        const bool carried = taskUids == 0
+            || (taskUids > 0 && m_db.Execute(clearUids.arg(icalKindLogTask).arg(last))
+                && m_db.Execute(carryUids.arg(icalKindLogTask).arg(icalKindTask).arg(last)));
+        return carried && m_db.Execute(copy.arg(last)) && m_db.DeleteWhere(u"tTache"_s, doneTasks)
             && m_db.DeleteWhere(u"tAlarme"_s, unreferencedAlarms);
     });
+}
+
+bool CHousekeeping::lastLogRowEver(qint64 &id)
+{
+    std::unique_ptr<CGenRecordSet> rs;
+    if (!m_db.OpenFirst(rs, u"SELECT max(coalesce((SELECT max(rowid) FROM tLogTache), 0),"
+                            u" coalesce((SELECT seq FROM sqlite_sequence WHERE name = 'tLogTache'), 0))"_s))
+        return false;
+    id = rs->GetField(0).toLongLong();
+    return true;
 }
 
 bool CHousekeeping::PurgeLog(int days)

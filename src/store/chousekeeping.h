@@ -19,6 +19,8 @@ public:
     /// tLogTache, column by column position: 1 to 7 and 9 to 10 from the
     /// task, 8 (Quand) the day of the copy, the task's alarm left out. Then
     /// deletes those tasks and every alarm row no task or event refers to.
+    /// A task's iCalendar UID (tIcalUid) goes with it to its log row, so
+    /// that an export or a sync names the log row as the same item.
     /// All of it is one transaction: a failure, or the program being killed,
     /// leaves the file as it was, so no task is ever both in the list and in
     /// the log.
@@ -37,6 +39,8 @@ public:
 private:
     /// The names of table's columns in table order; false when they cannot be read.
     bool columnNames(const QString &table, QStringList &names);
+    /// The highest ID tLogTache has ever given (0 for none).
+    bool lastLogRowEver(qint64 &id);
 
     CGenDatabase &m_db;
 };

@@ -235,17 +235,25 @@ bool CIcalSyncItems::movedToLog(const CSyncItemRow &state, CLocalItem *logItem)
 {
     if (m_events)
         return false;
-    if (state.localTable == logTable) {
-        CLocalItem item{logTable, state.localId, state.uid, QString()};
+    const auto logRow = [&](qint64 id) {
+        CLocalItem item{logTable, id, state.uid, QString()};
         if (!fingerprint(item, &item.fingerprint))
             return false;
         *logItem = item;
         return true;
-    }
+    };
+    if (state.localTable == logTable)
+        return logRow(state.localId);
     if (state.localTable != taskTable)
         return false;
+    // The copy to the log gives the log row the task's UID.
+    if (const std::optional<CIcalItem> logged = mapping().uids().find(state.uid);
+        logged && logged->kind == CIcalKind::LogTask)
+        return logRow(logged->id);
     if (!m_logByCarried) {
-        // Log rows that already have a UID came to the log some other way.
+        // A log row copied before the UIDs went with the tasks has none and
+        // is found by what it carried of the task; log rows that have a UID
+        // came to the log some other way.
         m_logByCarried = std::make_unique<QMultiHash<QString, qint64>>();
         CQuery rows(m_db, QByteArray(QByteArray(logRows) + " WHERE t.ID NOT IN (SELECT ItemID FROM tIcalUid WHERE Kind = 3)"
                                                   " AND t.ID NOT IN (SELECT LocalID FROM tSyncItem WHERE LocalTable = "
@@ -261,11 +269,7 @@ bool CIcalSyncItems::movedToLog(const CSyncItemRow &state, CLocalItem *logItem)
         return false;
     const qint64 id = *std::max_element(candidates.begin(), candidates.end());
     m_logByCarried->remove(carriedPart(state.fingerprint), id);
-    CLocalItem item{logTable, id, state.uid, QString()};
-    if (!fingerprint(item, &item.fingerprint))
-        return false;
-    *logItem = item;
-    return true;
+    return logRow(id);
 }
 
 CIcalComponentPtr CIcalSyncItems::componentOf(const CLocalItem &item)

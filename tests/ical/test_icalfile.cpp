@@ -8,6 +8,7 @@
 #include "qstringprinter.h"
 #include "store/cclock.h"
 #include "store/cgenrecordset.h"
+#include "store/chousekeeping.h"
 #include "testdatafile.h"
 
 #include <QDir>
@@ -78,6 +79,24 @@ QString everything(TestDataFile &file)
                       "(SELECT COUNT(*) FROM tPeriodique) || ',' || (SELECT COUNT(*) FROM tAlarme) || ',' || "
                       "(SELECT COUNT(*) FROM tProjet) || ',' || (SELECT COUNT(*) FROM tCollaborateur) || ',' || "
                       "(SELECT COUNT(*) FROM tIcalUid) || ',' || (SELECT COUNT(*) FROM tLogTache)"_s);
+}
+
+/// "UID SUMMARY STATUS" of every VTODO and VEVENT of an exported text, sorted.
+QStringList uidsOf(const QByteArray &text)
+{
+    CIcalComponentPtr calendar(icalparser_parse_string(text.constData()));
+    QStringList lines;
+    for (const icalcomponent_kind kind : {ICAL_VTODO_COMPONENT, ICAL_VEVENT_COMPONENT}) {
+        for (icalcomponent *c = icalcomponent_get_first_component(calendar.get(), kind); c;
+             c = icalcomponent_get_next_component(calendar.get(), kind)) {
+            const icalproperty_status status = icalcomponent_get_status(c);
+            lines.append(QString::fromUtf8(icalcomponent_get_uid(c)) + u' '
+                         + QString::fromUtf8(icalcomponent_get_summary(c)).left(20) + u' '
+                         + QString::fromUtf8(status == ICAL_STATUS_NONE ? "" : icalproperty_status_to_string(status)));
+        }
+    }
+    lines.sort();
+    return lines;
 }
 
 QByteArray readAll(const QString &path)
@@ -391,4 +410,32 @@ TEST_F(IcalFileTest, ExportOfTheListShownHoldsOnlyItsItems)
     CIcalExport nothing(empty.db);
     EXPECT_EQ(nothing.text(CIcalExport::Selection(), &text), CIcalExport::Result::NothingToExport);
     EXPECT_EQ(empty.intValue(u"SELECT COUNT(*) FROM tIcalUid"_s), 0);
+}
+
+TEST_F(IcalFileTest, ATaskCopiedToTheLogKeepsItsUidAndIsExportedCompleted)
+{
+    TestDataFile source;
+    fillEveryKind(source);
+    source.exec(u"UPDATE tTache SET Status = 1 WHERE Tache = 'Done one'"_s);
+    CIcalExport::Selection everythingAndLog;
+    everythingAndLog.withLog = true;
+    QByteArray before;
+    ASSERT_EQ(CIcalExport(source.db).text(everythingAndLog, &before), CIcalExport::Result::Written);
+
+    source.exec(u"UPDATE tTache SET Status = 2 WHERE Tache = 'Done one'"_s);
+    ASSERT_TRUE(CHousekeeping(source.db).CopyToLog()) << source.error.message().toStdString();
+    EXPECT_EQ(source.intValue(u"SELECT COUNT(*) FROM tTache WHERE Tache IN ('Done one', 'Marked')"_s), 0);
+    QByteArray after;
+    ASSERT_EQ(CIcalExport(source.db).text(everythingAndLog, &after), CIcalExport::Result::Written);
+
+    // Every item has the UID it had; the task now in the log is completed.
+    QStringList expected = uidsOf(before);
+    const QString doneUid = source.value(u"SELECT u.UID FROM tIcalUid u JOIN tLogTache l ON l.ID = u.ItemID "
+                                         "WHERE u.Kind = 3 AND l.Tache = 'Done one'"_s);
+    ASSERT_FALSE(doneUid.isEmpty());
+    const qsizetype open = expected.indexOf(doneUid + u" Done one NEEDS-ACTION"_s);
+    ASSERT_GE(open, 0) << before.toStdString();
+    expected[open] = doneUid + u" Done one COMPLETED"_s;
+    expected.sort();
+    EXPECT_EQ(uidsOf(after), expected);
 }

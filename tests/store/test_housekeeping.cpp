@@ -1,6 +1,8 @@
 #include "store/chousekeeping.h"
 #include "store/cclock.h"
 #include "store/cgenrecordset.h"
+#include "store/crecordedchange.h"
+#include "store/cundojournal.h"
 #include "qstringprinter.h"
 #include "scriptedprompt.h"
 #include "testdatafile.h"
@@ -73,6 +75,41 @@ TEST_F(Housekeeping, CopyToLogMovesFinishedTasksColumnByColumn)
                      u" || Importance || '|' || Qui || '|' || DateCreate || '|' || Quand || '|' || Status || '|'"
                      u" || UpProjet FROM tLogTache WHERE ID > 1 ORDER BY ID"_s),
               expected);
+}
+
+TEST_F(Housekeeping, CopyToLogTakesTheUidsOfTheTasksToTheirLogRows)
+{
+    // Log row 2 was deleted: its ID is not given again, and the UID it
+    // left behind stays where it is.
+    addLogRow(u"2001-01-01"_s);
+    addLogRow(u"2001-01-02"_s);
+    file.exec(u"DELETE FROM tLogTache WHERE ID = 2"_s);
+    addTask(11, 2);
+    addTask(12, 1);
+    addTask(13, 3);
+    addTask(14, 2);
+    file.exec(u"INSERT INTO tIcalUid (Kind, ItemID, UID, Recurrence) VALUES (0, 11, 'a@x', ''), (0, 12, 'b@x', ''),"
+              u" (0, 14, 'd@x', ''), (1, 11, 'event@x', ''), (3, 1, 'log@x', ''), (3, 2, 'gone@x', '')"_s);
+
+    const QString uids = u"SELECT Kind || ' ' || ItemID || ' ' || UID FROM tIcalUid ORDER BY Kind, ItemID"_s;
+    const QStringList before = column(uids);
+    CUndoJournal journal(file.db);
+    {
+        const CRecordedChange step(file.db, u"Copy to log"_s);
+        ASSERT_TRUE(CHousekeeping(file.db).CopyToLog()) << file.error.message().toStdString();
+    }
+
+    EXPECT_EQ(column(u"SELECT l.ID || ' ' || l.Tache FROM tLogTache l ORDER BY l.ID"_s),
+              (QStringList{u"1 Done 2001-01-01"_s, u"3 Task 11"_s, u"4 Task 13"_s, u"5 Task 14"_s}));
+    const QStringList after = column(uids);
+    EXPECT_EQ(after, (QStringList{u"0 12 b@x"_s, u"1 11 event@x"_s, u"3 1 log@x"_s, u"3 2 gone@x"_s, u"3 3 a@x"_s,
+                                  u"3 5 d@x"_s}));
+
+    // The UIDs are part of the step: undone, they are the tasks' again.
+    ASSERT_TRUE(journal.undo());
+    EXPECT_EQ(column(uids), before);
+    ASSERT_TRUE(journal.redo());
+    EXPECT_EQ(column(uids), after);
 }
 
 TEST_F(Housekeeping, CopyToLogRemovesAlarmsNothingRefersTo)

@@ -153,6 +153,52 @@ TEST_F(SyncEngineTest, TaskCopiedToTheLogIsCompletedOnTheServer)
     EXPECT_EQ(quiet.sent + quiet.received, 0) << qPrintable(quiet.summary());
 }
 
+struct LoggedTaskCase {
+    const char *name;
+    const char *beforeCopy;   // what is done to the task after its last sync
+    const char *afterCopy;    // and to the file after the copy to the log
+    const char *text;         // the task's text on the other side afterwards
+};
+
+void PrintTo(const LoggedTaskCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class LoggedTaskTest : public SyncEngineTest, public ::testing::WithParamInterface<LoggedTaskCase>
+{
+};
+
+TEST_P(LoggedTaskTest, IsFoundInTheLogAndCompletedOnTheServer)
+{
+    const LoggedTaskCase &c = GetParam();
+    addTask(a, u"File the taxes"_s);
+    syncBoth();
+    a.exec(QString::fromUtf8(c.beforeCopy));
+    ASSERT_TRUE(CHousekeeping(a.db).CopyToLog());
+    if (*c.afterCopy)
+        a.exec(QString::fromUtf8(c.afterCopy));
+
+    const CSyncReport report = sync(a);
+    EXPECT_SYNCED(report);
+    EXPECT_EQ(report.removedThere, 0) << "a task in the log stays on the server";
+    EXPECT_SYNCED(sync(b));
+    EXPECT_EQ(b.value(u"SELECT Tache || ' ' || Status FROM tTache"_s), QString::fromUtf8(c.text) + u" 2"_s);
+    EXPECT_EQ(serverCount(u"VTODO"_s), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SyncEngine, LoggedTaskTest,
+    ::testing::Values(
+        // The UID goes with the task, whatever changed in it since.
+        LoggedTaskCase{"ChangedThenCopied", "UPDATE tTache SET Tache = 'File the taxes today', Status = 2", "",
+                       "File the taxes today"},
+        // A log row copied before the UIDs went with the tasks is found by
+        // what it carried of the task.
+        LoggedTaskCase{"LogRowWithoutUid", "UPDATE tTache SET Status = 2", "DELETE FROM tIcalUid WHERE Kind = 3",
+                       "File the taxes"}),
+    [](const ::testing::TestParamInfo<LoggedTaskCase> &param) { return std::string(param.param.name); });
+
 TEST_F(SyncEngineTest, WrongPasswordChangesNothing)
 {
     addTask(a, u"Secret plans"_s);
