@@ -315,7 +315,14 @@ void printRatio(const std::map<std::string, double> &medians, const std::string 
 int main(int argc, char **argv)
 {
     QCoreApplication qapp(argc, argv);
-    benchmark::Initialize(&argc, argv);
+    // The repetitions of the four benchmarks run in a random order, so that
+    // the load of a shared machine weighs on each side of a ratio alike.
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    QList<char *> arguments{argv[0], interleave};
+    for (int i = 1; i < argc; ++i)
+        arguments.append(argv[i]);
+    int count = int(arguments.size());
+    benchmark::Initialize(&count, arguments.data());
     MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     printRatio(reporter.medians, "Export", "export of 100000 tasks and 20000 events",
