@@ -10,6 +10,7 @@
 #include "store/cgendatabase.h"
 #include "store/cquery.h"
 #include "support/datagenerator.h"
+#include "support/medianreporter.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -284,21 +285,6 @@ BENCHMARK(importPlenvo)->Name("Import/plenvo")->Unit(benchmark::kMillisecond)->U
     ->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(importLibicalParse)->Name("Import/libical")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)
     ->Repetitions(5)->ReportAggregatesOnly(true);
-
-/// The console report, keeping the medians for the ratios.
-class MedianReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs) {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                medians[run.run_name.function_name] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> medians;
-};
 
 void printRatio(const std::map<std::string, double> &medians, const std::string &name, const char *what,
                 const char *baseline)
