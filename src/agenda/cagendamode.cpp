@@ -444,20 +444,7 @@ void CAgendaMode::editTask(CAgendaRow &row, CTaskRow &task)
     }
     if (!accepted || !database())
         return;
-    bool changed = false;
-    const CRecordedChange step(*database(), u"Edit task"_s);
-    if (!saveEdits(*database(), task, before, changed)) {
-        // A file another program holds keeps the rows shown, which are what
-        // it holds; a row deleted meanwhile goes with a reload.
-        if (!database()->lastFailureWasBusy())
-            Refresh(true);
-        return;
-    }
-    if (changed) {
-        Refresh(true);
-        return;
-    }
-    DrawRow(row.index(), &row, false);
+    storeEdits(row, task, before, u"Edit task"_s);
 }
 
 void CAgendaMode::editEvent(CAgendaRow &row, CEventRecord &event)
@@ -480,9 +467,15 @@ void CAgendaMode::editEvent(CAgendaRow &row, CEventRecord &event)
         Refresh(true);
         return;
     }
+    storeEdits(row, event, before, u"Edit event"_s);
+}
+
+template <typename Record>
+void CAgendaMode::storeEdits(CAgendaRow &row, Record &record, const Record &before, const QString &stepName)
+{
     bool changed = false;
-    const CRecordedChange step(*database(), u"Edit event"_s);
-    if (!saveEdits(*database(), event, before, changed)) {
+    const CRecordedChange step(*database(), stepName);
+    if (!saveEdits(*database(), record, before, changed)) {
         // A file another program holds keeps the rows shown, which are what
         // it holds; a row deleted meanwhile goes with a reload.
         if (!database()->lastFailureWasBusy())

@@ -99,6 +99,10 @@ private:
     bool fillTimedEvents(RowList &rows);
     void editTask(CAgendaRow &row, CTaskRow &task);
     void editEvent(CAgendaRow &row, CEventRecord &event);
+    /// Stores what the dialog changed in record, as one undo step named
+    /// stepName, and shows the result.
+    template <typename Record>
+    void storeEdits(CAgendaRow &row, Record &record, const Record &before, const QString &stepName);
     /// The dialogs, each behind one call: true when closed with OK.
     bool runTaskDialog(CTaskRow &task);
     bool runEventDialog(CEventRecord &event);
