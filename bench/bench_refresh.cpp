@@ -31,9 +31,6 @@
 #include "support/rawsqlite.h"
 #include "todo/ctodomode.h"
 
-#include <QApplication>
-#include <QSettings>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -249,11 +246,5 @@ BENCHMARK(BM_RefreshAfterTick)->Apply(taskSizes)->Unit(benchmark::kMillisecond)-
 
 int main(int argc, char **argv)
 {
-    prepareWindows();
-    QTemporaryDir settings;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
-    QApplication app(argc, argv);
-    // Nothing here asks a question: the application object needs no prompt.
-    CAppState plenvo;
-    return runBenchmarks(argc, argv);
+    return runWindowBenchmarks(argc, argv);
 }

@@ -1,5 +1,10 @@
 #pragma once
 
+#include "appstate/cappstate.h"
+
+#include <QApplication>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QtGlobal>
 
 #include <benchmark/benchmark.h>
@@ -21,4 +26,17 @@ inline int runBenchmarks(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
+}
+
+/// The whole program of a benchmark of lists in windows: settings in a
+/// folder of the run, the application object and the app state (nothing
+/// asks a question, so no prompt), then the benchmarks.
+inline int runWindowBenchmarks(int argc, char **argv)
+{
+    prepareWindows();
+    QTemporaryDir settings;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+    QApplication app(argc, argv);
+    CAppState plenvo;
+    return runBenchmarks(argc, argv);
 }
