@@ -1,5 +1,6 @@
 #include "calarmdlg.h"
 
+#include "alarmwidgets.h"
 #include "bellicon.h"
 #include "calarmcommandline.h"
 #include "store/cclock.h"
@@ -65,13 +66,6 @@ QString eventMomentText(const QString &quand, const QString &temps)
     return time.isValid() ? dayText + u"  "_s + time.toString(u"HH:mm"_s) : dayText;
 }
 
-QPushButton *makeButton(const QString &text, const QString &name, QWidget *parent)
-{
-    auto *button = new QPushButton(text, parent);
-    button->setObjectName(name);
-    return button;
-}
-
 } // namespace
 
 CAlarmDlg::CAlarmDlg(CPrompt *prompt, QWidget *parent)
@@ -91,20 +85,13 @@ CAlarmDlg::~CAlarmDlg() = default;
 
 void CAlarmDlg::buildControls()
 {
-    auto *icon = new QLabel(this);
-    icon->setPixmap(bellPixmap(48));
-    icon->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
+    QLabel *icon = bellLabel(this);
 
     // The title bar may cut a long title short; the window repeats it.
-    m_title = new QLabel(this);
-    m_title->setObjectName(u"itemTitle"_s);
+    m_title = headingLabel(u"itemTitle"_s, this);
     m_title->setWordWrap(true);
     m_title->setTextFormat(Qt::PlainText);
     m_title->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    QFont titleFont = m_title->font();
-    titleFont.setBold(true);
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.2);
-    m_title->setFont(titleFont);
 
     m_alarmTime = new QLineEdit(this);
     m_alarmTime->setObjectName(u"alarmTime"_s);
@@ -122,10 +109,7 @@ void CAlarmDlg::buildControls()
     moments->addWidget(m_eventCaption, 1, 0);
     moments->addWidget(m_eventTime, 1, 1);
 
-    m_description = new QPlainTextEdit(this);
-    m_description->setObjectName(u"description"_s);
-    m_description->setReadOnly(true);
-    m_description->setTabChangesFocus(true);
+    m_description = descriptionView(this);
 
     m_alarmOk = makeButton(u"&Alarm Ok"_s, u"alarmOk"_s, this);
     m_alarmOk->setDefault(true);
@@ -135,12 +119,8 @@ void CAlarmDlg::buildControls()
     // About box has a button of its own.
     auto *about = makeButton(u"A&bout Bellwick..."_s, u"about"_s, this);
 
-    m_laterDate = new QDateEdit(this);
-    m_laterDate->setObjectName(u"laterDate"_s);
-    m_laterDate->setCalendarPopup(true);
-    m_laterTime = new QTimeEdit(this);
-    m_laterTime->setObjectName(u"laterTime"_s);
-    m_laterTime->setDisplayFormat(u"HH:mm"_s);
+    m_laterDate = laterDateEdit(this);
+    m_laterTime = laterTimeEdit(this);
     auto *setLater = makeButton(u"&Set later"_s, u"setLater"_s, this);
     QList<QPushButton *> quickButtons;
     for (const QuickLater &choice : quickLaterChoices()) {

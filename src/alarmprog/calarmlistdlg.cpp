@@ -2,6 +2,7 @@
 
 #include "calarmdlg.h"
 
+#include "alarmwidgets.h"
 #include "bellicon.h"
 #include "store/cclock.h"
 #include "store/cdatecalc.h"
@@ -41,13 +42,6 @@ const QString taskAlarms = u"SELECT tAlarme.ID, tAlarme.DateAlarme, tTache.ID, t
 const QString eventAlarms = u"SELECT tAlarme.ID, tAlarme.DateAlarme, tEvent.ID, tEvent.Event, tEvent.Description "
                             "FROM tEvent INNER JOIN tAlarme ON tAlarme.ID = tEvent.Alarme WHERE tEvent.Alarme > 0"_s;
 
-QPushButton *makeButton(const QString &text, const QString &name, QWidget *parent)
-{
-    auto *button = new QPushButton(text, parent);
-    button->setObjectName(name);
-    return button;
-}
-
 QString itemTable(bool task)
 {
     return task ? u"tTache"_s : u"tEvent"_s;
@@ -70,16 +64,9 @@ CAlarmListDlg::~CAlarmListDlg() = default;
 
 void CAlarmListDlg::buildControls()
 {
-    auto *icon = new QLabel(this);
-    icon->setPixmap(bellPixmap(48));
-    icon->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
+    QLabel *icon = bellLabel(this);
 
-    m_count = new QLabel(this);
-    m_count->setObjectName(u"alarmCount"_s);
-    QFont countFont = m_count->font();
-    countFont.setBold(true);
-    countFont.setPointSizeF(countFont.pointSizeF() * 1.2);
-    m_count->setFont(countFont);
+    m_count = headingLabel(u"alarmCount"_s, this);
 
     m_table = new QTableWidget(0, ColumnCount, this);
     m_table->setObjectName(u"alarms"_s);
@@ -95,18 +82,11 @@ void CAlarmListDlg::buildControls()
     m_table->setColumnWidth(TimeColumn, 140);
     m_table->setColumnWidth(KindColumn, 60);
 
-    m_description = new QPlainTextEdit(this);
-    m_description->setObjectName(u"description"_s);
-    m_description->setReadOnly(true);
-    m_description->setTabChangesFocus(true);
+    m_description = descriptionView(this);
     m_description->setMaximumHeight(80);
 
-    m_laterDate = new QDateEdit(this);
-    m_laterDate->setObjectName(u"laterDate"_s);
-    m_laterDate->setCalendarPopup(true);
-    m_laterTime = new QTimeEdit(this);
-    m_laterTime->setObjectName(u"laterTime"_s);
-    m_laterTime->setDisplayFormat(u"HH:mm"_s);
+    m_laterDate = laterDateEdit(this);
+    m_laterTime = laterTimeEdit(this);
     auto *newMoment = new QLabel(u"New date/time"_s, this);
     newMoment->setBuddy(m_laterDate);
     const QDateTime now = CClock::now();
