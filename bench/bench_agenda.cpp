@@ -13,6 +13,7 @@
 #include "store/cdberror.h"
 #include "store/cgendatabase.h"
 #include "store/jetlike.h"
+#include "support/benchmain.h"
 #include "support/datagenerator.h"
 
 #include <QApplication>
@@ -178,18 +179,10 @@ BENCHMARK(BM_LaterWeek)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir settings;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
-    QApplication app(argc, argv);
-    CAppState plenvo;
+    const BenchApplication app(argc, argv);
     QTemporaryDir dataDir;
     largeFile = generateLargeDataFile(dataDir.path());
     if (largeFile.isEmpty())
         return 1;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv);
 }

@@ -87,11 +87,6 @@ BENCHMARK(BM_FillAllEvents)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir settings;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
-    QApplication qapp(argc, argv);
-    CAppState app;
+    const BenchApplication app(argc, argv);
     return runBenchmarks(argc, argv);
 }

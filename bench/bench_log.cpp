@@ -8,6 +8,7 @@
 #include "store/cclock.h"
 #include "store/cgendatabase.h"
 #include "store/chousekeeping.h"
+#include "support/benchmain.h"
 #include "support/datagenerator.h"
 
 #include <QApplication>
@@ -233,16 +234,8 @@ BENCHMARK(BM_OpenLogList)->Unit(benchmark::kMillisecond)->UseManualTime()->Itera
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir settings;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
-    QApplication qapp(argc, argv);
-    CAppState app;
+    const BenchApplication app(argc, argv);
     // The day the raw side writes into the copied rows.
     CClock::setNow(QDateTime(QDate(2001, 5, 3), QTime(10, 0)));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv);
 }

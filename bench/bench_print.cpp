@@ -23,6 +23,7 @@
 #include "store/cclock.h"
 #include "store/cdberror.h"
 #include "store/cgendatabase.h"
+#include "support/benchmain.h"
 #include "support/datagenerator.h"
 #include "todo/ctodomode.h"
 
@@ -200,15 +201,6 @@ BENCHMARK(BM_TodoReport)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterat
 
 int main(int argc, char **argv)
 {
-    Q_INIT_RESOURCE(plenvo_icons);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir settings;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
-    QApplication qapp(argc, argv);
-    CAppState app;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    const BenchApplication app(argc, argv);
+    return runBenchmarks(argc, argv);
 }

@@ -246,5 +246,6 @@ BENCHMARK(BM_RefreshAfterTick)->Apply(taskSizes)->Unit(benchmark::kMillisecond)-
 
 int main(int argc, char **argv)
 {
-    return runWindowBenchmarks(argc, argv);
+    const BenchApplication app(argc, argv);
+    return runBenchmarks(argc, argv);
 }

@@ -192,5 +192,6 @@ BENCHMARK(BM_HeaderCounts)->Apply(taskSizes)->Unit(benchmark::kMillisecond)->Use
 
 int main(int argc, char **argv)
 {
-    return runWindowBenchmarks(argc, argv);
+    const BenchApplication app(argc, argv);
+    return runBenchmarks(argc, argv);
 }

@@ -10,6 +10,7 @@
 #include "store/crecordedchange.h"
 #include "store/cundojournal.h"
 #include "store/periodiccopy.h"
+#include "support/benchmain.h"
 #include "support/datagenerator.h"
 #include "support/medianreporter.h"
 
@@ -165,12 +166,7 @@ void printRatio(const std::map<std::string, double> &medians, const std::string 
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir settings;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
-    QApplication qapp(argc, argv);
-    CAppState app;
+    const BenchApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -28,15 +28,27 @@ inline int runBenchmarks(int argc, char **argv)
     return 0;
 }
 
-/// The whole program of a benchmark of lists in windows: settings in a
-/// folder of the run, the application object and the app state (nothing
-/// asks a question, so no prompt), then the benchmarks.
-inline int runWindowBenchmarks(int argc, char **argv)
+/// What a benchmark of windows runs in: settings in a folder of the run
+/// (made before the application object reads them), the application object
+/// and the app state, which asks no question (no prompt).
+class BenchApplication
 {
-    prepareWindows();
-    QTemporaryDir settings;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
-    QApplication app(argc, argv);
-    CAppState plenvo;
-    return runBenchmarks(argc, argv);
-}
+public:
+    BenchApplication(int &argc, char **argv)
+        : m_app(argc, argv)
+    {
+    }
+
+private:
+    static bool useSettingsIn(const QTemporaryDir &folder)
+    {
+        prepareWindows();
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder.path());
+        return true;
+    }
+
+    QTemporaryDir m_settings;
+    bool m_settingsSet = useSettingsIn(m_settings);
+    QApplication m_app;
+    CAppState m_state;
+};
