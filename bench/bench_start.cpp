@@ -9,7 +9,9 @@
 // check every opening runs, and reads the statements of the project tree,
 // of the header's counts and of the todo list. The counter settled_ms adds
 // what the window does once the list is drawn (the today pane, the sync).
-// The window is taken down after the time is taken.
+// The window is taken down after the time is taken. The time is the main
+// thread's CPU time, as elsewhere; start_wall_ms is the same span on the
+// clock, with whatever waits for the disk or for other threads.
 //
 // The clock is fixed in the middle of the generated dates.
 #include "appstate/cappstate.h"
@@ -26,6 +28,7 @@
 #include "todo/ctodomode.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -94,7 +97,7 @@ void BM_WindowStart(benchmark::State &state)
     prompt.messages.clear();
     const QStringList sql = firstListStatements();
 
-    double started = 0, settled = 0, raw = 0;
+    double started = 0, startedWall = 0, settled = 0, raw = 0;
     int rows = 0;
     for (auto _ : state) {
         raw += cpuTimeOf([&] {
@@ -105,7 +108,10 @@ void BM_WindowStart(benchmark::State &state)
                 rawRead(db, statement);
             sqlite3_close_v2(db);
         });
+        QElapsedTimer wall;
+        wall.start();
         const double once = cpuTimeOf([&] { startWindow(frame, path); });
+        startedWall += double(wall.nsecsElapsed()) / 1e9;
         rows = frame->listPane()->listControl()->rowCount();
         settled += once + cpuTimeOf([&] {
             while (!frame->openingSettled())
@@ -119,6 +125,7 @@ void BM_WindowStart(benchmark::State &state)
         state.SkipWithError(prompt.messages.join(u' ').toStdString().c_str());
     const double n = double(state.iterations());
     state.counters["start_ms"] = started / n * 1000;
+    state.counters["start_wall_ms"] = startedWall / n * 1000;
     state.counters["raw_ms"] = raw / n * 1000;
     state.counters["start_per_raw"] = started / raw;
     state.counters["settled_ms"] = settled / n * 1000;

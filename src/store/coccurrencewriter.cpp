@@ -100,13 +100,24 @@ bool COccurrenceWriter::nextNumber(int topProjectId, qint64 &number)
         known = m_maxTaches.insert(topProjectId, max);
     }
     number = known.value() + 1;
+    known.value() = number;
+    m_changedTops.insert(topProjectId);
+    return true;
+}
+
+bool COccurrenceWriter::finish()
+{
+    if (m_changedTops.isEmpty())
+        return true;
     if (!prepare(m_writeMaxTaches, "UPDATE tProjet SET MaxTaches = ? WHERE ID = ?"))
         return false;
-    sqlite3_bind_int64(m_writeMaxTaches, 1, number);
-    sqlite3_bind_int(m_writeMaxTaches, 2, topProjectId);
-    if (!run(m_writeMaxTaches))
-        return false;
-    known.value() = number;
+    for (const int topProjectId : std::as_const(m_changedTops)) {
+        sqlite3_bind_int64(m_writeMaxTaches, 1, m_maxTaches.value(topProjectId));
+        sqlite3_bind_int(m_writeMaxTaches, 2, topProjectId);
+        if (!run(m_writeMaxTaches))
+            return false;
+    }
+    m_changedTops.clear();
     return true;
 }
 

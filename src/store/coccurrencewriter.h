@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QSet>
 #include <QString>
 
 class CGenDatabase;
@@ -30,6 +31,10 @@ public:
     /// Stores rule as CPeriodicRecord::SaveRow stores an edited rule, its
     /// last copy date with it; false on failure, or when the rule's row is gone.
     bool storeRule(const CPeriodicRecord &rule);
+    /// Stores the task numbers given out since the last call as the top
+    /// projects' MaxTaches: once per project rather than once per task. Due
+    /// before the transaction ends; false on a failed write.
+    bool finish();
 
 private:
     bool prepare(sqlite3_stmt *&stmt, const char *sql);
@@ -49,5 +54,6 @@ private:
     sqlite3_stmt *m_addEvent = nullptr;
     sqlite3_stmt *m_storeRule = nullptr;
     QHash<QString, qint64> m_users;
-    QHash<int, qint64> m_maxTaches;
+    QHash<int, qint64> m_maxTaches;   // the last number given out, by top project
+    QSet<int> m_changedTops;          // whose MaxTaches finish() has to store
 };

@@ -95,7 +95,7 @@ bool copyPeriodicItems(CGenDatabase &db, QStringList *corrected)
         ProjectTops tops;
         COccurrenceWriter writer(db);
         return tops.load(db) && copyRulesOfKind(db, CPeriodicRecord::Todo, tops, writer, correctedNow)
-            && copyRulesOfKind(db, CPeriodicRecord::Event, tops, writer, correctedNow);
+            && copyRulesOfKind(db, CPeriodicRecord::Event, tops, writer, correctedNow) && writer.finish();
     });
     if (copied && corrected)
         *corrected += correctedNow;
