@@ -40,6 +40,8 @@ CBackupJob::CBackupJob(const QString &source, const QString &target, int pagesPe
         return;
     }
     sqlite3_busy_timeout(m_from, busyTimeoutMs);
+    // Pages are read from the mapping of the file, not copied out of it.
+    sqlite3_exec(m_from, "PRAGMA mmap_size = 268435456", nullptr, nullptr, nullptr);
     QFile::remove(m_partial);
     if (sqlite3_open_v2(QFile::encodeName(m_partial).constData(), &m_to, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
                         nullptr)
