@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringList>
+#include <QThread>
 
 using namespace Qt::StringLiterals;
 
@@ -348,7 +349,6 @@ bool CIcalImport::check(const QByteArray &text)
         int line;
     };
     QList<Open> stack;
-    qsizetype calendarStart = -1;
     bool seenContent = false;
     int lastLine = 0;
 
@@ -392,13 +392,15 @@ bool CIcalImport::check(const QByteArray &text)
             const QByteArray component = value.trimmed().toByteArray().toUpper();
             if (component.isEmpty())
                 return fail(at, u"BEGIN names no component"_s);
-            if (stack.isEmpty()) {
-                if (component != "VCALENDAR")
-                    return fail(at, u"BEGIN:%1 outside of a VCALENDAR"_s.arg(QString::fromUtf8(component.left(40))));
-                calendarStart = logical.offset;
-            }
+            if (stack.isEmpty() && component != "VCALENDAR")
+                return fail(at, u"BEGIN:%1 outside of a VCALENDAR"_s.arg(QString::fromUtf8(component.left(40))));
             if (stack.size() >= deepestNesting)
                 return fail(at, u"components are nested more than %1 deep"_s.arg(deepestNesting));
+            const CIcalSpan span{logical.offset, 0, m_blocks.size(), component == "VTIMEZONE"};
+            if (stack.isEmpty())
+                m_calendarSpans.push_back({span, {}});
+            else if (stack.size() == 1)
+                m_calendarSpans.back().children.push_back(span);
             stack.append({component, at});
             m_blocks.push_back({at, logical.offset});
         } else if (equalsName(name, "END")) {
@@ -412,7 +414,9 @@ bool CIcalImport::check(const QByteArray &text)
                                     .arg(stack.last().line));
             stack.removeLast();
             if (stack.isEmpty())
-                m_calendarSpans.append({calendarStart, logical.next});
+                m_calendarSpans.back().whole.end = logical.next;
+            else if (stack.size() == 1)
+                m_calendarSpans.back().children.back().end = logical.next;
         } else {
             if (stack.isEmpty())
                 return fail(at, u"%1 outside of a VCALENDAR"_s.arg(QString::fromUtf8(name.toByteArray().left(40)).toUpper()));
@@ -463,38 +467,34 @@ int CIcalImport::lineOfProperty(const QByteArray &text, const Block &block, cons
     return line;
 }
 
-bool CIcalImport::checkParsed(const QByteArray &text, icalcomponent *component, size_t &block)
+std::optional<CIcalFault> CIcalImport::faultOf(const QByteArray &text, icalcomponent *component, size_t block) const
 {
-    const Block *here = block < m_blocks.size() ? &m_blocks[block] : nullptr;
-    ++block;
     for (icalproperty *error = icalcomponent_get_first_property(component, ICAL_XLICERROR_PROPERTY); error;
          error = icalcomponent_get_next_property(component, ICAL_XLICERROR_PROPERTY)) {
         const QString message = QString::fromUtf8(icalproperty_get_xlicerror(error));
         // libical names the property in its message; find its line.
         bool stops = true;
-        const int line = here ? lineOfProperty(text, *here, message, &stops) : 0;
+        const int line = block < m_blocks.size() ? lineOfProperty(text, m_blocks[block], message, &stops) : 0;
         if (stops)
-            return fail(line, message.simplified());
+            return CIcalFault{block, line, message.simplified()};
     }
-    for (icalcomponent *child = icalcomponent_get_first_component(component, ICAL_ANY_COMPONENT); child;
-         child = icalcomponent_get_next_component(component, ICAL_ANY_COMPONENT))
-        if (!checkParsed(text, child, block))
-            return false;
-    return true;
+    return std::nullopt;
 }
 
 bool CIcalImport::parse(const QByteArray &text)
 {
-    size_t block = 0;
-    for (const auto &[start, end] : std::as_const(m_calendarSpans)) {
-        const QByteArray chunk = text.mid(start, end - start);
-        CIcalComponentPtr calendar(icalparser_parse_string(chunk.constData()));
-        if (!calendar || icalcomponent_isa(calendar.get()) != ICAL_VCALENDAR_COMPONENT) {
-            const int line = block < m_blocks.size() ? m_blocks[block].line : 0;
-            return fail(line, u"libical cannot read this calendar"_s);
+    // libical reads the parts of a large calendar side by side.
+    const int threads = qBound(1, QThread::idealThreadCount(), 8);
+    const auto faultIn = [this, &text](icalcomponent *component, size_t block) {
+        return faultOf(text, component, block);
+    };
+    for (const CIcalCalendarSpan &span : m_calendarSpans) {
+        CIcalParsedCalendar calendar;
+        if (!calendar.parse(text, span, threads, faultIn)) {
+            const CIcalFault &fault = calendar.fault();
+            const size_t block = fault.block;
+            return fail(fault.line > 0 || block >= m_blocks.size() ? fault.line : m_blocks[block].line, fault.message);
         }
-        if (!checkParsed(text, calendar.get(), block))
-            return false;
         m_calendars.push_back(std::move(calendar));
     }
     return true;
@@ -504,16 +504,13 @@ QList<QPair<icalcomponent *, icalcomponent *>> CIcalImport::components() const
 {
     QList<QPair<icalcomponent *, icalcomponent *>> first;
     QList<QPair<icalcomponent *, icalcomponent *>> changedOccurrences;
-    for (const CIcalComponentPtr &calendar : m_calendars) {
-        for (icalcomponent *child = icalcomponent_get_first_component(calendar.get(), ICAL_ANY_COMPONENT); child;
-             child = icalcomponent_get_next_component(calendar.get(), ICAL_ANY_COMPONENT)) {
-            if (icalcomponent_isa(child) == ICAL_VTIMEZONE_COMPONENT)
-                continue;
+    for (const CIcalParsedCalendar &calendar : m_calendars) {
+        calendar.forEachComponent([&](icalcomponent *child) {
             if (icalcomponent_get_first_property(child, ICAL_RECURRENCEID_PROPERTY))
-                changedOccurrences.append(qMakePair(child, calendar.get()));
+                changedOccurrences.append(qMakePair(child, calendar.calendar()));
             else
-                first.append(qMakePair(child, calendar.get()));
-        }
+                first.append(qMakePair(child, calendar.calendar()));
+        });
     }
     return first + changedOccurrences;
 }

@@ -2,6 +2,7 @@
 
 #include "cicalcomponent.h"
 #include "cicalmapping.h"
+#include "cicalparsedcalendar.h"
 
 #include <QByteArray>
 #include <QList>
@@ -80,7 +81,9 @@ private:
     bool check(const QByteArray &text);
     bool checkValue(QByteArrayView name, QByteArrayView parameters, QByteArrayView value, int line);
     bool parse(const QByteArray &text);
-    bool checkParsed(const QByteArray &text, icalcomponent *component, size_t &block);
+    /// The first fault libical found among the properties directly in
+    /// component, the block-th of text, that stops the import.
+    std::optional<CIcalFault> faultOf(const QByteArray &text, icalcomponent *component, size_t block) const;
     /// The line of the first property directly in block that message names
     /// (the block's own line when none does); *stops is cleared when that
     /// property is one the mapping does not read.
@@ -92,10 +95,9 @@ private:
 
     CGenDatabase &m_db;
     CIcalMapping m_mapping;
-    std::vector<CIcalComponentPtr> m_calendars;
+    std::vector<CIcalParsedCalendar> m_calendars;
     std::vector<Block> m_blocks;
-    QList<QPair<qsizetype, qsizetype>> m_calendarSpans;   // byte ranges of the VCALENDARs
-    int m_skippedTopLevel = 0;
+    std::vector<CIcalCalendarSpan> m_calendarSpans;
     std::function<bool(int, int)> m_progress;
     QString m_errorText;
 };

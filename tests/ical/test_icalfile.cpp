@@ -308,6 +308,81 @@ TEST_F(IcalFileTest, AFailureHalfwayOrACancelWritesNothing)
     }
 }
 
+/// A VTIMEZONE of New York, five hours behind UTC in winter; rule is the
+/// RRULE of its standard time.
+QByteArray newYork(const QByteArray &rule = "FREQ=YEARLY;BYMONTH=11;BYDAY=1SU")
+{
+    return "BEGIN:VTIMEZONE\r\nTZID:America/New_York\r\nBEGIN:STANDARD\r\nDTSTART:19701101T020000\r\nRRULE:" + rule
+        + "\r\nTZOFFSETFROM:-0400\r\nTZOFFSETTO:-0500\r\nEND:STANDARD\r\nBEGIN:DAYLIGHT\r\nDTSTART:19700308T020000\r\n"
+          "RRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=2SU\r\nTZOFFSETFROM:-0500\r\nTZOFFSETTO:-0400\r\nEND:DAYLIGHT\r\n"
+          "END:VTIMEZONE\r\n";
+}
+
+TEST_F(IcalFileTest, ALargeCalendarIsReadInPartsAsAWhole)
+{
+    // Enough components for several parts, read side by side; the time
+    // zone comes after the event that uses it, as some programs write it.
+    constexpr int count = 3500;
+    const auto task = [](int i, const QByteArray &extra) -> QByteArray {
+        return "BEGIN:VTODO\r\nUID:t" + QByteArray::number(i) + "\r\nSUMMARY:task " + QByteArray::number(i) + "\r\n"
+            + extra + "END:VTODO\r\n";
+    };
+    const auto calendar = [&](const QHash<int, QByteArray> &extras, const QByteArray &zoneFirst,
+                              const QByteArray &zoneLast) -> QByteArray {
+        QByteArray text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:x\r\n" + zoneFirst;
+        for (int i = 0; i < count; ++i) {
+            text += task(i, extras.value(i));
+            if (i == 10)
+                text += "BEGIN:VEVENT\r\nUID:e\r\nSUMMARY:call\r\nDTSTART;TZID=America/New_York:20270115T090000\r\n"
+                        "END:VEVENT\r\n";
+        }
+        return text + zoneLast + "END:VCALENDAR\r\n";
+    };
+    /// "line N: " of the line of text that holds what.
+    const auto lineOf = [](const QByteArray &text, const QByteArray &what) -> QString {
+        return u"line %1: "_s.arg(text.left(text.indexOf(what)).count('\n') + 1);
+    };
+
+    {
+        TestDataFile file;
+        file.exec(u"INSERT INTO tCollaborateur (Nom, Initiales) VALUES ('Me', 'me')"_s);
+        CIcalImport importer(file.db);
+        ASSERT_TRUE(importer.loadText(calendar({}, {}, newYork()))) << importer.errorText().toStdString();
+        CIcalApplyReport report;
+        ASSERT_EQ(importer.run(report), CIcalImport::Result::Imported) << importer.errorText().toStdString();
+        QStringList expected;
+        for (int i = 0; i < count; ++i)
+            expected.append(u"task %1"_s.arg(i));
+        EXPECT_EQ(column(file, u"SELECT Tache FROM tTache ORDER BY ID"_s), expected);
+        EXPECT_EQ(column(file, u"SELECT Quand || ' ' || Temps FROM tEvent"_s),
+                  QStringList{local("2027-01-15T14:00:00Z", "yyyy-MM-dd HH:mm")});
+    }
+
+    const QByteArray never = "RRULE:FREQ=NEVER\r\n";
+    const QByteArray sometimes = "RRULE:FREQ=SOMETIMES\r\n";
+    const QByteArray badZone = newYork("FREQ=RARELY");
+    const QByteArray message = "Can't parse as RECUR value in RRULE property. Removing entire property: ";
+    const struct {
+        const char *name;
+        QByteArray text;
+        QByteArray firstFault;   // the text of the line named
+        QByteArray value;        // and its RRULE
+    } cases[] = {
+        {"faults in two parts", calendar({{1700, never}, {3400, sometimes}}, {}, newYork()), never, "FREQ=NEVER"},
+        {"a fault in the last part only", calendar({{3400, sometimes}}, newYork(), {}), sometimes, "FREQ=SOMETIMES"},
+        {"a time zone before a faulty task", calendar({{3400, sometimes}}, badZone, {}), "RRULE:FREQ=RARELY",
+         "FREQ=RARELY"},
+        {"a time zone after a faulty task", calendar({{3400, sometimes}}, {}, badZone), sometimes, "FREQ=SOMETIMES"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TestDataFile file;
+        CIcalImport importer(file.db);
+        EXPECT_FALSE(importer.loadText(c.text));
+        EXPECT_EQ(importer.errorText(), lineOf(c.text, c.firstFault) + QString::fromUtf8(message + c.value));
+    }
+}
+
 TEST_F(IcalFileTest, ALargeImportKeepsTheIndexesDoneOrCancelled)
 {
     QByteArray text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:x\r\n";
