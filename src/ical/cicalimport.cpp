@@ -358,6 +358,9 @@ bool CIcalImport::check(const QByteArray &text)
         if (logical.tooLong)
             return fail(at, u"the line is longer than %1 MB"_s.arg(longestLine >> 20));
         const QByteArrayView content = logical.text;
+        // libical reads text only up to a NUL: what follows would be lost.
+        if (content.contains('\0'))
+            return fail(at, u"the line holds a NUL byte, which iCalendar text cannot hold"_s);
         qsizetype nameEnd = 0;
         while (nameEnd < content.size() && isNameChar(content.at(nameEnd)))
             ++nameEnd;

@@ -232,6 +232,9 @@ TEST_F(IcalFileTest, BadFilesNameTheLineAndWriteNothing)
         {"END without BEGIN", head + good + "END:VCALENDAR\r\nEND:VEVENT\r\n", "line 11: END:VEVENT without its BEGIN"},
         {"text after the calendar", head + good + "END:VCALENDAR\r\nSUMMARY:stray\r\n",
          "line 11: SUMMARY outside of a VCALENDAR"},
+        {"a NUL byte", head + "BEGIN:VTODO\r\nSUMMARY:one" + QByteArray(1, '\0') + "two\r\nEND:VTODO\r\n" + good
+                           + "END:VCALENDAR\r\n",
+         "line 5: the line holds a NUL byte, which iCalendar text cannot hold"},
         {"a line that is no property", head + good + "just some words\r\nEND:VCALENDAR\r\n",
          "line 10: not an iCalendar line: \"just some words\""},
         {"deeply nested", nested, "line 11: components are nested more than 8 deep"},
