@@ -10,7 +10,6 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringList>
-#include <QThread>
 
 using namespace Qt::StringLiterals;
 
@@ -486,17 +485,16 @@ std::optional<CIcalFault> CIcalImport::faultOf(const QByteArray &text, icalcompo
 
 bool CIcalImport::parse(const QByteArray &text)
 {
-    // libical reads the parts of a large calendar side by side.
-    const int threads = qBound(1, QThread::idealThreadCount(), 8);
     const auto faultIn = [this, &text](icalcomponent *component, size_t block) {
         return faultOf(text, component, block);
     };
     for (const CIcalCalendarSpan &span : m_calendarSpans) {
         CIcalParsedCalendar calendar;
-        if (!calendar.parse(text, span, threads, faultIn)) {
+        if (!calendar.parse(text, span, faultIn)) {
             const CIcalFault &fault = calendar.fault();
-            const size_t block = fault.block;
-            return fail(fault.line > 0 || block >= m_blocks.size() ? fault.line : m_blocks[block].line, fault.message);
+            // A calendar libical cannot read at all is named by its BEGIN line.
+            const bool unread = fault.line == 0 && fault.block < m_blocks.size();
+            return fail(unread ? m_blocks[fault.block].line : fault.line, fault.message);
         }
         m_calendars.push_back(std::move(calendar));
     }

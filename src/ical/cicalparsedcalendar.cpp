@@ -1,5 +1,7 @@
 #include "cicalparsedcalendar.h"
 
+#include <QThread>
+
 #include <algorithm>
 #include <future>
 
@@ -92,8 +94,7 @@ CIcalParsedCalendar::~CIcalParsedCalendar()
         m_parts.front().reset();
 }
 
-bool CIcalParsedCalendar::parse(const QByteArray &text, const CIcalCalendarSpan &span, int threads,
-                                const FaultOf &faultOf)
+bool CIcalParsedCalendar::parse(const QByteArray &text, const CIcalCalendarSpan &span, const FaultOf &faultOf)
 {
     m_parts.clear();
     m_fault = CIcalFault{span.whole.block, 0, u"libical cannot read this calendar"_s};
@@ -113,7 +114,8 @@ bool CIcalParsedCalendar::parse(const QByteArray &text, const CIcalCalendarSpan 
     }
     calendarText.append(text.constData() + from, span.whole.end - from);
 
-    const size_t partCount = std::clamp(items.size() / smallestPart, size_t(1), size_t(std::max(threads, 1)));
+    const size_t threads = size_t(qBound(1, QThread::idealThreadCount(), mostParts));
+    const size_t partCount = std::clamp(items.size() / smallestPart, size_t(1), threads);
     std::vector<Part> parts(partCount);
     for (size_t i = 0; i < items.size(); ++i)
         parts[i * partCount / items.size()].spans.push_back(items[i]);
@@ -159,8 +161,8 @@ bool CIcalParsedCalendar::parse(const QByteArray &text, const CIcalCalendarSpan 
 
 void CIcalParsedCalendar::forEachComponent(const std::function<void(icalcomponent *)> &take) const
 {
+    // The parts hold no VTIMEZONE: those went to the calendar.
     for (const CIcalComponentPtr &part : m_parts)
         for (icalcomponent *child : childrenOf(part.get()))
-            if (icalcomponent_isa(child) != ICAL_VTIMEZONE_COMPONENT)
-                take(child);
+            take(child);
 }

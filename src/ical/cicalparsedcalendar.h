@@ -53,10 +53,11 @@ public:
     CIcalParsedCalendar(CIcalParsedCalendar &&) = default;
     CIcalParsedCalendar &operator=(CIcalParsedCalendar &&) = default;
 
-    /// Reads span of text, in at most threads parts. False when libical
-    /// cannot read it, or faultOf finds a fault in it: fault() is then the
-    /// first in the text.
-    bool parse(const QByteArray &text, const CIcalCalendarSpan &span, int threads, const FaultOf &faultOf);
+    /// Reads span of text, in as many parts as there are cores (8 at most).
+    /// False when libical cannot read it, or faultOf finds a fault in it:
+    /// fault() is then the first in the text, with line 0 when libical
+    /// could not read the calendar at all.
+    bool parse(const QByteArray &text, const CIcalCalendarSpan &span, const FaultOf &faultOf);
 
     const CIcalFault &fault() const { return m_fault; }
     /// The calendar's properties and time zones.
@@ -66,6 +67,7 @@ public:
 
     /// Components in a part at the least: fewer are not worth a thread.
     static constexpr size_t smallestPart = 1000;
+    static constexpr int mostParts = 8;
 
 private:
     CIcalComponentPtr m_calendar;
