@@ -671,16 +671,33 @@ int CGenDatabase::CopyMissingDefs(const QString &otherFile)
 
 namespace {
 
+/// The first column of every row of query, as text.
+QStringList namesOf(sqlite3 *db, const QString &query)
+{
+    QStringList names;
+    CStatement stmt;
+    if (stmt.prepare(db, query) != SQLITE_OK)
+        return names;
+    while (sqlite3_step(stmt.get()) == SQLITE_ROW)
+        names.append(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt.get(), 0))));
+    return names;
+}
+
 QStringList columnsOf(sqlite3 *db, const QString &table)
 {
-    QStringList columns;
-    CStatement stmt;
-    if (stmt.prepare(db, u"SELECT name FROM pragma_table_info("_s + CGenDatabase::quote(table) + u") ORDER BY cid"_s)
-        != SQLITE_OK)
-        return columns;
-    while (sqlite3_step(stmt.get()) == SQLITE_ROW)
-        columns.append(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt.get(), 0))));
-    return columns;
+    return namesOf(db, u"SELECT name FROM pragma_table_info("_s + CGenDatabase::quote(table) + u") ORDER BY cid"_s);
+}
+
+/// Runs read on a read-only connection to otherFile; empty when it cannot be opened.
+template<typename Read>
+QStringList readOtherFile(const QString &otherFile, Read read)
+{
+    sqlite3 *other = nullptr;
+    QString message;
+    if (openConnection(otherFile, SQLITE_OPEN_READONLY, &other, &message) != SQLITE_OK)
+        return QStringList();
+    const std::unique_ptr<sqlite3, int (*)(sqlite3 *)> otherGuard(other, sqlite3_close_v2);
+    return read(other);
 }
 
 } // namespace
@@ -692,12 +709,14 @@ QStringList CGenDatabase::TableColumns(const QString &table)
 
 QStringList CGenDatabase::TableColumnsIn(const QString &otherFile, const QString &table)
 {
-    sqlite3 *other = nullptr;
-    QString message;
-    if (openConnection(otherFile, SQLITE_OPEN_READONLY, &other, &message) != SQLITE_OK)
-        return QStringList();
-    const std::unique_ptr<sqlite3, int (*)(sqlite3 *)> otherGuard(other, sqlite3_close_v2);
-    return columnsOf(other, table);
+    return readOtherFile(otherFile, [&](sqlite3 *other) { return columnsOf(other, table); });
+}
+
+QStringList CGenDatabase::TableNamesIn(const QString &otherFile)
+{
+    return readOtherFile(otherFile, [](sqlite3 *other) {
+        return namesOf(other, u"SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT GLOB 'sqlite_*' ORDER BY name"_s);
+    });
 }
 
 int CGenDatabase::MoveFirst(CGenRecordSet *rs)

@@ -78,6 +78,8 @@ public:
     QStringList TableColumns(const QString &table);
     /// The same for table in another data file, opened for reading only.
     static QStringList TableColumnsIn(const QString &otherFile, const QString &table);
+    /// The names of the tables of another data file, opened for reading only.
+    static QStringList TableNamesIn(const QString &otherFile);
 
     int MoveFirst(CGenRecordSet *rs);
     int Next(CGenRecordSet *rs);

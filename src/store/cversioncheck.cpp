@@ -20,12 +20,13 @@ struct UpgradeStep {
     int number;
 };
 
-constexpr std::array<UpgradeStep, 5> upgradeSteps = {{
+constexpr std::array<UpgradeStep, 6> upgradeSteps = {{
     {u"01.01.00", 1},
     {u"01.01.01", 2},
     {u"01.01.02", 3},
     {u"01.02.00", 4},
     {u"01.04.00", 5},
+    {u"01.05.00", 6},
 }};
 
 const QString versionQuery = u"SELECT tVersion.[strVersion] FROM tVersion"_s;
@@ -66,7 +67,7 @@ CVersionCheck::~CVersionCheck() = default;
 
 QString CVersionCheck::currentVersion()
 {
-    return u"01.04.00"_s;
+    return u"01.05.00"_s;
 }
 
 bool CVersionCheck::CheckVersion()
@@ -131,6 +132,12 @@ QString CVersionCheck::versionFromTables(CGenDatabase &db, const QString &templa
         return u"01.01.02"_s;
     if (db.Exists(u"SELECT name FROM sqlite_master WHERE type = 'index' AND name = 'ixTacheStatusProjetQui'"_s) != 1)
         return u"01.02.00"_s;
+    // 01.05.00 and later add tables only.
+    const QStringList templateTables = CGenDatabase::TableNamesIn(templatePath);
+    for (const QString &table : templateTables) {
+        if (db.TableColumns(table).isEmpty())
+            return u"01.04.00"_s;
+    }
     return currentVersion();
 }
 
@@ -195,8 +202,9 @@ bool CVersionCheck::runStep(int step)
             return m_db.CopyTableDef(m_templatePath, u"tPrintTodo"_s, true)
                 && m_db.CopyTableDef(m_templatePath, u"tPeriodique"_s, true);
         case 5:
-            // 01.04.00 adds tables and indexes only; whatever of the
-            // template's schema the file lacks is created.
+        case 6:
+            // 01.04.00 and 01.05.00 add tables, indexes and triggers only;
+            // whatever of the template's schema the file lacks is created.
             return m_db.CopyMissingDefs(m_templatePath) != 0;
         }
         return false;

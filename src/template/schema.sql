@@ -1,4 +1,4 @@
--- Template data file of version 01.04.00. A new data file is a byte copy of
+-- Template data file of version 01.05.00. A new data file is a byte copy of
 -- the database built from this script; the upgrade of older files copies the
 -- definitions of missing tables from it.
 --
@@ -102,7 +102,7 @@ CREATE TABLE tAlarme (
 CREATE TABLE tVersion (
     strVersion  TEXT COLLATE NOCASE
 );
-INSERT INTO tVersion (strVersion) VALUES ('01.04.00');
+INSERT INTO tVersion (strVersion) VALUES ('01.05.00');
 
 CREATE TABLE tPrintCst (
     ID          INTEGER PRIMARY KEY,
@@ -266,3 +266,27 @@ CREATE TRIGGER trCollaborateurUpdated AFTER UPDATE ON tCollaborateur
 BEGIN INSERT INTO tTacheChange (TaskID) VALUES (0); END;
 CREATE TRIGGER trCollaborateurDeleted AFTER DELETE ON tCollaborateur
 BEGIN INSERT INTO tTacheChange (TaskID) VALUES (0); END;
+
+-- Added in 01.05.00: tables, indexes and triggers only. Upgrading an older
+-- file creates whatever of them it lacks; new ones of this version go at the
+-- end.
+
+-- The end of an event (tEvent.ID): its last day ("%Y-%m-%d") and, for a
+-- timed event, the time it ends on that day ("%H:%M", empty for an all-day
+-- event). An event without a row lasts its day, or no time.
+CREATE TABLE tEventEnd (
+    Event       INTEGER PRIMARY KEY,
+    Jour        TEXT COLLATE NOCASE,
+    Temps       TEXT COLLATE NOCASE
+);
+CREATE TRIGGER trEventEndDeleted AFTER DELETE ON tEvent
+BEGIN DELETE FROM tEventEnd WHERE Event = OLD.ID; END;
+
+-- The time of day a task (tTache.ID) is due on its date ("%H:%M"); a task
+-- without a row is due on its day.
+CREATE TABLE tTacheDue (
+    Tache       INTEGER PRIMARY KEY,
+    Temps       TEXT COLLATE NOCASE
+);
+CREATE TRIGGER trTacheDueDeleted AFTER DELETE ON tTache
+BEGIN DELETE FROM tTacheDue WHERE Tache = OLD.ID; END;

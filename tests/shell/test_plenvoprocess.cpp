@@ -50,7 +50,7 @@ TEST(PlenvoProcess, FirstStartCreatesTheExampleFileAndKeepsRunning)
     static_cast<void>(QTest::qWaitFor(
         [&] { return rememberedFile(configHome) == example || plenvo.state() != QProcess::Running; }, 15000));
     EXPECT_EQ(rememberedFile(configHome), example);
-    EXPECT_EQ(dataFileVersion(example), QStringLiteral("01.04.00"));
+    EXPECT_EQ(dataFileVersion(example), QStringLiteral("01.05.00"));
 
     // Past the first alarm check and error report, the program is still there.
     plenvo.waitForFinished(2500);

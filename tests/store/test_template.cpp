@@ -61,6 +61,8 @@ const std::vector<TableDefinition> &tables()
           u"LocalSeen"_s},
          true, false},
         {u"tIcalUid"_s, {u"ID"_s, u"Kind"_s, u"ItemID"_s, u"UID"_s, u"Recurrence"_s}, true, false},
+        {u"tEventEnd"_s, {u"Event"_s, u"Jour"_s, u"Temps"_s}, false},
+        {u"tTacheDue"_s, {u"Tache"_s, u"Temps"_s}, false},
     };
     return definitions;
 }
@@ -111,7 +113,7 @@ TEST(Template, TextColumnsCompareWithoutRegardToCase)
 TEST(Template, HoldsTheCurrentVersionAndThePriorityTexts)
 {
     TestDataFile file;
-    EXPECT_EQ(rowsOf(file.db, u"SELECT tVersion.[strVersion] FROM tVersion"_s), QStringList{u"01.04.00"_s});
+    EXPECT_EQ(rowsOf(file.db, u"SELECT tVersion.[strVersion] FROM tVersion"_s), QStringList{u"01.05.00"_s});
     EXPECT_EQ(rowsOf(file.db, u"SELECT ID || '=' || strText FROM tPrintCst ORDER BY ID"_s),
               QStringList({u"1=++"_s, u"2="_s, u"3=-"_s}));
     for (const QString &table : {u"tTache"_s, u"tLogTache"_s, u"tProjet"_s, u"tCollaborateur"_s, u"tEvent"_s,

@@ -38,6 +38,13 @@ QString columnsOf(TestDataFile &file, const QString &table)
 /// The indexes that step 5 adds to older files.
 const QStringList addedIndexes = {u"ixTacheStatusProjetQui"_s, u"ixTacheStatusAlarme"_s};
 
+/// The tables of a file of version 01.04.00; step 6 adds the others.
+const QStringList tablesOf0104 = {
+    u"tAlarmClaim"_s, u"tAlarme"_s, u"tCollaborateur"_s, u"tEvent"_s, u"tIcalUid"_s, u"tLogTache"_s, u"tPeriodique"_s,
+    u"tPrint"_s, u"tPrintAgenda"_s, u"tPrintAlarm"_s, u"tPrintCst"_s, u"tPrintTodo"_s, u"tProjet"_s,
+    u"tSyncAccount"_s, u"tSyncCollection"_s, u"tSyncItem"_s, u"tTache"_s, u"tTacheChange"_s, u"tVersion"_s,
+};
+
 /// Turns a fresh copy of the template into a file of an older version: the
 /// tables that later versions replaced get an old definition, the others a
 /// marker row that an upgrade step must not remove.
@@ -46,6 +53,12 @@ void makeVersion(TestDataFile &file, const QString &version, const std::set<int>
     if (steps.count(5)) {
         for (const QString &index : addedIndexes)
             file.exec(u"DROP INDEX "_s + index);
+    }
+    if (steps.count(6)) {
+        for (const QString &table : CGenDatabase::TableNamesIn(templatePath())) {
+            if (!tablesOf0104.contains(table))
+                file.exec(u"DROP TABLE "_s + table);
+        }
     }
     if (version == u"01.00.00"_s) {
         file.exec(u"DROP TABLE tVersion"_s);
@@ -73,14 +86,15 @@ struct VersionCase {
 const std::vector<VersionCase> &versionCases()
 {
     static const std::vector<VersionCase> cases = {
-        {u"01.00.00"_s, {1, 2, 3, 4, 5}, u"01.04.00"_s},
-        {u"01.01.00"_s, {2, 3, 4, 5}, u"01.04.00"_s},
-        {u"01.01.01"_s, {3, 4, 5}, u"01.04.00"_s},
-        {u"01.01.02"_s, {4, 5}, u"01.04.00"_s},
-        {u"01.02.00"_s, {5}, u"01.04.00"_s},
-        {u"01.03.00"_s, {5}, u"01.04.00"_s},
-        {u"01.04.00"_s, {}, u"01.04.00"_s},
+        {u"01.00.00"_s, {1, 2, 3, 4, 5, 6}, u"01.05.00"_s},
+        {u"01.01.00"_s, {2, 3, 4, 5, 6}, u"01.05.00"_s},
+        {u"01.01.01"_s, {3, 4, 5, 6}, u"01.05.00"_s},
+        {u"01.01.02"_s, {4, 5, 6}, u"01.05.00"_s},
+        {u"01.02.00"_s, {5, 6}, u"01.05.00"_s},
+        {u"01.03.00"_s, {5, 6}, u"01.05.00"_s},
+        {u"01.04.00"_s, {6}, u"01.05.00"_s},
         {u"01.05.00"_s, {}, u"01.05.00"_s},
+        {u"01.06.00"_s, {}, u"01.06.00"_s},
     };
     return cases;
 }
