@@ -262,11 +262,11 @@ bool CDataFileRebuild::replace()
 {
     if (!m_built)
         return fail(u"There is no rebuilt file to put in place."_s);
-    const QString folder = CBackupStore(m_dataFile, 0).folder();
-    if (!QDir().mkpath(folder))
+    const CBackupStore store(m_dataFile, 0);
+    const QString folder = store.folder();
+    if (!store.makeFolder())
         return fail(u"Cannot create the folder %1"_s.arg(folder));
-    m_damagedCopy = folder + u'/' + QDateTime::currentDateTime().toString(u"yyyy-MM-dd_HH-mm-ss"_s)
-                    + u"-damaged.plv"_s;
+    m_damagedCopy = folder + u'/' + CBackupStore::timeStamp(QDateTime::currentDateTimeUtc()) + u"-damaged.plv"_s;
     QFile::remove(m_damagedCopy);
     if (!QFile::copy(m_dataFile, m_damagedCopy) || !CBackupJob::syncToDisk(m_damagedCopy, false))
         return fail(u"The damaged file could not be kept as %1; it was not replaced."_s.arg(m_damagedCopy));
