@@ -465,9 +465,34 @@ QString CUndoJournal::itemText(const QString &table, qint64 rowId, const QString
         }
         sqlite3_finalize(stmt);
     }
+    if (name.isEmpty() && table.compare(u"tAlarme"_s, Qt::CaseInsensitive) == 0) {
+        if (const QString owner = alarmOwner(rowId); !owner.isEmpty())
+            return u"the alarm of "_s + owner;
+    }
     if (name.isEmpty())
         return (kind.front() == u'a' || kind.front() == u'e' ? u"an "_s : u"a "_s) + kind;
     return u"the %1 \"%2\""_s.arg(kind, name);
+}
+
+QString CUndoJournal::alarmOwner(qint64 alarmId) const
+{
+    // An alarm is named by the task or event that rings it.
+    static const char *const owners[] = {"SELECT 'task', Tache FROM tTache WHERE Alarme = ?",
+                                         "SELECT 'event', Event FROM tEvent WHERE Alarme = ?"};
+    QString owner;
+    for (const char *sql : owners) {
+        sqlite3_stmt *stmt = nullptr;
+        if (sqlite3_prepare_v2(m_db.handle(), sql, -1, &stmt, nullptr) == SQLITE_OK) {
+            sqlite3_bind_int64(stmt, 1, alarmId);
+            if (sqlite3_step(stmt) == SQLITE_ROW)
+                owner = u"the %1 \"%2\""_s.arg(valueText(sqlite3_column_value(stmt, 0)),
+                                                valueText(sqlite3_column_value(stmt, 1)));
+        }
+        sqlite3_finalize(stmt);
+        if (!owner.isEmpty())
+            break;
+    }
+    return owner;
 }
 
 void CUndoJournal::takeImages(Step &step)

@@ -89,6 +89,7 @@ private:
     bool apply(Step &step, bool inverse, QString *message);
     QString refusal(const Step &step, bool inverse, const QString &why) const;
     QString itemText(const QString &table, qint64 rowId, const QString &knownName) const;
+    QString alarmOwner(qint64 alarmId) const;
     void takeImages(Step &step);
     QByteArray rowValues(const QString &table, qint64 rowId) const;
     /// Forgets the steps when the connection is no longer the one they were recorded on.
