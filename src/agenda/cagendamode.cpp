@@ -536,10 +536,7 @@ bool CAgendaMode::refreshWrittenTasks(qint64 mark)
         return true;
 
     // A written task that the agenda lists now may have entered it or moved.
-    QStringList ids;
-    for (int id : std::as_const(written))
-        ids.append(QString::number(id));
-    m_onlyTasks = u"(tTache.[ID] IN ("_s + ids.join(u", "_s) + u"))"_s;
+    m_onlyTasks = u'(' + CTaskChanges::idCondition(written) + u')';
     RowList listed;
     const bool read = fillTasks(listed);
     m_onlyTasks.clear();
