@@ -138,11 +138,15 @@ private:
     void onUserChosen(int index);
     void onButton(int button);
     void onCellClicked(int row, int column);
+    /// The mode's click on a cell, then the companion's refresh of what it wrote.
+    void clickCell(CListMode &mode, ListHit &hit);
     void onCellDoubleClicked(int row, int column);
     void onRowSelected(int row);
     void onHeaderClicked(int column);
     ListHit hitAt(int row, int column) const;
     void refreshCompanion();
+    /// The open file's write stamp, 0 without one.
+    qint64 writeStamp() const;
     void wireMode(ListModeId id);
     /// The mode that lists the tasks of the project tree's selection.
     CListMode *treeMode() const;
