@@ -1,10 +1,8 @@
+#include "qstringprinter.h"
 #include "quickentryfile.h"
 
 #include "quickentry/cquickentryparser.h"
 #include "store/cperiodicrecord.h"
-
-#include <QFile>
-#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -159,28 +157,6 @@ const Refusal refusals[] = {
     {u"A text that is far too long to be the text of one task in a list",
      u"The text has 64 characters; an item holds at most 50."},
 };
-
-/// The rows of the guide page's table of the given class: its two cells as
-/// plain text.
-std::map<QString, QString> guideTable(const QString &cls)
-{
-    QFile page(binDir() + u"/guide/quickentry.html"_s);
-    EXPECT_TRUE(page.open(QIODevice::ReadOnly)) << page.fileName().toStdString();
-    const QString html = QString::fromUtf8(page.readAll());
-    const qsizetype start = html.indexOf(u"<table class=\"%1\">"_s.arg(cls));
-    EXPECT_GE(start, 0) << cls.toStdString();
-    const QString table = html.mid(start, html.indexOf(u"</table>"_s, start) - start);
-    static const QRegularExpression row(u"<tr><td><code>(.*?)</code></td><td>(.*?)</td></tr>"_s);
-    const auto plain = [](QString text) {
-        return text.replace(u"&lt;"_s, u"<"_s).replace(u"&gt;"_s, u">"_s).replace(u"&amp;"_s, u"&"_s);
-    };
-    std::map<QString, QString> rows;
-    for (auto it = row.globalMatch(table); it.hasNext();) {
-        const auto m = it.next();
-        rows[plain(m.captured(1))] = plain(m.captured(2));
-    }
-    return rows;
-}
 
 class QuickEntryParser : public ::testing::Test
 {

@@ -1,3 +1,4 @@
+#include "qstringprinter.h"
 #include "quickentryfile.h"
 
 #include "alarms/calarmscheduler.h"
