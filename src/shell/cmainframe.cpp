@@ -349,6 +349,7 @@ void CMainFrame::installCommandHandlers()
     m_commands->setHandler(Id::NewProject, [tree] { tree->AddProject(true, QString()); });
     m_commands->setHandler(Id::NewSubProject, [tree] { tree->AddProject(false, QString()); });
     m_commands->setHandler(Id::NewTask, [tree] { tree->NewTask(); });
+    m_commands->setHandler(Id::QuickEntry, [this] { m_listPane->focusQuickEntry(); });
     m_commands->setHandler(Id::RemoveProject, [tree] { tree->RemoveCurrent(); });
     m_commands->setHandler(Id::RemoveTask, [tree] { tree->RemoveMarkedTasks(); });
     m_commands->setHandler(Id::TodoImportant, [this] { m_listPane->TodoPlusPlus(); });
