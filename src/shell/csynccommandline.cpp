@@ -1,6 +1,7 @@
 #include "csynccommandline.h"
 
 #include "store/cdatafile.h"
+#include "sync/cdavclient.h"
 #include "sync/csecretstore.h"
 #include "sync/csyncjob.h"
 #include "sync/csyncpassword.h"
@@ -107,6 +108,9 @@ int runSyncCommandLine(int argc, char *argv[])
 
     CSyncJob job;
     job.setTimeout(CSyncSettings::timeoutSeconds() * 1000);
+    // A sync of the window (or another --sync) is waited for, as long as
+    // one request may take.
+    job.setLockWait(CDavClient::defaultDeadlineMs);
     const CSyncReport report = job.run(path, password);
     if (!report.ok) {
         printError(report.summary());

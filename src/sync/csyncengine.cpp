@@ -105,7 +105,7 @@ struct CSyncEngine::Work {
 QString CSyncReport::summary() const
 {
     if (!ok) {
-        if (error.isEmpty() || authenticationFailed || !untrustedCertificate.isEmpty())
+        if (requests == 0 || authenticationFailed || !untrustedCertificate.isEmpty())
             return error;
         QString kept = u" Nothing received from the server was stored."_s;
         if (sent > 0)

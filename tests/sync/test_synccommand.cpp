@@ -159,3 +159,22 @@ TEST_F(SyncCommandTest, ServerGoingAwayMidSyncLosesNothing)
     EXPECT_EQ(tasks(b), tasks(a));
     EXPECT_EQ(events(b), events(a));
 }
+
+TEST_F(SyncCommandTest, TwoSyncsOfOneFileAtOnceSendEachItemOnce)
+{
+    // Into a calendar that holds an item already, items go one by one:
+    // long enough for both syncs to meet.
+    addTask(b, u"Already there"_s);
+    ASSERT_EQ(runSync(b).exitCode, 0);
+    constexpr int items = 400;
+    fill(a, items);
+    QProcess first;
+    QProcess second;
+    start(first, a, server.password());
+    start(second, a, server.password());
+    ASSERT_TRUE(first.waitForFinished(240000));
+    ASSERT_TRUE(second.waitForFinished(240000));
+    EXPECT_EQ(first.exitCode(), 0) << first.readAllStandardError().constData();
+    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().constData();
+    EXPECT_EQ(serverCount(u"VTODO"_s) + serverCount(u"VEVENT"_s), items + 1) << "no item sent twice";
+}
