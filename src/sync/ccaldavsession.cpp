@@ -131,6 +131,15 @@ CCalDavSession::CCalDavSession(CDavClient &client)
 {
 }
 
+QString CCalDavSession::foundText(int count, const QString &host)
+{
+    if (count == 0)
+        return u"The server %1 has no calendars yet."_s.arg(host);
+    if (count == 1)
+        return u"1 calendar found on %1."_s.arg(host);
+    return u"%1 calendars found on %2."_s.arg(count).arg(host);
+}
+
 QUrl CCalDavSession::resolve(const QUrl &base, const QString &href)
 {
     return base.resolved(QUrl::fromEncoded(href.toUtf8()));

@@ -131,6 +131,9 @@ public:
     /// a VCALENDAR), with each time zone once.
     static QByteArray joinCalendars(const std::vector<QByteArray> &objects, const QString &name);
 
+    /// "N calendars found on host", for the user.
+    static QString foundText(int count, const QString &host);
+
     /// The absolute address of href on the server of base.
     static QUrl resolve(const QUrl &base, const QString &href);
     /// href reduced to its decoded path, so that two spellings compare equal.
