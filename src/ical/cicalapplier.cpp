@@ -1,6 +1,7 @@
 #include "cicalapplier.h"
 
 #include "cicaldirectory.h"
+#include "cicalsources.h"
 #include "store/cclock.h"
 #include "store/cgendatabase.h"
 #include "store/cquery.h"
@@ -221,11 +222,12 @@ const CIcalApplier::RowSql CIcalApplier::ruleRow("tPeriodique", {"Type", "Projet
                                                                  "Qui", "Alarme", "Periodicite", "Param1", "Param2",
                                                                  "Heure", "JourAvantCopie", "DateDerniereCopie"});
 
-CIcalApplier::CIcalApplier(CGenDatabase &db, CIcalDirectory &directory, CIcalUids &uids)
+CIcalApplier::CIcalApplier(CGenDatabase &db, CIcalDirectory &directory, CIcalUids &uids, CIcalSources &sources)
     : m_db(db)
     , m_queries(db)
     , m_directory(directory)
     , m_uids(uids)
+    , m_sources(sources)
 {
 }
 
@@ -342,6 +344,23 @@ CIcalApplier::Draft CIcalApplier::read(icalcomponent *component, icalcomponent *
                 ++report->skippedProperties;
     }
     return draft;
+}
+
+CIcalApplier::Draft CIcalApplier::readDraft(icalcomponent *component, icalcomponent *calendar)
+{
+    return read(component, calendar, nullptr);
+}
+
+std::optional<CIcalApplier::Rule> CIcalApplier::ruleOf(icalcomponent *component, icalcomponent *calendar)
+{
+    Options options;
+    options.windowFrom = CClock::today();
+    options.windowUntil = options.windowFrom.addMonths(12);
+    Rule rule;
+    if (!icalcomponent_get_first_property(component, ICAL_RRULE_PROPERTY)
+        || !mapsToRule(component, calendar, read(component, calendar, nullptr), options, &rule))
+        return std::nullopt;
+    return rule;
 }
 
 bool CIcalApplier::mapsToRule(icalcomponent *component, icalcomponent *calendar, const Draft &draft,
@@ -568,8 +587,8 @@ bool CIcalApplier::writeRow(const RowSql &sql, CIcalKind kind, int presentId, co
         return true;
     }
     ++report.added;
-    return m_uids.bind({kind, int(write.lastInsertId())}, draft.uid.isEmpty() ? CIcalUids::newUid() : draft.uid,
-                       recurrence);
+    m_writtenUid = draft.uid.isEmpty() ? CIcalUids::newUid() : draft.uid;
+    return m_uids.bind({kind, int(write.lastInsertId())}, m_writtenUid, recurrence);
 }
 
 bool CIcalApplier::writeTask(const Draft &draft, const QString &recurrence, const QDate &due,
@@ -885,6 +904,20 @@ bool CIcalApplier::write(const CIcalPrepared &prepared, const Options &options, 
 {
     m_options = options;
     m_errorText.clear();
+    m_writtenUid.clear();
+    if (!writeItems(prepared, report))
+        return false;
+    if (prepared.source.isEmpty() || prepared.what == CIcalPreview::Skipped)
+        return true;
+    // The occurrences of a recurring component keep its text under its
+    // UID; any other item under the UID it was written with.
+    const bool occurrences = prepared.what == CIcalPreview::Occurrences && !prepared.changedOccurrence;
+    const QString uid = occurrences || !prepared.draft.uid.isEmpty() ? prepared.draft.uid : m_writtenUid;
+    return m_sources.keep(uid, prepared.changedOccurrence ? prepared.recurrence : QString(), prepared.source);
+}
+
+bool CIcalApplier::writeItems(const CIcalPrepared &prepared, CIcalApplyReport &report)
+{
     const CIcalPreview::What what = prepared.what;
     if (what == CIcalPreview::Skipped) {
         ++report.skippedComponents;
@@ -985,6 +1018,8 @@ bool CIcalApplier::removeByUid(const QString &uid, int *removed)
             return false;
         ++count;
     }
+    if (!m_sources.forget(uid))
+        return false;
     if (removed)
         *removed = count;
     return true;

@@ -1,6 +1,8 @@
 #include "cicalcomposer.h"
 
 #include "cicaldirectory.h"
+#include "cicalkepttext.h"
+#include "cicalsources.h"
 #include "cicaltime.h"
 #include "store/cdatecalc.h"
 #include "store/cgendatabase.h"
@@ -169,10 +171,11 @@ icaldurationtype alarmInterval(int unit, int amount)
 
 } // namespace
 
-CIcalComposer::CIcalComposer(CGenDatabase &db, CIcalDirectory &directory, CIcalUids &uids)
+CIcalComposer::CIcalComposer(CGenDatabase &db, CIcalDirectory &directory, CIcalUids &uids, CIcalSources &sources)
     : m_db(db)
     , m_directory(directory)
     , m_uids(uids)
+    , m_sources(sources)
 {
 }
 
@@ -197,6 +200,8 @@ bool CIcalComposer::addIdentity(icalcomponent *component, const CIcalItem &item)
     const QString uid = m_uids.uidOf(item, true, &recurrence);
     if (uid.isEmpty())
         return false;
+    m_uid = uid;
+    m_recurrence = recurrence;
     icalcomponent_add_property(component, icalproperty_new_uid(uid.toUtf8().constData()));
     if (!m_stamp.isValid())
         m_stamp = QDateTime::currentDateTimeUtc();
@@ -209,6 +214,25 @@ bool CIcalComposer::addIdentity(icalcomponent *component, const CIcalItem &item)
             icalcomponent_add_property(component, icalproperty_new_recurrenceid(value));
     }
     return true;
+}
+
+bool CIcalComposer::deliver(CIcalComponentPtr composed, const Sink &sink)
+{
+    const QByteArray kept = m_sources.find(m_uid, m_recurrence);
+    CIcalComponentPtr calendar = CIcalKeptText::parse(kept);
+    icalcomponent *item = calendar ? CIcalKeptText::itemIn(calendar.get(), icalcomponent_isa(composed.get()),
+                                                             !m_recurrence.isEmpty())
+                                   : nullptr;
+    if (!item)
+        return sink(std::move(composed));
+    if (m_defaultNickname.isNull())
+        m_defaultNickname = m_directory.nickname(m_directory.defaultUser(QString()));
+    CIcalKeptText::merge(calendar.get(), item, composed.get(), {m_defaultNickname, u"Imported"_s});
+    // The object is this program's writing now.
+    if (icalproperty *prodid = icalcomponent_get_first_property(calendar.get(), ICAL_PRODID_PROPERTY))
+        icalproperty_set_prodid(prodid, "-//Plenvo//Plenvo//EN");
+    CIcalKeptText::addMissingZones(calendar.get());
+    return sink(std::move(calendar));
 }
 
 const CIcalComposer::Texts &CIcalComposer::projectTexts(int projectId)
@@ -289,7 +313,7 @@ bool CIcalComposer::composeTasks(const QList<int> *ids, const Sink &sink)
         const QDateTime alarm = alarmMoment(row.text(10));
         if (alarm.isValid())
             addAlarm(todo.get(), absoluteTrigger(alarm), summary);
-        return sink(std::move(todo));
+        return deliver(std::move(todo), sink);
     });
 }
 
@@ -316,7 +340,7 @@ bool CIcalComposer::composeLog(const QList<int> *ids, const Sink &sink)
         if (!row.text(7).isEmpty())
             addX(todo.get(), "X-PLENVO-CHANGED", row.text(7));
         addX(todo.get(), "X-PLENVO-LOG", row.text(8));
-        return sink(std::move(todo));
+        return deliver(std::move(todo), sink);
     });
 }
 
@@ -351,7 +375,7 @@ bool CIcalComposer::composeEvents(const QList<int> *ids, const Sink &sink)
             addAlarm(event.get(), relativeTrigger(alarmInterval(int(row.integer(8)), amount)), summary);
         else if (alarm.isValid())
             addAlarm(event.get(), absoluteTrigger(alarm), summary);
-        return sink(std::move(event));
+        return deliver(std::move(event), sink);
     });
 }
 
@@ -426,6 +450,6 @@ bool CIcalComposer::composePeriodic(const QList<int> *ids, const Sink &sink)
                 offset.hours = 8;
             addAlarm(rule.get(), relativeTrigger(offset), summary);
         }
-        return sink(std::move(rule));
+        return deliver(std::move(rule), sink);
     });
 }
