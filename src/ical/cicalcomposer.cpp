@@ -69,6 +69,22 @@ void addAlarm(icalcomponent *component, const icaltriggertype &trigger, const QS
     icalcomponent_add_component(component, alarm);
 }
 
+/// STATUS, PERCENT-COMPLETE and COMPLETED of a done task: COMPLETED is the
+/// moment of its last change ("yyyy-MM-dd HH:mm:ss", local), or the start
+/// of the day it was logged when that is another day.
+void addCompletion(icalcomponent *todo, const QString &changed, const QDate &logged)
+{
+    addText(todo, icalproperty_new_status(ICAL_STATUS_COMPLETED));
+    addText(todo, icalproperty_new_percentcomplete(100));
+    QDateTime moment = QDateTime::fromString(changed.left(19), u"yyyy-MM-dd HH:mm:ss"_s);
+    if (!moment.isValid() && changed.size() >= 10)
+        moment = QDateTime(QDate::fromString(changed.left(10), Qt::ISODate), QTime(0, 0));
+    if (logged.isValid() && (!moment.isValid() || moment.date() != logged))
+        moment = QDateTime(logged, QTime(0, 0));
+    if (moment.isValid())
+        addText(todo, icalproperty_new_completed(CIcalTime::fromUtc(moment)));
+}
+
 icaltriggertype absoluteTrigger(const QDateTime &moment)
 {
     icaltriggertype trigger;
@@ -296,11 +312,8 @@ bool CIcalComposer::composeTasks(const QList<int> *ids, const Sink &sink)
         if (due.isValid())
             addTime(todo.get(), icalproperty_new_due, CIcalTime::fromDate(due));
         const int status = int(row.integer(9));
-        const QDate changed = dayOf(row.text(7));
         if (status == 2 || status == 3) {
-            addText(todo.get(), icalproperty_new_status(ICAL_STATUS_COMPLETED));
-            if (changed.isValid())
-                addText(todo.get(), icalproperty_new_completed(CIcalTime::fromUtc(QDateTime(changed, QTime(0, 0)))));
+            addCompletion(todo.get(), row.text(7), QDate());
             if (status == 3)
                 addX(todo.get(), "X-PLENVO-STATUS", u"MARKED"_s);
         } else {
@@ -329,10 +342,7 @@ bool CIcalComposer::composeLog(const QList<int> *ids, const Sink &sink)
             return false;
         addSummaryAndDescription(todo.get(), row.text(2), row.text(3));
         addText(todo.get(), icalproperty_new_priority(icalPriority(int(row.integer(5)))));
-        addText(todo.get(), icalproperty_new_status(ICAL_STATUS_COMPLETED));
-        const QDate logged = dayOf(row.text(8));
-        if (logged.isValid())
-            addText(todo.get(), icalproperty_new_completed(CIcalTime::fromUtc(QDateTime(logged, QTime(0, 0)))));
+        addCompletion(todo.get(), row.text(7), dayOf(row.text(8)));
         if (int(row.integer(9)) == 3)
             addX(todo.get(), "X-PLENVO-STATUS", u"MARKED"_s);
         addUserAndProject(todo.get(), int(row.integer(6)), int(row.integer(4)));
@@ -407,10 +417,9 @@ bool CIcalComposer::composePeriodic(const QList<int> *ids, const Sink &sink)
             addTime(rule.get(), icalproperty_new_dtstart, CIcalTime::fromLocal(QDateTime(first, time)));
         } else {
             addTime(rule.get(), icalproperty_new_dtstart, CIcalTime::fromDate(first));
-            if (isEvent)
-                addTime(rule.get(), icalproperty_new_dtend, CIcalTime::fromDate(first.addDays(1)));
-            else
-                addTime(rule.get(), icalproperty_new_due, CIcalTime::fromDate(first));
+            // DTEND and DUE come after the start: the end of its day.
+            addTime(rule.get(), isEvent ? icalproperty_new_dtend : icalproperty_new_due,
+                    CIcalTime::fromDate(first.addDays(1)));
         }
 
         // Read from text, as libical fills every field of a rule it parses.
