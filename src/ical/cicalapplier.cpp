@@ -95,6 +95,7 @@ bool isMapped(icalproperty *property)
     case ICAL_DTEND_PROPERTY:
     case ICAL_STATUS_PROPERTY:
     case ICAL_COMPLETED_PROPERTY:
+    case ICAL_PERCENTCOMPLETE_PROPERTY:
     case ICAL_CATEGORIES_PROPERTY:
     case ICAL_RRULE_PROPERTY:
     case ICAL_RDATE_PROPERTY:
