@@ -285,7 +285,13 @@ CIcalApplier::Draft CIcalApplier::read(icalcomponent *component, icalcomponent *
     icalproperty *status = icalcomponent_get_first_property(component, ICAL_STATUS_PROPERTY);
     icalproperty *completed = icalcomponent_get_first_property(component, ICAL_COMPLETED_PROPERTY);
     const icalproperty_status state = status ? icalproperty_get_status(status) : ICAL_STATUS_NONE;
-    if (state == ICAL_STATUS_COMPLETED || state == ICAL_STATUS_CANCELLED || completed)
+    // COMPLETED beside another STATUS (NEEDS-ACTION, IN-PROCESS) is the
+    // history of a todo started again; without a STATUS, COMPLETED and
+    // PERCENT-COMPLETE:100 tell it is done.
+    icalproperty *percent = icalcomponent_get_first_property(component, ICAL_PERCENTCOMPLETE_PROPERTY);
+    const bool allDone = percent && icalproperty_get_percentcomplete(percent) >= 100;
+    if (state == ICAL_STATUS_COMPLETED || state == ICAL_STATUS_CANCELLED
+        || (state == ICAL_STATUS_NONE && (completed || allDone)))
         draft.status = 2;
     if (marked)
         draft.status = 3;
