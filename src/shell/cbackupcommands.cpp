@@ -6,10 +6,44 @@
 #include "tools/crestorebackupdialog.h"
 
 #include <QDateTime>
+#include <QFile>
+#include <QHash>
+#include <QStringList>
 #include <QFileInfo>
 #include <QLocale>
 
+#include <sqlite3.h>
+
 using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString damagedBackup = u"This backup is damaged and cannot be restored. The data file was not changed."_s;
+
+/// What SQLite's quick check finds wrong with the file at path; empty when it is sound.
+QString backupDamage(const QString &path)
+{
+    sqlite3 *db = nullptr;
+    QString found;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        found = QString::fromUtf8(sqlite3_errmsg(db));
+    } else {
+        sqlite3_stmt *check = nullptr;
+        QStringList lines;
+        if (sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &check, nullptr) == SQLITE_OK) {
+            while (sqlite3_step(check) == SQLITE_ROW)
+                lines.append(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(check, 0))));
+        }
+        if (sqlite3_finalize(check) != SQLITE_OK || lines.isEmpty())
+            lines.append(QString::fromUtf8(sqlite3_errmsg(db)));
+        if (lines != QStringList{u"ok"_s})
+            found = lines.join(u'\n');
+    }
+    sqlite3_close(db);
+    return found;
+}
+
+} // namespace
 
 CBackupCommands::CBackupCommands(QWidget *window, std::function<void(const QString &)> status)
     : QObject(window)
@@ -85,10 +119,19 @@ bool CBackupCommands::restore(const QString &path, CPrompt &prompt, const std::f
         prompt.showMessage(u"There is no backup of %1 yet."_s.arg(QFileInfo(path).fileName()));
         return false;
     }
-    CRestoreBackupDialog dialog(backups, m_window);
+    QHash<QString, QString> damaged;
+    for (const CBackupEntry &backup : backups) {
+        if (const QString found = backupDamage(backup.path); !found.isEmpty())
+            damaged.insert(backup.path, found);
+    }
+    CRestoreBackupDialog dialog(backups, damaged, m_window);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedPath().isEmpty())
         return false;
     const QString chosen = dialog.selectedPath();
+    if (damaged.contains(chosen)) {
+        prompt.showMessageWithDetails(damagedBackup, damaged.value(chosen));
+        return false;
+    }
     const auto found = std::find_if(backups.begin(), backups.end(),
                                     [&chosen](const CBackupEntry &entry) { return entry.path == chosen; });
     const QString taken = QLocale().toString(found->taken, QLocale::ShortFormat);
@@ -113,7 +156,7 @@ bool CBackupCommands::restore(const QString &path, CPrompt &prompt, const std::f
         store.prune();
     reopen(path);
     if (!restored) {
-        prompt.showMessage(u"The backup could not be restored: %1\nThe data file stays as it was."_s.arg(error));
+        prompt.showMessageWithDetails(u"The backup could not be restored. The data file was not changed."_s, error);
         return false;
     }
     m_status(u"The backup of %1 was restored."_s.arg(taken));

@@ -503,6 +503,39 @@ TEST_F(BackupWindowTest, RestoreFromBackupReplacesTheFileAfterBackingItUp)
     EXPECT_EQ(wholeTables(saved), emptied);
 }
 
+TEST_F(BackupWindowTest, ADamagedBackupIsMarkedAndRefusedInOneSentenceWithTheDetailsApart)
+{
+    ASSERT_TRUE(waitForBackups(1));
+    const QString backup = backups().list().first().path;
+    const int page = leafPageOf(backup, u"tTache"_s);
+    if (page == 0)
+        GTEST_SKIP() << "The SQLite library has no dbstat table to find a page with.";
+    // Cell pointers beyond the page, as a torn write leaves them.
+    ASSERT_TRUE(damagePage(backup, page, [](QByteArray &bytes) { bytes.replace(8, 8, QByteArray(8, '\xff')); }));
+    ASSERT_NE(integrityOf(backup), u"ok"_s);
+    const QStringList before = wholeTables(frame->database());
+
+    QString state;
+    QString tip;
+    withDialogs([&] { run(Id::RestoreBackup); },
+                [&](QDialog &dialog) {
+                    auto *backupList = control<QTreeWidget>(dialog, u"backupList"_s);
+                    ASSERT_NE(backupList, nullptr);
+                    state = backupList->topLevelItem(0)->text(4);
+                    tip = backupList->topLevelItem(0)->toolTip(1);
+                    QTest::mouseClick(control<QPushButton>(dialog, u"restoreButton"_s), Qt::LeftButton);
+                });
+    EXPECT_EQ(state, u"damaged"_s) << "marked before it is chosen";
+    EXPECT_EQ(tip, u"This backup is damaged and cannot be restored."_s);
+    EXPECT_TRUE(prompt.questions.isEmpty()) << prompt.questions.join(u'\n').toStdString();
+    EXPECT_EQ(prompt.messages,
+              QStringList{u"This backup is damaged and cannot be restored. The data file was not changed."_s});
+    ASSERT_EQ(prompt.details.size(), 1);
+    EXPECT_FALSE(prompt.details.first().isEmpty()) << "what the engine found, for whoever wants it";
+    EXPECT_EQ(wholeTables(frame->database()), before);
+    EXPECT_EQ(backups().list().size(), 1) << "nothing was backed up for a restore that cannot be";
+}
+
 TEST_F(UndoRedoWindowTest, CheckDataFileReportsAndItsRepairIsUndoable)
 {
     EXPECT_TRUE(frame->database().Execute(u"UPDATE tTache SET Qui = 99 WHERE ID = 2"_s));
