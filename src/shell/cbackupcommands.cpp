@@ -2,7 +2,11 @@
 
 #include "store/cbackupjob.h"
 #include "store/cbackupstore.h"
+#include "store/cgendatabase.h"
 #include "store/cprompt.h"
+#include "store/ctransaction.h"
+#include "sync/csyncjob.h"
+#include "sync/csyncstate.h"
 #include "tools/crestorebackupdialog.h"
 
 #include <QDateTime>
@@ -19,6 +23,14 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString damagedBackup = u"This backup is damaged and cannot be restored. The data file was not changed."_s;
+
+/// Puts account into the data file at path.
+bool writeAccount(const QString &path, const CSyncAccountRow &account)
+{
+    CDbError error;
+    CGenDatabase db(&error);
+    return db.OpenDatabase(path) == 1 && runInTransaction(db, [&] { return CSyncState(db).writeAccount(account); });
+}
 
 /// What SQLite's quick check finds wrong with the file at path; empty when it is sound.
 QString backupDamage(const QString &path)
@@ -138,6 +150,15 @@ bool CBackupCommands::restore(const QString &path, CPrompt &prompt, const std::f
     if (!prompt.askYesNo(u"%1 is replaced by its backup of %2. The file as it is now is backed up first. Do you "
                          "want to continue?"_s.arg(QFileInfo(path).fileName(), taken)))
         return false;
+    // A backup taken before the calendar account was set up would lose it without a word.
+    CSyncAccountRow account;
+    CSyncAccountRow backupAccount;
+    QString unused;
+    const bool keepAccount = CSyncJob::readAccount(path, &account, &unused)
+        && !CSyncJob::readAccount(chosen, &backupAccount, &unused)
+        && prompt.askYesNo(u"This backup has no calendar account; after the restore %1 would no longer sync with "
+                           "%2 as %3. Do you want to keep this account in the restored file?"_s.arg(
+                               QFileInfo(path).fileName(), account.server, account.userName));
 
     // The file as it is now is kept whatever the options say; the backups
     // beyond the kept number go only after the restore, which reads one of them.
@@ -152,6 +173,11 @@ bool CBackupCommands::restore(const QString &path, CPrompt &prompt, const std::f
 
     closeFile();
     const bool restored = restoreDataFile(chosen, path, &error);
+    if (restored && keepAccount && !writeAccount(path, account)) {
+        // The file is restored; only the account could not be put back.
+        prompt.showMessage(u"The calendar account could not be kept in the restored file: set it up again in "
+                           "Tools > Sync accounts."_s);
+    }
     if (store.enabled())
         store.prune();
     reopen(path);
