@@ -11,6 +11,7 @@
 #include "store/cgendatabase.h"
 #include "store/cgenrecordset.h"
 #include "store/crecordedchange.h"
+#include "store/ctaskchanges.h"
 #include "store/ctaskrow.h"
 #include "store/rowsaving.h"
 #include "store/strftime.h"
@@ -18,6 +19,7 @@
 
 #include <QDialog>
 #include <QHeaderView>
+#include <QSet>
 
 using namespace Qt::StringLiterals;
 
@@ -203,6 +205,8 @@ QString CAgendaMode::BuildQuery(const QString &, int kind)
     case TasksDueBy:
         select = taskSelect;
         conditionA = taskUser + u"(tTache.[Status] = 1)"_s;
+        if (!m_onlyTasks.isEmpty())
+            conditionA += u" AND "_s + m_onlyTasks;
         conditionB = kind == TasksOfDay ? u"(tTache.[Quand] = '%s')"_s
                                         : u"(tTache.[Quand] <= '%s') AND (tTache.[Quand] like '####-##-##')"_s;
         if (kind == TasksOfDay)
@@ -521,4 +525,48 @@ bool CAgendaMode::runEventDialog(CEventRecord &event)
 {
     CEventDialog dialog(&event, database(), listControl());
     return dialog.exec() == QDialog::Accepted;
+}
+
+qint64 CAgendaMode::changeMark()
+{
+    return database() ? CTaskChanges::lastMark(*database()) : -1;
+}
+
+bool CAgendaMode::refreshWrittenTasks(qint64 mark)
+{
+    constexpr int mostTasksReadAlone = 200;
+    QList<int> written;
+    if (!database() || !CTaskChanges::writtenSince(*database(), mark, mostTasksReadAlone, written))
+        return false;
+    if (written.isEmpty())
+        return true;
+
+    // A written task that the agenda lists now may have entered it or moved.
+    m_onlyTasks = u'(' + CTaskChanges::idCondition(written) + u')';
+    RowList listed;
+    const bool read = fillTasks(listed);
+    m_onlyTasks.clear();
+    m_rs.reset();
+    if (!read || !listed.empty())
+        return false;
+
+    // The others left it, where they showed.
+    const QSet<int> wanted(written.cbegin(), written.cend());
+    QList<int> gone;
+    for (const auto &row : rows()) {
+        const auto *line = static_cast<const CAgendaRow *>(row.get());
+        if (line->rowKind != CAgendaRow::TaskRow)
+            continue;
+        for (int d = 0; d < shownDays(); ++d) {
+            if (const CTaskRow *task = line->task(d); task && wanted.contains(task->id))
+                gone.append(line->index());
+        }
+    }
+    if (gone.isEmpty())
+        return true;
+    // In the week views the tasks below move up their day's column.
+    if (shownDays() != 1)
+        return false;
+    removeRows(gone);
+    return true;
 }

@@ -94,6 +94,12 @@ public:
 
 protected:
     CListMode &reportedList() override { return *this; }
+    /// The mark of the task journal.
+    qint64 changeMark() override;
+    /// The written tasks that neither show nor are to show change nothing;
+    /// in the day view those that leave the day are taken out. Any other
+    /// change of a task needs the whole agenda read again.
+    bool refreshWrittenTasks(qint64 mark) override;
 
 private:
     bool move(int days);
@@ -114,6 +120,8 @@ private:
     std::unique_ptr<CTaskDialog> runTaskDialog(CTaskRow &task);
     bool runEventDialog(CEventRecord &event);
 
+    /// A condition on tTache that the task queries add while set.
+    QString m_onlyTasks;
     QDate m_referenceDay;
     int m_firstOffset = 0;
     int m_endOffset = 0;

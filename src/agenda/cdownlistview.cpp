@@ -86,6 +86,12 @@ void CDownListView::RefreshCurrent()
         m_agenda.Refresh(true);
 }
 
+void CDownListView::RefreshAfterTaskWrites(qint64 stampBefore)
+{
+    if (!m_notYetShown)
+        m_agenda.RefreshAfterTaskWrites(stampBefore);
+}
+
 void CDownListView::OnTimer()
 {
     const QString clock = strftimeText(u"Week %W: %a, %d.%b, %H:%M"_s, CClock::now());

@@ -71,20 +71,32 @@ QString valueText(sqlite3_value *value)
     return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(value)));
 }
 
+/// Tables whose rows a trigger deletes with the row they belong to: when a
+/// step deletes both, the trigger has deleted the row before the step gets
+/// to it, and it is gone as the step wants it.
+bool deletedWithItsOwner(const char *table)
+{
+    return qstricmp(table, "tTacheDue") == 0 || qstricmp(table, "tEventEnd") == 0;
+}
+
 int onConflict(void *context, int type, sqlite3_changeset_iter *iter)
 {
     auto *conflict = static_cast<Conflict *>(context);
     if (conflict->seen)
         return SQLITE_CHANGESET_ABORT;
-    conflict->seen = true;
-    conflict->type = type;
     const CSessionApi &api = *conflict->api;
     const char *table = nullptr;
     int columns = 0;
     int op = 0;
     int indirect = 0;
-    if (api.op(iter, &table, &columns, &op, &indirect) != SQLITE_OK)
+    if (api.op(iter, &table, &columns, &op, &indirect) != SQLITE_OK) {
+        conflict->seen = true;
         return SQLITE_CHANGESET_ABORT;
+    }
+    if (type == SQLITE_CHANGESET_NOTFOUND && op == SQLITE_DELETE && deletedWithItsOwner(table))
+        return SQLITE_CHANGESET_OMIT;
+    conflict->seen = true;
+    conflict->type = type;
     conflict->table = QString::fromUtf8(table);
     unsigned char *primaryKey = nullptr;
     api.pk(iter, &primaryKey, &columns);

@@ -218,10 +218,7 @@ bool CTodoMode::refreshChangedRows(qint64 mark)
         return true;
 
     // The written tasks as the list would show them now.
-    QStringList ids;
-    for (int id : std::as_const(written))
-        ids.append(QString::number(id));
-    m_onlyTasks = u"tTache.[ID] IN ("_s + ids.join(u", "_s) + u')';
+    m_onlyTasks = CTaskChanges::idCondition(written);
     RowList fresh;
     const int drawn = m_rowCount;
     const bool filled = Fill(filter(), fresh, false);

@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTest>
@@ -81,8 +82,9 @@ TEST_F(MainFrameTest, DatabaseErrorIsShownOnceWithTheAlarmCheckHeldOff)
     EXPECT_TRUE(frame->timer(CMainFrame::ErrorTimer).isActive());
     EXPECT_EQ(frame->timer(CMainFrame::ErrorTimer).interval(), 1000);
 
-    // The next ticks find nothing to report.
-    QTest::qWait(1300);
+    // The next tick finds nothing to report.
+    QSignalSpy errorTicks(&frame->timer(CMainFrame::ErrorTimer), &QTimer::timeout);
+    ASSERT_TRUE(errorTicks.wait(5000));
     EXPECT_EQ(watcher.messages.size(), 1);
 }
 

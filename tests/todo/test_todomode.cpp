@@ -320,7 +320,9 @@ TEST_F(TodoModeTest, ChangesThatCannotBeStoredLeaveTheRowAsStored)
     const QString count = countText();
 
     // Another program holds the file while the task's dialog is open and
-    // while the box is clicked: neither write reaches it.
+    // while the box is clicked: neither write reaches it. Each gives up
+    // sooner than the 5 s a user's write waits.
+    file.db.setBusyTimeout(200);
     FileLock lock;
     EXPECT_TRUE(withTaskDialog([&] { doubleClickCell(row, CTodoMode::TaskColumn); },
                                [&](CTaskDialog &dialog) {
