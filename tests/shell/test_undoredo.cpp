@@ -553,6 +553,8 @@ TEST_F(BackupWindowTest, RestoringABackupWithoutTheCalendarAccountAsksWhetherToK
                     [](QDialog &dialog) {
                         // The oldest backup, taken before the account was set up.
                         auto *backupList = control<QTreeWidget>(dialog, u"backupList"_s);
+                        ASSERT_NE(backupList, nullptr);
+                        ASSERT_GT(backupList->topLevelItemCount(), 0);
                         backupList->setCurrentItem(backupList->topLevelItem(backupList->topLevelItemCount() - 1));
                         QTest::mouseClick(control<QPushButton>(dialog, u"restoreButton"_s), Qt::LeftButton);
                     });
