@@ -41,10 +41,22 @@ QList<Token> tokenize(const QString &line)
                 continue;
             }
         }
+        // A project or user name that holds spaces is quoted after its mark
+        // or after a "/": #"Home office"/Desk.
+        const bool marked = line[i] == u'#' || line[i] == u'@';
+        QString text;
         int j = i;
-        while (j < n && !line[j].isSpace())
-            ++j;
-        const QString text = line.mid(i, j - i);
+        while (j < n && !line[j].isSpace()) {
+            const bool quoteMayOpen = marked && j > i && (line[j - 1] == u'/' || j == i + 1);
+            const int close = quoteMayOpen && (line[j] == u'\'' || line[j] == u'"') ? int(line.indexOf(line[j], j + 1))
+                                                                                    : -1;
+            if (close > j) {
+                text += line.mid(j + 1, close - j - 1);
+                j = close + 1;
+            } else {
+                text += line[j++];
+            }
+        }
         tokens.append({text, text.toLower(), i, j});
         i = j;
     }

@@ -151,6 +151,8 @@ private:
     void onRowSelected(int row);
     void onHeaderClicked(int column);
     ListHit hitAt(int row, int column) const;
+    /// ShowMode, unless that list is shown already.
+    bool showList(ListModeId mode, int index);
     /// Selects the row of the current mode whose item has id; false when
     /// the list does not hold it.
     bool selectItem(int id);

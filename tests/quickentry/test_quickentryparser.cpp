@@ -108,6 +108,8 @@ const Example examples[] = {
      u"Periodic todo in Home, Weekly: Monday"},
     {u"Invoice every month", Kind::PeriodicTodo, u"Invoice", {}, {}, u"Home", false, u"jo", 2, {}, false, Monthly,
      4, 0, u"Periodic todo in Home, Monthly: day 4"},
+    {u"Sort the mail #'Home office'/\"In tray\" @'jo' tomorrow", Kind::Task, u"Sort the mail", day(1, 5), {},
+     u"Home office/In tray", false, u"jo", 2, {}, false, 0, 0, 0, u"Task in Home office/In tray, due Tue 5 Jan, for jo"},
     {u"Hike every 1 year on 3.7", Kind::PeriodicTodo, u"Hike", {}, {}, u"Home", false, u"jo", 2, {}, false, Yearly,
      3, 6, u"Periodic todo in Home, Yearly: 3, July"},
 };
@@ -227,6 +229,7 @@ TEST_F(QuickEntryParser, MarksTheRecognisedParts)
         {u"Fix the tap fri #Work/Kitchen !1 remind 7:30",
          {{12, 3, P::Date}, {16, 13, P::Project}, {30, 2, P::Priority}, {33, 11, P::Alarm}}},
         {u"Read 'next week' notes tomorrow", {{23, 8, P::Date}}},
+        {u"Sort #'Home office'/Desk now", {{5, 19, P::Project}}},
         {u"meet @sam at 3pm every week on fri", {{5, 4, P::User}, {10, 6, P::Time}, {17, 17, P::Repeat}}},
         // A refused line shows its parts too.
         {u"Lunch tomorrow fri", {{6, 8, P::Date}, {15, 3, P::Date}}},
@@ -268,7 +271,7 @@ TEST_F(QuickEntryParser, FileWithoutProjectsOrUsersRefusesTasks)
 
 TEST_F(QuickEntryParser, SeveralProjectsOfOnePathAreRefused)
 {
-    file.exec(u"INSERT INTO tProjet (ID, Nom, MaxTaches, UpProjet) VALUES (5, 'home', 0, 0)"_s);
+    file.exec(u"INSERT INTO tProjet (ID, Nom, MaxTaches, UpProjet) VALUES (7, 'home', 0, 0)"_s);
     ASSERT_TRUE(parser.load(file.db));
     EXPECT_EQ(parser.parse(u"Sweep #Home"_s, QuickEntryFile::now()).refusal,
               u"Several projects are called \"Home\": rename one of them first."_s);
