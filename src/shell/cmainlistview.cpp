@@ -667,6 +667,7 @@ void CMainListView::setPaneEnabled(bool enabled)
 {
     m_userCombo->setEnabled(enabled);
     m_list->setEnabled(enabled);
+    m_quickEntry->setEnabled(enabled);
 }
 
 void CMainListView::resizeEvent(QResizeEvent *event)

@@ -92,7 +92,7 @@ public:
     /// Puts the object of list mode id in place; the pane owns it.
     void setMode(ListModeId id, std::unique_ptr<CListMode> mode);
 
-    /// Enables or disables the user filter and the list.
+    /// Enables or disables the quick entry field, the user filter and the list.
     void setPaneEnabled(bool enabled);
 
     /// The agenda's navigation; they do nothing unless the agenda is shown.
