@@ -11,6 +11,7 @@
 #include "commandline/cimporticscommand.h"
 #include "commandline/cerrorstreamprompt.h"
 #include "commandline/clistcommand.h"
+#include "commandline/csyncsetupcommand.h"
 
 #include <QCoreApplication>
 
@@ -69,6 +70,12 @@ const Verb verbs[] = {
     {"--sync", u"--sync [<data file>]",
      u"sync the tasks and events with the calendar server set up in Tools > Sync accounts; the password comes "
      "from the desktop's secret store, or else from standard input", runSyncCommandLine},
+    {"--sync-setup",
+     u"--sync-setup <server address> --user NAME [--tasks-calendar <name|address>] "
+     "[--events-calendar <name|address>] [<data file>]",
+     u"set up the calendar account: lists the calendars found, takes or creates one for the tasks and one for "
+     "the events (\"Plenvo tasks\" and \"Plenvo events\" by default); the password is read as --sync reads it",
+     runCommand<CSyncSetupCommand>},
 };
 
 } // namespace

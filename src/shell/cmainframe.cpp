@@ -381,10 +381,15 @@ void CMainFrame::installCommandHandlers()
             emit optionsChanged();
     });
     m_commands->setHandler(Id::Download, [this] { CDownloadDialog(this).exec(); });
-    m_commands->setHandler(Id::SyncAccounts, [this] {
+    const auto syncAccounts = [this] {
         CSyncAccountDialog dialog(m_db, programSecretStore(), *appState().prompt, this);
         if (dialog.exec() == QDialog::Accepted && dialog.accountChanged())
             m_sync->accountChanged(dialog.password());
+    };
+    m_commands->setHandler(Id::SyncAccounts, syncAccounts);
+    connect(m_sync, &CSyncController::calendarToChoose, this, [syncAccounts](const QString &why) {
+        if (appState().prompt->askYesNo(why + u"\n\nOpen Tools > Sync accounts to choose or create another calendar?"_s))
+            syncAccounts();
     });
     m_commands->setHandler(Id::SyncNow, [this] { m_sync->syncNow(); });
     m_commands->setHandler(Id::About, [this] { CAboutDlg(this).exec(); });

@@ -624,9 +624,23 @@ void CMainListView::onCellClicked(int row, int column)
     if (!mode || row < 0 || column < 0)
         return;
     ListHit hit = hitAt(row, column);
-    mode->OnCellClick(hit);
-    if (m_mode == ListModeId::Todo)
-        refreshCompanion();
+    clickCell(*mode, hit);
+}
+
+void CMainListView::clickCell(CListMode &mode, ListHit &hit)
+{
+    const qint64 stamp = writeStamp();
+    mode.OnCellClick(hit);
+    // A click in the todo list writes at most the status of its task: the
+    // today pane changes only when that task shows there.
+    CListHost *other = companion();
+    if (m_mode == ListModeId::Todo && other && writeStamp() != stamp)
+        other->RefreshAfterTaskWrites(stamp);
+}
+
+qint64 CMainListView::writeStamp() const
+{
+    return m_db && m_db->IsOpen() ? m_db->writeStamp() : 0;
 }
 
 void CMainListView::onCellDoubleClicked(int row, int column)
@@ -642,8 +656,8 @@ void CMainListView::onCellDoubleClicked(int row, int column)
         mode->OnRowDoubleClick(hit);
     } else {
         // A double click on the todo list's check box is a second click on it.
-        mode->OnCellClick(hit);
-        refreshCompanion();
+        clickCell(*mode, hit);
+        return;
     }
     if (shownMode == ListModeId::Agenda || shownMode == ListModeId::Todo || shownMode == ListModeId::AllEvents)
         refreshCompanion();

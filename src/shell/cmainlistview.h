@@ -147,6 +147,8 @@ private:
     void onUserChosen(int index);
     void onButton(int button);
     void onCellClicked(int row, int column);
+    /// The mode's click on a cell, then the companion's refresh of what it wrote.
+    void clickCell(CListMode &mode, ListHit &hit);
     void onCellDoubleClicked(int row, int column);
     void onRowSelected(int row);
     void onHeaderClicked(int column);
@@ -159,6 +161,8 @@ private:
     /// Where the header starts, below the quick entry field.
     int headerTop() const;
     void refreshCompanion();
+    /// The open file's write stamp, 0 without one.
+    qint64 writeStamp() const;
     void wireMode(ListModeId id);
     /// The mode that lists the tasks of the project tree's selection.
     CListMode *treeMode() const;

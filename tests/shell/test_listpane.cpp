@@ -348,10 +348,12 @@ TEST_F(ListPaneTest, NotificationsOfTheListGoToTheCurrentMode)
         QStringList calls;
         int companionRefreshes;
     } cases[] = {
-        {ListModeId::Todo, Click, 1, 2, {u"click(1,2)"_s}, 1},
+        // A click in the todo list that writes nothing leaves the companion
+        // as it is (the frame's tests tick tasks that it shows).
+        {ListModeId::Todo, Click, 1, 2, {u"click(1,2)"_s}, 0},
         {ListModeId::Log, Click, 1, 2, {u"click(1,2)"_s}, 0},
         {ListModeId::Agenda, Click, 0, 1, {u"click(0,1)"_s}, 0},
-        {ListModeId::Todo, DoubleClick, 1, 0, {u"click(1,0)"_s}, 2},
+        {ListModeId::Todo, DoubleClick, 1, 0, {u"click(1,0)"_s}, 0},
         {ListModeId::Todo, DoubleClick, 1, 3, {u"double(1,3)"_s}, 1},
         {ListModeId::Todo, DoubleClick, -1, 2, {u"empty(2)"_s}, 1},
         {ListModeId::Log, DoubleClick, 1, 0, {u"double(1,0)"_s}, 0},
@@ -399,7 +401,7 @@ TEST_F(ListPaneTest, ClickOnARowOfTheShownListReachesTheMode)
 
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(1, 1)).center());
     EXPECT_EQ(modeOf(ListModeId::Todo).calls, (QStringList{u"selected(1)"_s, u"click(1,1)"_s}));
-    EXPECT_EQ(companion.refreshes, 1);
+    EXPECT_EQ(companion.refreshes, 0);
 }
 
 TEST_F(ListPaneTest, ModeButtonsRunTheCommandsOfTheShownList)
