@@ -441,14 +441,15 @@ void CAgendaMode::editTask(CAgendaRow &row, CTaskRow &task)
     }
     CTaskRow before;
     before.CopyFrom(task);
-    bool accepted = false;
+    std::unique_ptr<CTaskDialog> dialog;
     {
         const CEditingScope editing(*this);
-        accepted = runTaskDialog(task);
+        dialog = runTaskDialog(task);
     }
-    if (!accepted || !database())
+    if (!dialog || !database())
         return;
-    storeEdits(row, task, before, u"Edit task"_s);
+    // The alarm row belongs to the step, so that its undo takes the alarm too.
+    storeEdits(row, task, before, u"Edit task"_s, [&dialog] { dialog->writeAlarm(); });
 }
 
 void CAgendaMode::editEvent(CAgendaRow &row, CEventRecord &event)
@@ -475,10 +476,13 @@ void CAgendaMode::editEvent(CAgendaRow &row, CEventRecord &event)
 }
 
 template <typename Record>
-void CAgendaMode::storeEdits(CAgendaRow &row, Record &record, const Record &before, const QString &stepName)
+void CAgendaMode::storeEdits(CAgendaRow &row, Record &record, const Record &before, const QString &stepName,
+                             const std::function<void()> &writeFirst)
 {
     bool changed = false;
     const CRecordedChange step(*database(), stepName);
+    if (writeFirst)
+        writeFirst();
     if (!saveEdits(*database(), record, before, changed)) {
         // A file another program holds keeps the rows shown, which are what
         // it holds; a row deleted meanwhile goes with a reload.
@@ -509,10 +513,12 @@ void CAgendaMode::CreateEvent(int column, const QString &timeText)
     updateHeader(filter());
 }
 
-bool CAgendaMode::runTaskDialog(CTaskRow &task)
+std::unique_ptr<CTaskDialog> CAgendaMode::runTaskDialog(CTaskRow &task)
 {
-    CTaskDialog dialog(&task, database(), listControl());
-    return dialog.exec() == QDialog::Accepted;
+    auto dialog = std::make_unique<CTaskDialog>(&task, database(), listControl());
+    if (dialog->exec() != QDialog::Accepted)
+        dialog.reset();
+    return dialog;
 }
 
 bool CAgendaMode::runEventDialog(CEventRecord &event)

@@ -1,6 +1,7 @@
 #include "cicalapplier.h"
 
 #include "cicaldirectory.h"
+#include "cicalsources.h"
 #include "store/cclock.h"
 #include "store/cgendatabase.h"
 #include "store/cquery.h"
@@ -94,6 +95,7 @@ bool isMapped(icalproperty *property)
     case ICAL_DTEND_PROPERTY:
     case ICAL_STATUS_PROPERTY:
     case ICAL_COMPLETED_PROPERTY:
+    case ICAL_PERCENTCOMPLETE_PROPERTY:
     case ICAL_CATEGORIES_PROPERTY:
     case ICAL_RRULE_PROPERTY:
     case ICAL_RDATE_PROPERTY:
@@ -221,11 +223,12 @@ const CIcalApplier::RowSql CIcalApplier::ruleRow("tPeriodique", {"Type", "Projet
                                                                  "Qui", "Alarme", "Periodicite", "Param1", "Param2",
                                                                  "Heure", "JourAvantCopie", "DateDerniereCopie"});
 
-CIcalApplier::CIcalApplier(CGenDatabase &db, CIcalDirectory &directory, CIcalUids &uids)
+CIcalApplier::CIcalApplier(CGenDatabase &db, CIcalDirectory &directory, CIcalUids &uids, CIcalSources &sources)
     : m_db(db)
     , m_queries(db)
     , m_directory(directory)
     , m_uids(uids)
+    , m_sources(sources)
 {
 }
 
@@ -282,7 +285,13 @@ CIcalApplier::Draft CIcalApplier::read(icalcomponent *component, icalcomponent *
     icalproperty *status = icalcomponent_get_first_property(component, ICAL_STATUS_PROPERTY);
     icalproperty *completed = icalcomponent_get_first_property(component, ICAL_COMPLETED_PROPERTY);
     const icalproperty_status state = status ? icalproperty_get_status(status) : ICAL_STATUS_NONE;
-    if (state == ICAL_STATUS_COMPLETED || state == ICAL_STATUS_CANCELLED || completed)
+    // COMPLETED beside another STATUS (NEEDS-ACTION, IN-PROCESS) is the
+    // history of a todo started again; without a STATUS, COMPLETED and
+    // PERCENT-COMPLETE:100 tell it is done.
+    icalproperty *percent = icalcomponent_get_first_property(component, ICAL_PERCENTCOMPLETE_PROPERTY);
+    const bool allDone = percent && icalproperty_get_percentcomplete(percent) >= 100;
+    if (state == ICAL_STATUS_COMPLETED || state == ICAL_STATUS_CANCELLED
+        || (state == ICAL_STATUS_NONE && (completed || allDone)))
         draft.status = 2;
     if (marked)
         draft.status = 3;
@@ -342,6 +351,23 @@ CIcalApplier::Draft CIcalApplier::read(icalcomponent *component, icalcomponent *
                 ++report->skippedProperties;
     }
     return draft;
+}
+
+CIcalApplier::Draft CIcalApplier::readDraft(icalcomponent *component, icalcomponent *calendar)
+{
+    return read(component, calendar, nullptr);
+}
+
+std::optional<CIcalApplier::Rule> CIcalApplier::ruleOf(icalcomponent *component, icalcomponent *calendar)
+{
+    Options options;
+    options.windowFrom = CClock::today();
+    options.windowUntil = options.windowFrom.addMonths(12);
+    Rule rule;
+    if (!icalcomponent_get_first_property(component, ICAL_RRULE_PROPERTY)
+        || !mapsToRule(component, calendar, read(component, calendar, nullptr), options, &rule))
+        return std::nullopt;
+    return rule;
 }
 
 bool CIcalApplier::mapsToRule(icalcomponent *component, icalcomponent *calendar, const Draft &draft,
@@ -568,8 +594,8 @@ bool CIcalApplier::writeRow(const RowSql &sql, CIcalKind kind, int presentId, co
         return true;
     }
     ++report.added;
-    return m_uids.bind({kind, int(write.lastInsertId())}, draft.uid.isEmpty() ? CIcalUids::newUid() : draft.uid,
-                       recurrence);
+    m_writtenUid = draft.uid.isEmpty() ? CIcalUids::newUid() : draft.uid;
+    return m_uids.bind({kind, int(write.lastInsertId())}, m_writtenUid, recurrence);
 }
 
 bool CIcalApplier::writeTask(const Draft &draft, const QString &recurrence, const QDate &due,
@@ -885,6 +911,20 @@ bool CIcalApplier::write(const CIcalPrepared &prepared, const Options &options, 
 {
     m_options = options;
     m_errorText.clear();
+    m_writtenUid.clear();
+    if (!writeItems(prepared, report))
+        return false;
+    if (prepared.source.isEmpty() || prepared.what == CIcalPreview::Skipped)
+        return true;
+    // The occurrences of a recurring component keep its text under its
+    // UID; any other item under the UID it was written with.
+    const bool occurrences = prepared.what == CIcalPreview::Occurrences && !prepared.changedOccurrence;
+    const QString uid = occurrences || !prepared.draft.uid.isEmpty() ? prepared.draft.uid : m_writtenUid;
+    return m_sources.keep(uid, prepared.changedOccurrence ? prepared.recurrence : QString(), prepared.source);
+}
+
+bool CIcalApplier::writeItems(const CIcalPrepared &prepared, CIcalApplyReport &report)
+{
     const CIcalPreview::What what = prepared.what;
     if (what == CIcalPreview::Skipped) {
         ++report.skippedComponents;
@@ -985,6 +1025,8 @@ bool CIcalApplier::removeByUid(const QString &uid, int *removed)
             return false;
         ++count;
     }
+    if (!m_sources.forget(uid))
+        return false;
     if (removed)
         *removed = count;
     return true;

@@ -309,9 +309,13 @@ bool CIcalImport::loadText(const QByteArray &text)
     m_blocks.clear();
     m_calendarSpans.clear();
     m_errorText.clear();
+    m_text.clear();
     if (text.size() > largestFile)
         return fail(0, u"the file is too large to import (at most %1 MB)"_s.arg(largestFile >> 20));
-    return check(text) && parse(text);
+    if (!check(text) || !parse(text))
+        return false;
+    m_text = text;
+    return true;
 }
 
 bool CIcalImport::checkValue(QByteArrayView name, QByteArrayView parameters, QByteArrayView value, int line)
@@ -501,17 +505,23 @@ bool CIcalImport::parse(const QByteArray &text)
     return true;
 }
 
-QList<QPair<icalcomponent *, icalcomponent *>> CIcalImport::components() const
+QList<QPair<icalcomponent *, icalcomponent *>> CIcalImport::components(std::vector<CIcalSpan> *spans) const
 {
     QList<QPair<icalcomponent *, icalcomponent *>> first;
     QList<QPair<icalcomponent *, icalcomponent *>> changedOccurrences;
+    std::vector<CIcalSpan> firstSpans;
+    std::vector<CIcalSpan> changedSpans;
     for (const CIcalParsedCalendar &calendar : m_calendars) {
-        calendar.forEachComponent([&](icalcomponent *child) {
-            if (icalcomponent_get_first_property(child, ICAL_RECURRENCEID_PROPERTY))
-                changedOccurrences.append(qMakePair(child, calendar.calendar()));
-            else
-                first.append(qMakePair(child, calendar.calendar()));
+        calendar.forEachComponent([&](icalcomponent *child, const CIcalSpan &span) {
+            const bool changed = icalcomponent_get_first_property(child, ICAL_RECURRENCEID_PROPERTY);
+            (changed ? changedOccurrences : first).append(qMakePair(child, calendar.calendar()));
+            if (spans)
+                (changed ? changedSpans : firstSpans).push_back(span);
         });
+    }
+    if (spans) {
+        *spans = std::move(firstSpans);
+        spans->insert(spans->end(), changedSpans.begin(), changedSpans.end());
     }
     return first + changedOccurrences;
 }
@@ -554,7 +564,8 @@ CIcalImport::Summary CIcalImport::summary()
 CIcalImport::Result CIcalImport::run(CIcalApplyReport &report)
 {
     m_errorText.clear();
-    const QList<QPair<icalcomponent *, icalcomponent *>> all = components();
+    std::vector<CIcalSpan> spans;
+    const QList<QPair<icalcomponent *, icalcomponent *>> all = components(&spans);
     if (all.isEmpty())
         return Result::NothingToImport;
     bool cancelled = false;
@@ -576,7 +587,10 @@ CIcalImport::Result CIcalImport::run(CIcalApplyReport &report)
         // this one writes them.
         CIcalPreparer preparer(mapping, all);
         for (std::vector<CIcalPrepared> batch = preparer.next(); !batch.empty(); batch = preparer.next()) {
-            for (const CIcalPrepared &prepared : batch) {
+            for (CIcalPrepared &prepared : batch) {
+                // Each item keeps the text it came with.
+                const CIcalSpan &span = spans[size_t(done)];
+                prepared.source = m_text.sliced(span.begin, span.end - span.begin);
                 if (!mapping.applyPrepared(prepared, report)) {
                     m_errorText = mapping.errorText().isEmpty() ? m_db.error()->message() : mapping.errorText();
                     mapping.endBatch();

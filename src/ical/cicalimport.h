@@ -89,12 +89,14 @@ private:
     /// property is one the mapping does not read.
     int lineOfProperty(const QByteArray &text, const Block &block, const QString &message, bool *stops) const;
     /// The VTODO and VEVENT components in import order: the ones without a
-    /// RECURRENCE-ID first, so that a changed occurrence finds its series.
-    QList<QPair<icalcomponent *, icalcomponent *>> components() const;
+    /// RECURRENCE-ID first, so that a changed occurrence finds its series;
+    /// where each stands in the text in *spans when given.
+    QList<QPair<icalcomponent *, icalcomponent *>> components(std::vector<CIcalSpan> *spans = nullptr) const;
     bool fail(int line, const QString &message);
 
     CGenDatabase &m_db;
     CIcalMapping m_mapping;
+    QByteArray m_text;      // the text loaded: each item keeps its part of it
     std::vector<CIcalParsedCalendar> m_calendars;
     std::vector<Block> m_blocks;
     std::vector<CIcalCalendarSpan> m_calendarSpans;

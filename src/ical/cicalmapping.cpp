@@ -11,10 +11,10 @@ using namespace Qt::StringLiterals;
 class CIcalMapping::Impl
 {
 public:
-    Impl(CGenDatabase &db, CIcalUids &uids)
+    Impl(CGenDatabase &db, CIcalUids &uids, CIcalSources &sources)
         : directory(db)
-        , composer(db, directory, uids)
-        , applier(db, directory, uids)
+        , composer(db, directory, uids, sources)
+        , applier(db, directory, uids, sources)
     {
     }
 
@@ -33,7 +33,8 @@ public:
 
 CIcalMapping::CIcalMapping(CGenDatabase &db)
     : m_uids(db)
-    , d(std::make_unique<Impl>(db, m_uids))
+    , m_sources(db)
+    , d(std::make_unique<Impl>(db, m_uids, m_sources))
 {
     m_windowFrom = CClock::today();
     m_windowUntil = m_windowFrom.addMonths(12);
@@ -141,6 +142,7 @@ void CIcalMapping::resetStatements()
     d->applier.resetStatements();
     d->directory.resetStatements();
     m_uids.resetStatements();
+    m_sources.resetStatements();
 }
 
 void CIcalMapping::setOccurrenceWindow(const QDate &from, const QDate &until)

@@ -13,7 +13,8 @@
 int runCommandLine(int argc, char *argv[]);
 
 /// The commands of the desktop program, which links widgets, libical and
-/// the network: --export-pdf, --export-ics, --import-ics and --sync. Runs
+/// the network: --export-pdf, --export-ics, --import-ics, --sync and
+/// --sync-setup. Runs
 /// the one named and returns its exit code; -1 for any other command line.
 int runDesktopCommandLine(int argc, char *argv[]);
 

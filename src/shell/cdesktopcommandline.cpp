@@ -4,6 +4,7 @@
 #include "csynccommandline.h"
 #include "commandline/cexporticscommand.h"
 #include "commandline/cimporticscommand.h"
+#include "commandline/csyncsetupcommand.h"
 #include "commandline/runcommand.h"
 
 #include <cstring>
@@ -21,6 +22,7 @@ const DesktopVerb desktopVerbs[] = {
     {"--export-ics", runCommand<CExportIcsCommand>},
     {"--import-ics", runCommand<CImportIcsCommand>},
     {"--sync", runSyncCommandLine},
+    {"--sync-setup", runCommand<CSyncSetupCommand>},
 };
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "controls.h"
 #include "lists/crowstylelistctrl.h"
 #include "shell/cmainlistview.h"
+#include "shell/cquickentryfield.h"
 #include "store/cclock.h"
 #include "store/csettings.h"
 #include "testdatafile.h"
@@ -547,15 +548,19 @@ TEST_F(ListPaneTest, AUserWhoseNicknameIsNotPlainTextCanBeChosen)
 
 TEST_F(ListPaneTest, ListIsPlacedBelowTheHeaderWithMargins)
 {
+    pane.show();
+    // The quick entry field stands above the header, 4 pixels apart.
+    const QRect field = pane.quickEntry()->geometry();
+    EXPECT_EQ(field.topLeft(), QPoint(10, 6));
+    const int top = field.bottom() + 1 + 4;
     const struct {
         QSize pane;
         QRect list;
     } cases[] = {
-        {QSize(800, 600), QRect(10, 80, 780, 510)},
-        {QSize(640, 180), QRect(10, 80, 620, 90)},
-        {QSize(300, 130), QRect(10, 80, 600, 40)},
+        {QSize(800, 600 + top), QRect(10, 80 + top, 780, 510)},
+        {QSize(640, 180 + top), QRect(10, 80 + top, 620, 90)},
+        {QSize(300, 130 + top), QRect(10, 80 + top, 600, 40)},
     };
-    pane.show();
     for (const auto &c : cases) {
         pane.setMinimumSize(0, 0);
         pane.resize(c.pane);
