@@ -203,6 +203,22 @@ bool CListMode::RefreshChanges()
     return Refresh(false);
 }
 
+bool CListMode::RefreshAfterTaskWrites(qint64 stampBefore)
+{
+    if (m_editing || !m_list || !database())
+        return false;
+    const QDateTime now = CClock::now();
+    if (m_readValid && m_readStamp == stampBefore && now.date() == m_readDay) {
+        const qint64 stamp = database()->writeStamp();
+        const qint64 mark = changeMark();
+        if (refreshWrittenTasks(m_readMark)) {
+            rememberRead(stamp, now.date(), mark);
+            return true;
+        }
+    }
+    return Refresh(true);
+}
+
 bool CListMode::Search(const QString &text)
 {
     m_findText = text.toLower();
@@ -359,6 +375,11 @@ qint64 CListMode::changeMark()
 bool CListMode::refreshChangedRows(qint64)
 {
     return false;
+}
+
+bool CListMode::refreshWrittenTasks(qint64 mark)
+{
+    return refreshChangedRows(mark);
 }
 
 CEditingScope::CEditingScope(CListMode &mode)

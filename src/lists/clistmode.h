@@ -103,6 +103,11 @@ public:
     /// The timed refresh, now: the rows that changed are redrawn in place and
     /// the selection stays, unless the number of rows changed.
     bool RefreshChanges();
+    /// After this program wrote tasks only (a check box ticked in another
+    /// list), the file having been at stampBefore until then: when the rows
+    /// shown were read at that stamp, reads only the tasks written and
+    /// changes the list only where they show; otherwise reloads.
+    bool RefreshAfterTaskWrites(qint64 stampBefore);
     /// Shows only the rows whose text or description contains text.
     bool Search(const QString &text);
     /// The row object at the hit's row, null when there is none.
@@ -158,6 +163,9 @@ protected:
     /// false when the whole list must be read again (the default), as when a
     /// row enters the list or changes its place in it.
     virtual bool refreshChangedRows(qint64 mark);
+    /// As refreshChangedRows, where only tasks were written since mark; by
+    /// default refreshChangedRows itself, for a list of tasks alone.
+    virtual bool refreshWrittenTasks(qint64 mark);
 
     /// Rows drawn since the last clear; Fill and DrawRow keep it.
     int m_rowCount = 0;

@@ -3,6 +3,7 @@
 #include "appstate/cappstate.h"
 #include "cexportcommandline.h"
 #include "csynccommandline.h"
+#include "commandline/caddcommand.h"
 #include "commandline/caddeventcommand.h"
 #include "commandline/caddtaskcommand.h"
 #include "commandline/cdonecommand.h"
@@ -10,6 +11,7 @@
 #include "commandline/cimporticscommand.h"
 #include "commandline/cerrorstreamprompt.h"
 #include "commandline/clistcommand.h"
+#include "commandline/csyncsetupcommand.h"
 
 #include <QCoreApplication>
 
@@ -44,6 +46,11 @@ const Verb verbs[] = {
      u"--list <todo|todo-all|agenda|events|log> [--from DATE] [--days N] [--user NICK] [--project PATH] "
      "[--format text|csv|json] [<data file>]",
      u"write a list: the open tasks, all tasks, the agenda of some days, the events or the log", runCommand<CListCommand>},
+    {"--add",
+     u"--add LINE [--dry-run] [--new-project] [--format text|json] [<data file>]",
+     u"add the task, event or periodic item a quick entry line describes, as \"Fix the tap fri #Home !1 remind "
+     "7:30\" (see the guide's page on quick entry); --dry-run prints what would be stored and stores nothing; "
+     "a line naming a project that does not exist is stored only with --new-project", runCommand<CAddCommand>},
     {"--add-task",
      u"--add-task TEXT [--project PATH] [--due DATE] [--priority 1-3] [--user NICK] [--alarm DATE-TIME] "
      "[--description TEXT] [<data file>]",
@@ -63,6 +70,12 @@ const Verb verbs[] = {
     {"--sync", u"--sync [<data file>]",
      u"sync the tasks and events with the calendar server set up in Tools > Sync accounts; the password comes "
      "from the desktop's secret store, or else from standard input", runSyncCommandLine},
+    {"--sync-setup",
+     u"--sync-setup <server address> --user NAME [--tasks-calendar <name|address>] "
+     "[--events-calendar <name|address>] [<data file>]",
+     u"set up the calendar account: lists the calendars found, takes or creates one for the tasks and one for "
+     "the events (\"Plenvo tasks\" and \"Plenvo events\" by default); the password is read as --sync reads it",
+     runCommand<CSyncSetupCommand>},
 };
 
 } // namespace

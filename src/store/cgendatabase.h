@@ -100,6 +100,7 @@ public:
     /// How long a statement waits for a file another program holds before
     /// it fails (busyTimeoutMs unless set), for this and later connections.
     void setBusyTimeout(int milliseconds);
+    int busyTimeout() const { return m_busyTimeout; }
 
     CDbError *error() const { return m_error; }
     /// The journal that records the commands run on this connection, null

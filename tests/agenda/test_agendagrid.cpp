@@ -332,7 +332,8 @@ TEST_F(AgendaGridTest, AFillRunsTwoQueriesPerDayAndOneMore)
         show(days);
         const StatementCounter counter(file.db);
         ASSERT_TRUE(mode.LoadWithFilter(QString()));
-        const QStringList queries = counter.statements.filter(QRegularExpression(u"^SELECT"_s));
+        // Besides the fill, the mark of the task journal is read.
+        const QStringList queries = counter.statements.filter(QRegularExpression(u"^SELECT(?!.*tTacheChange)"_s));
         EXPECT_EQ(queries.size(), 2 * days + 1) << counter.statements.join(u'\n').toStdString();
     }
 }

@@ -29,6 +29,7 @@
 #include "wholetables.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -198,14 +199,34 @@ TEST_F(UndoRedoWindowTest, EveryCommandOfTheTreeAndTheTodoListIsOneStep)
                                               "ORDER BY ID LIMIT 2)"_s));
         mode().Refresh(true);
     };
-    markTwo();
+    // Marked with clicks, the tasks come back from an undone removal as they
+    // were before the clicks, and shown; the next undo marks them again.
+    CGenDatabase &db = frame->database();
+    mode().Refresh(true);
     const int shown = list().rowCount();
-    checkStep(u"Remove tasks"_s, [&] {
-        prompt.answers = {true};
-        run(Id::RemoveTask);
-    });
+    const QStringList open = wholeTables(db);
+    for (int row : {0, 1}) {
+        for (int click = 0; click < 2; ++click) {
+            ListHit hit{row, CTodoMode::CheckedColumn};
+            mode().OnCellClick(hit);
+        }
+    }
+    const QStringList marked = wholeTables(db);
+    ASSERT_EQ(db.MaxValue(u"tTache"_s, u"Status"_s, QString()), 3);
+    prompt.answers = {true};
+    run(Id::RemoveTask);
+    const QStringList removed = wholeTables(db);
+    ASSERT_NE(removed, marked);
+    EXPECT_EQ(commands().action(Id::Undo)->text(), u"Und&o Remove tasks\tCtrl+Z"_s);
     run(Id::Undo);
+    EXPECT_EQ(wholeTables(db), open);
     EXPECT_EQ(list().rowCount(), shown) << "the list shows the tasks back at once";
+    run(Id::Undo);
+    EXPECT_EQ(wholeTables(db), marked);
+    run(Id::Redo);
+    run(Id::Redo);
+    EXPECT_EQ(wholeTables(db), removed);
+    EXPECT_TRUE(prompt.messages.isEmpty()) << prompt.messages.join(u'\n').toStdString();
     markTwo();
     checkStep(u"Copy to log"_s, [&] {
         prompt.answers = {true};
@@ -317,6 +338,48 @@ TEST_F(UndoRedoWindowTest, AChangeByAnotherProgramRefusesTheUndoWithTheItemNamed
     EXPECT_EQ(commands().action(Id::Undo)->text(), u"Und&o\tCtrl+Z"_s);
     // The tree shows the other program's name.
     EXPECT_EQ(tree().ProjectName(1), u"Orchard"_s);
+}
+
+TEST_F(UndoRedoWindowTest, ANewTaskAndItsAlarmAreOneStepThatTheAlarmProgramsChangeRefuses)
+{
+    ASSERT_TRUE(tree().SelectProject(1));
+    const auto newTaskWithAlarm = [&] {
+        // Its alarm is at 08:00 of today, already past: the dialog asks first.
+        prompt.answers = {true};
+        withDialogs([&] { mode().OnEmptyDoubleClick(nullptr); },
+                    [](QDialog &dialog) {
+                        setText(dialog, "taskText", u"Buy milk"_s);
+                        QTest::mouseClick(control<QCheckBox>(dialog, u"dueDateCheck"_s), Qt::LeftButton);
+                        QTest::mouseClick(control<QCheckBox>(dialog, u"alarmCheck"_s), Qt::LeftButton);
+                        QTest::mouseClick(control<QPushButton>(dialog, u"okButton"_s), Qt::LeftButton);
+                    });
+    };
+    CGenDatabase &db = frame->database();
+    checkStep(u"New task"_s, [&] {
+        newTaskWithAlarm();
+        EXPECT_GT(db.MaxValue(u"tAlarme"_s, u"ID"_s, QString()), 0);
+    });
+    run(Id::Undo);
+    EXPECT_LT(db.MaxValue(u"tAlarme"_s, u"ID"_s, QString()), 1) << "the undo takes the alarm too";
+
+    newTaskWithAlarm();
+    const qint64 alarm = db.MaxValue(u"tAlarme"_s, u"ID"_s, QString());
+    ASSERT_GT(alarm, 0);
+    {
+        // The alarm program moves the alarm ("5 min").
+        CDbError error;
+        CGenDatabase other(&error);
+        ASSERT_EQ(other.OpenDatabase(db.path()), 1);
+        ASSERT_EQ(other.Execute(u"UPDATE tAlarme SET DateAlarme = '2027-03-08 09:05:00' WHERE ID = %1"_s.arg(alarm)),
+                  1);
+    }
+    const QStringList changed = wholeTables(db);
+    prompt.messages.clear();
+    run(Id::Undo);
+    EXPECT_EQ(wholeTables(db), changed);
+    ASSERT_EQ(prompt.messages.size(), 1);
+    EXPECT_EQ(prompt.messages.first(), u"Cannot undo \"New task\": the alarm of the task \"Buy milk\" was changed by "
+                                       "another program since. Nothing was undone."_s);
 }
 
 TEST_F(UndoRedoWindowTest, TheKeysAndTheToolbarReachUndoAndRedo)
