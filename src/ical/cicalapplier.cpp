@@ -241,8 +241,7 @@ const CIcalApplier::RowSql CIcalApplier::ruleRow("tPeriodique", {"Type", "Projet
                                                                  "Heure", "JourAvantCopie", "DateDerniereCopie"});
 
 CIcalApplier::CIcalApplier(CGenDatabase &db, CIcalDirectory &directory, CIcalUids &uids, CIcalSources &sources)
-    : m_db(db)
-    , m_queries(db)
+    : m_queries(db)
     , m_directory(directory)
     , m_uids(uids)
     , m_sources(sources)
