@@ -1,26 +1,14 @@
 #include "radicaleserver.h"
 
-#include "sync/ccaldavsession.h"
-#include "sync/cdavclient.h"
-
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QSslCertificate>
-#include <QTcpServer>
 #include <QTcpSocket>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-quint16 freePort()
-{
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0))
-        return 0;
-    return probe.serverPort();
-}
 
 bool runTool(const QString &program, const QStringList &arguments, QString *error)
 {
@@ -85,19 +73,6 @@ bool RadicaleServer::writeFiles()
                           qEnvironmentVariable("PLENVO_TEST_RADICALE_LOG", u"critical"_s))
                      .toUtf8());
     return true;
-}
-
-bool RadicaleServer::makeCalendars(CCalendarCollection *tasks, CCalendarCollection *events)
-{
-    CDavClient client({url(), user(), password(), certificateDigest()});
-    CCalDavSession session(client);
-    std::vector<CCalendarCollection> found;
-    QUrl home;
-    if (session.discover(&found, &home) && session.makeCalendar(home, u"Plenvo tasks"_s, u"VTODO"_s, tasks)
-        && session.makeCalendar(home, u"Plenvo events"_s, u"VEVENT"_s, events))
-        return true;
-    m_error = session.error();
-    return false;
 }
 
 bool RadicaleServer::makeCertificate()
