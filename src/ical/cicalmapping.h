@@ -113,6 +113,12 @@ public:
     /// CIcalKeptText) and everything else as it was, with a VTIMEZONE for
     /// every TZID named.
     CIcalComponentPtr toComponent(const CIcalItem &item);
+    /// The component of item composed of its row alone, as for an item of
+    /// this program's own.
+    CIcalComponentPtr toOwnComponent(const CIcalItem &item);
+    /// The occurrences of the series of uid, a recurring component of
+    /// another program whose text is kept, that were changed here.
+    QList<CIcalItem> changedOccurrences(const QString &uid);
     /// Calls sink with the component of every item of kind (all rows, or
     /// those of ids when given), in ID order, each as toComponent() gives
     /// it; sink takes the component and returns false to stop. False when the rows could not be read or sink

@@ -47,6 +47,9 @@ private:
     CIcalMapping &mapping();
     CIcalKind kindOf(const QString &table) const;
     QString tableOf(CIcalKind kind) const;
+    /// Copies, with a note, the occurrences of the series of uid changed
+    /// here, before the server's version of the series replaces them.
+    bool keepChangedOccurrences(const QString &uid);
     /// Applies component (of calendar) and finds the row it went to.
     bool applyComponent(icalcomponent *component, icalcomponent *calendar, CLocalItem *item);
     /// The calendar object of item and its VTODO or VEVENT in it, with its

@@ -9,6 +9,8 @@
 #include "sync/ccaldavsession.h"
 #include "sync/cdavclient.h"
 
+#include <QTimeZone>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -141,6 +143,43 @@ TEST_P(SyncFidelityTest, AnEventEditedOnBothSidesKeepsWhatEachClientWrote)
     EXPECT_TRUE(both.contains("SUMMARY:Planning 2027"));
     EXPECT_TRUE(both.contains("LOCATION:Room 5"));
     EXPECT_EQ(file.value(u"SELECT Description FROM tEvent"_s), u"Second draft"_s);
+}
+
+TEST_P(SyncFidelityTest, AnOccurrenceChangedHereSurvivesAChangeOfItsSeriesThere)
+{
+    const QByteArray weekly =
+        "BEGIN:VEVENT\r\nUID:choir@other\r\nDTSTAMP:20261201T080000Z\r\nSUMMARY:Choir\r\n"
+        "DTSTART:20270105T180000Z\r\nDURATION:PT2H\r\nRRULE:FREQ=WEEKLY;COUNT=4\r\nEND:VEVENT\r\n";
+    putAsOtherClient(u"VEVENT"_s, u"choir.ics"_s, calendarOf(weekly));
+    TestDataFile file;
+    connect(file);
+    EXPECT_EQ(sync(file).received, 1);
+    ASSERT_EQ(file.intValue(u"SELECT COUNT(*) FROM tEvent"_s), 4);
+
+    // One occurrence changed here: its text and its time.
+    const QString second = QDateTime(QDate(2027, 1, 12), QTime(18, 0), Qt::UTC).toLocalTime().toString(
+        u"yyyy-MM-dd"_s);
+    file.exec(u"UPDATE tEvent SET Event = 'Choir in the church', Temps = '20:30' WHERE Quand = '%1'"_s.arg(second));
+    sync(file);
+
+    // The other client changes the series: the change here is not lost.
+    QByteArray changed = weekly;
+    changed.replace("SUMMARY:Choir\r\n", "SUMMARY:Choir rehearsal\r\nLOCATION:School\r\n");
+    putAsOtherClient(u"VEVENT"_s, u"choir.ics"_s, calendarOf(changed));
+    const QList<QByteArray> series = componentLines(serverText(u"VEVENT"_s, "choir@other"), "VEVENT");
+    const CSyncReport report = sync(file);
+    EXPECT_EQ(report.received, 1) << qPrintable(report.error);
+    EXPECT_EQ(file.intValue(u"SELECT COUNT(*) FROM tEvent WHERE Event = 'Choir rehearsal'"_s), 4);
+    EXPECT_EQ(file.value(u"SELECT Quand || ' ' || Temps FROM tEvent WHERE Event = 'Choir in the church'"_s),
+              second + u" 20:30"_s);
+    EXPECT_TRUE(file.value(u"SELECT Description FROM tEvent WHERE Event = 'Choir in the church'"_s)
+                    .startsWith(u"Conflict: "_s));
+
+    // The copy goes to the server as an item of its own; the series stays
+    // as the other client wrote it.
+    EXPECT_EQ(sync(file).sent, 1);
+    EXPECT_EQ(serverCount(u"VEVENT"_s), 2);
+    EXPECT_EQ(componentLines(serverText(u"VEVENT"_s, "choir@other"), "VEVENT"), series);
 }
 
 INSTANTIATE_TEST_SUITE_P(SyncEngine, SyncFidelityTest, ::testing::Values(ServerKind::Radicale, ServerKind::Xandikos),
