@@ -131,6 +131,14 @@ QString nameOf(icalproperty *property)
     return QString::fromLatin1(icalproperty_get_property_name(property));
 }
 
+/// Whether property is libical's message about a property it kept (a
+/// parameter it does not know), which is counted as that property.
+bool isMessageOnly(icalproperty *property)
+{
+    return icalproperty_isa(property) == ICAL_XLICERROR_PROPERTY
+        && qstrncmp(icalproperty_get_xlicerror(property), "Invalid VALUE type", 18) == 0;
+}
+
 /// The unit and amount of the event dialog for an alarm offset before the
 /// start: false when the offset is not a whole number of one unit before.
 bool intervalOf(const icaldurationtype &offset, int *unit, int *amount)
@@ -366,7 +374,7 @@ CIcalApplier::Draft CIcalApplier::read(icalcomponent *component, icalcomponent *
     if (report) {
         for (icalproperty *property = icalcomponent_get_first_property(component, ICAL_ANY_PROPERTY); property;
              property = icalcomponent_get_next_property(component, ICAL_ANY_PROPERTY))
-            if (!isMapped(property)) {
+            if (!isMapped(property) && !isMessageOnly(property)) {
                 ++report->skippedProperties;
                 ++report->skippedNames[nameOf(property)];
             }

@@ -307,3 +307,28 @@ TEST_F(IcalKeptTextTest, AnOccurrenceChangedHereGoesOutAsAnOverrideOfItsSeries)
     importText(other, exported);
     EXPECT_EQ(rowsOf(other), rowsOf(file));
 }
+
+TEST_F(IcalKeptTextTest, APeriodicTodoIsDueAfterItsStart)
+{
+    TestDataFile file;
+    fillEveryKind(file);
+    const QByteArray text = exportText(file);
+    int rules = 0;
+    for (qsizetype at = text.indexOf("BEGIN:VTODO"); at >= 0; at = text.indexOf("BEGIN:VTODO", at + 1)) {
+        const QList<QByteArray> lines = componentLines(text.mid(at), "VTODO");
+        QByteArray start, due;
+        bool periodic = false;
+        for (const QByteArray &line : lines) {
+            if (line.startsWith("DTSTART"))
+                start = line.mid(line.indexOf(':') + 1);
+            else if (line.startsWith("DUE"))
+                due = line.mid(line.indexOf(':') + 1);
+            periodic = periodic || line.startsWith("RRULE:");
+        }
+        if (!periodic)
+            continue;
+        ++rules;
+        EXPECT_GT(due, start) << lines.join('\n').constData();
+    }
+    EXPECT_EQ(rules, 2);
+}
