@@ -951,7 +951,15 @@ bool CIcalApplier::write(const CIcalPrepared &prepared, const Options &options, 
     // UID; any other item under the UID it was written with.
     const bool occurrences = prepared.what == CIcalPreview::Occurrences && !prepared.changedOccurrence;
     const QString uid = occurrences || !prepared.draft.uid.isEmpty() ? prepared.draft.uid : m_writtenUid;
-    return m_sources.keep(uid, prepared.changedOccurrence ? prepared.recurrence : QString(), prepared.source);
+    const QString recurrence = prepared.changedOccurrence ? prepared.recurrence : QString();
+    // This program's own writing, as it wrote it, is written again from the
+    // row alone: nothing to keep, and no older text to start from.
+    const CIcalApplyReport &counted = prepared.counted;
+    const bool ownWriting = !prepared.draft.nickname.isEmpty() && !occurrences && counted.skippedProperties == 0
+        && counted.skippedComponents == 0 && counted.skippedAlarms == 0;
+    if (ownWriting)
+        return m_sources.forget(uid, recurrence);
+    return m_sources.keep(uid, recurrence, prepared.source);
 }
 
 bool CIcalApplier::writeItems(const CIcalPrepared &prepared, CIcalApplyReport &report)

@@ -117,6 +117,14 @@ bool CIcalMapping::apply(icalcomponent *component, icalcomponent *calendar, CIca
     return applyPrepared(prepare(component, calendar), report);
 }
 
+bool CIcalMapping::apply(icalcomponent *component, icalcomponent *calendar, CIcalApplyReport &report,
+                         const QByteArray &source)
+{
+    CIcalPrepared prepared = prepare(component, calendar);
+    prepared.source = source;
+    return applyPrepared(prepared, report);
+}
+
 CIcalPrepared CIcalMapping::prepare(icalcomponent *component, icalcomponent *calendar) const
 {
     return CIcalApplier::prepare(component, calendar, applierOptions(*this));

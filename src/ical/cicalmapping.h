@@ -138,6 +138,10 @@ public:
     /// skipped. False on a failed write; the message is in the database's
     /// CDbError or errorText().
     bool apply(icalcomponent *component, icalcomponent *calendar, CIcalApplyReport &report);
+    /// apply(), and keeps source, the text the component came in, for its
+    /// item when the component holds anything this program does not own.
+    bool apply(icalcomponent *component, icalcomponent *calendar, CIcalApplyReport &report,
+               const QByteArray &source);
     /// apply() in two steps, for an import that reads its components in a
     /// thread of its own: prepare() uses libical alone (so it may run in
     /// another thread than the database's while libical is used there

@@ -393,11 +393,12 @@ CParsedRemote CIcalSyncItems::parse(const QByteArray &data)
     return parsed;
 }
 
-bool CIcalSyncItems::applyComponent(icalcomponent *component, icalcomponent *calendar, CLocalItem *item)
+bool CIcalSyncItems::applyComponent(icalcomponent *component, icalcomponent *calendar, CLocalItem *item,
+                                    const QByteArray &source)
 {
     const QString uid = QString::fromUtf8(icalcomponent_get_uid(component));
     CIcalApplyReport report;
-    if (!mapping().apply(component, calendar, report))
+    if (!mapping().apply(component, calendar, report, source))
         return false;
     const std::optional<CIcalItem> stored = mapping().uids().find(uid);
     if (!stored) {
@@ -425,7 +426,7 @@ bool CIcalSyncItems::store(const QByteArray &data, CLocalItem *item)
     if (!keepChangedOccurrences(uid))
         return false;
     // The object as it came: what is written back starts from it.
-    return applyComponent(component, object.get(), item) && mapping().sources().keep(uid, QString(), data);
+    return applyComponent(component, object.get(), item, data);
 }
 
 bool CIcalSyncItems::keepChangedOccurrences(const QString &uid)

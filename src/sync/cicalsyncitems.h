@@ -50,8 +50,10 @@ private:
     /// Copies, with a note, the occurrences of the series of uid changed
     /// here, before the server's version of the series replaces them.
     bool keepChangedOccurrences(const QString &uid);
-    /// Applies component (of calendar) and finds the row it went to.
-    bool applyComponent(icalcomponent *component, icalcomponent *calendar, CLocalItem *item);
+    /// Applies component (of calendar) and finds the row it went to; the
+    /// row keeps source, the object the component came in, when given.
+    bool applyComponent(icalcomponent *component, icalcomponent *calendar, CLocalItem *item,
+                        const QByteArray &source = QByteArray());
     /// The calendar object of item and its VTODO or VEVENT in it, with its
     /// UID; both null when the row is gone.
     struct Object
