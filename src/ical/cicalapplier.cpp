@@ -1,6 +1,7 @@
 #include "cicalapplier.h"
 
 #include "cicaldirectory.h"
+#include "cicalkepttext.h"
 #include "cicalsources.h"
 #include "store/cclock.h"
 #include "store/cgendatabase.h"
@@ -959,7 +960,9 @@ bool CIcalApplier::write(const CIcalPrepared &prepared, const Options &options, 
         && counted.skippedComponents == 0 && counted.skippedAlarms == 0;
     if (ownWriting)
         return m_sources.forget(uid, recurrence);
-    return m_sources.keep(uid, recurrence, prepared.source);
+    // The text of a series is written as it came, with nothing of a row
+    // put back into it: it is kept whole.
+    return m_sources.keep(uid, recurrence, occurrences ? prepared.source : CIcalKeptText::condensed(prepared.source));
 }
 
 bool CIcalApplier::writeItems(const CIcalPrepared &prepared, CIcalApplyReport &report)

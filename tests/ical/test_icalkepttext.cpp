@@ -332,3 +332,26 @@ TEST_F(IcalKeptTextTest, APeriodicTodoIsDueAfterItsStart)
     }
     EXPECT_EQ(rules, 2);
 }
+
+TEST_F(IcalKeptTextTest, LongTextsTheRowHoldsAreKeptAsADigestAndWrittenAsTheyCame)
+{
+    const QByteArray event =
+        "BEGIN:VEVENT\r\nUID:long@other\r\nDTSTAMP:20261201T080000Z\r\n"
+        "SUMMARY;LANGUAGE=en:A summary long enough to be kept as a digest\\, with a comma\r\n"
+        "DESCRIPTION;ALTREP=\"cid:part1\":A description that runs on over the seventy-five octets of one line "
+        "and is folded\r\n"
+        "DTSTART:20270114T090000Z\r\nLOCATION:Room 4\r\nEND:VEVENT\r\n";
+    TestDataFile file;
+    importText(file, wrap(event));
+    const QString kept = file.value(u"SELECT Source FROM tIcalSource"_s);
+    EXPECT_FALSE(kept.contains(u"long enough"_s)) << kept.toStdString();
+    EXPECT_TRUE(kept.contains(u"LOCATION:Room 4"_s));
+
+    const QList<QByteArray> original = componentLines(asLibicalWrites(wrap(event)), "VEVENT");
+    EXPECT_TRUE(keepsLines(original, componentLines(exportText(file), "VEVENT"), {"DTSTAMP"}));
+
+    file.exec(u"UPDATE tEvent SET Description = 'Short now'"_s);
+    const QList<QByteArray> changed = componentLines(exportText(file), "VEVENT");
+    EXPECT_TRUE(keepsLines(original, changed, {"DTSTAMP", "DESCRIPTION"}));
+    EXPECT_TRUE(changed.contains("DESCRIPTION;ALTREP=\"cid:part1\":Short now")) << changed.join('\n').constData();
+}

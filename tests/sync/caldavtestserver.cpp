@@ -3,7 +3,10 @@
 #include "sync/ccaldavsession.h"
 #include "sync/cdavclient.h"
 
+#include <QDeadlineTimer>
+#include <QProcess>
 #include <QTcpServer>
+#include <QTcpSocket>
 
 using namespace Qt::StringLiterals;
 
@@ -26,4 +29,21 @@ quint16 CalDavTestServer::freePort()
     if (!probe.listen(QHostAddress::LocalHost, 0))
         return 0;
     return probe.serverPort();
+}
+
+bool CalDavTestServer::waitUntilListening(QProcess &process, quint16 port, const QString &name)
+{
+    const QDeadlineTimer deadline(20000);
+    while (!deadline.hasExpired()) {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, port);
+        if (socket.waitForConnected(200))
+            return true;
+        if (process.waitForFinished(50)) {
+            m_error = name + u" ended at its start"_s;
+            return false;
+        }
+    }
+    m_error = name + u" does not listen on port %1"_s.arg(port);
+    return false;
 }

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QUrl>
 
+class QProcess;
 struct CCalendarCollection;
 
 /// A CalDAV server of its own for one test (Radicale, Xandikos): a free
@@ -38,5 +39,9 @@ public:
     static quint16 freePort();
 
 protected:
+    /// Waits until process, the server named name, listens on port; false
+    /// with a message in error() when it ended or did not come up.
+    bool waitUntilListening(QProcess &process, quint16 port, const QString &name);
+
     QString m_error;
 };

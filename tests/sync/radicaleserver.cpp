@@ -1,10 +1,8 @@
 #include "radicaleserver.h"
 
 #include <QCryptographicHash>
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QSslCertificate>
-#include <QTcpSocket>
 
 using namespace Qt::StringLiterals;
 
@@ -128,24 +126,7 @@ server.serve(configuration)
         m_error = u"radicale did not start: "_s + m_process.errorString();
         return false;
     }
-    return waitUntilListening();
-}
-
-bool RadicaleServer::waitUntilListening()
-{
-    const QDeadlineTimer deadline(20000);
-    while (!deadline.hasExpired()) {
-        QTcpSocket socket;
-        socket.connectToHost(QHostAddress::LocalHost, m_port);
-        if (socket.waitForConnected(200))
-            return true;
-        if (m_process.waitForFinished(50)) {
-            m_error = u"radicale ended at its start"_s;
-            return false;
-        }
-    }
-    m_error = u"radicale does not listen on port %1"_s.arg(m_port);
-    return false;
+    return waitUntilListening(m_process, m_port, u"radicale"_s);
 }
 
 void RadicaleServer::kill()

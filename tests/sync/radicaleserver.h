@@ -45,7 +45,6 @@ public:
 private:
     bool writeFiles();
     bool makeCertificate();
-    bool waitUntilListening();
 
     Options m_options;
     QTemporaryDir m_dir;

@@ -1,8 +1,5 @@
 #include "xandikosserver.h"
 
-#include <QDeadlineTimer>
-#include <QTcpSocket>
-
 using namespace Qt::StringLiterals;
 
 XandikosServer::XandikosServer()
@@ -47,19 +44,7 @@ bool XandikosServer::restart()
         m_error = u"xandikos did not start: "_s + m_process.errorString();
         return false;
     }
-    const QDeadlineTimer deadline(20000);
-    while (!deadline.hasExpired()) {
-        QTcpSocket socket;
-        socket.connectToHost(QHostAddress::LocalHost, m_port);
-        if (socket.waitForConnected(200))
-            return true;
-        if (m_process.waitForFinished(50)) {
-            m_error = u"xandikos ended at its start"_s;
-            return false;
-        }
-    }
-    m_error = u"xandikos does not listen on port %1"_s.arg(m_port);
-    return false;
+    return waitUntilListening(m_process, m_port, u"xandikos"_s);
 }
 
 void XandikosServer::kill()
