@@ -107,7 +107,8 @@ QString CSyncReport::summary() const
     if (!ok) {
         if (requests == 0 || authenticationFailed || !untrustedCertificate.isEmpty())
             return error;
-        QString kept = u" Nothing received from the server was stored."_s;
+        QString kept = received == 0 ? u" Nothing received from the server was stored."_s
+                                     : u" Only the %1 items received before the failure were stored."_s.arg(received);
         if (sent > 0)
             kept += sent == 1 ? u" The 1 item the server took is noted as sent."_s
                               : u" The %1 items the server took are noted as sent."_s.arg(sent);
@@ -168,6 +169,11 @@ CSyncReport CSyncEngine::run()
     std::vector<std::unique_ptr<CSyncLocalItems>> locals;
     for (const CSyncCollectionRow &collection : collections)
         locals.push_back(m_localItems(m_db, collection.component));
+    std::vector<CCalendarCollection> described;
+    if (!checkCollections(collections, &described, report)) {
+        report.requests = m_client.requestCount() - requestsBefore;
+        return report;
+    }
 
     bool again = true;
     for (int round = 0; round < maximumRounds && again; ++round) {
@@ -183,6 +189,11 @@ CSyncReport CSyncEngine::run()
             Work work;
             work.collection = &collections[i];
             work.local = locals[i].get();
+            // A calendar renamed on the server takes its new name here.
+            if (!described[i].displayName.isEmpty() && described[i].displayName != collections[i].displayName) {
+                work.newName = described[i].displayName;
+                work.newColor = described[i].color.isEmpty() ? collections[i].color : described[i].color;
+            }
             works.push_back(std::move(work));
             reached = exchange(works.back(), report);
         }
@@ -248,26 +259,6 @@ bool CSyncEngine::exchange(Work &work, CSyncReport &report)
         stateByKey.insert(states[i].localTable + u':' + QString::number(states[i].localId), i);
         if (!states[i].uid.isEmpty())
             stateByUid.insert(states[i].uid, i);
-    }
-
-    // The calendar itself: still there, under which name, for which items.
-    CCalendarCollection properties;
-    bool gone = false;
-    if (!session.properties(url, &properties, &gone))
-        return fail(session.error());
-    if (gone) {
-        report.calendarGone = true;
-        return fail(u"The calendar \"%1\" for the %2 is no longer on the server %3. The %2 stay in this data file; "
-                    "choose or create another calendar for them."_s.arg(name, kindName(collection.component), url.host()));
-    }
-    if (!properties.accepts(collection.component)) {
-        report.calendarGone = true;
-        return fail(u"The calendar \"%1\" on the server %2 does not take %3. The %3 stay in this data file; "
-                    "choose or create another calendar for them."_s.arg(name, url.host(), kindName(collection.component)));
-    }
-    if (!properties.displayName.isEmpty() && properties.displayName != collection.displayName) {
-        work.newName = properties.displayName;
-        work.newColor = properties.color.isEmpty() ? collection.color : properties.color;
     }
 
     // What changed on the server.
@@ -594,6 +585,40 @@ bool CSyncEngine::exchange(Work &work, CSyncReport &report)
     if (!work.reached)
         return fail(session.error());
     report.refused += int(session.refusedHrefs().size());
+    return true;
+}
+
+bool CSyncEngine::checkCollections(const std::vector<CSyncCollectionRow> &collections,
+                                   std::vector<CCalendarCollection> *described, CSyncReport &report)
+{
+    CCalDavSession session(m_client);
+    std::vector<QUrl> urls;
+    for (const CSyncCollectionRow &collection : collections)
+        urls.emplace_back(collection.url);
+    std::vector<bool> gone;
+    if (!session.properties(urls, described, &gone)) {
+        report.error = session.error();
+        report.authenticationFailed = session.authenticationFailed();
+        report.untrustedCertificate = session.lastReply().untrustedCertificate;
+        report.untrustedFingerprint = session.lastReply().untrustedFingerprint;
+        return false;
+    }
+    for (std::size_t i = 0; i < collections.size(); ++i) {
+        const CSyncCollectionRow &collection = collections[i];
+        const QString name = collection.displayName.isEmpty() ? urls[i].path() : collection.displayName;
+        const QString kind = kindName(collection.component);
+        if (gone[i]) {
+            report.error = u"The calendar \"%1\" for the %2 is no longer on the server %3. The %2 stay in this data "
+                           "file; choose or create another calendar for them."_s.arg(name, kind, urls[i].host());
+        } else if (!(*described)[i].accepts(collection.component)) {
+            report.error = u"The calendar \"%1\" on the server %2 does not take %3. The %3 stay in this data file; "
+                           "choose or create another calendar for them."_s.arg(name, urls[i].host(), kind);
+        } else {
+            continue;
+        }
+        report.calendarGone = true;
+        return false;
+    }
     return true;
 }
 
