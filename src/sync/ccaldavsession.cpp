@@ -186,6 +186,19 @@ bool CCalDavSession::failed(const CDavReply &reply, const QString &what)
     return false;
 }
 
+bool CCalDavSession::readAnswer(const CDavReply &reply, const QString &what, const QString &content,
+                                CDavMultistatus *answer)
+{
+    if (reply.status != 207)
+        return failed(reply, what);
+    QString problem;
+    if (!answer->parse(reply.body, &problem)) {
+        m_error = u"The server's %1 cannot be read: %2"_s.arg(content, problem);
+        return false;
+    }
+    return true;
+}
+
 bool CCalDavSession::multistatus(const CDavRequest &request, CDavMultistatus *answer, int expected)
 {
     const CDavReply reply = m_client.send(request);
@@ -308,14 +321,10 @@ bool CCalDavSession::syncCollection(const QUrl &collection, const QString &token
             *supported = false;
             return true;
         }
-        if (reply.status != 207)
-            return failed(reply, u"list the changes of %1"_s.arg(collection.path()));
         CDavMultistatus answer;
-        QString problem;
-        if (!answer.parse(reply.body, &problem)) {
-            m_error = u"The server's list of changes of %1 cannot be read: %2"_s.arg(collection.path(), problem);
+        if (!readAnswer(reply, u"list the changes of %1"_s.arg(collection.path()),
+                        u"list of changes of %1"_s.arg(collection.path()), &answer))
             return false;
-        }
         bool truncated = false;
         const qsizetype before = listing.entries.size();
         for (const CDavResource &resource : answer.resources) {
@@ -406,14 +415,10 @@ bool CCalDavSession::fetchBatches(const QUrl &collection, const QStringList &hre
             answered->insert(batches[i].constFirst());
             continue;
         }
-        if (reply.status != 207)
-            return failed(reply, u"send the items of %1"_s.arg(collection.path()));
         CDavMultistatus answer;
-        QString problem;
-        if (!answer.parse(reply.body, &problem)) {
-            m_error = u"The server's items of %1 cannot be read: %2"_s.arg(collection.path(), problem);
+        if (!readAnswer(reply, u"send the items of %1"_s.arg(collection.path()),
+                        u"items of %1"_s.arg(collection.path()), &answer))
             return false;
-        }
         for (CDavResource &resource : answer.resources) {
             const QString href = memberHref(collection, resource.href);
             if (href.isEmpty() || answered->contains(href))
@@ -496,14 +501,10 @@ bool CCalDavSession::properties(const std::vector<QUrl> &collections, std::vecto
         m_last = reply;
         if (reply.answered() && (reply.status == 404 || reply.status == 410))
             continue;
-        if (reply.status != 207)
-            return failed(reply, u"describe the calendar %1"_s.arg(collection.path()));
         CDavMultistatus answer;
-        QString problem;
-        if (!answer.parse(reply.body, &problem)) {
-            m_error = u"The server's description of %1 cannot be read: %2"_s.arg(collection.path(), problem);
+        if (!readAnswer(reply, u"describe the calendar %1"_s.arg(collection.path()),
+                        u"description of %1"_s.arg(collection.path()), &answer))
             return false;
-        }
         const QString self = normalHref(collection, collection.path());
         for (const CDavResource &resource : answer.resources) {
             if (normalHref(collection, resource.href) != self)

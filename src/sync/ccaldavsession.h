@@ -147,6 +147,9 @@ public:
 private:
     bool multistatus(const CDavRequest &request, CDavMultistatus *answer, int expected = 207);
     bool failed(const CDavReply &reply, const QString &what);
+    /// The multi-status of reply; false after failed(reply, what) when it
+    /// is none, or with content named in the message when it cannot be read.
+    bool readAnswer(const CDavReply &reply, const QString &what, const QString &content, CDavMultistatus *answer);
     /// The items of a listing, each once, inside the collection; the
     /// others are noted in m_refused.
     void takeListed(const QUrl &collection, const CDavMultistatus &answer, CCollectionChanges *changes);

@@ -121,19 +121,18 @@ QString CSyncReport::summary() const
         parts.append(u"%1 removed here"_s.arg(removedHere));
     if (removedThere)
         parts.append(u"%1 removed on the server"_s.arg(removedThere));
-    if (conflicts)
-        parts.append(conflicts == 1 ? u"1 conflict (both versions kept)"_s
-                                    : u"%1 conflicts (both versions kept)"_s.arg(conflicts));
-    if (unreadable)
-        parts.append(u"%1 unreadable on the server (skipped)"_s.arg(unreadable));
-    if (missing)
-        parts.append(u"%1 listed but not sent by the server (asked again next time)"_s.arg(missing));
-    if (uidClashes)
-        parts.append(uidClashes == 1 ? u"1 item on the server with the UID of another (left there)"_s
-                                     : u"%1 items on the server with the UID of another (left there)"_s.arg(uidClashes));
-    if (refused)
-        parts.append(refused == 1 ? u"1 address outside the calendar ignored"_s
-                                  : u"%1 addresses outside the calendar ignored"_s.arg(refused));
+    // A count that is not 0, in the words for one or for several.
+    auto add = [&parts](int count, const QString &one, const QString &several) {
+        if (count)
+            parts.append(count == 1 ? one : several.arg(count));
+    };
+    add(conflicts, u"1 conflict (both versions kept)"_s, u"%1 conflicts (both versions kept)"_s);
+    add(unreadable, u"1 unreadable on the server (skipped)"_s, u"%1 unreadable on the server (skipped)"_s);
+    add(missing, u"1 listed but not sent by the server (asked again next time)"_s,
+        u"%1 listed but not sent by the server (asked again next time)"_s);
+    add(uidClashes, u"1 item on the server with the UID of another (left there)"_s,
+        u"%1 items on the server with the UID of another (left there)"_s);
+    add(refused, u"1 address outside the calendar ignored"_s, u"%1 addresses outside the calendar ignored"_s);
     return u"Synced: "_s + parts.join(u", "_s) + u'.';
 }
 
