@@ -278,6 +278,10 @@ TEST_F(CommandLine, BadArgumentsGetAOneLineReasonAndChangeNothing)
     const PlenvoRun::Result unknown = plenvo.run({u"--frobnicate"_s});
     EXPECT_EQ(unknown.exitCode, 2);
     EXPECT_EQ(unknown.errors, u"plenvo: unknown command --frobnicate (plenvo --help lists the commands)\n"_s);
+    const PlenvoRun::Result longCommand = plenvo.run({u"--"_s + QString(100000, u'f')});
+    EXPECT_EQ(longCommand.exitCode, 2);
+    EXPECT_EQ(longCommand.errors, u"plenvo: unknown command --%1... (100002 characters) (plenvo --help lists the commands)\n"_s
+                                .arg(QString(58, u'f')));
 }
 
 TEST_F(CommandLine, RefusesFilesItCannotUseAndUpgradesNone)
