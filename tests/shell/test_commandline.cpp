@@ -361,7 +361,7 @@ TEST_F(CommandLine, RefusesFilesOfANewerOrNoVersionAndLeavesThemAsTheyAre)
         const QByteArray before = contentOf(data.path());
         const QString message = c.message.contains(u"%1"_s) ? c.message.arg(data.path()) : c.message;
         for (const QStringList &arguments : {QStringList{u"--add-task"_s, u"Tap"_s}, QStringList{u"--done"_s, u"Home:1"_s},
-                                             QStringList{u"--list"_s, u"todo"_s}}) {
+                                             QStringList{u"--list"_s, u"todo"_s}, QStringList{u"--sync"_s}}) {
             SCOPED_TRACE(arguments.first().toStdString());
             const PlenvoRun::Result result = run(arguments);
             EXPECT_EQ(result.exitCode, 1);
