@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QProcess>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -423,3 +425,51 @@ TEST_F(CommandLine, HelpListsEveryCommand)
 }
 
 } // namespace
+
+TEST_F(CommandLine, CommandsOnTheDataFileLoadNoLibraryOfTheDesktop)
+{
+    // The dynamic loader names every library it loads.
+    plenvo.environment.insert(u"LD_DEBUG"_s, u"files"_s);
+    const auto loaded = [](const PlenvoRun::Result &result) {
+        QStringList libraries;
+        for (const QString &line : result.errors.split(u'\n')) {
+            if (const qsizetype at = line.indexOf(u"file="_s); at >= 0 && line.contains(u"generating link map"_s))
+                libraries.append(line.mid(at + 5).section(u' ', 0, 0).trimmed());
+        }
+        return libraries;
+    };
+    for (const QStringList &arguments : {QStringList{u"--list"_s, u"todo"_s}, QStringList{u"--list"_s, u"agenda"_s},
+                                         QStringList{u"--add-task"_s, u"Call back"_s}, QStringList{u"--done"_s, u"Home:1"_s}}) {
+        SCOPED_TRACE(arguments.join(u' ').toStdString());
+        const PlenvoRun::Result result = run(arguments);
+        EXPECT_EQ(result.exitCode, 0);
+        const QStringList libraries = loaded(result);
+        EXPECT_TRUE(libraries.contains(u"libQt6Core.so.6"_s)) << libraries.join(u' ').toStdString();
+        EXPECT_EQ(libraries.filter(QRegularExpression(u"Qt6(Gui|Widgets|Network|DBus|Multimedia)|libical"_s)),
+                  QStringList())
+            << libraries.join(u' ').toStdString();
+    }
+    // The desktop program takes the place of a command that needs more.
+    const PlenvoRun::Result pdf = run({u"--export-pdf"_s, u"todo"_s, data.dir() + u"/todo.pdf"_s});
+    EXPECT_EQ(pdf.exitCode, 0) << pdf.errors.right(500).toStdString();
+    EXPECT_TRUE(loaded(pdf).contains(u"libQt6Widgets.so.6"_s));
+}
+
+TEST_F(CommandLine, WithoutTheDesktopProgramBesideItItsCommandsFailWithTheReason)
+{
+    const QString alone = data.dir() + u"/plenvo"_s;
+    ASSERT_TRUE(QFile::copy(binDir() + u"/plenvo"_s, alone));
+    QProcess process;
+    process.setProcessEnvironment(plenvo.environment);
+    process.start(alone, {u"--sync"_s, data.path()});
+    ASSERT_TRUE(process.waitForFinished(30000));
+    EXPECT_EQ(process.exitCode(), 1);
+    const QString errors = QString::fromLocal8Bit(process.readAllStandardError());
+    EXPECT_TRUE(errors.contains(u"cannot start "_s + data.dir() + u"/plenvo-desktop: No such file or directory"_s))
+        << errors.toStdString();
+    // The commands on the data file need only the program itself.
+    process.start(alone, {u"--list"_s, u"todo"_s, data.path()});
+    ASSERT_TRUE(process.waitForFinished(30000));
+    EXPECT_EQ(process.exitCode(), 0);
+    EXPECT_TRUE(QString::fromUtf8(process.readAllStandardOutput()).contains(u"Fix the tap"_s));
+}

@@ -1,6 +1,7 @@
 // plenvo --export-pdf as a process: the reports of a data file written into
 // PDF files without a display, and the command lines that must write none.
 #include "../print/reporttestdata.h"
+#include "localnames.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -232,10 +233,11 @@ TEST_F(PdfExport, EachReportIsWrittenWithoutADisplay)
     const Case cases[] = {
         {u"todo", u"ToDo: ", {u"Home"_s, u"2024-06-12 JD 1 Fix the tap"_s}},
         {u"log", u"Log: ", {u"Home"_s, u"2024-05-02 JD 4 Filed the taxes"_s}},
-        {u"events", u"Agenda: ", {u"Wed, 12.Jun.2024"_s, u"10:00 JD Dentist"_s}},
-        {u"day", u"Agenda: ", {u"Wed, 12.Jun.2024"_s, u"Fix the tap (Home)"_s, u"10:00 (10:00) Dentist"_s}},
-        {u"week5", u"Agenda: ", {u"Mon, 10.Jun.2024"_s, u"Fri, 14.Jun.2024"_s, u"(10:00) Dentist"_s}},
-        {u"week7", u"Agenda: ", {u"Sun, 16.Jun."_s, u"(10:00) Dentist"_s}},
+        {u"events", u"Agenda: ", {localNames(u"Wed, 12.Jun.2024"_s), u"10:00 JD Dentist"_s}},
+        {u"day", u"Agenda: ", {localNames(u"Wed, 12.Jun.2024"_s), u"Fix the tap (Home)"_s, u"10:00 (10:00) Dentist"_s}},
+        {u"week5", u"Agenda: ",
+         {localNames(u"Mon, 10.Jun.2024"_s), localNames(u"Fri, 14.Jun.2024"_s), u"(10:00) Dentist"_s}},
+        {u"week7", u"Agenda: ", {localNames(u"Sun, 16.Jun."_s), u"(10:00) Dentist"_s}},
     };
     for (const Case &c : cases) {
         const QString report = QString::fromUtf16(c.report);
