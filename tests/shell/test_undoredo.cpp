@@ -537,36 +537,37 @@ TEST_F(BackupWindowTest, ADamagedBackupIsMarkedAndRefusedInOneSentenceWithTheDet
     EXPECT_EQ(backups().list().size(), 1) << "nothing was backed up for a restore that cannot be";
 }
 
-TEST_F(BackupWindowTest, RestoringABackupWithoutTheCalendarAccountAsksWhetherToKeepIt)
+class BackupAccountTest : public BackupWindowTest, public ::testing::WithParamInterface<bool>
 {
+};
+
+TEST_P(BackupAccountTest, RestoringABackupWithoutTheCalendarAccountAsksWhetherToKeepIt)
+{
+    const bool keep = GetParam();
     ASSERT_TRUE(waitForBackups(1));
-    const QString question = u"This backup has no calendar account; after the restore %1 would no longer sync with "
-                             "https://cal.example/dav/ as ann. Do you want to keep this account in the restored "
-                             "file?"_s.arg(QFileInfo(frame->database().path()).fileName());
-    for (const bool keep : {false, true}) {
-        SCOPED_TRACE(keep ? "kept" : "not kept");
-        ASSERT_TRUE(frame->database().Execute(u"DELETE FROM tSyncAccount; INSERT INTO tSyncAccount (Server, UserName, "
-                                              "Certificate) VALUES ('https://cal.example/dav/', 'ann', '')"_s));
-        prompt.questions.clear();
-        prompt.answers = {true, keep};
-        withDialogs([&] { run(Id::RestoreBackup); },
-                    [](QDialog &dialog) {
-                        // The oldest backup, taken before the account was set up.
-                        auto *backupList = control<QTreeWidget>(dialog, u"backupList"_s);
-                        ASSERT_NE(backupList, nullptr);
-                        ASSERT_GT(backupList->topLevelItemCount(), 0);
-                        backupList->setCurrentItem(backupList->topLevelItem(backupList->topLevelItemCount() - 1));
-                        QTest::mouseClick(control<QPushButton>(dialog, u"restoreButton"_s), Qt::LeftButton);
-                    });
-        ASSERT_EQ(prompt.questions.size(), 2) << prompt.questions.join(u'\n').toStdString();
-        EXPECT_EQ(prompt.questions.at(1), question);
-        ASSERT_TRUE(appState().fileOpen);
-        EXPECT_EQ(frame->database().CountRows(u"SELECT ID FROM tSyncAccount WHERE Server = 'https://cal.example/dav/' "
-                                              "AND UserName = 'ann'"_s),
-                  keep ? 1 : 0);
-        EXPECT_TRUE(prompt.messages.isEmpty()) << prompt.messages.join(u'\n').toStdString();
-    }
+    ASSERT_TRUE(frame->database().Execute(u"INSERT INTO tSyncAccount (Server, UserName, Certificate) VALUES "
+                                          "('https://cal.example/dav/', 'ann', '')"_s));
+    prompt.answers = {true, keep};
+    withDialogs([&] { run(Id::RestoreBackup); },
+                [](QDialog &dialog) {
+                    auto *backupList = control<QTreeWidget>(dialog, u"backupList"_s);
+                    ASSERT_NE(backupList, nullptr);
+                    ASSERT_EQ(backupList->topLevelItemCount(), 1);
+                    QTest::mouseClick(control<QPushButton>(dialog, u"restoreButton"_s), Qt::LeftButton);
+                });
+    ASSERT_EQ(prompt.questions.size(), 2) << prompt.questions.join(u'\n').toStdString();
+    EXPECT_EQ(prompt.questions.at(1),
+              u"This backup has no calendar account; after the restore %1 would no longer sync with "
+              "https://cal.example/dav/ as ann. Do you want to keep this account in the restored file?"_s.arg(
+                  QFileInfo(frame->database().path()).fileName()));
+    ASSERT_TRUE(appState().fileOpen);
+    EXPECT_EQ(frame->database().CountRows(u"SELECT ID FROM tSyncAccount WHERE Server = 'https://cal.example/dav/' "
+                                          "AND UserName = 'ann'"_s),
+              keep ? 1 : 0);
+    EXPECT_TRUE(prompt.messages.isEmpty()) << prompt.messages.join(u'\n').toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(KeptOrNot, BackupAccountTest, ::testing::Bool());
 
 TEST_F(UndoRedoWindowTest, CheckDataFileReportsAndItsRepairIsUndoable)
 {
