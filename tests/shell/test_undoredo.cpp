@@ -18,7 +18,9 @@
 #include "shell/cmainframe.h"
 #include "appstate/commandids.h"
 #include "appstate/cappstate.h"
+#include "shell/ctraycontroller.h"
 #include "shell/cundocommands.h"
+#include "shell/cwindowstart.h"
 #include "store/cbackupstore.h"
 #include "store/cclock.h"
 #include "store/cdatafile.h"
@@ -381,6 +383,27 @@ TEST_F(UndoRedoWindowTest, ANewTaskAndItsAlarmAreOneStepThatTheAlarmProgramsChan
     ASSERT_EQ(prompt.messages.size(), 1);
     EXPECT_EQ(prompt.messages.first(), u"Cannot undo \"New task\": the alarm of the task \"Buy milk\" was changed by "
                                        "another program since. Nothing was undone."_s);
+}
+
+TEST_F(UndoRedoWindowTest, TheAlarmProgramsOpenShowsTheWindowOnTheTask)
+{
+    CGenDatabase &db = frame->database();
+    ASSERT_EQ(db.Execute(u"INSERT INTO tProjet (ID, Nom, MaxTaches, UpProjet) VALUES (20, 'Garden', 0, 1); "
+                         "INSERT INTO tTache (ID, Numero, Tache, Projet, Importance, Qui, Status, UpProjet, Alarme) "
+                         "VALUES (40, 8, 'Mow', 20, 2, 1, 1, 1, 0), (41, 9, 'Rake', 20, 2, 1, 1, 1, 0)"_s),
+              1);
+    ASSERT_TRUE(tree().LoadWithFilter(QString()));
+    CTrayController tray(*frame);
+    frame->hide();
+
+    EXPECT_EQ(CWindowStart::carryOut({u"item"_s, db.path(), u"task:41"_s}, *frame, tray), QString());
+    EXPECT_TRUE(frame->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tree().currentProject() == 20 && list().selectedRow() >= 0; }, 3000));
+    EXPECT_EQ(list().cellText(list().selectedRow(), CTodoMode::TaskColumn), u"Rake"_s);
+
+    // An item of another file is not looked for by its number.
+    EXPECT_EQ(CWindowStart::carryOut({u"item"_s, u"/elsewhere.plv"_s, u"task:40"_s}, *frame, tray),
+              u"Plenvo shows another data file than /elsewhere.plv."_s);
 }
 
 TEST_F(UndoRedoWindowTest, TheKeysAndTheToolbarReachUndoAndRedo)
