@@ -515,7 +515,7 @@ void CMainFrame::applyPaneSizes()
 {
     const int width = m_mainSplitter->width();
     const int height = m_mainSplitter->height();
-    const int bar = readSize(barColumn, defaultBarWidth);
+    const int bar = readSize(barColumn, std::max(defaultBarWidth, m_bar->sizeHint().width()));
     const int tree = readSize(treeColumn, std::min(width / 2, widestDefaultTreeColumn));
     const int list = std::max(0, width - bar - tree - 2 * m_mainSplitter->handleWidth());
     m_mainSplitter->setSizes({bar, tree, list});
