@@ -74,6 +74,7 @@ CBackupCommands::~CBackupCommands()
 void CBackupCommands::fileOpened(const QString &path)
 {
     stop();
+    sweepRestoreLeftovers(path);
     const CBackupStore store(path, CBackupStore::keepSetting());
     if (!store.enabled() || store.hasBackupOn(QDate::currentDate()))
         return;

@@ -227,6 +227,21 @@ TEST_F(ListModeTest, TimedRefreshReadsAtMostEveryFiveSecondsAndOnlyAfterAChange)
     EXPECT_EQ(list.cellText(0, 1), u"Ours"_s);
 }
 
+TEST_F(ListModeTest, TimedRefreshGoesOnAfterTheClockIsPutBack)
+{
+    ASSERT_TRUE(mode.LoadWithFilter(QString()));
+    // The clock is put back an hour (a correction, a trip west), then five seconds pass.
+    CClock::setNow(start.addSecs(-3600));
+    EXPECT_TRUE(otherProgram().Execute(u"UPDATE tTache SET Tache = 'Other' WHERE ID = 1"_s));
+    CClock::setNow(start.addSecs(-3600 + 4));
+    ASSERT_TRUE(mode.Refresh(false));
+    EXPECT_EQ(list.cellText(0, 1), u"Task 1"_s) << "within five seconds of the last read";
+    CClock::setNow(start.addSecs(-3600 + 5));
+    ASSERT_TRUE(mode.Refresh(false));
+    EXPECT_EQ(list.cellText(0, 1), u"Other"_s);
+    EXPECT_EQ(mode.lastLoadTime(), start.addSecs(-3600 + 5));
+}
+
 TEST_F(ListModeTest, RefreshWaitsWhileADialogOfTheListIsOpen)
 {
     ASSERT_TRUE(mode.LoadWithFilter(QString()));
