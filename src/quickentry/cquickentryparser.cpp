@@ -7,6 +7,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <optional>
@@ -41,10 +42,22 @@ QList<Token> tokenize(const QString &line)
                 continue;
             }
         }
+        // A project or user name that holds spaces is quoted after its mark
+        // or after a "/": #"Home office"/Desk.
+        const bool marked = line[i] == u'#' || line[i] == u'@';
+        QString text;
         int j = i;
-        while (j < n && !line[j].isSpace())
-            ++j;
-        const QString text = line.mid(i, j - i);
+        while (j < n && !line[j].isSpace()) {
+            const bool quoteMayOpen = marked && j > i && (line[j - 1] == u'/' || j == i + 1);
+            const int close = quoteMayOpen && (line[j] == u'\'' || line[j] == u'"') ? int(line.indexOf(line[j], j + 1))
+                                                                                    : -1;
+            if (close > j) {
+                text += line.mid(j + 1, close - j - 1);
+                j = close + 1;
+            } else {
+                text += line[j++];
+            }
+        }
         tokens.append({text, text.toLower(), i, j});
         i = j;
     }
@@ -126,6 +139,15 @@ public:
     QString refusal;
     QList<QuickEntrySpan> spans;
     QStringList textWords;
+    /// "for 90m": how long an event lasts. Its words stay text unless the
+    /// line turns out to be an event.
+    struct Length {
+        int minutes = 0;
+        int firstWord = 0;          // in textWords
+        QuickEntrySpan span;
+        QString typed;
+    };
+    QList<Length> lengths;
     bool startsAsEvent = false;
     bool atTime = false;
     std::optional<Found<QDate>> date;
@@ -155,6 +177,7 @@ private:
     int readRepeat(int i);
     int readRepeatDay(int i, Repeat &repeat);
     int readMarked(int i);
+    bool readLength(int i);
 
     const QString &m_line;
     const QList<Token> m_tokens;
@@ -203,6 +226,10 @@ void LineReader::read()
                 used = readWhen(i);
             if (!used)
                 used = readMarked(i);
+        }
+        if (used == 0 && readLength(i)) {
+            textWords << m_tokens[i].text << m_tokens[i + 1].text;
+            used = 2;
         }
         if (used == 0) {
             textWords.append(m_tokens[i].text);
@@ -413,6 +440,20 @@ int LineReader::readRepeatDay(int i, Repeat &found)
     }
 }
 
+bool LineReader::readLength(int i)
+{
+    if (word(i) != u"for")
+        return false;
+    static const QRegularExpression duration(u"^(?:(\\d{1,3})h)?(?:(\\d{1,4})m(?:in)?)?$"_s);
+    const auto m = duration.match(word(i + 1));
+    if (!m.hasMatch() || word(i + 1).isEmpty())
+        return false;
+    const int minutes = m.captured(1).toInt() * 60 + m.captured(2).toInt();
+    lengths.append({minutes, int(textWords.size()),
+                    {m_tokens[i].start, m_tokens[i + 1].end - m_tokens[i].start, QuickEntryPart::Time}, typed(i, i + 1)});
+    return true;
+}
+
 /// #Project/Sub, @nick and !1 to !3.
 int LineReader::readMarked(int i)
 {
@@ -480,13 +521,28 @@ QuickEntryParse CQuickEntryParser::parse(const QString &line, const QDateTime &n
             refusal = reason;
     };
 
+    const bool event = reader.time && !reader.project && (reader.startsAsEvent || reader.atTime);
+    if (event && !reader.lengths.isEmpty()) {
+        const auto &length = reader.lengths.first();
+        if (reader.lengths.size() > 1)
+            refuse(u"The line has two lengths: \"%1\" and \"%2\"."_s.arg(length.typed, reader.lengths[1].typed));
+        else if (reader.repeat)
+            refuse(u"A periodic event has no length; \"%1\" cannot be stored."_s.arg(length.typed));
+        else if (length.minutes == 0)
+            refuse(u"\"%1\" is no length: an event lasts a time, as in \"for 90m\" or \"for 1h30m\"."_s.arg(
+                length.typed));
+        draft.lengthMinutes = length.minutes;
+        reader.textWords.remove(length.firstWord, 2);
+        result.spans.append(length.span);
+        std::sort(result.spans.begin(), result.spans.end(),
+                  [](const QuickEntrySpan &a, const QuickEntrySpan &b) { return a.start < b.start; });
+    }
     draft.text = reader.textWords.join(u' ');
     if (draft.text.isEmpty())
         refuse(u"The line holds no text for the item."_s);
     else if (draft.text.size() > mostTextLength)
         refuse(u"The text has %1 characters; an item holds at most %2."_s.arg(draft.text.size()).arg(mostTextLength));
 
-    const bool event = reader.time && !reader.project && (reader.startsAsEvent || reader.atTime);
     if (reader.repeat)
         draft.kind = event ? QuickEntryDraft::PeriodicEvent : QuickEntryDraft::PeriodicTodo;
     else
@@ -624,6 +680,11 @@ QString CQuickEntryParser::summary(const QuickEntryDraft &draft, const QDate &to
         break;
     case QuickEntryDraft::Event:
         text = u"Event on %1 at %2"_s.arg(dayText(draft.date, today), timeText(draft.time));
+        if (draft.lengthMinutes > 0) {
+            const QDateTime end = draft.end();
+            text += u" to "_s + (end.date() == draft.date ? timeText(end.time())
+                                                          : dayText(end.date(), today) + u' ' + timeText(end.time()));
+        }
         break;
     case QuickEntryDraft::PeriodicTodo:
         text = u"Periodic todo"_s + in;

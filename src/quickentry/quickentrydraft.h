@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <QTime>
+#include <QTimeZone>
 
 /// The kinds of part a quick entry line is made of, for highlighting.
 enum class QuickEntryPart { Date, Time, Project, User, Priority, Alarm, Repeat };
@@ -30,6 +31,8 @@ struct QuickEntryDraft {
     QDate date;
     /// The task's due time or the event's start; invalid for none.
     QTime time;
+    /// How long an event lasts, in minutes; 0 when the line does not say.
+    int lengthMinutes = 0;
     /// The project of a task or periodic todo: its id, or 0 for the new
     /// project of newProjectPath, created when the entry is stored.
     int projectId = 0;
@@ -49,6 +52,12 @@ struct QuickEntryDraft {
 
     bool isPeriodic() const { return kind == PeriodicTodo || kind == PeriodicEvent; }
     bool isEvent() const { return kind == Event || kind == PeriodicEvent; }
+    /// The day and time an event with a length ends, counted on the wall
+    /// clock (in UTC, so that no change of summer time moves it).
+    QDateTime end() const
+    {
+        return QDateTime(date, time, QTimeZone::utc()).addSecs(60 * qint64(lengthMinutes));
+    }
 };
 
 /// What a line was read as: a draft with its one-line summary, or the

@@ -100,7 +100,14 @@ bool storeEvent(CGenDatabase &db, const QuickEntryDraft &draft, int &id)
     if (!event.SaveRow(db, changed, true))
         return false;
     id = event.id;
-    return true;
+    if (draft.lengthMinutes == 0)
+        return true;
+    const QDateTime end = draft.end();
+    CQuery length(db, "INSERT INTO tEventEnd (Event, Jour, Temps) VALUES (?, ?, ?)");
+    length.bind(1, event.id);
+    length.bind(2, end.date().toString(u"yyyy-MM-dd"_s));
+    length.bind(3, end.time().toString(u"HH:mm"_s));
+    return length.exec();
 }
 
 bool storeRule(CGenDatabase &db, const QuickEntryDraft &draft, int project, const QDateTime &now, int &id)

@@ -681,6 +681,7 @@ void CMainListView::setPaneEnabled(bool enabled)
 {
     m_userCombo->setEnabled(enabled);
     m_list->setEnabled(enabled);
+    m_quickEntry->setEnabled(enabled);
 }
 
 void CMainListView::resizeEvent(QResizeEvent *event)
@@ -729,7 +730,7 @@ void CMainListView::showStoredItem(const QuickEntryStored &item)
             : 0;
         if (m_treeLink.reload)
             m_treeLink.reload();
-        if (!ShowMode(ListModeId::Todo, 0))
+        if (!showList(ListModeId::Todo, 0))
             return;
         currentMode()->Refresh(true);
         if (!selectItem(item.id) && m_tree && m_tree->SelectProject(project) && !selectItem(item.id)) {
@@ -739,7 +740,7 @@ void CMainListView::showStoredItem(const QuickEntryStored &item)
     } else {
         const bool event = item.kind == QuickEntryDraft::Event;
         const ListModeId mode = event ? ListModeId::AllEvents : ListModeId::Periodic;
-        if (!ShowMode(mode, item.kind == QuickEntryDraft::PeriodicEvent ? 1 : 0))
+        if (!showList(mode, item.kind == QuickEntryDraft::PeriodicEvent ? 1 : 0))
             return;
         currentMode()->Refresh(true);
         if (!selectItem(item.id)) {
@@ -748,6 +749,15 @@ void CMainListView::showStoredItem(const QuickEntryStored &item)
         }
     }
     refreshCompanion();
+}
+
+bool CMainListView::showList(ListModeId mode, int index)
+{
+    // Showing the list shown already would store its column layout in the
+    // settings file for nothing.
+    if (m_mode == mode && m_index == index && currentMode())
+        return true;
+    return ShowMode(mode, index);
 }
 
 bool CMainListView::selectItem(int id)

@@ -92,7 +92,7 @@ public:
     /// Puts the object of list mode id in place; the pane owns it.
     void setMode(ListModeId id, std::unique_ptr<CListMode> mode);
 
-    /// Enables or disables the user filter and the list.
+    /// Enables or disables the quick entry field, the user filter and the list.
     void setPaneEnabled(bool enabled);
 
     /// The agenda's navigation; they do nothing unless the agenda is shown.
@@ -153,6 +153,8 @@ private:
     void onRowSelected(int row);
     void onHeaderClicked(int column);
     ListHit hitAt(int row, int column) const;
+    /// ShowMode, unless that list is shown already.
+    bool showList(ListModeId mode, int index);
     /// Selects the row of the current mode whose item has id; false when
     /// the list does not hold it.
     bool selectItem(int id);

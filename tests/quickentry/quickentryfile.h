@@ -7,8 +7,9 @@
 
 #include <map>
 
-/// A data file with the projects Home, Home/Garden, Work and Work/Kitchen
-/// and the users jo and sam, read on Monday 4 January 2027 at 09:00.
+/// A data file with the projects Home, Home/Garden, Work, Work/Kitchen,
+/// Home office and Home office/In tray and the users jo and sam, read on
+/// Monday 4 January 2027 at 09:00.
 class QuickEntryFile : public TestDataFile
 {
 public:

@@ -56,6 +56,8 @@ const Example examples[] = {
      u"jo", 2, {}, false, 0, 0, 0, u"Event on Tue 5 Jan at 15:00"},
     {u"meet Anna at 3pm on thu remind 30m", Kind::Event, u"meet Anna", day(1, 7), QTime(15, 0), u"", false, u"jo",
      2, moment(1, 7, 14, 30), false, 0, 0, 0, u"Event on Thu 7 Jan at 15:00, alarm 14:30"},
+    {u"meet the architect at 10:00 on fri for 90m", Kind::Event, u"meet the architect", day(1, 8), QTime(10, 0),
+     u"", false, u"jo", 2, {}, false, 0, 0, 0, u"Event on Fri 8 Jan at 10:00 to 11:30"},
     {u"Dentist at 10:30 on 12.3. @sam", Kind::Event, u"Dentist", day(3, 12), QTime(10, 30), u"", false, u"sam", 2,
      {}, false, 0, 0, 0, u"Event on Fri 12 Mar at 10:30, for sam"},
     {u"Tax return 2027-05-31 #home !1", Kind::Task, u"Tax return", day(5, 31), {}, u"Home", false, u"jo", 1, {},
@@ -108,6 +110,12 @@ const Example examples[] = {
      u"Periodic todo in Home, Weekly: Monday"},
     {u"Invoice every month", Kind::PeriodicTodo, u"Invoice", {}, {}, u"Home", false, u"jo", 2, {}, false, Monthly,
      4, 0, u"Periodic todo in Home, Monthly: day 4"},
+    {u"Sort the mail #'Home office'/\"In tray\" @'jo' tomorrow", Kind::Task, u"Sort the mail", day(1, 5), {},
+     u"Home office/In tray", false, u"jo", 2, {}, false, 0, 0, 0, u"Task in Home office/In tray, due Tue 5 Jan, for jo"},
+    {u"Practice piano for 30m tomorrow", Kind::Task, u"Practice piano for 30m", day(1, 5), {}, u"Home", false, u"jo",
+     2, {}, false, 0, 0, 0, u"Task in Home, due Tue 5 Jan"},
+    {u"Party at 22:00 sat for 4h30m", Kind::Event, u"Party", day(1, 9), QTime(22, 0), u"", false, u"jo", 2, {}, false,
+     0, 0, 0, u"Event on Sat 9 Jan at 22:00 to Sun 10 Jan 02:30"},
     {u"Hike every 1 year on 3.7", Kind::PeriodicTodo, u"Hike", {}, {}, u"Home", false, u"jo", 2, {}, false, Yearly,
      3, 6, u"Periodic todo in Home, Yearly: 3, July"},
 };
@@ -153,6 +161,9 @@ const Refusal refusals[] = {
     {u"Run every week on 5", u"\"every week on\" takes one weekday, as in \"every week on fri\"."},
     {u"Run every month on fri", u"\"every month on\" takes a day of the month, as in \"every month on 15\"."},
     {u"Run every year on 5", u"\"every year on\" takes a day and month, as in \"every year on 14.2.\"."},
+    {u"meet Bo at 9:00 for 1h for 2h", u"The line has two lengths: \"for 1h\" and \"for 2h\"."},
+    {u"Yoga every mon at 9:00 for 1h", u"A periodic event has no length; \"for 1h\" cannot be stored."},
+    {u"meet Bo at 9:00 for 0m", u"\"for 0m\" is no length: an event lasts a time, as in \"for 90m\" or \"for 1h30m\"."},
     {u"meet at 9:00 at 10:00", u"The line has two times: \"at 9:00\" and \"at 10:00\"."},
     {u"A text that is far too long to be the text of one task in a list",
      u"The text has 64 characters; an item holds at most 50."},
@@ -227,6 +238,9 @@ TEST_F(QuickEntryParser, MarksTheRecognisedParts)
         {u"Fix the tap fri #Work/Kitchen !1 remind 7:30",
          {{12, 3, P::Date}, {16, 13, P::Project}, {30, 2, P::Priority}, {33, 11, P::Alarm}}},
         {u"Read 'next week' notes tomorrow", {{23, 8, P::Date}}},
+        {u"meet Bo for 1h at 9:00", {{8, 6, P::Time}, {15, 7, P::Time}}},
+        {u"Stretch for 1h", {}},
+        {u"Sort #'Home office'/Desk now", {{5, 19, P::Project}}},
         {u"meet @sam at 3pm every week on fri", {{5, 4, P::User}, {10, 6, P::Time}, {17, 17, P::Repeat}}},
         // A refused line shows its parts too.
         {u"Lunch tomorrow fri", {{6, 8, P::Date}, {15, 3, P::Date}}},
@@ -268,7 +282,7 @@ TEST_F(QuickEntryParser, FileWithoutProjectsOrUsersRefusesTasks)
 
 TEST_F(QuickEntryParser, SeveralProjectsOfOnePathAreRefused)
 {
-    file.exec(u"INSERT INTO tProjet (ID, Nom, MaxTaches, UpProjet) VALUES (5, 'home', 0, 0)"_s);
+    file.exec(u"INSERT INTO tProjet (ID, Nom, MaxTaches, UpProjet) VALUES (7, 'home', 0, 0)"_s);
     ASSERT_TRUE(parser.load(file.db));
     EXPECT_EQ(parser.parse(u"Sweep #Home"_s, QuickEntryFile::now()).refusal,
               u"Several projects are called \"Home\": rename one of them first."_s);

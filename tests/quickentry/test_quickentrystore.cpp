@@ -85,6 +85,15 @@ TEST_F(QuickEntryStore, EventKeepsItsAlarmAsMinutesBefore)
     EXPECT_EQ(file.value(u"SELECT Periode || ' ' || Parametre FROM tAlarme"_s), u"0 30"_s);
 }
 
+TEST_F(QuickEntryStore, EventWithALengthKeepsItsEnd)
+{
+    const QuickEntryStored stored = store(u"Party at 22:00 sat for 4h30m"_s);
+    EXPECT_EQ(file.value(u"SELECT Jour || ' ' || Temps FROM tEventEnd WHERE Event = %1"_s.arg(stored.id)),
+              u"2027-01-10 02:30"_s);
+    const QuickEntryStored plain = store(u"meet Anna at 3pm on thu"_s);
+    EXPECT_EQ(file.intValue(u"SELECT COUNT(*) FROM tEventEnd WHERE Event = %1"_s.arg(plain.id)), 0);
+}
+
 TEST_F(QuickEntryStore, PeriodicRuleIsStoredAndItsComingOccurrenceCopied)
 {
     const QuickEntryStored stored = store(u"Water the plants every week on sat #Home/Garden"_s);
@@ -122,7 +131,7 @@ TEST_F(QuickEntryStore, OneUndoStepTakesEverythingBack)
     const struct {
         const char16_t *line;
     } lines[] = {{u"Fix the tap fri #Work/Kitchen !1 remind 7:30"}, {u"Send the report 15h #Work"},
-                 {u"meet Anna at 3pm on thu remind 30m"}, {u"Standup every day at 9:00 today remind 0m"},
+                 {u"meet Anna at 3pm on thu remind 30m"}, {u"Party at 22:00 sat for 4h30m"}, {u"Standup every day at 9:00 today remind 0m"},
                  {u"Paint the shed sat #Home/Shed"}};
     for (const auto &entry : lines) {
         const QString line = QString::fromUtf16(entry.line);
