@@ -82,6 +82,27 @@ bool isDayText(const QString &text)
     return text.size() == 10 && startsWithDay(text);
 }
 
+} // namespace
+
+bool CIcalApplier::isParentLink(icalproperty *property)
+{
+    icalparameter *type = icalproperty_get_first_parameter(property, ICAL_RELTYPE_PARAMETER);
+    return !type || icalparameter_get_reltype(type) == ICAL_RELTYPE_PARENT;
+}
+
+QString CIcalApplier::parentUidOf(icalcomponent *component)
+{
+    for (icalproperty *link = icalcomponent_get_first_property(component, ICAL_RELATEDTO_PROPERTY); link;
+         link = icalcomponent_get_next_property(component, ICAL_RELATEDTO_PROPERTY)) {
+        const char *uid = icalproperty_get_relatedto(link);
+        if (isParentLink(link) && uid && *uid)
+            return QString::fromUtf8(uid).trimmed();
+    }
+    return QString();
+}
+
+namespace {
+
 /// Properties the mapping reads, or that only describe the component's
 /// history; every other property is skipped and counted.
 bool isMapped(icalproperty *property)
@@ -107,6 +128,8 @@ bool isMapped(icalproperty *property)
     case ICAL_LASTMODIFIED_PROPERTY:
     case ICAL_SEQUENCE_PROPERTY:
         return true;
+    case ICAL_RELATEDTO_PROPERTY:
+        return CIcalApplier::isParentLink(property);
     case ICAL_X_PROPERTY: {
         const char *name = icalproperty_get_x_name(property);
         return name && qstrnicmp(name, "X-PLENVO-", 9) == 0;
@@ -181,6 +204,7 @@ void readPlenvoProperties(icalcomponent *component, Draft &draft, bool *marked)
 {
     QString status;
     QString number;
+    QString kind;
     const struct {
         const char *name;
         QString *value;
@@ -192,7 +216,8 @@ void readPlenvoProperties(icalcomponent *component, Draft &draft, bool *marked)
                   {"NUMBER", &number},
                   {"LOG", &draft.logDay},
                   {"DAYS-BEFORE", &draft.daysBefore},
-                  {"LAST-COPY", &draft.lastCopy}};
+                  {"LAST-COPY", &draft.lastCopy},
+                  {"KIND", &kind}};
     for (icalproperty *property = icalcomponent_get_first_property(component, ICAL_X_PROPERTY); property;
          property = icalcomponent_get_next_property(component, ICAL_X_PROPERTY)) {
         const char *name = icalproperty_get_x_name(property);
@@ -210,6 +235,7 @@ void readPlenvoProperties(icalcomponent *component, Draft &draft, bool *marked)
     }
     *marked = status.compare(u"MARKED"_s, Qt::CaseInsensitive) == 0;
     draft.number = number.toInt();
+    draft.markedProject = kind.compare(u"PROJECT"_s, Qt::CaseInsensitive) == 0;
 }
 
 } // namespace
@@ -292,6 +318,7 @@ CIcalApplier::Draft CIcalApplier::read(icalcomponent *component, icalcomponent *
 
     bool marked = false;
     readPlenvoProperties(component, draft, &marked);
+    draft.parentUid = parentUidOf(component);
     if (draft.projectPath.isEmpty()) {
         if (icalproperty *category = icalcomponent_get_first_property(component, ICAL_CATEGORIES_PROPERTY)) {
             const char *name = icalproperty_get_categories(category);
@@ -502,6 +529,11 @@ CIcalPreview::What CIcalApplier::classify(icalcomponent *component, icalcomponen
     const bool isEvent = kind == ICAL_VEVENT_COMPONENT;
     if (!isEvent && !icalXText(component, "X-PLENVO-LOG").isNull())
         return CIcalPreview::LogTask;
+    if (!isEvent && !icalcomponent_get_first_property(component, ICAL_RECURRENCEID_PROPERTY)
+        && !icalcomponent_get_first_property(component, ICAL_RRULE_PROPERTY)
+        && (icalXText(component, "X-PLENVO-KIND").compare(u"PROJECT"_s, Qt::CaseInsensitive) == 0
+            || options.parentUids.contains(icalPropertyText(component, ICAL_UID_PROPERTY))))
+        return CIcalPreview::Project;
     if (!icalcomponent_get_first_property(component, ICAL_RECURRENCEID_PROPERTY)
         && (icalcomponent_get_first_property(component, ICAL_RRULE_PROPERTY)
             || icalcomponent_get_first_property(component, ICAL_RDATE_PROPERTY))) {
@@ -513,10 +545,10 @@ CIcalPreview::What CIcalApplier::classify(icalcomponent *component, icalcomponen
     return isEvent ? CIcalPreview::Event : CIcalPreview::Task;
 }
 
-CIcalPreview CIcalApplier::preview(icalcomponent *component, icalcomponent *calendar)
+CIcalPreview CIcalApplier::preview(icalcomponent *component, icalcomponent *calendar, const Options &options)
 {
     CIcalPreview result;
-    result.what = classify(component, calendar, m_options, nullptr);
+    result.what = classify(component, calendar, options, nullptr);
     if (result.what == CIcalPreview::Skipped)
         return result;
     const QString uid = icalPropertyText(component, ICAL_UID_PROPERTY);
@@ -541,8 +573,16 @@ int CIcalApplier::userOf(const Draft &draft)
     return m_directory.defaultUser(m_options.defaultNickname);
 }
 
+int CIcalApplier::linkedProject(const Draft &draft)
+{
+    const std::optional<CIcalItem> parent = stored(draft.parentUid);
+    return parent && parent->kind == CIcalKind::Project && m_directory.hasProject(parent->id) ? parent->id : 0;
+}
+
 int CIcalApplier::projectOf(const Draft &draft)
 {
+    if (const int linked = linkedProject(draft))
+        return linked;
     const QString path = draft.projectPath.isEmpty() ? m_options.defaultProject : draft.projectPath;
     return m_directory.projectForPath(path.isEmpty() ? u"Imported"_s : path);
 }
@@ -945,7 +985,8 @@ bool CIcalApplier::write(const CIcalPrepared &prepared, const Options &options, 
     m_writtenUid.clear();
     if (!writeItems(prepared, report))
         return false;
-    if (prepared.source.isEmpty() || prepared.what == CIcalPreview::Skipped)
+    // A project is written from its row alone.
+    if (prepared.source.isEmpty() || prepared.what == CIcalPreview::Skipped || prepared.what == CIcalPreview::Project)
         return true;
     // The occurrences of a recurring component keep its text under its
     // UID; any other item under the UID it was written with.
@@ -1006,6 +1047,8 @@ bool CIcalApplier::writeItems(const CIcalPrepared &prepared, CIcalApplyReport &r
     case CIcalPreview::PeriodicTodo:
     case CIcalPreview::PeriodicEvent:
         return writeRule(draft, prepared.rule, held, report);
+    case CIcalPreview::Project:
+        return writeProject(draft, held, report);
     case CIcalPreview::Event:
         if (!draft.start.valid) {
             report.notes.append(u"\"%1\": an event without a start was skipped"_s.arg(draft.summary.left(60)));
@@ -1033,6 +1076,42 @@ bool CIcalApplier::writeItems(const CIcalPrepared &prepared, CIcalApplyReport &r
     return writeTask(draft, QString(), due, held, report);
 }
 
+bool CIcalApplier::writeProject(const Draft &draft, const std::optional<CIcalItem> &held, CIcalApplyReport &report)
+{
+    const QString name = draft.summary.trimmed().isEmpty() ? u"Imported"_s : draft.summary.trimmed();
+    int parent = linkedProject(draft);
+    if (!parent && draft.parentUid.isEmpty() && draft.markedProject) {
+        // Without its link the project's own path tells where it goes.
+        QStringList names = CIcalDirectory::splitPath(draft.projectPath);
+        names.removeLast();
+        for (const QString &above : std::as_const(names))
+            if (!(parent = m_directory.projectUnder(parent, above)))
+                return false;
+    }
+    const int id = presentAs(held, CIcalKind::Project);
+    if (id) {
+        if ((m_directory.projectName(id) != name || m_directory.parentOf(id) != parent)
+            && !m_directory.moveProject(id, name, parent))
+            return false;
+        ++report.updated;
+        ++report.projects;
+        return true;
+    }
+    const int made = m_directory.projectUnder(parent, name);
+    if (!made || (!draft.uid.isEmpty() && !m_uids.bind({CIcalKind::Project, made}, draft.uid)))
+        return false;
+    ++report.added;
+    ++report.projects;
+    if (draft.markedProject || draft.status != 1)
+        return true;
+    // Another program's parent still to be done is also a task of its own,
+    // in the project, under a UID of its own: made once, with the project.
+    Draft task = draft;
+    task.uid.clear();
+    task.parentUid = draft.uid;
+    return writeTask(task, QString(), draft.due.valid ? draft.due.local.date() : QDate(), std::nullopt, report);
+}
+
 std::optional<CIcalItem> CIcalApplier::stored(const QString &uid, const QString &recurrence)
 {
     if (uid.isEmpty())
@@ -1052,6 +1131,13 @@ bool CIcalApplier::removeByUid(const QString &uid, int *removed)
     int count = 0;
     const QList<CIcalItem> items = m_uids.findAll(uid);
     for (const CIcalItem &item : items) {
+        // A project removed elsewhere may still hold tasks here: it stays,
+        // only its UID goes.
+        if (item.kind == CIcalKind::Project) {
+            if (!m_uids.forget(item))
+                return false;
+            continue;
+        }
         const QString table = CIcalUids::tableOf(item.kind);
         if (item.kind == CIcalKind::Task || item.kind == CIcalKind::Event) {
             const QByteArray sql = "DELETE FROM tAlarme WHERE ID IN (SELECT Alarme FROM " + table.toLatin1()

@@ -11,6 +11,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -31,6 +32,7 @@ public:
         QDate windowUntil;
         QString defaultProject;
         QString defaultNickname;
+        QSet<QString> parentUids;   // see CIcalMapping::setParentUids
     };
 
     CIcalApplier(CGenDatabase &db, CIcalDirectory &directory, CIcalUids &uids, CIcalSources &sources);
@@ -44,7 +46,7 @@ public:
     /// Writes what prepare() read, with the database alone, and keeps the
     /// text it came with when prepared holds one.
     bool write(const CIcalPrepared &prepared, const Options &options, CIcalApplyReport &report);
-    CIcalPreview preview(icalcomponent *component, icalcomponent *calendar);
+    CIcalPreview preview(icalcomponent *component, icalcomponent *calendar, const Options &options);
     bool removeByUid(const QString &uid, int *removed);
 
     QString errorText() const { return m_errorText; }
@@ -57,6 +59,11 @@ public:
     /// What the mapping reads of component (of calendar), without counting
     /// what it skips.
     static CIcalPrepared::Draft readDraft(icalcomponent *component, icalcomponent *calendar);
+    /// Whether a RELATED-TO names the parent: RELTYPE=PARENT, or no RELTYPE.
+    static bool isParentLink(icalproperty *property);
+    /// The UID the first RELATED-TO of component that names a parent
+    /// (RELTYPE=PARENT, or no RELTYPE) holds; empty when none does.
+    static QString parentUidOf(icalcomponent *component);
     /// The periodic rule component's RRULE maps to, if any, with the default window.
     static std::optional<CIcalPrepared::Rule> ruleOf(icalcomponent *component, icalcomponent *calendar);
 
@@ -101,6 +108,12 @@ private:
     bool writeRule(const Draft &draft, const Rule &rule, const std::optional<CIcalItem> &held,
                    CIcalApplyReport &report);
     bool writeOccurrences(const CIcalPrepared &prepared, CIcalApplyReport &report);
+    /// A project: the one under the draft's UID renamed and moved, or one
+    /// found or made under its parent. A todo of another program that has
+    /// children, still to do, is also a task in the project made of it.
+    bool writeProject(const Draft &draft, const std::optional<CIcalItem> &held, CIcalApplyReport &report);
+    /// The project the draft's RELATED-TO names, 0 when it names none here.
+    int linkedProject(const Draft &draft);
     /// write() but the keeping of the text.
     bool writeItems(const CIcalPrepared &prepared, CIcalApplyReport &report);
 

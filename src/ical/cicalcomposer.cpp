@@ -207,6 +207,8 @@ bool CIcalComposer::compose(CIcalKind kind, const QList<int> *ids, const Sink &s
         return composePeriodic(ids, sink);
     case CIcalKind::LogTask:
         return composeLog(ids, sink);
+    case CIcalKind::Project:
+        return composeProjects(ids, sink);
     }
     return false;
 }
@@ -350,13 +352,26 @@ const CIcalComposer::Texts &CIcalComposer::userTexts(int userId)
     return *m_userTexts.insert(userId, texts);
 }
 
-void CIcalComposer::addUserAndProject(icalcomponent *component, int userId, int projectId)
+bool CIcalComposer::addParentLink(icalcomponent *component, int projectId)
+{
+    const QString uid = m_uids.uidOf({CIcalKind::Project, projectId});
+    if (uid.isEmpty())
+        return false;
+    icalproperty *link = icalproperty_new_relatedto(uid.toUtf8().constData());
+    icalproperty_add_parameter(link, icalparameter_new_reltype(ICAL_RELTYPE_PARENT));
+    icalcomponent_add_property(component, link);
+    return true;
+}
+
+bool CIcalComposer::addUserAndProject(icalcomponent *component, int userId, int projectId)
 {
     if (projectId) {
         const Texts &project = projectTexts(projectId);
         if (!project.first.isEmpty())
             addText(component, icalproperty_new_categories(project.first.constData()));
         addX(component, "X-PLENVO-PROJECT", project.second);
+        if (m_directory.hasProject(projectId) && !addParentLink(component, projectId))
+            return false;
     }
     const Texts &user = userTexts(userId);
     if (!user.first.isEmpty()) {
@@ -364,6 +379,29 @@ void CIcalComposer::addUserAndProject(icalcomponent *component, int userId, int 
         if (!user.second.isEmpty())
             addX(component, "X-PLENVO-USER-NAME", user.second);
     }
+    return true;
+}
+
+bool CIcalComposer::composeProjects(const QList<int> *ids, const Sink &sink)
+{
+    QByteArray sql = "SELECT ID, Nom, UpProjet FROM tProjet";
+    sql += ids ? " WHERE ID = ?" : " ORDER BY ID";
+    CQuery rows(m_db, sql.constData());
+    return forRows(rows, ids, [&](CQuery &row) {
+        const int id = int(row.integer(0));
+        CIcalComponentPtr todo(icalcomponent_new_vtodo());
+        if (!addIdentity(todo.get(), {CIcalKind::Project, id}))
+            return false;
+        addText(todo.get(), icalproperty_new_summary(row.text(1).toUtf8().constData()));
+        // The kind tells this program's reading a project from a task; the
+        // path keeps the tree for a reader whose links are lost.
+        addX(todo.get(), "X-PLENVO-KIND", QByteArray("PROJECT"));
+        addX(todo.get(), "X-PLENVO-PROJECT", projectTexts(id).second);
+        const int parent = int(row.integer(2));
+        if (m_directory.hasProject(parent) && !addParentLink(todo.get(), parent))
+            return false;
+        return sink(std::move(todo));
+    });
 }
 
 bool CIcalComposer::composeTasks(const QList<int> *ids, const Sink &sink)
@@ -391,7 +429,8 @@ bool CIcalComposer::composeTasks(const QList<int> *ids, const Sink &sink)
         } else {
             addText(todo.get(), icalproperty_new_status(ICAL_STATUS_NEEDSACTION));
         }
-        addUserAndProject(todo.get(), int(row.integer(6)), int(row.integer(4)));
+        if (!addUserAndProject(todo.get(), int(row.integer(6)), int(row.integer(4))))
+            return false;
         addX(todo.get(), "X-PLENVO-NUMBER", row.text(1));
         if (!row.text(7).isEmpty())
             addX(todo.get(), "X-PLENVO-CHANGED", row.text(7));
@@ -417,7 +456,8 @@ bool CIcalComposer::composeLog(const QList<int> *ids, const Sink &sink)
         addCompletion(todo.get(), row.text(7), dayOf(row.text(8)));
         if (int(row.integer(9)) == 3)
             addX(todo.get(), "X-PLENVO-STATUS", u"MARKED"_s);
-        addUserAndProject(todo.get(), int(row.integer(6)), int(row.integer(4)));
+        if (!addUserAndProject(todo.get(), int(row.integer(6)), int(row.integer(4))))
+            return false;
         addX(todo.get(), "X-PLENVO-NUMBER", row.text(1));
         if (!row.text(7).isEmpty())
             addX(todo.get(), "X-PLENVO-CHANGED", row.text(7));
@@ -515,10 +555,8 @@ bool CIcalComposer::composePeriodic(const QList<int> *ids, const Sink &sink)
         const icalrecurrencetype recurrence = icalrecurrencetype_from_string(rrule.constData());
         icalcomponent_add_property(rule.get(), icalproperty_new_rrule(recurrence));
 
-        if (!isEvent)
-            addUserAndProject(rule.get(), int(row.integer(6)), int(row.integer(2)));
-        else
-            addUserAndProject(rule.get(), int(row.integer(6)), 0);
+        if (!addUserAndProject(rule.get(), int(row.integer(6)), isEvent ? 0 : int(row.integer(2))))
+            return false;
         if (isEvent && row.integer(2))
             addX(rule.get(), "X-PLENVO-PROJECT", projectTexts(int(row.integer(2))).second);
         addX(rule.get(), "X-PLENVO-DAYS-BEFORE", row.text(12));

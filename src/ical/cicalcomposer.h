@@ -46,6 +46,7 @@ private:
     bool composeLog(const QList<int> *ids, const std::function<bool(CIcalComponentPtr)> &sink);
     bool composeEvents(const QList<int> *ids, const std::function<bool(CIcalComponentPtr)> &sink);
     bool composePeriodic(const QList<int> *ids, const std::function<bool(CIcalComponentPtr)> &sink);
+    bool composeProjects(const QList<int> *ids, const std::function<bool(CIcalComponentPtr)> &sink);
 
     /// UID, RECURRENCE-ID and DTSTAMP of a new component for item.
     bool addIdentity(icalcomponent *component, const CIcalItem &item);
@@ -61,7 +62,10 @@ private:
     /// The calendar of kept with item written onto it from composed, ready to go.
     bool deliverKept(CIcalComponentPtr calendar, icalcomponent *item, icalcomponent *composed,
                      const std::function<bool(CIcalComponentPtr)> &sink);
-    void addUserAndProject(icalcomponent *component, int userId, int projectId);
+    bool addUserAndProject(icalcomponent *component, int userId, int projectId);
+    /// RELATED-TO;RELTYPE=PARENT with the UID of project (given one when
+    /// it has none); false when the UID could not be stored.
+    bool addParentLink(icalcomponent *component, int projectId);
     /// The texts written for a project (category, path) and a user
     /// (nickname, name when it differs), in UTF-8, kept for the next item.
     using Texts = QPair<QByteArray, QByteArray>;

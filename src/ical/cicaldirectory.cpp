@@ -120,6 +120,35 @@ int CIcalDirectory::addProject(const QString &name, int parent)
     return id;
 }
 
+int CIcalDirectory::projectUnder(int parent, const QString &name)
+{
+    const QString escaped = QString(name).replace(u"\\"_s, u"\\\\"_s);
+    return projectForPath(parent ? projectPath(parent) + u'\\' + escaped : escaped);
+}
+
+bool CIcalDirectory::moveProject(int id, const QString &name, int parent)
+{
+    for (int above = parent, depth = 0; above && depth < deepestProject; above = parentOf(above), ++depth)
+        if (above == id)
+            parent = parentOf(id);
+    CQuery &update = m_queries("UPDATE tProjet SET Nom = ?, UpProjet = ? WHERE ID = ?");
+    update.bind(1, name);
+    update.bind(2, parent);
+    update.bind(3, id);
+    if (!update.exec())
+        return false;
+    // The paths of the project and of every project below it change.
+    auto project = m_projects.find(id);
+    if (project != m_projects.end()) {
+        project->name = name;
+        project->parent = parent;
+    }
+    m_projectByPath.clear();
+    for (auto it = m_projects.cbegin(); it != m_projects.cend(); ++it)
+        m_projectByPath.insert(projectPath(it.key()), it.key());
+    return true;
+}
+
 int CIcalDirectory::projectForPath(const QString &path)
 {
     const auto existing = m_projectByPath.constFind(path);

@@ -21,6 +21,15 @@ public:
     bool load();
 
     QString projectName(int id) const;
+    bool hasProject(int id) const { return m_projects.contains(id); }
+    /// The project id's parent (0 for a top project).
+    int parentOf(int id) const { return m_projects.value(id).parent; }
+    /// The project named name (compared without case) right under parent
+    /// (0: a top project), created when missing; 0 on a failed write.
+    int projectUnder(int parent, const QString &name);
+    /// Renames project id and moves it under parent, unless parent is id or
+    /// lies below it: then it stays where it is. False on a failed write.
+    bool moveProject(int id, const QString &name, int parent);
     /// The names from the top project down to id, joined by "\"; a
     /// backslash inside a name is doubled.
     QString projectPath(int id) const;

@@ -85,6 +85,8 @@ CIcalExport::Result CIcalExport::run(const Selection &selection, const std::func
         }
         return sink(icalText(component));
     };
+    // The projects are the tree the items hang in: not counted as items.
+    bool countsItems = true;
     const auto take = [&](CIcalComponentPtr component) {
         bool written = true;
         if (icalcomponent_isa(component.get()) == ICAL_VCALENDAR_COMPONENT) {
@@ -98,6 +100,8 @@ CIcalExport::Result CIcalExport::run(const Selection &selection, const std::func
             sinkFailed = true;
             return false;
         }
+        if (!countsItems)
+            return true;
         ++m_written;
         if (m_progress && m_written % progressStep == 0 && !m_progress(m_written, total)) {
             cancelled = true;
@@ -110,6 +114,9 @@ CIcalExport::Result CIcalExport::run(const Selection &selection, const std::func
         const QList<int> *ids;
         bool wanted;
     } parts[] = {
+        // The projects of the tree first, so that a reader meets each parent
+        // before the items that name it.
+        {CIcalKind::Project, nullptr, selection.everything},
         {CIcalKind::Task, &selection.tasks, selection.everything || !selection.tasks.isEmpty()},
         {CIcalKind::Event, &selection.events, selection.everything || !selection.events.isEmpty()},
         {CIcalKind::Periodic, &selection.periodic, selection.everything || !selection.periodic.isEmpty()},
@@ -119,6 +126,7 @@ CIcalExport::Result CIcalExport::run(const Selection &selection, const std::func
     for (const auto &part : parts) {
         if (!part.wanted || sinkFailed || cancelled)
             continue;
+        countsItems = part.kind != CIcalKind::Project;
         if (!mapping.forEachComponent(part.kind, selection.everything ? nullptr : part.ids, take)) {
             if (cancelled || sinkFailed)
                 break;

@@ -1,5 +1,6 @@
 #include "cicalimport.h"
 
+#include "cicalapplier.h"
 #include "cicalpreparer.h"
 
 #include "store/cdberror.h"
@@ -12,6 +13,9 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
+
+#include <limits>
+#include <numeric>
 
 using namespace Qt::StringLiterals;
 
@@ -341,6 +345,8 @@ QString CIcalImport::Summary::text() const
         parts.append(plural(periodicTodos, "periodic todo", "periodic todos"));
     if (logTasks)
         parts.append(plural(logTasks, "log entry", "log entries"));
+    if (projects)
+        parts.append(plural(projects, "project", "projects"));
     if (recurring)
         parts.append(plural(recurring, "recurring item", "recurring items") + u" to import as occurrences"_s);
     QString text = parts.isEmpty() ? u"nothing to import"_s : parts.join(u", "_s);
@@ -621,11 +627,59 @@ QList<QPair<icalcomponent *, icalcomponent *>> CIcalImport::components(std::vect
     return first + changedOccurrences;
 }
 
+QSet<QString> CIcalImport::putProjectsFirst(QList<QPair<icalcomponent *, icalcomponent *>> &all,
+                                            std::vector<CIcalSpan> *spans)
+{
+    QList<icalcomponent *> components;
+    components.reserve(all.size());
+    for (const auto &pair : std::as_const(all))
+        components.append(pair.first);
+    const QSet<QString> parents = CIcalMapping::parentUidsOf(components);
+    if (parents.isEmpty())
+        return parents;
+    // The parent of each project, then its depth: how many projects of the
+    // calendar lie above it (a loop of links is cut at 64).
+    QHash<QString, QString> parentOf;
+    for (icalcomponent *component : std::as_const(components)) {
+        const QString uid = icalPropertyText(component, ICAL_UID_PROPERTY);
+        if (icalcomponent_isa(component) == ICAL_VTODO_COMPONENT && parents.contains(uid)
+            && !icalcomponent_get_first_property(component, ICAL_RECURRENCEID_PROPERTY))
+            parentOf.insert(uid, CIcalApplier::parentUidOf(component));
+    }
+    std::vector<int> rank(size_t(all.size()), std::numeric_limits<int>::max());
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        const QString uid = icalPropertyText(components.at(i), ICAL_UID_PROPERTY);
+        if (!parentOf.contains(uid))
+            continue;
+        int depth = 0;
+        for (QString above = parentOf.value(uid); parentOf.contains(above) && depth < 64; above = parentOf.value(above))
+            ++depth;
+        rank[size_t(i)] = depth;
+    }
+    std::vector<qsizetype> order(size_t(all.size()));
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) { return rank[size_t(a)] < rank[size_t(b)]; });
+    QList<QPair<icalcomponent *, icalcomponent *>> sorted;
+    sorted.reserve(all.size());
+    std::vector<CIcalSpan> sortedSpans;
+    for (const qsizetype i : order) {
+        sorted.append(all.at(i));
+        if (spans)
+            sortedSpans.push_back(spans->at(size_t(i)));
+    }
+    all = std::move(sorted);
+    if (spans)
+        *spans = std::move(sortedSpans);
+    return parents;
+}
+
 CIcalImport::Summary CIcalImport::summary()
 {
     Summary summary;
     m_mapping.uids().preload();
-    for (const auto &[component, calendar] : components()) {
+    QList<QPair<icalcomponent *, icalcomponent *>> all = components();
+    m_mapping.setParentUids(putProjectsFirst(all, nullptr));
+    for (const auto &[component, calendar] : std::as_const(all)) {
         const CIcalPreview preview = m_mapping.preview(component, calendar);
         if (preview.present)
             ++summary.present;
@@ -648,6 +702,9 @@ CIcalImport::Summary CIcalImport::summary()
         case CIcalPreview::Occurrences:
             ++summary.recurring;
             break;
+        case CIcalPreview::Project:
+            ++summary.projects;
+            break;
         case CIcalPreview::Skipped:
             ++summary.skipped;
             break;
@@ -660,9 +717,10 @@ CIcalImport::Result CIcalImport::run(CIcalApplyReport &report)
 {
     m_errorText.clear();
     std::vector<CIcalSpan> spans;
-    const QList<QPair<icalcomponent *, icalcomponent *>> all = components(&spans);
+    QList<QPair<icalcomponent *, icalcomponent *>> all = components(&spans);
     if (all.isEmpty())
         return Result::NothingToImport;
+    const QSet<QString> parentUids = putProjectsFirst(all, &spans);
     bool cancelled = false;
     const CacheForImport cache(m_db);
     const bool imported = runInTransaction(m_db, [&] {
@@ -673,6 +731,7 @@ CIcalImport::Result CIcalImport::run(CIcalApplyReport &report)
         mapping.setOccurrenceWindow(m_mapping.windowFrom(), m_mapping.windowUntil());
         mapping.setDefaultProject(m_mapping.defaultProject());
         mapping.setDefaultNickname(m_mapping.defaultNickname());
+        mapping.setParentUids(parentUids);
         IndexesSetAside indexes;
         if (!indexes.drop(m_db, all.size()))
             return false;

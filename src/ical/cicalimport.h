@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -29,11 +30,12 @@ public:
         int periodicTodos = 0;
         int periodicEvents = 0;
         int logTasks = 0;
+        int projects = 0;
         int recurring = 0;      // recurring items imported as their occurrences
         int present = 0;        // items already in the data file by UID
         int skipped = 0;        // components that do not map
 
-        int items() const { return tasks + events + periodicTodos + periodicEvents + logTasks + recurring; }
+        int items() const { return tasks + events + periodicTodos + periodicEvents + logTasks + projects + recurring; }
         /// "12 events, 30 tasks, 2 periodic events; 3 already present".
         QString text() const;
     };
@@ -94,6 +96,11 @@ private:
     /// RECURRENCE-ID first, so that a changed occurrence finds its series;
     /// where each stands in the text in *spans when given.
     QList<QPair<icalcomponent *, icalcomponent *>> components(std::vector<CIcalSpan> *spans = nullptr) const;
+    /// The parent UIDs of all (see CIcalMapping::parentUidsOf), and all
+    /// (with spans) reordered so that the todos that are projects come
+    /// first, each after the project it lies in.
+    static QSet<QString> putProjectsFirst(QList<QPair<icalcomponent *, icalcomponent *>> &all,
+                                          std::vector<CIcalSpan> *spans);
     bool fail(int line, const QString &message);
     /// What libical does not read as it stands in prepared's source text:
     /// the spaces around SUMMARY and UID; for an item without a UID, one

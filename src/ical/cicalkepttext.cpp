@@ -71,6 +71,25 @@ void setLike(icalcomponent *kept, icalcomponent *ours, icalproperty_kind kind)
     removeOthers(kept, kind, theirs);
 }
 
+/// The parent links of kept replaced by those of ours; the other
+/// RELATED-TO (CHILD, SIBLING, ...) stay.
+void setParentLinks(icalcomponent *kept, icalcomponent *ours)
+{
+    for (icalcomponent *from : {kept, ours}) {
+        icalproperty *link = icalcomponent_get_first_property(from, ICAL_RELATEDTO_PROPERTY);
+        while (link) {
+            icalproperty *next = icalcomponent_get_next_property(from, ICAL_RELATEDTO_PROPERTY);
+            if (CIcalApplier::isParentLink(link) && from == kept) {
+                icalcomponent_remove_property(kept, link);
+                icalproperty_free(link);
+            } else if (CIcalApplier::isParentLink(link)) {
+                icalcomponent_add_property(kept, icalproperty_new_clone(link));
+            }
+            link = next;
+        }
+    }
+}
+
 /// setLike for the X- property name; a property kept lacks is added only
 /// when addMissing.
 void setX(icalcomponent *kept, icalcomponent *ours, const char *name, bool addMissing)
@@ -432,7 +451,12 @@ bool merge(icalcomponent *calendar, icalcomponent *item, icalcomponent *ours, co
         if (!sameStatus)
             setX(item, ours, "X-PLENVO-STATUS", true);
         const QString project = theirs.projectPath.isEmpty() ? defaults.projectPath : theirs.projectPath;
-        if (project != mine.projectPath) {
+        // A text that names its parent by RELATED-TO is moved when the link
+        // changed; one without, when the project's name did.
+        const bool sameProject = theirs.parentUid.isEmpty() ? project == mine.projectPath
+                                                            : theirs.parentUid == mine.parentUid;
+        if (!sameProject) {
+            setParentLinks(item, ours);
             icalproperty *category = firstOf(item, ICAL_CATEGORIES_PROPERTY);
             icalproperty *ourCategory = firstOf(ours, ICAL_CATEGORIES_PROPERTY);
             // The first category names the project; the others stay.

@@ -107,10 +107,26 @@ CIcalApplier::Options applierOptions(const CIcalMapping &mapping)
     options.windowUntil = mapping.windowUntil();
     options.defaultProject = mapping.defaultProject();
     options.defaultNickname = mapping.defaultNickname();
+    options.parentUids = mapping.parentUids();
     return options;
 }
 
 } // namespace
+
+QSet<QString> CIcalMapping::parentUidsOf(const QList<icalcomponent *> &components)
+{
+    QSet<QString> uids;
+    for (icalcomponent *component : components) {
+        if (icalcomponent_isa(component) != ICAL_VTODO_COMPONENT)
+            continue;
+        const QString parent = CIcalApplier::parentUidOf(component);
+        if (!parent.isEmpty())
+            uids.insert(parent);
+        if (icalXText(component, "X-PLENVO-KIND").compare(u"PROJECT"_s, Qt::CaseInsensitive) == 0)
+            uids.insert(icalPropertyText(component, ICAL_UID_PROPERTY));
+    }
+    return uids;
+}
 
 bool CIcalMapping::apply(icalcomponent *component, icalcomponent *calendar, CIcalApplyReport &report)
 {
@@ -149,7 +165,7 @@ bool CIcalMapping::applyPrepared(const CIcalPrepared &prepared, CIcalApplyReport
 
 CIcalPreview CIcalMapping::preview(icalcomponent *component, icalcomponent *calendar)
 {
-    const CIcalPreview result = d->applier.preview(component, calendar);
+    const CIcalPreview result = d->applier.preview(component, calendar, applierOptions(*this));
     resetStatements();
     return result;
 }

@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -27,6 +28,7 @@ struct CIcalApplyReport
     int periodicTodos = 0;
     int periodicEvents = 0;
     int logTasks = 0;
+    int projects = 0;           // projects added or updated
     int added = 0;              // items that were new to the data file
     int updated = 0;            // items already present by UID, updated
     /// Recurring components that have no periodic rule of their own form
@@ -47,13 +49,13 @@ struct CIcalApplyReport
     /// "DTEND (2), LOCATION, VJOURNAL": what skippedNames holds.
     QString skippedText() const;
 
-    int total() const { return tasks + events + periodicTodos + periodicEvents + logTasks; }
+    int total() const { return tasks + events + periodicTodos + periodicEvents + logTasks + projects; }
 };
 
 /// How a component would be applied, for the question before an import.
 struct CIcalPreview
 {
-    enum What { Task, Event, PeriodicTodo, PeriodicEvent, LogTask, Occurrences, Skipped };
+    enum What { Task, Event, PeriodicTodo, PeriodicEvent, LogTask, Occurrences, Project, Skipped };
     What what = Skipped;
     bool present = false;       // an item with its UID is in the data file
     bool recurrenceOverride = false;  // a RECURRENCE-ID component
@@ -168,6 +170,14 @@ public:
     /// The top project imported tasks go to when they name none ("Imported").
     void setDefaultProject(const QString &name) { m_defaultProject = name; }
     QString defaultProject() const { return m_defaultProject; }
+    /// The UIDs that todos of the calendar applied name as their parent:
+    /// a todo of one of them is a project. A todo marked by X-PLENVO-KIND
+    /// is one anyway.
+    void setParentUids(const QSet<QString> &uids) { m_parentUids = uids; }
+    QSet<QString> parentUids() const { return m_parentUids; }
+    /// The parent UIDs the todos of calendar name (with RELATED-TO,
+    /// RELTYPE=PARENT or none), and the UIDs of the todos marked projects.
+    static QSet<QString> parentUidsOf(const QList<icalcomponent *> &components);
     /// The user imported items go to when they name none; empty (the
     /// default): the first user of the file.
     void setDefaultNickname(const QString &nickname) { m_defaultNickname = nickname; }
@@ -187,6 +197,7 @@ private:
     QDate m_windowUntil;
     QString m_defaultProject;
     QString m_defaultNickname;
+    QSet<QString> m_parentUids;
     QString m_errorText;
     bool m_batch = false;
 };

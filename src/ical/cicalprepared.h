@@ -23,6 +23,10 @@ struct CIcalPrepared
         QString nickname;
         QString userName;
         QString projectPath;
+        /// The UID its RELATED-TO names as its parent (RELTYPE=PARENT, or
+        /// no RELTYPE), and whether X-PLENVO-KIND marks it a project.
+        QString parentUid;
+        bool markedProject = false;
         CIcalTime::Read start;
         CIcalTime::Read due;
         int status = 1;

@@ -58,6 +58,8 @@ QString CIcalUids::tableOf(CIcalKind kind)
         return u"tPeriodique"_s;
     case CIcalKind::LogTask:
         return u"tLogTache"_s;
+    case CIcalKind::Project:
+        return u"tProjet"_s;
     }
     return QString();
 }

@@ -12,9 +12,9 @@ class CGenDatabase;
 
 /// The kinds of rows of the data file that become iCalendar components.
 /// The values are stored in tIcalUid.Kind.
-enum class CIcalKind { Task = 0, Event = 1, Periodic = 2, LogTask = 3 };
+enum class CIcalKind { Task = 0, Event = 1, Periodic = 2, LogTask = 3, Project = 4 };
 
-/// One row of the data file: a tTache, tEvent, tPeriodique or tLogTache ID.
+/// One row of the data file: a tTache, tEvent, tPeriodique, tLogTache or tProjet ID.
 struct CIcalItem
 {
     CIcalKind kind = CIcalKind::Task;

@@ -177,6 +177,7 @@ QString CIcalSyncItems::tableOf(CIcalKind kind) const
     case CIcalKind::Task:
         return taskTable;
     case CIcalKind::Periodic:
+    case CIcalKind::Project:
         break;
     }
     return ruleTable;

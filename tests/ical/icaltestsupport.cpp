@@ -92,7 +92,7 @@ QByteArray exportAll(TestDataFile &file)
     if (CIcalComponentPtr zone = mapping.localTimeZone())
         icalcomponent_add_component(calendar.get(), zone.release());
     CTransaction transaction(file.db);
-    for (CIcalKind kind : {CIcalKind::Task, CIcalKind::LogTask, CIcalKind::Event, CIcalKind::Periodic}) {
+    for (CIcalKind kind : {CIcalKind::Project, CIcalKind::Task, CIcalKind::LogTask, CIcalKind::Event, CIcalKind::Periodic}) {
         EXPECT_TRUE(mapping.forEachComponent(kind, nullptr, [&](CIcalComponentPtr component) {
             icalcomponent_add_component(calendar.get(), component.release());
             return true;

@@ -536,7 +536,7 @@ TEST_F(IcalFileTest, ValidFilesImportAsTheyMeanAndSayWhatTheySkip)
          "DTEND;VALUE=DATE:20270206\r\nEND:VEVENT\r\n",
          {u"event|Conference|2027-02-01 |2|"_s, u"task|Linked||1|2|Imported|"_s},
          2,
-         {u"CLASS, LOCATION (2), RELATED-TO, VJOURNAL, X-"_s}},
+         {u"CLASS, LOCATION (2), VJOURNAL, X-"_s}},
         {"an event without a start says so",
          "BEGIN:VEVENT\r\nUID:e\r\nSUMMARY:Somewhen\r\nEND:VEVENT\r\n",
          {},

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -37,13 +39,16 @@ CIcalApplyReport importText(TestDataFile &file, const QByteArray &text)
     return report;
 }
 
+/// The export of everything but the VTODOs of the projects the items lie in.
 QByteArray exportText(TestDataFile &file)
 {
     CIcalExport exporter(file.db);
     QByteArray text;
     EXPECT_EQ(exporter.text(CIcalExport::Selection(), &text), CIcalExport::Result::Written)
         << exporter.errorText().toStdString();
-    return text;
+    static const QRegularExpression project(u"BEGIN:VTODO\r\n(?:(?!END:VTODO).)*X-PLENVO-KIND:PROJECT\r\n.*?END:VTODO\r\n"_s,
+                                            QRegularExpression::DotMatchesEverythingOption);
+    return QString::fromUtf8(text).remove(project).toUtf8();
 }
 
 QStringList sorted(QStringList list)

@@ -71,7 +71,9 @@ TEST_F(IcalMappingTest, UidsStayTheSameFromOneExportToTheNext)
     const QString first = source.value(u"SELECT group_concat(Kind || ':' || ItemID || '=' || UID, ',') FROM tIcalUid"_s);
     exportAll(source);
     EXPECT_EQ(source.value(u"SELECT group_concat(Kind || ':' || ItemID || '=' || UID, ',') FROM tIcalUid"_s), first);
-    EXPECT_EQ(source.intValue(u"SELECT COUNT(*) FROM tIcalUid"_s), 12);
+    // The twelve items and the three projects they lie in.
+    EXPECT_EQ(source.intValue(u"SELECT COUNT(*) FROM tIcalUid"_s), 15);
+    EXPECT_EQ(source.intValue(u"SELECT COUNT(*) FROM tIcalUid WHERE Kind = 4"_s), 3);
 }
 
 TEST_F(IcalMappingTest, ImportingAgainUpdatesInsteadOfAddingCopies)
@@ -85,7 +87,7 @@ TEST_F(IcalMappingTest, ImportingAgainUpdatesInsteadOfAddingCopies)
 
     const CIcalApplyReport again = applyText(target, text);
     EXPECT_EQ(again.added, 0);
-    EXPECT_EQ(again.updated, 12);
+    EXPECT_EQ(again.updated, 12 + 3);   // the items and their projects
     EXPECT_EQ(mappedRows(target).join(u'\n'), mappedRows(source).join(u'\n'));
 }
 

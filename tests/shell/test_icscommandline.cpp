@@ -76,13 +76,13 @@ TEST_F(IcsCommandLine, ExportedFileImportsIntoAnotherDataFileAndAgainWithoutCopi
 
     const PlenvoRun::Result imported = plenvo.run({u"--import-ics"_s, ics, target.path()});
     ASSERT_EQ(imported.exitCode, 0) << imported.errors.toStdString();
-    EXPECT_EQ(imported.out, u"Imported 1 event, 1 task, 1 log entry\n3 added, 0 updated\n"_s);
+    EXPECT_EQ(imported.out, u"Imported 1 event, 1 task, 1 log entry, 2 projects\n5 added, 0 updated\n"_s);
     EXPECT_EQ(count(target.path(), "tTache"), u"1"_s);
     EXPECT_EQ(count(target.path(), "tLogTache"), u"1"_s);
 
     const PlenvoRun::Result again = plenvo.run({u"--import-ics"_s, ics, target.path()});
     ASSERT_EQ(again.exitCode, 0) << again.errors.toStdString();
-    EXPECT_EQ(again.out, u"Imported 1 event, 1 task, 1 log entry; 3 already present\n0 added, 3 updated\n"_s);
+    EXPECT_EQ(again.out, u"Imported 1 event, 1 task, 1 log entry, 2 projects; 5 already present\n0 added, 5 updated\n"_s);
     EXPECT_EQ(count(target.path(), "tTache"), u"1"_s);
     EXPECT_EQ(count(target.path(), "tEvent"), u"1"_s);
     // Each import backed the file up first.
