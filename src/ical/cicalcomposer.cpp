@@ -370,7 +370,7 @@ bool CIcalComposer::addUserAndProject(icalcomponent *component, int userId, int 
         if (!project.first.isEmpty())
             addText(component, icalproperty_new_categories(project.first.constData()));
         addX(component, "X-PLENVO-PROJECT", project.second);
-        if (m_directory.hasProject(projectId) && !addParentLink(component, projectId))
+        if (m_linksProjects && m_directory.hasProject(projectId) && !addParentLink(component, projectId))
             return false;
     }
     const Texts &user = userTexts(userId);

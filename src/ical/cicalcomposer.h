@@ -34,6 +34,11 @@ public:
     /// no text (default: on).
     void setUsesKeptTexts(bool uses) { m_usesKeptTexts = uses; }
 
+    /// While off, items name their project by CATEGORIES and
+    /// X-PLENVO-PROJECT alone, for a calendar that holds no projects
+    /// (default: on).
+    void setLinksProjects(bool links) { m_linksProjects = links; }
+
     /// The stamp written as DTSTAMP (default: now).
     void setStamp(const QDateTime &utc)
     {
@@ -90,6 +95,7 @@ private:
     };
     QHash<QString, Series> m_series;
     bool m_usesKeptTexts = true;
+    bool m_linksProjects = true;
     QDateTime m_stamp;
     icaltimetype m_icalStamp = icaltime_null_time();
     QHash<int, Texts> m_projectTexts;

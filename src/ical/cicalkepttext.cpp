@@ -451,10 +451,10 @@ bool merge(icalcomponent *calendar, icalcomponent *item, icalcomponent *ours, co
         if (!sameStatus)
             setX(item, ours, "X-PLENVO-STATUS", true);
         const QString project = theirs.projectPath.isEmpty() ? defaults.projectPath : theirs.projectPath;
-        // A text that names its parent by RELATED-TO is moved when the link
-        // changed; one without, when the project's name did.
-        const bool sameProject = theirs.parentUid.isEmpty() ? project == mine.projectPath
-                                                            : theirs.parentUid == mine.parentUid;
+        // The item moved when neither its project's path nor its parent
+        // link is the one its text names.
+        const bool sameProject = project == mine.projectPath
+            || (!theirs.parentUid.isEmpty() && theirs.parentUid == mine.parentUid);
         if (!sameProject) {
             setParentLinks(item, ours);
             icalproperty *category = firstOf(item, ICAL_CATEGORIES_PROPERTY);

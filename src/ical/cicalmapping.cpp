@@ -93,6 +93,11 @@ bool CIcalMapping::forEachComponent(CIcalKind kind, const QList<int> *ids,
     return d->composer.compose(kind, ids, sink);
 }
 
+void CIcalMapping::setLinksProjects(bool links)
+{
+    d->composer.setLinksProjects(links);
+}
+
 CIcalComponentPtr CIcalMapping::localTimeZone() const
 {
     return CIcalTime::localZoneComponent();

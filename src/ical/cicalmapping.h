@@ -127,6 +127,10 @@ public:
     /// stopped.
     bool forEachComponent(CIcalKind kind, const QList<int> *ids,
                           const std::function<bool(CIcalComponentPtr)> &sink);
+    /// While off, items name their project without RELATED-TO (see
+    /// CIcalComposer::setLinksProjects): for a calendar the projects do not
+    /// go to. Default: on.
+    void setLinksProjects(bool links);
     /// The VTIMEZONE of the machine's zone, null when times are written in
     /// UTC (the zone is UTC or unknown to libical).
     CIcalComponentPtr localTimeZone() const;

@@ -147,8 +147,12 @@ CIcalSyncItems::~CIcalSyncItems() = default;
 
 CIcalMapping &CIcalSyncItems::mapping()
 {
-    if (!m_mapping)
+    if (!m_mapping) {
         m_mapping = std::make_unique<CIcalMapping>(m_db);
+        // The projects do not go to the server: a link there would name
+        // an item it does not hold.
+        m_mapping->setLinksProjects(false);
+    }
     return *m_mapping;
 }
 

@@ -11,6 +11,8 @@
 
 #include <QTimeZone>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -97,6 +99,40 @@ TEST_P(SyncFidelityTest, ATaskOfAnotherClientDoneHereKeepsEverythingElseOnTheSer
     const CSyncReport idle = sync(file);
     EXPECT_EQ(idle.sent, 0);
     EXPECT_EQ(idle.received, 0);
+}
+
+TEST_P(SyncFidelityTest, AChildOfAnotherClientKeepsItsParentLinkAndOwnTasksNameNoneThere)
+{
+    const QByteArray parent =
+        "BEGIN:VTODO\r\nUID:trip@other\r\nDTSTAMP:20261201T080000Z\r\nSUMMARY:Trip\r\nEND:VTODO\r\n";
+    const QByteArray child = "BEGIN:VTODO\r\nUID:tickets@other\r\nDTSTAMP:20261201T080000Z\r\nSUMMARY:Book tickets\r\n"
+                             "RELATED-TO;RELTYPE=PARENT:trip@other\r\nX-OTHER-FLAG:yes\r\nEND:VTODO\r\n";
+    putAsOtherClient(u"VTODO"_s, u"trip.ics"_s, calendarOf(parent));
+    putAsOtherClient(u"VTODO"_s, u"tickets.ics"_s, calendarOf(child));
+
+    TestDataFile file;
+    connect(file);
+    EXPECT_EQ(sync(file).received, 2);
+    file.exec(u"UPDATE tTache SET Status = 2 WHERE Tache = 'Book tickets'"_s);
+    file.exec(u"INSERT INTO tTache (Numero, Tache, Description, Projet, Importance, Qui, DateCreate, Quand, Status, "
+              "UpProjet, Alarme) SELECT 90, 'Pack', '', ID, 2, 1, '2027-01-02 08:00:00', '', 1, ID, 0 FROM tProjet "
+              "LIMIT 1"_s);
+    const CSyncReport done = sync(file);
+    EXPECT_EQ(done.sent, 2) << qPrintable(done.error);
+
+    // Done here, the child still names its parent as the other client wrote it.
+    const QList<QByteArray> lines = componentLines(serverText(u"VTODO"_s, "tickets@other"), "VTODO");
+    EXPECT_TRUE(lines.contains("STATUS:COMPLETED"));
+    EXPECT_TRUE(lines.contains("RELATED-TO;RELTYPE=PARENT:trip@other"));
+    EXPECT_TRUE(lines.contains("X-OTHER-FLAG:yes"));
+    // The projects stay here: a task of this program links to no item the
+    // server does not hold, and keeps its project by category.
+    const QByteArray packUid = file.value(u"SELECT UID FROM tIcalUid WHERE Kind = 0 AND ItemID = "
+                                          "(SELECT ID FROM tTache WHERE Tache = 'Pack')"_s).toUtf8();
+    const QList<QByteArray> pack = componentLines(serverText(u"VTODO"_s, packUid), "VTODO");
+    ASSERT_FALSE(pack.isEmpty());
+    EXPECT_TRUE(std::none_of(pack.cbegin(), pack.cend(), [](const QByteArray &line) { return line.startsWith("RELATED-TO"); }));
+    EXPECT_TRUE(std::any_of(pack.cbegin(), pack.cend(), [](const QByteArray &line) { return line.startsWith("X-PLENVO-PROJECT:"); }));
 }
 
 TEST_P(SyncFidelityTest, AnEventEditedOnBothSidesKeepsWhatEachClientWrote)
