@@ -7,6 +7,8 @@
 #include "store/ctaskrow.h"
 #include "store/ctransaction.h"
 
+#include <QRegularExpression>
+
 #include <cstdio>
 
 using namespace Qt::StringLiterals;
@@ -23,10 +25,16 @@ QString CAddTaskCommand::checkArguments()
     if (subject().trimmed().isEmpty())
         return u"the task's text is empty"_s;
     if (has(u"due")) {
-        const auto due = parseDate(value(u"due"));
-        if (!due)
-            return u"--due takes a date as YYYY-MM-DD, today or tomorrow, not \"%1\""_s.arg(value(u"due"));
+        // A day (YYYY-MM-DD, today or tomorrow), then perhaps a time of day.
+        const QString given = value(u"due").trimmed();
+        const qsizetype gap = given.indexOf(QRegularExpression(u"[ T]"_s));
+        const auto due = parseDate(gap < 0 ? given : given.left(gap));
+        const QTime time = gap < 0 ? QTime() : QTime::fromString(given.mid(gap + 1).trimmed(), u"H:mm"_s);
+        if (!due || (gap >= 0 && !time.isValid()))
+            return u"--due takes a date as YYYY-MM-DD, today or tomorrow, and perhaps a time HH:MM after it, "
+                   "not \"%1\""_s.arg(value(u"due"));
         m_due = *due;
+        m_dueTime = time;
     }
     const auto priority = chosenPriority();
     if (!priority)
@@ -66,6 +74,8 @@ int CAddTaskCommand::execute(CGenDatabase &db, const QString &dataFile)
     if (m_due.isValid()) {
         task.dueDate = QDateTime(m_due, QTime(0, 0));
         task.dueDateText = m_due.toString(u"yyyy-MM-dd"_s);
+        if (m_dueTime.isValid())
+            task.dueTime = m_dueTime.toString(u"HH:mm"_s);
     } else {
         task.dueDateText.clear();
     }

@@ -2,7 +2,7 @@
 
 #include "ccommand.h"
 
-/// plenvo --add-task TEXT [--project PATH] [--due DATE] [--priority 1-3]
+/// plenvo --add-task TEXT [--project PATH] [--due "DATE[ HH:MM]"] [--priority 1-3]
 ///     [--user NICK] [--alarm DATE-TIME] [--description TEXT] [<data file>]
 /// adds an open task as the task dialog does: it takes its top project's
 /// next number, and its alarm is written with it in one transaction. The
@@ -19,6 +19,7 @@ protected:
 
 private:
     QDate m_due;
+    QTime m_dueTime;        // invalid without a due time
     int m_priority = 2;
     QDateTime m_alarm;
 };
