@@ -587,8 +587,11 @@ bool CIcalApplier::writeRow(const RowSql &sql, CIcalKind kind, int presentId, co
 
 bool CIcalApplier::writeEventEnd(int eventId, const QString &lastDay, const QString &endTime)
 {
-    CQuery &write = m_queries(lastDay.isEmpty() ? "DELETE FROM tEventEnd WHERE Event = ?"_ba
-                                                : "INSERT OR REPLACE INTO tEventEnd (Event, Jour, Temps) VALUES (?, ?, ?)"_ba);
+    // Updated rather than replaced, so that undo sees the row it changed.
+    CQuery &write = m_queries(lastDay.isEmpty()
+                                  ? "DELETE FROM tEventEnd WHERE Event = ?"_ba
+                                  : "INSERT INTO tEventEnd (Event, Jour, Temps) VALUES (?, ?, ?) ON CONFLICT (Event) "
+                                    "DO UPDATE SET Jour = excluded.Jour, Temps = excluded.Temps"_ba);
     write.bind(1, eventId);
     if (!lastDay.isEmpty()) {
         write.bind(2, lastDay);
@@ -600,7 +603,8 @@ bool CIcalApplier::writeEventEnd(int eventId, const QString &lastDay, const QStr
 bool CIcalApplier::writeDueTime(int taskId, const QString &time)
 {
     CQuery &write = m_queries(time.isEmpty() ? "DELETE FROM tTacheDue WHERE Tache = ?"_ba
-                                             : "INSERT OR REPLACE INTO tTacheDue (Tache, Temps) VALUES (?, ?)"_ba);
+                                             : "INSERT INTO tTacheDue (Tache, Temps) VALUES (?, ?) ON CONFLICT (Tache) "
+                                               "DO UPDATE SET Temps = excluded.Temps"_ba);
     write.bind(1, taskId);
     if (!time.isEmpty())
         write.bind(2, time);

@@ -76,8 +76,6 @@ int onConflict(void *context, int type, sqlite3_changeset_iter *iter)
     auto *conflict = static_cast<Conflict *>(context);
     if (conflict->seen)
         return SQLITE_CHANGESET_ABORT;
-    conflict->seen = true;
-    conflict->type = type;
     const CSessionApi &api = *conflict->api;
     const char *table = nullptr;
     int columns = 0;
@@ -85,6 +83,13 @@ int onConflict(void *context, int type, sqlite3_changeset_iter *iter)
     int indirect = 0;
     if (api.op(iter, &table, &columns, &op, &indirect) != SQLITE_OK)
         return SQLITE_CHANGESET_ABORT;
+    // The end of an event and the due time of a task go with their item by
+    // a trigger, which deleting the item ran already.
+    if (type == SQLITE_CHANGESET_NOTFOUND && op == SQLITE_DELETE
+        && (qstricmp(table, "tEventEnd") == 0 || qstricmp(table, "tTacheDue") == 0))
+        return SQLITE_CHANGESET_OMIT;
+    conflict->seen = true;
+    conflict->type = type;
     conflict->table = QString::fromUtf8(table);
     unsigned char *primaryKey = nullptr;
     api.pk(iter, &primaryKey, &columns);
