@@ -146,7 +146,10 @@ void CEventRecord::takeEdits(const CEventRecord &edited, const CEventRecord &bef
 QDate CEventRecord::lastDay() const
 {
     const QDate day = date.date();
-    const QDate end = CDateCalc::dayOfText(endDay);
+    QDate end = CDateCalc::dayOfText(endDay);
+    // A timed event ending at midnight ends with the day before.
+    if (!time.isEmpty() && endTime == u"00:00"_s)
+        end = end.addDays(-1);
     return end.isValid() && end > day ? end : day;
 }
 

@@ -29,7 +29,8 @@ public:
     void takeEdits(const CEventRecord &edited, const CEventRecord &before);
 
     /// The last day the event covers: its end's day when that lies after
-    /// its day, otherwise its day.
+    /// its day (the day before for a timed event ending at 00:00),
+    /// otherwise its day.
     QDate lastDay() const;
     /// Whether the event ends on a later day than it starts.
     bool coversSeveralDays() const { return lastDay() > date.date(); }
