@@ -127,8 +127,9 @@ bool CAllEventsMode::SetUpColumns()
         return false;
     updateHeader(QString());
     // Wide enough for a whole date in the list's font, and never narrower
-    // than the usual 50 pixels.
+    // than the usual 50 pixels; the end may be a date and a time.
     const int dateWidth = qMax(50, listControl()->fontMetrics().horizontalAdvance(u"0000-00-00"_s) + 16);
+    const int endsWidth = qMax(50, listControl()->fontMetrics().horizontalAdvance(u"0000-00-00 00:00"_s) + 16);
     const QList<ListColumn> columns = {
         {QString(), 30, Qt::AlignLeft, ListImage::Event},
         {QString(), 30, Qt::AlignLeft, ListImage::AlarmHeader},
@@ -136,6 +137,8 @@ bool CAllEventsMode::SetUpColumns()
         {u"Time"_s, 50},
         {u"Who?"_s, 50},
         {u"Event"_s, 300},
+        // Last, so that the widths saved for the columns before stay theirs.
+        {u"Ends"_s, endsWidth},
     };
     if (!setUpColumnsFrom(columns, CRowStyleListCtrl::GridLines | CRowStyleListCtrl::HeaderDragDrop))
         return false;
@@ -173,6 +176,7 @@ void CAllEventsMode::DrawRow(int index, CListRow *row, bool insert)
     list->setCellText(at, 3, record->time);
     list->setCellText(at, 4, record->nickname);
     list->setCellText(at, 5, record->displayText);
+    list->setCellText(at, 6, record->endText());
 }
 
 QString CAllEventsMode::BuildQuery(const QString &filter, int)

@@ -15,6 +15,7 @@
 #include "store/cgendatabase.h"
 #include "store/cgenrecordset.h"
 #include "store/csettings.h"
+#include "store/itemends.h"
 #include "store/strftime.h"
 #include "todo/ctodomode.h"
 
@@ -438,9 +439,10 @@ bool CMainListView::updateAgendaHeader()
     const QDateTime now = CClock::now();
     const QString today = now.date().toString(u"yyyy-MM-dd"_s);
     const int user = appState().userFilter;
-    QString sql = u"SELECT tEvent.[Quand], tEvent.[Temps], tCollaborateur.[Initiales], tEvent.[Event]  FROM tEvent "
-                  "INNER JOIN tCollaborateur ON tEvent.[Qui] = tCollaborateur.[ID] WHERE ((tEvent.[Quand] > %1) "
-                  "OR ((tEvent.[Quand] = %1) AND (tEvent.[Temps] > %2)))"_s
+    QString sql = u"SELECT tEvent.[Quand], tEvent.[Temps], tCollaborateur.[Initiales], tEvent.[Event], "
+                  "tEventEnd.[Jour], tEventEnd.[Temps] FROM (tEvent INNER JOIN tCollaborateur ON tEvent.[Qui] = "
+                  "tCollaborateur.[ID]) LEFT JOIN tEventEnd ON tEventEnd.[Event] = tEvent.[ID] WHERE "
+                  "((tEvent.[Quand] > %1) OR ((tEvent.[Quand] = %1) AND (tEvent.[Temps] > %2)))"_s
                       .arg(CGenDatabase::quote(today), CGenDatabase::quote(now.toString(u"HH:mm"_s)));
     if (user != 0)
         sql += u" AND (tCollaborateur.[ID] = %1)"_s.arg(user);
@@ -458,7 +460,10 @@ bool CMainListView::updateAgendaHeader()
     const QString when = m_rs->GetField(0);
     const QDate day = CDateCalc::dayOfText(when);
     const QString date = day.isValid() ? strftimeText(u"%a, %d.%b"_s, QDateTime(day, QTime(0, 0))) : when;
-    const QString time = m_rs->GetField(1);
+    // A timed event shows its span, "10:00–11:30".
+    const QString time = m_rs->GetField(1).isEmpty()
+        ? QString()
+        : eventSpanText(CDateCalc::dayText(day), m_rs->GetField(1), m_rs->GetField(4), m_rs->GetField(5));
     const QString event = m_rs->GetField(3);
     if (user != 0)
         m_projectLine->setText(u"( %1  %2 ): %3"_s.arg(date, time, event));
