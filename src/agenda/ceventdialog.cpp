@@ -2,6 +2,7 @@
 
 #include "appstate/cappstate.h"
 #include "lists/cpriorityupdown.h"
+#include "lists/ctimetyping.h"
 #include "lists/cusercombo.h"
 #include "store/ceventrecord.h"
 #include "store/cgendatabase.h"
@@ -65,6 +66,7 @@ QTimeEdit *makeTimeEdit(const QString &name, QWidget *parent)
     auto *edit = new QTimeEdit(parent);
     edit->setObjectName(name);
     edit->setDisplayFormat(u"HH:mm"_s);
+    takeTypedTimes(edit);
     return edit;
 }
 

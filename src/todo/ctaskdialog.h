@@ -51,6 +51,7 @@ private:
     void connectHandlers();
 
     void onDueDateFlag();
+    void onDueTimeFlag();
     void onDueDateChanged();
     void applyAlarmFlagRule();
     void applyDefaultAlarmTime();
@@ -75,6 +76,8 @@ private:
     QLineEdit *m_text;
     QCheckBox *m_dueFlag;
     QDateEdit *m_dueDate;
+    QCheckBox *m_dueTimeFlag;
+    QTimeEdit *m_dueTime;
     CUserCombo *m_user;
     QPlainTextEdit *m_description;
     QCheckBox *m_alarmFlag;
