@@ -22,8 +22,9 @@ packages+=(qt6-multimedia-dev)
 packages+=(libical-dev pkg-config)
 if [ "$action" = test ]; then
     packages+=(poppler-utils)
-    # CTest runs every test in a fixed time zone, which must be installed.
-    packages+=(tzdata)
+    # Every test runs in a fixed time zone and locale, which must be
+    # installed; CI runs the suite again in Asia/Kolkata and de_DE.UTF-8.
+    packages+=(tzdata locales)
     # The calendar sync is tested against a real Radicale server.
     packages+=(radicale python3-bcrypt apache2-utils openssl)
     # The desktop files are checked with the desktop's own tools.
@@ -50,6 +51,17 @@ if [ ${#missing[@]} -gt 0 ]; then
     fi
 fi
 
+# The German locale of the second run of CI, generated once.
+if [ "$action" = test ] && ! locale -a 2>/dev/null | grep -qix 'de_DE.utf-\?8'; then
+    if [ "$(id -u)" -eq 0 ]; then
+        sed -i 's/^# *\(de_DE.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+        grep -qx 'de_DE.UTF-8 UTF-8' /etc/locale.gen || echo 'de_DE.UTF-8 UTF-8' >> /etc/locale.gen
+        locale-gen
+    else
+        echo "The locale de_DE.UTF-8 is missing: enable it in /etc/locale.gen and run locale-gen as root." >&2
+    fi
+fi
+
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLENVO_WERROR="${PLENVO_WERROR:-OFF}"
 cmake --build build
 
@@ -57,7 +69,5 @@ if [ "$action" = start ]; then
     exec build/bin/plenvo
 fi
 cd build
-# Tests that run both programs as processes time their steps; on a machine
-# loaded by other work a failed one is run again, at most twice, before it
-# counts as failed.
-ctest --output-on-failure -j "${CTEST_PARALLEL_LEVEL:-$(nproc)}" --timeout 600 --repeat until-pass:3
+# Each test has a timeout of its own; a test that fails is not run again.
+ctest --output-on-failure -j "${CTEST_PARALLEL_LEVEL:-$(nproc)}"

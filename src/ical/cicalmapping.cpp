@@ -6,15 +6,17 @@
 #include "cicaltime.h"
 #include "store/cclock.h"
 
+#include <QStringList>
+
 using namespace Qt::StringLiterals;
 
 class CIcalMapping::Impl
 {
 public:
-    Impl(CGenDatabase &db, CIcalUids &uids)
+    Impl(CGenDatabase &db, CIcalUids &uids, CIcalSources &sources)
         : directory(db)
-        , composer(db, directory, uids)
-        , applier(db, directory, uids)
+        , composer(db, directory, uids, sources)
+        , applier(db, directory, uids, sources)
     {
     }
 
@@ -31,9 +33,18 @@ public:
     bool loaded = false;
 };
 
+QString CIcalApplyReport::skippedText() const
+{
+    QStringList names;
+    for (auto it = skippedNames.cbegin(); it != skippedNames.cend(); ++it)
+        names.append(it.value() > 1 ? u"%1 (%2)"_s.arg(it.key()).arg(it.value()) : it.key());
+    return names.join(u", "_s);
+}
+
 CIcalMapping::CIcalMapping(CGenDatabase &db)
     : m_uids(db)
-    , d(std::make_unique<Impl>(db, m_uids))
+    , m_sources(db)
+    , d(std::make_unique<Impl>(db, m_uids, m_sources))
 {
     m_windowFrom = CClock::today();
     m_windowUntil = m_windowFrom.addMonths(12);
@@ -141,6 +152,7 @@ void CIcalMapping::resetStatements()
     d->applier.resetStatements();
     d->directory.resetStatements();
     m_uids.resetStatements();
+    m_sources.resetStatements();
 }
 
 void CIcalMapping::setOccurrenceWindow(const QDate &from, const QDate &until)

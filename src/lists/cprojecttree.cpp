@@ -14,6 +14,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QStyledItemDelegate>
 
 #include <unordered_map>
@@ -487,6 +488,30 @@ void CProjectTree::NewTask()
 {
     if (auto *mode = dynamic_cast<CListMode *>(m_client.nextClient()))
         mode->OnEmptyDoubleClick(nullptr);
+}
+
+void CProjectTree::paintEvent(QPaintEvent *event)
+{
+    QTreeWidget::paintEvent(event);
+    // No item is made current on purpose (that would select a project), so
+    // the style draws no item's focus: the view draws its own.
+    if (!hasFocus() || currentIndex().isValid())
+        return;
+    QPainter painter(viewport());
+    painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+    painter.drawRect(viewport()->rect().adjusted(1, 1, -1, -1));
+}
+
+void CProjectTree::focusInEvent(QFocusEvent *event)
+{
+    QTreeWidget::focusInEvent(event);
+    viewport()->update();
+}
+
+void CProjectTree::focusOutEvent(QFocusEvent *event)
+{
+    QTreeWidget::focusOutEvent(event);
+    viewport()->update();
 }
 
 void CProjectTree::contextMenuEvent(QContextMenuEvent *event)

@@ -106,6 +106,10 @@ signals:
 
 protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
+    /// With the focus and no current item, the whole view shows the focus.
+    void paintEvent(QPaintEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     class ProjectItem;

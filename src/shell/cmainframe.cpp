@@ -76,7 +76,7 @@ const QString askExampleContent = u"Do you want Plenvo to create an example file
 // Timer periods in milliseconds.
 constexpr int startupDelay = 1;
 constexpr int firstAlarmCheck = 1000;
-constexpr int alarmCheckPeriod = 5000;
+constexpr int defaultAlarmCheckPeriod = 5000;
 constexpr int errorReportPeriod = 1000;
 // The work that follows the first drawing of the todo list waits this long
 // at most for it.
@@ -115,6 +115,16 @@ int readSize(const PaneSize &size, int defaultValue)
 void writeSize(const PaneSize &size, int value)
 {
     CSettings::writeInt(QString::fromUtf16(size.section), QString::fromUtf16(size.key), value);
+}
+
+/// How often the alarms of the open file are checked: every 5 s, or as
+/// often as PLENVO_ALARM_CHECK_MS says (programs that share a file in the
+/// tests check each other's alarm claims sooner).
+int alarmCheckPeriod()
+{
+    bool ok = false;
+    const int period = qEnvironmentVariableIntValue("PLENVO_ALARM_CHECK_MS", &ok);
+    return ok && period > 0 ? period : defaultAlarmCheckPeriod;
 }
 
 // Sizes for a splitter: first, then what is left of its length.
@@ -339,6 +349,7 @@ void CMainFrame::installCommandHandlers()
     m_commands->setHandler(Id::NewProject, [tree] { tree->AddProject(true, QString()); });
     m_commands->setHandler(Id::NewSubProject, [tree] { tree->AddProject(false, QString()); });
     m_commands->setHandler(Id::NewTask, [tree] { tree->NewTask(); });
+    m_commands->setHandler(Id::QuickEntry, [this] { m_listPane->focusQuickEntry(); });
     m_commands->setHandler(Id::RemoveProject, [tree] { tree->RemoveCurrent(); });
     m_commands->setHandler(Id::RemoveTask, [tree] { tree->RemoveMarkedTasks(); });
     m_commands->setHandler(Id::TodoImportant, [this] { m_listPane->TodoPlusPlus(); });
@@ -370,10 +381,15 @@ void CMainFrame::installCommandHandlers()
             emit optionsChanged();
     });
     m_commands->setHandler(Id::Download, [this] { CDownloadDialog(this).exec(); });
-    m_commands->setHandler(Id::SyncAccounts, [this] {
+    const auto syncAccounts = [this] {
         CSyncAccountDialog dialog(m_db, programSecretStore(), *appState().prompt, this);
         if (dialog.exec() == QDialog::Accepted && dialog.accountChanged())
             m_sync->accountChanged(dialog.password());
+    };
+    m_commands->setHandler(Id::SyncAccounts, syncAccounts);
+    connect(m_sync, &CSyncController::calendarToChoose, this, [syncAccounts](const QString &why) {
+        if (appState().prompt->askYesNo(why + u"\n\nOpen Tools > Sync accounts to choose or create another calendar?"_s))
+            syncAccounts();
     });
     m_commands->setHandler(Id::SyncNow, [this] { m_sync->syncNow(); });
     m_commands->setHandler(Id::About, [this] { CAboutDlg(this).exec(); });
@@ -595,7 +611,7 @@ bool CMainFrame::OpenDataFile(const QString &path)
     app.dataFilePath = path;
     app.timerWork = true;
     m_backups->fileOpened(path);
-    m_alarmTimer.start(firstAlarmCheck);
+    m_alarmTimer.start(std::min(firstAlarmCheck, alarmCheckPeriod()));
     m_errorTimer.start(errorReportPeriod);
     updateCommands();
     // The todo list is drawn first; the today pane and the sync follow.
@@ -710,7 +726,7 @@ void CMainFrame::checkAlarms()
     if (!appState().fileOpen)
         return;
     m_scheduler->CheckAlarms();
-    m_alarmTimer.start(alarmCheckPeriod);
+    m_alarmTimer.start(alarmCheckPeriod());
 }
 
 void CMainFrame::reportDatabaseError()
@@ -725,7 +741,7 @@ void CMainFrame::reportDatabaseError()
     m_error.clear();
     appState().prompt->showMessage(u"Error %1: %2"_s.arg(QString::number(code), message));
     if (appState().fileOpen) {
-        m_alarmTimer.start(alarmCheckPeriod);
+        m_alarmTimer.start(alarmCheckPeriod());
         m_errorTimer.start(errorReportPeriod);
     }
 }

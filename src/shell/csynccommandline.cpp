@@ -1,6 +1,7 @@
 #include "csynccommandline.h"
 
 #include "store/cdatafile.h"
+#include "sync/cdavclient.h"
 #include "sync/csecretstore.h"
 #include "sync/csyncjob.h"
 #include "sync/csyncpassword.h"
@@ -57,6 +58,25 @@ bool readPassword(const QString &prompt, QString *password)
 
 } // namespace
 
+bool commandLinePassword(const QString &server, const QString &user, QString *password)
+{
+    const QString who = user + u" on "_s + server;
+    QString why;
+    switch (programSecretStore().read(CSecretStore::accountKey(server, user), password, &why)) {
+    case CSecretStore::Result::Found:
+        return true;
+    case CSecretStore::Result::NotFound:
+        why = u"the secret store keeps no password for %1"_s.arg(who);
+        break;
+    case CSecretStore::Result::Unavailable:
+        break;
+    }
+    if (secretStoreIsSessionOnly())
+        why = u"no secret store is used (PLENVO_SECRET_STORE=none)"_s;
+    printError(why + u": the password is read from standard input."_s);
+    return readPassword(u"Password for %1: "_s.arg(who), password);
+}
+
 int runSyncCommandLine(int argc, char *argv[])
 {
     if (argc < 2 || std::strcmp(argv[1], syncOption) != 0)
@@ -84,29 +104,17 @@ int runSyncCommandLine(int argc, char *argv[])
         printError(problem);
         return Failed;
     }
-    const QString who = account.userName + u" on "_s + account.server;
     QString password;
-    QString why;
-    const QString key = CSecretStore::accountKey(account.server, account.userName);
-    switch (programSecretStore().read(key, &password, &why)) {
-    case CSecretStore::Result::Found:
-        break;
-    case CSecretStore::Result::NotFound:
-        why = u"the secret store keeps no password for %1"_s.arg(who);
-        [[fallthrough]];
-    case CSecretStore::Result::Unavailable:
-        if (secretStoreIsSessionOnly())
-            why = u"no secret store is used (PLENVO_SECRET_STORE=none)"_s;
-        printError(why + u": the password is read from standard input for this sync only."_s);
-        if (!readPassword(u"Password for %1: "_s.arg(who), &password)) {
-            printError(u"No password was given: nothing was synced."_s);
-            return Failed;
-        }
-        break;
+    if (!commandLinePassword(account.server, account.userName, &password)) {
+        printError(u"No password was given: nothing was synced."_s);
+        return Failed;
     }
 
     CSyncJob job;
     job.setTimeout(CSyncSettings::timeoutSeconds() * 1000);
+    // A sync of the window (or another --sync) is waited for, as long as
+    // one request may take.
+    job.setLockWait(CDavClient::defaultDeadlineMs);
     const CSyncReport report = job.run(path, password);
     if (!report.ok) {
         printError(report.summary());

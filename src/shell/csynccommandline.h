@@ -11,3 +11,10 @@
 /// code: 0 synced, 1 on failure (the reason on standard error), 2 for bad
 /// arguments. Returns -1 for any other command line.
 int runSyncCommandLine(int argc, char *argv[]);
+
+class QString;
+
+/// The password of user on server for a command line: from the desktop's
+/// secret store, or else read from standard input (without echo on a
+/// terminal), saying why on standard error. False when none was given.
+bool commandLinePassword(const QString &server, const QString &user, QString *password);

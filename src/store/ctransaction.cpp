@@ -68,13 +68,13 @@ bool runInTransaction(CGenDatabase &db, const std::function<bool()> &work)
     for (int attempt = 0; attempt < attempts; ++attempt) {
         CTransaction transaction(db);
         if (!transaction.isActive()) {
-            if (db.lastFailureWasBusy() && waited.elapsed() < CGenDatabase::busyTimeoutMs)
+            if (db.lastFailureWasBusy() && waited.elapsed() < db.busyTimeout())
                 continue;
             return false;
         }
         if (work() && transaction.commit())
             return true;
-        if (transaction.isNested() || !db.lastFailureWasBusy() || waited.elapsed() >= CGenDatabase::busyTimeoutMs)
+        if (transaction.isNested() || !db.lastFailureWasBusy() || waited.elapsed() >= db.busyTimeout())
             return false;
         transaction.rollback();
     }

@@ -1,6 +1,7 @@
 #include "ccaldavsession.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QSet>
 
 #include <limits>
@@ -9,7 +10,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int fetchBatch = 200;
+// calendar-multiget asks for at most this many items at once: servers
+// refuse or cut longer lists.
+constexpr int fetchBatch = 100;
+// Pages of one cut-short listing (RFC 6578, 3.6) asked for before giving up.
+constexpr int maximumPages = 10000;
 constexpr qint64 wholeContentStep = 512 * 1024;
 
 const QByteArray xmlType = "application/xml; charset=utf-8";
@@ -62,11 +67,77 @@ QString statusText(const CDavReply &reply)
     return u"HTTP %1"_s.arg(reply.status);
 }
 
+int defaultPort(const QUrl &url)
+{
+    return url.port(url.scheme().compare(u"https"_s, Qt::CaseInsensitive) == 0 ? 443 : 80);
+}
+
+// A server that no longer knows a sync token says so with the
+// valid-sync-token precondition, or with one of these statuses.
+bool tokenRefused(const CDavReply &reply)
+{
+    if (!reply.answered())
+        return false;
+    const int status = reply.status;
+    return status == 403 || status == 409 || status == 410 || status == 418
+        || (status >= 400 && status < 500 && reply.body.contains("valid-sync-token"));
+}
+
+// What a listing says of each item, page after page: its ETag, or removed.
+struct Listing {
+    struct Entry {
+        QString href;
+        QString etag;
+        bool removed = false;
+    };
+    std::vector<Entry> entries;
+    QHash<QString, std::size_t> at;
+
+    void note(const QString &href, const QString &etag, bool removed)
+    {
+        const auto found = at.constFind(href);
+        if (found != at.cend()) {
+            entries[*found] = {href, etag, removed};
+            return;
+        }
+        at.insert(href, entries.size());
+        entries.push_back({href, etag, removed});
+    }
+    void into(CCollectionChanges *changes) const
+    {
+        for (const Entry &entry : entries) {
+            if (entry.removed)
+                changes->removed.append(entry.href);
+            else
+                changes->changed.push_back({entry.href, entry.etag, {}});
+        }
+    }
+};
+
+QByteArray multigetBody(const QStringList &hrefs)
+{
+    QByteArray body = R"(<?xml version="1.0" encoding="utf-8"?>)"
+                      R"(<c:calendar-multiget xmlns:d="DAV:" xmlns:c="urn:ietf:params:xml:ns:caldav">)"
+                      "<d:prop><d:getetag/><c:calendar-data/></d:prop>";
+    for (const QString &href : hrefs)
+        body += "<d:href>" + escaped(QString::fromLatin1(QUrl(href).toEncoded())) + "</d:href>";
+    return body + "</c:calendar-multiget>";
+}
+
 } // namespace
 
 CCalDavSession::CCalDavSession(CDavClient &client)
     : m_client(client)
 {
+}
+
+QString CCalDavSession::foundText(int count, const QString &host)
+{
+    if (count == 0)
+        return u"The server %1 has no calendars yet."_s.arg(host);
+    if (count == 1)
+        return u"1 calendar found on %1."_s.arg(host);
+    return u"%1 calendars found on %2."_s.arg(count).arg(host);
 }
 
 QUrl CCalDavSession::resolve(const QUrl &base, const QString &href)
@@ -77,6 +148,25 @@ QUrl CCalDavSession::resolve(const QUrl &base, const QString &href)
 QString CCalDavSession::normalHref(const QUrl &base, const QString &href)
 {
     return resolve(base, href).path(QUrl::FullyDecoded);
+}
+
+QString CCalDavSession::memberHref(const QUrl &collection, const QString &href)
+{
+    const QUrl url = resolve(collection, href);
+    if (url.scheme().compare(collection.scheme(), Qt::CaseInsensitive) != 0
+        || url.host().compare(collection.host(), Qt::CaseInsensitive) != 0 || defaultPort(url) != defaultPort(collection))
+        return QString();
+    QString folder = collection.path(QUrl::FullyDecoded);
+    if (!folder.endsWith(u'/'))
+        folder += u'/';
+    const QString path = url.path(QUrl::FullyDecoded);
+    if (!path.startsWith(folder))
+        return QString();
+    // Decoding may bring out a slash or a dot segment the resolution did not see.
+    const QString name = path.mid(folder.size());
+    if (name.isEmpty() || name.contains(u'/') || name == u"."_s || name == u".."_s)
+        return QString();
+    return path;
 }
 
 bool CCalDavSession::failed(const CDavReply &reply, const QString &what)
@@ -200,46 +290,72 @@ bool CCalDavSession::syncCollection(const QUrl &collection, const QString &token
 {
     *supported = true;
     *changes = CCollectionChanges();
-    const QByteArray body =
-        R"(<?xml version="1.0" encoding="utf-8"?>)"
-        R"(<d:sync-collection xmlns:d="DAV:"><d:sync-token>)" + escaped(token) + "</d:sync-token>"
-        "<d:sync-level>1</d:sync-level><d:prop><d:getetag/></d:prop></d:sync-collection>";
-    const CDavReply reply = m_client.send(davRequest("REPORT", collection, body, QByteArray()));
-    m_last = reply;
-    if (reply.answered() && (reply.status == 403 || reply.status == 409) && !token.isEmpty()
-        && reply.body.contains("valid-sync-token")) {
-        changes->tokenValid = false;
-        return true;
-    }
-    if (reply.answered() && (reply.status == 501 || reply.status == 405 || (reply.status == 403 && token.isEmpty()))) {
-        *supported = false;
-        return true;
-    }
-    if (reply.status != 207)
-        return failed(reply, u"list the changes of %1"_s.arg(collection.path()));
-    CDavMultistatus answer;
-    QString problem;
-    if (!answer.parse(reply.body, &problem)) {
-        m_error = u"The server's list of changes of %1 cannot be read: %2"_s.arg(collection.path(), problem);
-        return false;
-    }
     const QString self = normalHref(collection, collection.path());
-    for (const CDavResource &resource : answer.resources) {
-        const QString href = normalHref(collection, resource.href);
-        if (href == self)
-            continue;
-        if (resource.status == 404)
-            changes->removed.append(href);
-        else if (!resource.etag.isEmpty())
-            changes->changed.push_back({href, resource.etag, {}});
+    Listing listing;
+    QString asked = token;
+    for (int page = 0;; ++page) {
+        const QByteArray body =
+            R"(<?xml version="1.0" encoding="utf-8"?>)"
+            R"(<d:sync-collection xmlns:d="DAV:"><d:sync-token>)" + escaped(asked) + "</d:sync-token>"
+            "<d:sync-level>1</d:sync-level><d:prop><d:getetag/></d:prop></d:sync-collection>";
+        const CDavReply reply = m_client.send(davRequest("REPORT", collection, body, QByteArray()));
+        m_last = reply;
+        if (!asked.isEmpty() && tokenRefused(reply)) {
+            changes->tokenValid = false;
+            return true;
+        }
+        if (reply.answered() && (reply.status == 501 || reply.status == 405 || (reply.status == 403 && asked.isEmpty()))) {
+            *supported = false;
+            return true;
+        }
+        if (reply.status != 207)
+            return failed(reply, u"list the changes of %1"_s.arg(collection.path()));
+        CDavMultistatus answer;
+        QString problem;
+        if (!answer.parse(reply.body, &problem)) {
+            m_error = u"The server's list of changes of %1 cannot be read: %2"_s.arg(collection.path(), problem);
+            return false;
+        }
+        bool truncated = false;
+        const qsizetype before = listing.entries.size();
+        for (const CDavResource &resource : answer.resources) {
+            if (normalHref(collection, resource.href) == self) {
+                truncated = truncated || resource.status == 507;
+                continue;
+            }
+            const QString href = memberHref(collection, resource.href);
+            if (href.isEmpty())
+                m_refused.append(resource.href);
+            else    // listed without an ETag: fetched all the same
+                listing.note(href, resource.etag, resource.status == 404);
+        }
+        const bool movedOn = !answer.syncToken.isEmpty() && answer.syncToken != asked;
+        changes->newToken = answer.syncToken;
+        if (!truncated)
+            break;
+        // Cut short: the rest comes with the token of this part.
+        if (!movedOn || (qsizetype(listing.entries.size()) == before && page > 0) || page + 1 >= maximumPages) {
+            changes->complete = false;
+            changes->newToken.clear();
+            break;
+        }
+        asked = answer.syncToken;
     }
-    changes->newToken = answer.syncToken;
+    listing.into(changes);
     return true;
 }
 
 bool CCalDavSession::listETags(const QUrl &collection, const QString &component, std::vector<CRemoteItem> *items)
 {
-    items->clear();
+    CCollectionChanges changes;
+    const bool listed = listETags(collection, component, &changes);
+    *items = std::move(changes.changed);
+    return listed;
+}
+
+bool CCalDavSession::listETags(const QUrl &collection, const QString &component, CCollectionChanges *changes)
+{
+    *changes = CCollectionChanges();
     const QByteArray body =
         R"(<?xml version="1.0" encoding="utf-8"?>)"
         R"(<c:calendar-query xmlns:d="DAV:" xmlns:c="urn:ietf:params:xml:ns:caldav"><d:prop><d:getetag/></d:prop>)"
@@ -249,30 +365,47 @@ bool CCalDavSession::listETags(const QUrl &collection, const QString &component,
     if (!multistatus(davRequest("REPORT", collection, body, "1"), &answer))
         return false;
     const QString self = normalHref(collection, collection.path());
+    Listing listing;
     for (const CDavResource &resource : answer.resources) {
-        const QString href = normalHref(collection, resource.href);
-        if (href != self && !resource.etag.isEmpty())
-            items->push_back({href, resource.etag, {}});
+        if (normalHref(collection, resource.href) == self) {
+            changes->complete = changes->complete && resource.status != 507;
+            continue;
+        }
+        const QString href = memberHref(collection, resource.href);
+        if (href.isEmpty())
+            m_refused.append(resource.href);
+        else if (resource.status != 404)
+            listing.note(href, resource.etag, false);
     }
+    listing.into(changes);
     return true;
 }
 
-bool CCalDavSession::fetch(const QUrl &collection, const QStringList &hrefs, std::vector<CRemoteItem> *items)
+bool CCalDavSession::fetchBatches(const QUrl &collection, const QStringList &hrefs, std::vector<CRemoteItem> *items,
+                                  QSet<QString> *answered)
 {
-    items->clear();
     std::vector<CDavRequest> requests;
+    std::vector<QStringList> batches;
     for (qsizetype first = 0; first < hrefs.size(); first += fetchBatch) {
-        QByteArray body =
-            R"(<?xml version="1.0" encoding="utf-8"?>)"
-            R"(<c:calendar-multiget xmlns:d="DAV:" xmlns:c="urn:ietf:params:xml:ns:caldav">)"
-            "<d:prop><d:getetag/><c:calendar-data/></d:prop>";
-        for (const QString &href : hrefs.mid(first, fetchBatch))
-            body += "<d:href>" + escaped(QString::fromLatin1(QUrl(href).toEncoded())) + "</d:href>";
-        body += "</c:calendar-multiget>";
-        requests.push_back(davRequest("REPORT", collection, body, "1"));
+        batches.push_back(hrefs.mid(first, fetchBatch));
+        requests.push_back(davRequest("REPORT", collection, multigetBody(batches.back()), "1"));
     }
     const std::vector<CDavReply> replies = m_client.sendAll(requests);
-    for (const CDavReply &reply : replies) {
+    for (std::size_t i = 0; i < replies.size(); ++i) {
+        const CDavReply &reply = replies[i];
+        if (reply.tooLarge && batches[i].size() > 1) {
+            // Each on its own: only the item too large is left out.
+            for (const QString &href : std::as_const(batches[i])) {
+                if (!fetchBatches(collection, {href}, items, answered))
+                    return false;
+            }
+            continue;
+        }
+        if (reply.tooLarge) {
+            m_tooLarge.append(batches[i]);
+            answered->insert(batches[i].constFirst());
+            continue;
+        }
         if (reply.status != 207)
             return failed(reply, u"send the items of %1"_s.arg(collection.path()));
         CDavMultistatus answer;
@@ -282,9 +415,42 @@ bool CCalDavSession::fetch(const QUrl &collection, const QStringList &hrefs, std
             return false;
         }
         for (CDavResource &resource : answer.resources) {
-            if (resource.status == 200 && !resource.calendarData.isEmpty())
-                items->push_back({normalHref(collection, resource.href), resource.etag, std::move(resource.calendarData)});
+            const QString href = memberHref(collection, resource.href);
+            if (href.isEmpty() || answered->contains(href))
+                continue;
+            if (resource.status == 404) {
+                answered->insert(href);     // gone meanwhile
+            } else if (resource.status == 200 && !resource.calendarData.isEmpty()) {
+                answered->insert(href);
+                items->push_back({href, resource.etag, std::move(resource.calendarData)});
+            }
         }
+    }
+    return true;
+}
+
+bool CCalDavSession::fetch(const QUrl &collection, const QStringList &hrefs, std::vector<CRemoteItem> *items)
+{
+    items->clear();
+    QSet<QString> answered;
+    if (!fetchBatches(collection, hrefs, items, &answered))
+        return false;
+    QStringList unanswered;
+    QSet<QString> seen;
+    for (const QString &href : hrefs) {
+        if (!answered.contains(href) && !seen.contains(href)) {
+            seen.insert(href);
+            unanswered.append(href);
+        }
+    }
+    if (unanswered.isEmpty())
+        return true;
+    // Asked once more: a server may leave out what it was busy with.
+    if (!fetchBatches(collection, unanswered, items, &answered))
+        return false;
+    for (const QString &href : std::as_const(unanswered)) {
+        if (!answered.contains(href))
+            m_missing.append(href);
     }
     return true;
 }
@@ -310,6 +476,38 @@ bool CCalDavSession::upload(const QUrl &collection, const std::vector<Upload> &u
         results->push_back({reply.answered() ? reply.status : 0, QString::fromUtf8(reply.etag), {}});
     }
     return ok;
+}
+
+bool CCalDavSession::properties(const QUrl &collection, CCalendarCollection *properties, bool *gone)
+{
+    *gone = false;
+    const QByteArray body = R"(<?xml version="1.0" encoding="utf-8"?><d:propfind )" + calendarNamespaces
+        + "><d:prop><d:resourcetype/><d:displayname/><a:calendar-color/><c:supported-calendar-component-set/>"
+          "</d:prop></d:propfind>";
+    const CDavReply reply = m_client.send(davRequest("PROPFIND", collection, body, "0"));
+    m_last = reply;
+    if (reply.answered() && (reply.status == 404 || reply.status == 410)) {
+        *gone = true;
+        return true;
+    }
+    if (reply.status != 207)
+        return failed(reply, u"describe the calendar %1"_s.arg(collection.path()));
+    CDavMultistatus answer;
+    QString problem;
+    if (!answer.parse(reply.body, &problem)) {
+        m_error = u"The server's description of %1 cannot be read: %2"_s.arg(collection.path(), problem);
+        return false;
+    }
+    const QString self = normalHref(collection, collection.path());
+    for (const CDavResource &resource : answer.resources) {
+        if (normalHref(collection, resource.href) != self)
+            continue;
+        *properties = CCalendarCollection{collection, resource.displayName, resource.color, resource.components};
+        *gone = !resource.isCalendar;
+        return true;
+    }
+    *gone = true;
+    return true;
 }
 
 bool CCalDavSession::describe(const QUrl &collection, CCalendarCollection *properties, QString *etag, bool *empty)
@@ -342,13 +540,20 @@ bool CCalDavSession::replaceContent(const QUrl &collection, const QString &etag,
 {
     *taken = false;
     // The server stores every item before it answers: the wait allowed
-    // grows with the calendar, one timeout for each half megabyte.
+    // grows with the calendar, one timeout (and one deadline) for each half
+    // megabyte.
     const int timeout = m_client.timeout();
-    m_client.setTimeout(int(qMin<qint64>(qint64(timeout) * (1 + calendar.size() / wholeContentStep),
-                                         std::numeric_limits<int>::max())));
+    const int deadline = m_client.deadline();
+    const qint64 steps = 1 + calendar.size() / wholeContentStep;
+    auto scaled = [steps](int milliseconds) {
+        return int(qMin<qint64>(qint64(milliseconds) * steps, std::numeric_limits<int>::max()));
+    };
+    m_client.setTimeout(scaled(timeout));
+    m_client.setDeadline(scaled(deadline));
     const CDavReply reply = m_client.send(
         {"PUT", collection, calendar, {{"Content-Type", calendarType}, {"If-Match", etag.toUtf8()}}});
     m_client.setTimeout(timeout);
+    m_client.setDeadline(deadline);
     m_last = reply;
     if (!reply.answered() || reply.status == 401 || reply.status >= 500)
         return failed(reply, u"store the items of %1"_s.arg(collection.path()));

@@ -3,6 +3,7 @@
 #include "cdavclient.h"
 #include "cdavmultistatus.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -38,6 +39,11 @@ struct CCollectionChanges {
     QString newToken;
     std::vector<CRemoteItem> changed;
     QStringList removed;
+    /// False when the server cut a full listing short without a way to
+    /// ask for the rest: what it left out is not known to be gone.
+    bool complete = true;
+    /// Every item was listed, not only the changes since a token.
+    bool whole = false;
 };
 
 /// The calendar requests of a sync, one method each, on CDavClient. Each
@@ -52,6 +58,13 @@ public:
     bool authenticationFailed() const { return m_authFailed; }
     /// The certificate the last failure did not trust, if any.
     const CDavReply &lastReply() const { return m_last; }
+    /// Addresses the server listed that are not items of the collection
+    /// asked about (another collection, another server): left alone.
+    const QStringList &refusedHrefs() const { return m_refused; }
+    /// Items asked for by fetch that the server neither sent nor said were gone.
+    const QStringList &missingHrefs() const { return m_missing; }
+    /// Items too large to receive, skipped by fetch.
+    const QStringList &tooLargeHrefs() const { return m_tooLarge; }
 
     /// current-user-principal, then calendar-home-set, then the calendars
     /// in the home, from the account's address.
@@ -61,14 +74,19 @@ public:
     bool makeCalendar(const QUrl &home, const QString &displayName, const QString &component, CCalendarCollection *made,
                       const QString &color = QString());
     /// The changes since token (all items when token is empty), by
-    /// sync-collection. When the server does not support it, supported is
-    /// set false and nothing else happens.
+    /// sync-collection, asking again as long as the server cuts its answer
+    /// short. When the server does not support it, supported is set false
+    /// and nothing else happens.
     bool syncCollection(const QUrl &collection, const QString &token, CCollectionChanges *changes, bool *supported);
     /// Every item of one component in the collection with its ETag
     /// (calendar-query), for servers without sync-collection.
     bool listETags(const QUrl &collection, const QString &component, std::vector<CRemoteItem> *items);
+    /// The same, with whether the listing is complete.
+    bool listETags(const QUrl &collection, const QString &component, CCollectionChanges *changes);
     /// The data and ETags of the items at hrefs (calendar-multiget), in
-    /// batches; an item gone meanwhile is left out.
+    /// batches; an item gone meanwhile is left out, one the server does not
+    /// answer for is asked once more, then named in missingHrefs(), and one
+    /// too large to receive is named in tooLargeHrefs().
     bool fetch(const QUrl &collection, const QStringList &hrefs, std::vector<CRemoteItem> *items);
 
     /// PUT of one item: with If-Match on etag, or If-None-Match: * when
@@ -96,6 +114,9 @@ public:
     /// DELETE with If-Match; gone already counts as done.
     bool remove(const QUrl &collection, const std::vector<Upload> &removals, std::vector<UploadResult> *results);
 
+    /// The name, colour and components of the calendar at collection;
+    /// *gone when nothing is there, or something that is not a calendar.
+    bool properties(const QUrl &collection, CCalendarCollection *properties, bool *gone);
     /// The collection's own properties and ETag (etag empty when the server
     /// gives none), and whether it holds no item at all.
     bool describe(const QUrl &collection, CCalendarCollection *properties, QString *etag, bool *empty);
@@ -110,17 +131,31 @@ public:
     /// a VCALENDAR), with each time zone once.
     static QByteArray joinCalendars(const std::vector<QByteArray> &objects, const QString &name);
 
+    /// "N calendars found on host", for the user.
+    static QString foundText(int count, const QString &host);
+
     /// The absolute address of href on the server of base.
     static QUrl resolve(const QUrl &base, const QString &href);
     /// href reduced to its decoded path, so that two spellings compare equal.
     static QString normalHref(const QUrl &base, const QString &href);
+    /// The decoded path of href when it names an item right inside
+    /// collection, on the collection's own server; empty otherwise.
+    static QString memberHref(const QUrl &collection, const QString &href);
 
 private:
     bool multistatus(const CDavRequest &request, CDavMultistatus *answer, int expected = 207);
     bool failed(const CDavReply &reply, const QString &what);
+    /// The items of a listing, each once, inside the collection; the
+    /// others are noted in m_refused.
+    void takeListed(const QUrl &collection, const CDavMultistatus &answer, CCollectionChanges *changes);
+    bool fetchBatches(const QUrl &collection, const QStringList &hrefs, std::vector<CRemoteItem> *items,
+                      QSet<QString> *answered);
 
     CDavClient &m_client;
     QString m_error;
     bool m_authFailed = false;
     CDavReply m_last;
+    QStringList m_refused;
+    QStringList m_missing;
+    QStringList m_tooLarge;
 };

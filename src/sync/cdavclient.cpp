@@ -19,6 +19,8 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int cancelPollMs = 100;
+// What the network thread may hold of an answer before it is read here.
+constexpr qint64 readBufferBytes = 1024 * 1024;
 
 bool isLocalHost(const QUrl &url)
 {
@@ -59,7 +61,9 @@ struct CDavClient::Exchange {
     int redirects = 0;
     QNetworkReply *reply = nullptr;
     std::unique_ptr<QTimer> idle;
+    std::unique_ptr<QTimer> deadline;
     bool timedOut = false;
+    bool pastDeadline = false;
     bool tooLarge = false;
     bool done = false;
     CDavReply result;
@@ -199,10 +203,20 @@ void CDavClient::start(Exchange &exchange)
 
     ++m_requestCount;
     exchange.timedOut = false;
+    exchange.pastDeadline = false;
     exchange.tooLarge = false;
     exchange.result = CDavReply();
     exchange.reply = m_manager->sendCustomRequest(request, exchange.request.method, exchange.request.body);
     QNetworkReply *reply = exchange.reply;
+    reply->setReadBufferSize(readBufferBytes);
+
+    exchange.deadline = std::make_unique<QTimer>();
+    exchange.deadline->setSingleShot(true);
+    connect(exchange.deadline.get(), &QTimer::timeout, reply, [reply, ex = &exchange] {
+        ex->pastDeadline = true;
+        reply->abort();
+    });
+    exchange.deadline->start(m_deadlineMs);
 
     exchange.idle = std::make_unique<QTimer>();
     exchange.idle->setSingleShot(true);
@@ -213,7 +227,14 @@ void CDavClient::start(Exchange &exchange)
     });
     auto progress = [idle, this] { idle->start(m_timeoutMs); };
     connect(reply, &QNetworkReply::uploadProgress, idle, progress);
-    connect(reply, &QNetworkReply::downloadProgress, idle, progress);
+    // A chunked answer announces no length: its bytes are counted as they come.
+    connect(reply, &QNetworkReply::downloadProgress, idle, [progress, reply, ex = &exchange, this](qint64 received) {
+        progress();
+        if (received > m_maximumSize) {
+            ex->tooLarge = true;
+            reply->abort();
+        }
+    });
     connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, ex = &exchange, this] {
         const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
         if (announced > m_maximumSize) {
@@ -253,6 +274,7 @@ void CDavClient::finish(Exchange &exchange)
     QNetworkReply *reply = exchange.reply;
     exchange.reply = nullptr;
     exchange.idle.reset();
+    exchange.deadline.reset();
     reply->deleteLater();
     CDavReply &result = exchange.result;
     if (!exchange.tooLarge && reply->bytesAvailable() > 0) {
@@ -264,7 +286,13 @@ void CDavClient::finish(Exchange &exchange)
     exchange.done = true;
 
     if (exchange.tooLarge) {
+        result.tooLarge = true;
         result.error = u"The answer of %1 is larger than %2."_s.arg(where, sizeText(m_maximumSize));
+        return;
+    }
+    if (exchange.pastDeadline) {
+        result.error = u"The server %1 did not finish its answer within %2 seconds."_s.arg(exchange.url.host())
+                           .arg(m_deadlineMs / 1000);
         return;
     }
     if (exchange.timedOut) {

@@ -46,6 +46,8 @@ struct CDavReply {
     /// verification, for the user to accept.
     QByteArray untrustedCertificate;
     QString untrustedFingerprint;
+    /// The answer was cut off at the size cap.
+    bool tooLarge = false;
 
     bool answered() const { return error.isEmpty() && status > 0; }
     bool ok() const { return answered() && status >= 200 && status < 300; }
@@ -57,8 +59,8 @@ struct CDavReply {
 ///
 /// Every answer is checked: certificates are verified (one pinned
 /// certificate may stand in for an authority), a request with no progress
-/// for the timeout is abandoned, an answer above the size cap is cut off
-/// and reported, redirects are followed only to http and https (plain http
+/// for the timeout, or still running at the deadline, is abandoned, an
+/// answer above the size cap is cut off as its bytes arrive and reported, redirects are followed only to http and https (plain http
 /// only to this machine), and the password goes only to the account's own
 /// server.
 class CDavClient : public QObject
@@ -67,6 +69,8 @@ class CDavClient : public QObject
 
 public:
     static constexpr int defaultTimeoutMs = 30000;
+    /// The longest one request may take, however steadily it progresses.
+    static constexpr int defaultDeadlineMs = 10 * 60 * 1000;
     static constexpr qint64 defaultMaximumSize = 64 * 1024 * 1024;
     static constexpr int maximumRedirects = 5;
     static constexpr int maximumParallel = 4;
@@ -87,6 +91,8 @@ public:
 
     void setTimeout(int milliseconds) { m_timeoutMs = milliseconds; }
     int timeout() const { return m_timeoutMs; }
+    void setDeadline(int milliseconds) { m_deadlineMs = milliseconds; }
+    int deadline() const { return m_deadlineMs; }
     void setMaximumSize(qint64 bytes) { m_maximumSize = bytes; }
     /// Abandons what runs and refuses further requests; callable from any
     /// thread.
@@ -108,6 +114,7 @@ private:
     CDavAccount m_account;
     QNetworkAccessManager *m_manager;
     int m_timeoutMs = defaultTimeoutMs;
+    int m_deadlineMs = defaultDeadlineMs;
     qint64 m_maximumSize = defaultMaximumSize;
     std::atomic<bool> m_cancelled{false};
     const std::atomic<bool> *m_externalCancel = nullptr;

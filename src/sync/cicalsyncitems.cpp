@@ -3,6 +3,7 @@
 #include "csyncstate.h"
 #include "csynclocalitemsfactory.h"
 
+#include "ical/cicalkepttext.h"
 #include "ical/cicalmapping.h"
 #include "store/cperiodicrecord.h"
 #include "store/cgendatabase.h"
@@ -285,33 +286,47 @@ bool CIcalSyncItems::movedToLog(const CSyncItemRow &state, CLocalItem *logItem)
     return logRow(id);
 }
 
-CIcalComponentPtr CIcalSyncItems::componentOf(const CLocalItem &item)
+CIcalSyncItems::Object CIcalSyncItems::objectOf(const CLocalItem &item)
 {
-    return mapping().toComponent({kindOf(item.table), int(item.id)});
+    Object object;
+    CIcalComponentPtr composed = mapping().toComponent({kindOf(item.table), int(item.id)});
+    if (!composed)
+        return object;
+    if (icalcomponent_isa(composed.get()) == ICAL_VCALENDAR_COMPONENT) {
+        // An item of another program, written onto the object it came as.
+        object.calendar = std::move(composed);
+        object.component = CIcalKeptText::itemIn(object.calendar.get(),
+                                                 m_events ? ICAL_VEVENT_COMPONENT : ICAL_VTODO_COMPONENT, false);
+        if (!object.component)
+            object.calendar.reset();
+        return object;
+    }
+    object.calendar = newIcalCalendar();
+    object.component = composed.get();
+    if (icalText(composed.get()).contains(";TZID=")) {
+        if (CIcalComponentPtr zone = mapping().localTimeZone())
+            icalcomponent_add_component(object.calendar.get(), zone.release());
+    }
+    icalcomponent_add_component(object.calendar.get(), composed.release());
+    return object;
 }
 
 QByteArray CIcalSyncItems::render(const CLocalItem &item)
 {
-    CIcalComponentPtr component = componentOf(item);
-    if (!component)
+    const Object object = objectOf(item);
+    if (!object.component)
         return QByteArray();
-    if (!item.uid.isEmpty() && item.uid != QString::fromUtf8(icalcomponent_get_uid(component.get()))) {
-        removeProperties(component.get(), ICAL_UID_PROPERTY);
-        icalcomponent_add_property(component.get(), icalproperty_new_uid(item.uid.toUtf8().constData()));
+    icalcomponent *component = object.component;
+    if (!item.uid.isEmpty() && item.uid != QString::fromUtf8(icalcomponent_get_uid(component))) {
+        removeProperties(component, ICAL_UID_PROPERTY);
+        icalcomponent_add_property(component, icalproperty_new_uid(item.uid.toUtf8().constData()));
     }
     // The moment this version leaves: the other side compares it with its
     // own change when both changed.
-    removeProperties(component.get(), ICAL_LASTMODIFIED_PROPERTY);
-    icalcomponent_add_property(component.get(), icalproperty_new_lastmodified(icaltime_current_time_with_zone(
-                                                    icaltimezone_get_utc_timezone())));
-    CIcalComponentPtr calendar = newIcalCalendar();
-    const QByteArray text = icalText(component.get());
-    if (text.contains(";TZID=")) {
-        if (CIcalComponentPtr zone = mapping().localTimeZone())
-            icalcomponent_add_component(calendar.get(), zone.release());
-    }
-    icalcomponent_add_component(calendar.get(), component.release());
-    return icalText(calendar.get());
+    removeProperties(component, ICAL_LASTMODIFIED_PROPERTY);
+    icalcomponent_add_property(component, icalproperty_new_lastmodified(icaltime_current_time_with_zone(
+                                              icaltimezone_get_utc_timezone())));
+    return icalText(object.calendar.get());
 }
 
 QString CIcalSyncItems::normalContent(const QByteArray &data)
@@ -357,15 +372,15 @@ QString CIcalSyncItems::normalContent(const QByteArray &data)
 
 QString CIcalSyncItems::contentFingerprint(const CLocalItem &item)
 {
-    CIcalComponentPtr component = componentOf(item);
-    if (!component)
+    const Object object = objectOf(item);
+    if (!object.component)
         return QString();
     if (!item.uid.isEmpty()) {
-        removeProperties(component.get(), ICAL_UID_PROPERTY);
-        icalcomponent_add_property(component.get(), icalproperty_new_uid(item.uid.toUtf8().constData()));
+        removeProperties(object.component, ICAL_UID_PROPERTY);
+        icalcomponent_add_property(object.component, icalproperty_new_uid(item.uid.toUtf8().constData()));
     }
-    prepareForStore(component.get());
-    return normalContent(icalText(component.get()));
+    prepareForStore(object.component);
+    return normalContent(icalText(object.component));
 }
 
 CParsedRemote CIcalSyncItems::parse(const QByteArray &data)
@@ -414,7 +429,8 @@ bool CIcalSyncItems::store(const QByteArray &data, CLocalItem *item)
     const QString uid = QString::fromUtf8(icalcomponent_get_uid(component));
     if (item->id != 0 && item->uid != uid && !mapping().uids().bind({kindOf(item->table), int(item->id)}, uid))
         return false;
-    return applyComponent(component, object.get(), item);
+    // The object as it came: what is written back starts from it.
+    return applyComponent(component, object.get(), item) && mapping().sources().keep(uid, QString(), data);
 }
 
 bool CIcalSyncItems::remove(const CLocalItem &item)
@@ -426,11 +442,11 @@ bool CIcalSyncItems::remove(const CLocalItem &item)
 
 bool CIcalSyncItems::copyWithNote(const CLocalItem &item, const QString &note, CLocalItem *copy)
 {
-    CIcalComponentPtr component = componentOf(item);
-    if (!component)
+    const Object object = objectOf(item);
+    if (!object.component)
         return false;
-    putNote(component.get(), note);
-    return applyComponent(component.get(), nullptr, copy);
+    putNote(object.component, note);
+    return applyComponent(object.component, object.calendar.get(), copy);
 }
 
 bool CIcalSyncItems::storeCopyWithNote(const QByteArray &data, const QString &note, CLocalItem *copy)

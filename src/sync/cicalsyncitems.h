@@ -49,8 +49,14 @@ private:
     QString tableOf(CIcalKind kind) const;
     /// Applies component (of calendar) and finds the row it went to.
     bool applyComponent(icalcomponent *component, icalcomponent *calendar, CLocalItem *item);
-    /// The component of item, with its UID.
-    CIcalComponentPtr componentOf(const CLocalItem &item);
+    /// The calendar object of item and its VTODO or VEVENT in it, with its
+    /// UID; both null when the row is gone.
+    struct Object
+    {
+        CIcalComponentPtr calendar;
+        icalcomponent *component = nullptr;
+    };
+    Object objectOf(const CLocalItem &item);
 
     CGenDatabase &m_db;
     bool m_events;

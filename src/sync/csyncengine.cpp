@@ -31,6 +31,12 @@ const QString remoteLostNote =
     u"Conflict: changed here and on the server since the last sync; the version of this data file was newer and "
     "is kept. This copy holds the server's version."_s;
 
+// The items of a component, as the user calls them.
+QString kindName(const QString &component)
+{
+    return component == u"VTODO"_s ? u"tasks"_s : u"events"_s;
+}
+
 QString nowText()
 {
     return QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
@@ -72,6 +78,9 @@ struct Plan {
     std::vector<Apply> applies;
     std::vector<LocalRemoval> localRemovals;
     std::vector<CSyncItemRow> stateWrites;
+    /// The states of the items the server took: noted even when the sync
+    /// fails afterwards.
+    std::vector<CSyncItemRow> sentWrites;
     std::vector<qint64> stateRemovals;
     bool again = false;
 };
@@ -86,12 +95,24 @@ struct CSyncEngine::Work {
     bool reached = true;
     bool clean = true;
     QString storedToken;
+    /// The calendar's name and colour when the server now gives others.
+    QString newName;
+    QString newColor;
+    /// Items refused with 412 in this round: sent again in the next.
+    int unsent = 0;
 };
 
 QString CSyncReport::summary() const
 {
-    if (!ok)
-        return error;
+    if (!ok) {
+        if (requests == 0 || authenticationFailed || !untrustedCertificate.isEmpty())
+            return error;
+        QString kept = u" Nothing received from the server was stored."_s;
+        if (sent > 0)
+            kept += sent == 1 ? u" The 1 item the server took is noted as sent."_s
+                              : u" The %1 items the server took are noted as sent."_s.arg(sent);
+        return error + kept;
+    }
     QStringList parts;
     parts.append(u"%1 sent"_s.arg(sent));
     parts.append(u"%1 received"_s.arg(received));
@@ -104,6 +125,14 @@ QString CSyncReport::summary() const
                                     : u"%1 conflicts (both versions kept)"_s.arg(conflicts));
     if (unreadable)
         parts.append(u"%1 unreadable on the server (skipped)"_s.arg(unreadable));
+    if (missing)
+        parts.append(u"%1 listed but not sent by the server (asked again next time)"_s.arg(missing));
+    if (uidClashes)
+        parts.append(uidClashes == 1 ? u"1 item on the server with the UID of another (left there)"_s
+                                     : u"%1 items on the server with the UID of another (left there)"_s.arg(uidClashes));
+    if (refused)
+        parts.append(refused == 1 ? u"1 address outside the calendar ignored"_s
+                                  : u"%1 addresses outside the calendar ignored"_s.arg(refused));
     return u"Synced: "_s + parts.join(u", "_s) + u'.';
 }
 
@@ -142,6 +171,10 @@ CSyncReport CSyncEngine::run()
 
     bool again = true;
     for (int round = 0; round < maximumRounds && again; ++round) {
+        // Each round lists again what an earlier one may have seen: each
+        // of these counts the items of one round.
+        const CSyncReport before = report;
+        report.refused = report.missing = report.uidClashes = 0;
         std::vector<Work> works;
         bool reached = true;
         for (std::size_t i = 0; i < collections.size() && reached; ++i) {
@@ -153,15 +186,27 @@ CSyncReport CSyncEngine::run()
             works.push_back(std::move(work));
             reached = exchange(works.back(), report);
         }
-        if (!store(works, report))
-            break;
-        if (!reached) {
+        report.refused = qMax(report.refused, before.refused);
+        report.missing = qMax(report.missing, before.missing);
+        report.uidClashes = qMax(report.uidClashes, before.uidClashes);
+        // A round that failed takes in nothing of what it received: only
+        // what it did on the server is noted, so that the next sync does
+        // not do it twice.
+        const bool failed = !reached || !report.error.isEmpty();
+        if (!store(works, report, failed) || failed) {
             report.requests = m_client.requestCount() - requestsBefore;
             return report;
         }
         again = false;
-        for (const Work &work : works)
+        report.unsent = 0;
+        for (const Work &work : works) {
             again = again || work.plan.again;
+            report.unsent += work.unsent;
+        }
+    }
+    if (report.unsent > 0) {
+        report.error = u"%1 of this file's items could not be sent: the server refused them each time as changed "
+                       "meanwhile (HTTP 412). They are sent again at the next sync."_s.arg(report.unsent);
     }
     report.ok = report.error.isEmpty();
     report.requests = m_client.requestCount() - requestsBefore;
@@ -205,38 +250,37 @@ bool CSyncEngine::exchange(Work &work, CSyncReport &report)
             stateByUid.insert(states[i].uid, i);
     }
 
+    // The calendar itself: still there, under which name, for which items.
+    CCalendarCollection properties;
+    bool gone = false;
+    if (!session.properties(url, &properties, &gone))
+        return fail(session.error());
+    if (gone) {
+        report.calendarGone = true;
+        return fail(u"The calendar \"%1\" for the %2 is no longer on the server %3. The %2 stay in this data file; "
+                    "choose or create another calendar for them."_s.arg(name, kindName(collection.component), url.host()));
+    }
+    if (!properties.accepts(collection.component)) {
+        report.calendarGone = true;
+        return fail(u"The calendar \"%1\" on the server %2 does not take %3. The %3 stay in this data file; "
+                    "choose or create another calendar for them."_s.arg(name, url.host(), kindName(collection.component)));
+    }
+    if (!properties.displayName.isEmpty() && properties.displayName != collection.displayName) {
+        work.newName = properties.displayName;
+        work.newColor = properties.color.isEmpty() ? collection.color : properties.color;
+    }
+
     // What changed on the server.
     progress(u"Sync: asking %1 for changes..."_s.arg(name));
     CCollectionChanges changes;
-    bool full = collection.syncToken.isEmpty();
-    bool supported = true;
-    if (!full) {
-        if (!session.syncCollection(url, collection.syncToken, &changes, &supported))
-            return fail(session.error());
-        full = !supported || !changes.tokenValid;
-    }
-    if (full) {
-        if (supported && !session.syncCollection(url, QString(), &changes, &supported))
-            return fail(session.error());
-        if (!supported) {
-            changes = CCollectionChanges();
-            if (!session.listETags(url, collection.component, &changes.changed))
-                return fail(session.error());
-        }
-        // A full listing names everything there: what it leaves out is gone.
-        QSet<QString> listed;
-        for (const CRemoteItem &item : changes.changed)
-            listed.insert(item.href);
-        changes.removed.clear();
-        for (const CSyncItemRow &row : states) {
-            if (!listed.contains(row.href))
-                changes.removed.append(row.href);
-        }
-    }
+    if (!listChanges(session, collection, states, &changes))
+        return fail(session.error());
+    work.clean = changes.complete;
     QStringList toFetch;
     for (const CRemoteItem &item : changes.changed) {
         const int known = stateByHref.value(item.href, -1);
-        if (known < 0 || states[known].etag != item.etag)
+        // An item listed without an ETag may have changed: fetched each time.
+        if (known < 0 || item.etag.isEmpty() || states[known].etag != item.etag)
             toFetch.append(item.href);
     }
     std::vector<CRemoteItem> fetched;
@@ -245,6 +289,9 @@ bool CSyncEngine::exchange(Work &work, CSyncReport &report)
         if (!session.fetch(url, toFetch, &fetched))
             return fail(session.error());
     }
+    report.missing += int(session.missingHrefs().size());
+    if (!session.missingHrefs().isEmpty())
+        work.clean = false;
 
     // What the file holds now.
     std::vector<CLocalItem> locals;
@@ -271,33 +318,95 @@ bool CSyncEngine::exchange(Work &work, CSyncReport &report)
     };
     std::vector<CLocalItem> newIdentities;
 
+    // Items are told apart by their addresses: a UID may repeat on the
+    // server. A UID leads to the file's item only where the address the
+    // file knew for it is gone, or where the file knows none (a sync cut
+    // short after sending).
+    const QSet<QString> removedThere(changes.removed.cbegin(), changes.removed.cend());
+    QSet<QString> uidsTaken;
+    // An item of the server kept out of the file, remembered with its
+    // version so that it is neither fetched again until it changes nor
+    // ever removed from the server.
+    auto remember = [&](const CRemoteItem &remote, qint64 stateId) {
+        plan.stateWrites.push_back({stateId, collection.id, remote.href, remote.etag, QString(), QString(), 0, QString(),
+                                    QString()});
+    };
+    // A server item that cannot be taken in now: one the file holds keeps
+    // its row, which this sync leaves alone, and the server's new version
+    // is noted; another is remembered.
+    auto keepOut = [&](const CRemoteItem &remote, int si) {
+        ++report.unreadable;
+        const int li = si >= 0 ? localByKey.value(states[si].localTable + u':' + QString::number(states[si].localId), -1) : -1;
+        if (li < 0) {
+            remember(remote, si >= 0 ? states[si].id : 0);
+            return;
+        }
+        localDone[li] = true;
+        CSyncItemRow row = states[si];
+        row.etag = remote.etag;
+        plan.stateWrites.push_back(row);
+    };
+
+    if (!session.tooLargeHrefs().isEmpty()) {
+        const QSet<QString> tooLarge(session.tooLargeHrefs().cbegin(), session.tooLargeHrefs().cend());
+        for (const CRemoteItem &item : changes.changed) {
+            if (!tooLarge.contains(item.href))
+                continue;
+            const int si = stateByHref.value(item.href, -1);
+            if (si >= 0)
+                stateDone[si] = true;
+            keepOut(item, si);
+        }
+    }
+
     // Server changes, one by one against the file.
     for (CRemoteItem &remote : fetched) {
         const CParsedRemote parsed = local.parse(remote.data);
         int si = stateByHref.value(remote.href, -1);
+        if (si >= 0)
+            stateDone[si] = true;
+        qint64 rememberedId = 0;
+        if (si >= 0 && states[si].localTable.isEmpty()) {
+            rememberedId = states[si].id;
+            si = -1;
+        }
         if (!parsed.valid) {
-            ++report.unreadable;
-            // Remembered with its version, so it is not fetched again until it changes.
-            plan.stateWrites.push_back({si >= 0 ? states[si].id : 0, collection.id, remote.href, remote.etag, QString(),
-                                        QString(), 0, QString(), QString()});
             if (si >= 0)
-                stateDone[si] = true;
+                keepOut(remote, si);
+            else {
+                ++report.unreadable;
+                remember(remote, rememberedId);
+            }
             continue;
         }
-        if (si < 0)
+        if (si < 0) {
             si = stateByUid.value(parsed.uid, -1);
-        if (si >= 0 && stateDone[si])
-            si = -1;
+            if (si >= 0 && (stateDone[si] || !removedThere.contains(states[si].href)))
+                si = -1;
+        }
         int li = si >= 0 ? localByKey.value(states[si].localTable + u':' + QString::number(states[si].localId), -1) : -1;
-        if (li < 0)
+        if (li < 0 && si < 0) {
             li = localByUid.value(parsed.uid, -1);
-        if (li >= 0 && localDone[li])
-            continue;   // a second server item with the same UID
+            const int owner = li >= 0 ? stateByKey.value(locals[li].key(), -1) : -1;
+            const bool ownedElsewhere = owner >= 0 && states[owner].href != remote.href
+                && !removedThere.contains(states[owner].href);
+            if (ownedElsewhere || (li < 0 && uidsTaken.contains(parsed.uid)) || (li >= 0 && localDone[li])) {
+                ++report.uidClashes;
+                remember(remote, rememberedId);
+                continue;
+            }
+        }
+        if (li >= 0 && localDone[li]) {
+            ++report.uidClashes;
+            remember(remote, si >= 0 ? states[si].id : rememberedId);
+            continue;
+        }
+        uidsTaken.insert(parsed.uid);
         if (si >= 0)
             stateDone[si] = true;
         if (li >= 0)
             localDone[li] = true;
-        const qint64 stateId = si >= 0 ? states[si].id : 0;
+        const qint64 stateId = si >= 0 ? states[si].id : rememberedId;
 
         if (li >= 0) {
             const CLocalItem &item = locals[li];
@@ -395,6 +504,13 @@ bool CSyncEngine::exchange(Work &work, CSyncReport &report)
         // An unreadable server item, or one kept as occurrences.
         if (row.localTable.isEmpty())
             continue;
+        // Still in the file, under another address of the server: this
+        // address holds a second item of the same UID, which is kept.
+        if (localByKey.contains(row.localTable + u':' + QString::number(row.localId))) {
+            ++report.uidClashes;
+            remember({row.href, row.etag, {}}, row.id);
+            continue;
+        }
         CLocalItem logged;
         if (local.movedToLog(row, &logged)) {
             if (logged.table != row.localTable) {
@@ -434,23 +550,33 @@ bool CSyncEngine::exchange(Work &work, CSyncReport &report)
         for (const Plan::Upload &item : plan.uploads)
             requests.push_back(item.request);
         bool whole = false;
-        if (full && changes.changed.empty() && requests.size() >= wholeUploadMinimum)
+        if (changes.whole && changes.changed.empty() && requests.size() >= wholeUploadMinimum)
             work.reached = sendWhole(work, session, requests, &results, &whole);
         if (work.reached && !whole)
             work.reached = session.upload(url, requests, &results);
         for (std::size_t i = 0; i < plan.uploads.size(); ++i) {
             const Plan::Upload &item = plan.uploads[i];
             if (!results[i].ok()) {
-                // Refused because the server's item changed meanwhile: the
-                // next sync sees both changes.
                 work.clean = false;
-                if (work.reached && results[i].status != 412)
+                if (!work.reached)
+                    continue;
+                if (results[i].conflict()) {
+                    // The server's item changed meanwhile: the next round
+                    // receives it, keeps both versions where both changed,
+                    // and sends again.
+                    ++work.unsent;
+                    plan.again = true;
+                } else if (results[i].status == 403 && collection.component == u"VTODO"_s) {
+                    report.error = u"The server refused to store a task in \"%1\" (HTTP 403): the calendar may not "
+                                   "take tasks; choose another calendar for them."_s.arg(name);
+                } else {
                     report.error = u"The server refused to store an item in %1 (HTTP %2)."_s.arg(name).arg(results[i].status);
+                }
                 continue;
             }
             ++report.sent;
             const QString href = results[i].href.isEmpty() ? item.request.href : results[i].href;
-            plan.stateWrites.push_back(stateRow(href, results[i].etag, item.local, item.stateId));
+            plan.sentWrites.push_back(stateRow(href, results[i].etag, item.local, item.stateId));
         }
     }
     if (work.reached && !plan.removals.empty()) {
@@ -467,6 +593,40 @@ bool CSyncEngine::exchange(Work &work, CSyncReport &report)
     }
     if (!work.reached)
         return fail(session.error());
+    report.refused += int(session.refusedHrefs().size());
+    return true;
+}
+
+bool CSyncEngine::listChanges(CCalDavSession &session, const CSyncCollectionRow &collection,
+                              const std::vector<CSyncItemRow> &states, CCollectionChanges *changes)
+{
+    const QUrl url(collection.url);
+    bool full = collection.syncToken.isEmpty();
+    bool supported = true;
+    if (!full) {
+        if (!session.syncCollection(url, collection.syncToken, changes, &supported))
+            return false;
+        full = !supported || !changes->tokenValid;
+    }
+    if (!full)
+        return true;
+    if (supported && !session.syncCollection(url, QString(), changes, &supported))
+        return false;
+    if (!supported && !session.listETags(url, collection.component, changes))
+        return false;
+    changes->whole = true;
+    // A whole listing names everything there: what it leaves out is gone.
+    // A listing cut short proves nothing of what it left out.
+    changes->removed.clear();
+    if (!changes->complete)
+        return true;
+    QSet<QString> listed;
+    for (const CRemoteItem &item : changes->changed)
+        listed.insert(item.href);
+    for (const CSyncItemRow &row : states) {
+        if (!listed.contains(row.href))
+            changes->removed.append(row.href);
+    }
     return true;
 }
 
@@ -530,7 +690,7 @@ bool CSyncEngine::sendWhole(Work &work, CCalDavSession &session, const std::vect
     return true;
 }
 
-bool CSyncEngine::store(std::vector<Work> &works, CSyncReport &report)
+bool CSyncEngine::store(std::vector<Work> &works, CSyncReport &report, bool onlyWhatWasSent)
 {
     if (works.empty())
         return true;
@@ -546,6 +706,16 @@ bool CSyncEngine::store(std::vector<Work> &works, CSyncReport &report)
             CSyncLocalItems &local = *work.local;
             local.discardCaches();
             Plan &plan = work.plan;
+            for (CSyncItemRow row : plan.sentWrites) {
+                if (!state.writeItem(&row))
+                    return false;
+            }
+            for (const qint64 id : plan.stateRemovals) {
+                if (id != 0 && !state.removeItem(id))
+                    return false;
+            }
+            if (onlyWhatWasSent)
+                continue;
             bool skipped = false;
             for (const Plan::Apply &apply : plan.applies) {
                 CLocalItem item = apply.local;
@@ -589,8 +759,11 @@ bool CSyncEngine::store(std::vector<Work> &works, CSyncReport &report)
                 if (!state.writeItem(&row))
                     return false;
             }
-            for (const qint64 id : plan.stateRemovals) {
-                if (id != 0 && !state.removeItem(id))
+            if (!work.newName.isEmpty()) {
+                CSyncCollectionRow renamed = *work.collection;
+                renamed.displayName = work.newName;
+                renamed.color = work.newColor;
+                if (!state.setCollection(renamed))
                     return false;
             }
             // The token moves on only when every change it covers was taken in.
@@ -605,10 +778,16 @@ bool CSyncEngine::store(std::vector<Work> &works, CSyncReport &report)
         report.error = u"Cannot store the changes in the data file: "_s + m_db.error()->message();
         return false;
     }
+    if (onlyWhatWasSent)
+        return true;
     for (Work &work : works) {
         work.collection->syncToken = work.storedToken;
         if (work.reached)
             work.collection->lastSync = now;
+        if (!work.newName.isEmpty()) {
+            work.collection->displayName = work.newName;
+            work.collection->color = work.newColor;
+        }
     }
     report.received += received;
     report.removedHere += removedHere;

@@ -27,8 +27,22 @@ struct CSyncReport {
     int removedHere = 0;
     int removedThere = 0;
     int conflicts = 0;
-    /// Items of the server that could not be read (skipped).
+    /// Items of the server that could not be read, or were too large to
+    /// receive (skipped).
     int unreadable = 0;
+    /// Items the server listed but did not send when asked (asked again
+    /// at the next sync).
+    int missing = 0;
+    /// Addresses the server listed outside the calendar (left alone).
+    int refused = 0;
+    /// Items of the server whose UID another of its items already has:
+    /// left on the server, not taken into the file.
+    int uidClashes = 0;
+    /// Items the server would not take (sent again at the next sync).
+    int unsent = 0;
+    /// The calendar is no longer on the server, or takes no such items:
+    /// another must be chosen.
+    bool calendarGone = false;
     int requests = 0;
 
     /// One line for the status bar and the command line.
@@ -41,9 +55,11 @@ struct CSyncReport {
 /// A sync first asks the server what changed since the stored sync token
 /// (or lists its ETags), fetches only what changed, decides each item from
 /// the fingerprints of the last sync, sends the local changes guarded by
-/// ETags, then stores everything it learnt in one transaction: a sync cut
-/// short leaves the data file as it was, and every step can be taken again,
-/// so the next sync finishes the work.
+/// ETags, then stores everything it learnt in one transaction. A sync cut
+/// short takes in nothing it received: the data file keeps its items as
+/// they were, and only notes where the items the server took went (and
+/// the UIDs given to new items), so that the next sync finishes the work
+/// without sending anything twice.
 ///
 /// A change on both sides keeps the version with the later modification
 /// time; the other becomes a copy with "Conflict: ..." at the head of its
@@ -65,6 +81,11 @@ private:
     /// Asks the server, decides and sends for one collection; false when
     /// the round cannot go on.
     bool exchange(Work &work, CSyncReport &report);
+    /// What changed on the server since the collection's token, or all of
+    /// it in a whole listing (no token, or one the server no longer knows),
+    /// where each item the file knew and the listing leaves out is removed.
+    bool listChanges(CCalDavSession &session, const CSyncCollectionRow &collection,
+                     const std::vector<CSyncItemRow> &states, CCollectionChanges *changes);
     /// The first upload of many items into an empty collection, as one
     /// request: a server such as Radicale looks through the whole collection
     /// for each new item, so that item by item a large first upload grows
@@ -74,8 +95,9 @@ private:
     /// form, which changed nothing.
     bool sendWhole(Work &work, CCalDavSession &session, const std::vector<CCalDavSession::Upload> &uploads,
                    std::vector<CCalDavSession::UploadResult> *results, bool *taken);
-    /// Stores what every collection's exchange learnt, in one transaction.
-    bool store(std::vector<Work> &works, CSyncReport &report);
+    /// Stores what every collection's exchange learnt, in one transaction;
+    /// after a failure only the states of what the server took.
+    bool store(std::vector<Work> &works, CSyncReport &report, bool onlyWhatWasSent);
     void progress(const QString &text);
 
     CGenDatabase &m_db;

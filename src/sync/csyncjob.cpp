@@ -8,7 +8,11 @@
 #include "store/cgenrecordset.h"
 #include "store/cversioncheck.h"
 
+#include <QCryptographicHash>
+#include <QDir>
 #include <QFileInfo>
+#include <QLockFile>
+#include <QStandardPaths>
 
 using namespace Qt::StringLiterals;
 
@@ -47,9 +51,33 @@ bool CSyncJob::readAccount(const QString &path, CSyncAccountRow *account, QStrin
     return true;
 }
 
+QString CSyncJob::lockPath(const QString &path)
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (folder.isEmpty())
+        folder = QDir::tempPath();
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    const QByteArray digest = QCryptographicHash::hash((canonical.isEmpty() ? path : canonical).toUtf8(),
+                                                       QCryptographicHash::Sha256).toHex().left(24);
+    return folder + u"/plenvo-sync-"_s + QString::fromLatin1(digest) + u".lock"_s;
+}
+
 CSyncReport CSyncJob::run(const QString &path, const QString &password)
 {
     CSyncReport report;
+    // Two syncs of one file at once would each send what the other sends.
+    QLockFile lock(lockPath(path));
+    lock.setStaleLockTime(0);
+    if (!lock.tryLock(m_lockWaitMs)) {
+        qint64 pid = 0;
+        QString host;
+        QString application;
+        lock.getLockInfo(&pid, &host, &application);
+        report.error = lock.error() == QLockFile::LockFailedError
+                           ? u"Another sync of %1 is running (process %2): nothing was synced now."_s.arg(path).arg(pid)
+                           : u"Cannot take the sync lock of %1 (%2): nothing was synced."_s.arg(path, lockPath(path));
+        return report;
+    }
     CDbError dbError;
     CGenDatabase db(&dbError);
     if (const QString problem = openDataFile(db, path); !problem.isEmpty()) {

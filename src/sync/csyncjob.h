@@ -24,7 +24,15 @@ public:
     /// error when it has none or cannot be read.
     static bool readAccount(const QString &path, CSyncAccountRow *account, QString *error);
 
+    /// The lock that keeps two syncs of the data file at path from running
+    /// at once, whichever program starts them.
+    static QString lockPath(const QString &path);
+
     CSyncReport run(const QString &path, const QString &password);
+
+    /// How long run() waits for another sync of the same file to end before
+    /// it gives up with a message (0: not at all).
+    void setLockWait(int milliseconds) { m_lockWaitMs = milliseconds; }
 
     void setProgress(std::function<void(const QString &)> progress) { m_progress = std::move(progress); }
     void setTimeout(int milliseconds) { m_timeoutMs = milliseconds; }
@@ -34,5 +42,6 @@ public:
 private:
     std::function<void(const QString &)> m_progress;
     int m_timeoutMs = 30000;
+    int m_lockWaitMs = 0;
     std::atomic<bool> m_cancel{false};
 };

@@ -168,7 +168,7 @@ bool CSyncAccountDialog::findCalendars()
             m_searched = true;
             fillCalendars();
             m_state->setText(m_found.empty() ? u"The server has no calendars yet: Plenvo creates its own."_s
-                                             : u"%1 calendars found on %2."_s.arg(m_found.size()).arg(account.server.host()));
+                                             : CCalDavSession::foundText(int(m_found.size()), account.server.host()));
             return true;
         }
         m_state->setText(error);

@@ -219,6 +219,8 @@ void CSyncController::onFinished(Trigger trigger, const CSyncReport &report, boo
     }
     restartTimer();
     emit finished(report);
+    if (report.calendarGone && trigger == Trigger::User)
+        emit calendarToChoose(report.error);
 }
 
 void CSyncController::showDetails()

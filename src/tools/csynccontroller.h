@@ -54,6 +54,9 @@ public:
 signals:
     /// A sync ended; the lists show what it changed.
     void finished(const CSyncReport &report);
+    /// A sync the user asked for found a calendar gone from the server, or
+    /// one that does not take its items: another is to be chosen.
+    void calendarToChoose(const QString &why);
 
 private:
     void start(Trigger trigger);

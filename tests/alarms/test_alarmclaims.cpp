@@ -133,6 +133,9 @@ TEST_F(AlarmClaimsTest, AlarmTakenMeanwhileIsNotClaimed)
     EXPECT_FALSE(CAlarmClaims(file.db, u"first"_s).claim(1, u"2024-05-01 09:00:00"_s, fixedNow.addSecs(59)));
 }
 
+/// How often the programs of the test check their alarms (5 s otherwise).
+constexpr int alarmCheckMs = 200;
+
 /// plenvo with its own settings and runtime folders, as a second user
 /// sharing the file would run it.
 void startPlenvo(QProcess &process, const QString &home, const QString &dataFile)
@@ -153,8 +156,10 @@ void startPlenvo(QProcess &process, const QString &home, const QString &dataFile
     environment.insert(u"XDG_DATA_HOME"_s, home + u"/data"_s);
     environment.insert(u"XDG_RUNTIME_DIR"_s, home + u"/runtime"_s);
     environment.insert(u"PLENVO_NOW"_s, u"2024-05-01T10:00:00"_s);
-    // Each alarm window shows itself, stays open a while, then is acknowledged.
-    environment.insert(u"BELLWICK_SCRIPT"_s, u"dump; wait 3000; click alarmOk"_s);
+    environment.insert(u"PLENVO_ALARM_CHECK_MS"_s, QString::number(alarmCheckMs));
+    // Each alarm window shows itself, stays open over a few checks of both
+    // programs, then is acknowledged.
+    environment.insert(u"BELLWICK_SCRIPT"_s, u"dump; wait %1; click alarmOk"_s.arg(5 * alarmCheckMs));
     process.setProcessEnvironment(environment);
     process.start(binDir() + u"/plenvo"_s, {});
 }
@@ -188,7 +193,7 @@ TEST(AlarmClaimsProcess, TwoProgramsOnOneFileStartEachAlarmOnce)
     (void)QTest::qWaitFor([&] { return db.CountRows(u"SELECT ID FROM tAlarme"_s) == 0; }, 60000);
     EXPECT_EQ(db.CountRows(u"SELECT ID FROM tAlarme"_s), 0) << "every alarm was acknowledged";
     // Past a few more checks of both programs.
-    QTest::qWait(6000);
+    QTest::qWait(10 * alarmCheckMs);
     for (QProcess *process : {&one, &two}) {
         EXPECT_EQ(process->state(), QProcess::Running);
         process->terminate();

@@ -139,7 +139,7 @@ TEST_F(IcalFileTest, CalendarsOfOtherProgramsImport)
                                                               local("2027-01-14T07:00:00Z", "yyyy-MM-dd HH:mm:ss")),
           u"task|Steuererkl\u00e4rung|%1|1|3|Imported|%2"_s.arg(local("2027-01-31T22:59:00Z", "yyyy-MM-dd"),
                                                                 local("2027-01-30T22:59:00Z", "yyyy-MM-dd HH:mm:ss"))},
-         3},
+         2},
         {"google.ics", "1 event, 1 periodic event, 1 recurring item to import as occurrences",
          QStringList{u"event|Orphan changed occurrence|%1|2|"_s.arg(local("2027-03-01T08:30:00Z")),
                      u"rule|1|Valentine|3 14 1||0|2027-02-13"_s}
@@ -157,7 +157,7 @@ TEST_F(IcalFileTest, CalendarsOfOtherProgramsImport)
          4},
         {"apple.ics", "1 task, 1 periodic todo",
          {u"rule|0|Water plants|1 0 0||1|2026-12-20"_s, u"task|Buy milk||2|2|Imported|"_s},
-         2},
+         1},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.file);

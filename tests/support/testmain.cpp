@@ -1,8 +1,10 @@
-// Runs every test program headless, with its settings and data folders in a
-// temporary folder of its own and the application object in place.
+// Runs every test program headless, in the suite's time zone and locale, with
+// its settings and data folders in a temporary folder of its own and the
+// application object in place.
 #include "appstate/cappstate.h"
 #include "appstateguard.h"
 #include "scriptedprompt.h"
+#include "suiteenvironment.h"
 #include "testdatafile.h"
 
 #include <QApplication>
@@ -33,6 +35,7 @@ int main(int argc, char **argv)
     Q_INIT_RESOURCE(plenvo_icons);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    useSuiteZoneAndLocale();
     QTemporaryDir home;
     qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
     qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
@@ -45,6 +48,7 @@ int main(int argc, char **argv)
     app.prompt = &prompt;
 
     ::testing::InitGoogleTest(&argc, argv);
+    registerSuiteEnvironmentTest(argv[0]);
     ::testing::UnitTest::GetInstance()->listeners().Append(new AppStateRestorer);
     return RUN_ALL_TESTS();
 }

@@ -324,3 +324,10 @@ TEST(DavClientTls, SelfSignedCertificateOnlyWhenPinned)
     reply = pinned.send(propfind);
     EXPECT_EQ(reply.status, 207) << qPrintable(reply.error);
 }
+
+TEST(CalDavText, CalendarsFoundAreCountedInWords)
+{
+    EXPECT_EQ(CCalDavSession::foundText(0, u"dav.example.org"_s), u"The server dav.example.org has no calendars yet."_s);
+    EXPECT_EQ(CCalDavSession::foundText(1, u"dav.example.org"_s), u"1 calendar found on dav.example.org."_s);
+    EXPECT_EQ(CCalDavSession::foundText(3, u"dav.example.org"_s), u"3 calendars found on dav.example.org."_s);
+}

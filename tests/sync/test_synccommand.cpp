@@ -159,3 +159,122 @@ TEST_F(SyncCommandTest, ServerGoingAwayMidSyncLosesNothing)
     EXPECT_EQ(tasks(b), tasks(a));
     EXPECT_EQ(events(b), events(a));
 }
+
+TEST_F(SyncCommandTest, TwoSyncsOfOneFileAtOnceSendEachItemOnce)
+{
+    // Into a calendar that holds an item already, items go one by one:
+    // long enough for both syncs to meet.
+    addTask(b, u"Already there"_s);
+    ASSERT_EQ(runSync(b).exitCode, 0);
+    constexpr int items = 400;
+    fill(a, items);
+    QProcess first;
+    QProcess second;
+    start(first, a, server.password());
+    start(second, a, server.password());
+    ASSERT_TRUE(first.waitForFinished(240000));
+    ASSERT_TRUE(second.waitForFinished(240000));
+    EXPECT_EQ(first.exitCode(), 0) << first.readAllStandardError().constData();
+    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().constData();
+    EXPECT_EQ(serverCount(u"VTODO"_s) + serverCount(u"VEVENT"_s), items + 1) << "no item sent twice";
+}
+
+namespace {
+
+class SyncSetupCommandTest : public SyncFixture
+{
+protected:
+    struct Run {
+        int exitCode = -1;
+        QString out;
+        QString err;
+    };
+
+    Run runSetup(const QStringList &arguments, const QString &password)
+    {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"PLENVO_SECRET_STORE"_s, u"none"_s);
+        process.setProcessEnvironment(environment);
+        process.start(binDir() + u"/plenvo"_s, QStringList{u"--sync-setup"_s} + arguments);
+        EXPECT_TRUE(process.waitForStarted());
+        process.write((password + u'\n').toUtf8());
+        process.closeWriteChannel();
+        EXPECT_TRUE(process.waitForFinished(120000));
+        return {process.exitCode(), QString::fromLocal8Bit(process.readAllStandardOutput()),
+                QString::fromLocal8Bit(process.readAllStandardError())};
+    }
+
+    QStringList account(const QStringList &more) const
+    {
+        return QStringList{server.url().toString(), u"--user"_s, server.user()} + more;
+    }
+
+    TestDataFile c{u"c.plv"_s};
+};
+
+} // namespace
+
+TEST_F(SyncSetupCommandTest, SetsUpTheAccountWithCalendarsFoundOrCreated)
+{
+    c.exec(u"INSERT INTO tCollaborateur (Nom, Initiales) VALUES ('Anna', 'AN')"_s);
+    c.db.CloseDatabase();
+    const Run setup = runSetup(account({u"--events-calendar"_s, u"Meetings"_s, c.path()}), server.password());
+    ASSERT_EQ(setup.exitCode, 0) << qPrintable(setup.err);
+    EXPECT_TRUE(setup.out.contains(u"2 calendars found on 127.0.0.1."_s)) << qPrintable(setup.out);
+    EXPECT_TRUE(setup.out.contains(u"Plenvo tasks (tasks): "_s)) << qPrintable(setup.out);
+    EXPECT_TRUE(setup.out.contains(u"Created the calendar \"Meetings\" for the events"_s)) << qPrintable(setup.out);
+    ASSERT_TRUE(c.db.OpenDatabase(c.path()));
+    EXPECT_EQ(c.value(u"SELECT UserName FROM tSyncAccount"_s), server.user());
+    EXPECT_EQ(QUrl(c.value(u"SELECT Url FROM tSyncCollection WHERE Component = 'VTODO'"_s)).path(), tasksUrl.path());
+    EXPECT_EQ(c.value(u"SELECT DisplayName FROM tSyncCollection WHERE Component = 'VEVENT'"_s), u"Meetings"_s);
+    EXPECT_EQ(c.intValue(u"SELECT COUNT(*) FROM tSyncAccount WHERE Certificate LIKE '%s3cret%'"_s), 0);
+
+    // The file syncs as one set up in the window.
+    c.exec(u"INSERT INTO tEvent (Event, Description, Importance, Qui, Quand, Alarme, Temps) "
+           "VALUES ('Standup', '', 2, 1, '2027-01-11', 0, '09:00')"_s);
+    c.db.CloseDatabase();
+    QProcess sync;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"PLENVO_SECRET_STORE"_s, u"none"_s);
+    sync.setProcessEnvironment(environment);
+    sync.start(binDir() + u"/plenvo"_s, {u"--sync"_s, c.path()});
+    ASSERT_TRUE(sync.waitForStarted());
+    sync.write((server.password() + u'\n').toUtf8());
+    sync.closeWriteChannel();
+    ASSERT_TRUE(sync.waitForFinished(120000));
+    EXPECT_EQ(sync.exitCode(), 0) << sync.readAllStandardError().constData();
+    EXPECT_EQ(serverCount(u"VEVENT"_s), 0) << "the event went to Meetings, not to Plenvo events";
+}
+
+TEST_F(SyncSetupCommandTest, RefusesWhatCannotBeSetUpAndStoresNothing)
+{
+    c.db.CloseDatabase();
+    const QString right = server.password();
+    const struct {
+        const char *name;
+        QStringList arguments;
+        QString password;
+        int exitCode;
+        const char *message;
+    } cases[] = {
+        {"no user", {server.url().toString(), c.path()}, right, 2, "--user is missing"},
+        {"plain http elsewhere", {u"http://dav.example.org/"_s, u"--user"_s, u"anna"_s, c.path()}, right, 2,
+         "is not encrypted"},
+        {"wrong password", account({c.path()}), u"not it"_s, 1, "refused the user name or the password"},
+        {"no password", account({c.path()}), QString(), 1, "No password was given"},
+        {"no calendar there", account({u"--tasks-calendar"_s, u"/anna/nothing-here/"_s, c.path()}), right, 1,
+         "The server has no calendar at"},
+        {"calendar of events for the tasks", account({u"--tasks-calendar"_s, u"Plenvo events"_s, c.path()}), right, 1,
+         "does not take tasks"},
+    };
+    for (const auto &refused : cases) {
+        SCOPED_TRACE(refused.name);
+        const Run run = runSetup(refused.arguments, refused.password);
+        EXPECT_EQ(run.exitCode, refused.exitCode) << qPrintable(run.err);
+        EXPECT_TRUE(run.err.contains(QString::fromUtf8(refused.message))) << qPrintable(run.err);
+        ASSERT_TRUE(c.db.OpenDatabase(c.path()));
+        EXPECT_EQ(c.intValue(u"SELECT COUNT(*) FROM tSyncAccount"_s), 0);
+        c.db.CloseDatabase();
+    }
+}

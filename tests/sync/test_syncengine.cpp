@@ -4,8 +4,10 @@
 #include "store/chousekeeping.h"
 #include "sync/ccaldavsession.h"
 #include "sync/cdavclient.h"
+#include "sync/csyncjob.h"
 
 #include <QFile>
+#include <QLockFile>
 
 using namespace Qt::StringLiterals;
 
@@ -316,4 +318,18 @@ TEST_F(SyncEngineTest, LargeFirstUploadGoesInOneRequestAndSyncsOnAsUsual)
     EXPECT_EQ(events(a), events(b));
     EXPECT_EQ(b.value(u"SELECT Temps FROM tEvent WHERE Event = 'Meeting 3'"_s), u"18:00"_s);
     EXPECT_EQ(serverCount(u"VTODO"_s), tasksHere + 60);
+}
+
+TEST_F(SyncEngineTest, SyncOfAFileAnotherSyncHoldsIsReportedAndChangesNothing)
+{
+    addTask(a, u"Wait for the other"_s);
+    QLockFile held(CSyncJob::lockPath(a.path()));
+    ASSERT_TRUE(held.tryLock(0));
+    const CSyncReport report = sync(a);
+    EXPECT_FALSE(report.ok);
+    EXPECT_TRUE(report.summary().startsWith(u"Another sync of "_s)) << qPrintable(report.summary());
+    EXPECT_EQ(serverCount(u"VTODO"_s), 0);
+    held.unlock();
+    EXPECT_SYNCED(sync(a));
+    EXPECT_EQ(serverCount(u"VTODO"_s), 1);
 }

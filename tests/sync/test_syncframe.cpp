@@ -143,3 +143,28 @@ TEST_F(SyncFrameTest, F9SyncsInTheBackgroundAndTheStatusBarSaysHowItWent)
     pressF9();
     ASSERT_TRUE(waitFor([&] { return status->text().startsWith(u"Synced "_s); }, 120000)) << qPrintable(status->text());
 }
+
+TEST_F(SyncFrameTest, CalendarGoneFromTheServerOffersToChooseAnother)
+{
+    const QString path = connectedFile();
+    addTask(path, u"Still here"_s);
+    rememberFile(path);
+    startFrame();
+    auto *status = frame->findChild<QToolButton *>(u"syncStatus"_s);
+    ASSERT_NE(status, nullptr);
+    ASSERT_TRUE(waitFor([&] { return status->text().startsWith(u"Synced "_s); }, 120000)) << qPrintable(status->text());
+
+    CDavClient client({server.url(), server.user(), server.password(), {}});
+    ASSERT_TRUE(client.send({"DELETE", tasks.url, {}, {}}).ok());
+    pressF9();
+    ASSERT_TRUE(waitFor([&] { return status->text().startsWith(u"Sync failed "_s); }, 120000))
+        << qPrintable(status->text());
+    EXPECT_TRUE(status->text().contains(u"is no longer on the server"_s)) << qPrintable(status->text());
+    ASSERT_EQ(prompt.questions.size(), 1);
+    EXPECT_TRUE(prompt.questions[0].contains(u"choose or create another calendar"_s)) << qPrintable(prompt.questions[0]);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the answer was no";
+    CDbError error;
+    CGenDatabase db(&error);
+    ASSERT_TRUE(db.OpenDatabase(path));
+    EXPECT_EQ(db.Exists(u"SELECT ID FROM tTache WHERE Tache = 'Still here'"_s), 1);
+}

@@ -6,6 +6,7 @@
 #include "store/cprojectpaths.h"
 #include "store/ctaskrow.h"
 #include "store/ctransaction.h"
+#include "store/headlessopen.h"
 
 #include <QRegularExpression>
 
@@ -31,19 +32,19 @@ QString CAddTaskCommand::checkArguments()
         const auto due = parseDate(gap < 0 ? given : given.left(gap));
         const QTime time = gap < 0 ? QTime() : QTime::fromString(given.mid(gap + 1).trimmed(), u"H:mm"_s);
         if (!due || (gap >= 0 && !time.isValid()))
-            return u"--due takes a date as YYYY-MM-DD, today or tomorrow, and perhaps a time HH:MM after it, "
-                   "not \"%1\""_s.arg(value(u"due"));
+            return u"--due takes a date as YYYY-MM-DD, today or tomorrow, and perhaps a time HH:MM after it, not %1"_s
+                .arg(quotedForMessage(value(u"due")));
         m_due = *due;
         m_dueTime = time;
     }
     const auto priority = chosenPriority();
     if (!priority)
-        return u"--priority takes 1 (high), 2 (normal) or 3 (low), not \"%1\""_s.arg(value(u"priority"));
+        return u"--priority takes 1 (high), 2 (normal) or 3 (low), not %1"_s.arg(quotedForMessage(value(u"priority")));
     m_priority = *priority;
     if (has(u"alarm")) {
         const auto alarm = parseDateTime(value(u"alarm"));
         if (!alarm)
-            return u"--alarm takes a date and time as \"YYYY-MM-DD HH:MM\", not \"%1\""_s.arg(value(u"alarm"));
+            return u"--alarm takes a date and time as \"YYYY-MM-DD HH:MM\", not %1"_s.arg(quotedForMessage(value(u"alarm")));
         m_alarm = *alarm;
     }
     return QString();
