@@ -28,6 +28,7 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -157,6 +158,13 @@ void CEventDialog::buildControls()
     m_allDay = new QCheckBox(u"All da&y"_s, this);
     m_allDay->setObjectName(u"allDay"_s);
     m_time = makeTimeEdit(u"time"_s, this);
+    m_ends = new QCheckBox(u"E&nds"_s, this);
+    m_ends->setObjectName(u"ends"_s);
+    m_ends->setToolTip(u"The event ends at a time, or on a later day"_s);
+    m_endDate = makeDateEdit(u"endDate"_s, this);
+    m_endDate->setAccessibleName(u"End date"_s);
+    m_endTime = makeTimeEdit(u"endTime"_s, this);
+    m_endTime->setAccessibleName(u"End time"_s);
 
     m_priority = new CPriorityUpDown(this);
     m_priority->setObjectName(u"priority"_s);
@@ -202,6 +210,11 @@ void CEventDialog::buildControls()
     when->addWidget(m_allDay);
     when->addWidget(m_time);
     when->addStretch(1);
+    auto *ends = new QHBoxLayout;
+    ends->addWidget(m_endDate);
+    ends->addSpacing(12);
+    ends->addWidget(m_endTime);
+    ends->addStretch(1);
     const auto addLabel = [&](const QString &text, QWidget *buddy, int row) {
         auto *label = new QLabel(text, eventGroup);
         label->setBuddy(buddy);
@@ -209,14 +222,16 @@ void CEventDialog::buildControls()
     };
     addLabel(u"Da&te"_s, m_date, 0);
     eventGrid->addLayout(when, 0, 1);
-    addLabel(u"P&riority"_s, m_priority, 1);
-    eventGrid->addWidget(m_priority, 1, 1, Qt::AlignLeft);
-    addLabel(u"&Event"_s, m_eventText, 2);
-    eventGrid->addWidget(m_eventText, 2, 1);
-    addLabel(u"&User"_s, m_user, 3);
-    eventGrid->addWidget(m_user, 3, 1, Qt::AlignLeft);
-    eventGrid->addWidget(m_description, 4, 0, 1, 2);
-    eventGrid->setRowStretch(4, 1);
+    eventGrid->addWidget(m_ends, 1, 0);
+    eventGrid->addLayout(ends, 1, 1);
+    addLabel(u"P&riority"_s, m_priority, 2);
+    eventGrid->addWidget(m_priority, 2, 1, Qt::AlignLeft);
+    addLabel(u"&Event"_s, m_eventText, 3);
+    eventGrid->addWidget(m_eventText, 3, 1);
+    addLabel(u"&User"_s, m_user, 4);
+    eventGrid->addWidget(m_user, 4, 1, Qt::AlignLeft);
+    eventGrid->addWidget(m_description, 5, 0, 1, 2);
+    eventGrid->setRowStretch(5, 1);
     eventGrid->setColumnStretch(1, 1);
 
     auto *alarmGroup = new QGroupBox(u"&Alarm"_s, this);
@@ -254,7 +269,8 @@ void CEventDialog::buildControls()
     layout->addWidget(alarmGroup);
     layout->addLayout(buttonRow);
 
-    const QList<QWidget *> tabOrder = {m_date, m_allDay, m_time, m_priority, m_eventText, m_user,
+    const QList<QWidget *> tabOrder = {m_date, m_allDay, m_time, m_ends, m_endDate, m_endTime, m_priority,
+                                       m_eventText, m_user,
                                        m_description, m_alarm, m_beforeEvent, m_amount, m_unit,
                                        m_atDateTime, m_alarmDate, m_alarmTime, m_ok, m_cancel, m_delete};
     for (qsizetype i = 1; i < tabOrder.size(); ++i)
@@ -264,6 +280,9 @@ void CEventDialog::buildControls()
     connect(m_cancel, &QPushButton::clicked, this, &CEventDialog::reject);
     connect(m_delete, &QPushButton::clicked, this, &CEventDialog::onDelete);
     connect(m_allDay, &QCheckBox::clicked, this, &CEventDialog::onAllDayClicked);
+    connect(m_ends, &QCheckBox::clicked, this, &CEventDialog::onEndsClicked);
+    connect(m_date, &QDateEdit::dateChanged, this, &CEventDialog::onStartChanged);
+    connect(m_time, &QTimeEdit::timeChanged, this, &CEventDialog::onStartChanged);
     connect(m_alarm, &QCheckBox::clicked, this, &CEventDialog::onAlarmClicked);
     connect(m_beforeEvent, &QRadioButton::clicked, this, [this] { onAlarmModeChosen(BeforeEvent); });
     connect(m_atDateTime, &QRadioButton::clicked, this, [this] { onAlarmModeChosen(AtDateTime); });
@@ -292,6 +311,13 @@ void CEventDialog::loadRecord()
     }
     m_time->setTime(clock);
 
+    const QDate lastDay = QDate::fromString(m_record->endDay, u"yyyy-MM-dd"_s);
+    const QTime endTime = QTime::fromString(m_record->endTime, u"HH:mm"_s);
+    m_ends->setChecked(lastDay.isValid());
+    m_shownStart = eventStart();
+    showEnd(lastDay.isValid() ? QDateTime(lastDay, m_allDay->isChecked() || !endTime.isValid() ? QTime(0, 0) : endTime)
+                              : m_shownStart.addSecs(m_allDay->isChecked() ? 0 : 3600));
+
     QDateTime alarmMoment;
     if (m_alarm->isChecked())
         m_alarmShown = m_scheduler.GetAlarmTime(m_record->alarmId, alarmMoment) != 0;
@@ -318,6 +344,7 @@ void CEventDialog::loadRecord()
     (m_alarmMode == BeforeEvent ? m_beforeEvent : m_atDateTime)->setChecked(true);
 
     m_time->setEnabled(!m_allDay->isChecked());
+    updateEndControls();
     if (m_alarmShown) {
         m_shownMoment = shownAlarmMoment();
         m_shownUnit = m_unit->currentIndex();
@@ -348,6 +375,8 @@ void CEventDialog::onOk()
         return;
     if (alarmOn && m_alarmMode == AtDateTime)
         amount = CGenRecordSet::toInt(m_amount->text());
+    if (!readEnd())
+        return;
 
     m_record->eventText = m_eventText->text();
     m_record->displayText = m_record->eventText;
@@ -399,6 +428,70 @@ void CEventDialog::onDelete()
 void CEventDialog::onAllDayClicked()
 {
     m_time->setEnabled(!m_allDay->isChecked());
+    // The end becomes a last day, or a time an hour after the start.
+    const QDateTime start = eventStart();
+    showEnd(m_allDay->isChecked() ? QDateTime(std::max(m_endDate->date(), start.date()), QTime(0, 0))
+                                  : start.addSecs(3600));
+    m_shownStart = start;
+    updateEndControls();
+}
+
+void CEventDialog::onEndsClicked()
+{
+    if (m_ends->isChecked() && shownEnd() < eventStart())
+        showEnd(eventStart().addSecs(m_allDay->isChecked() ? 0 : 3600));
+    updateEndControls();
+}
+
+void CEventDialog::onStartChanged()
+{
+    const QDateTime start = eventStart();
+    if (m_shownStart.isValid() && start != m_shownStart)
+        showEnd(shownEnd().addSecs(m_shownStart.secsTo(start)));
+    m_shownStart = start;
+}
+
+void CEventDialog::updateEndControls()
+{
+    m_endDate->setEnabled(m_ends->isChecked());
+    m_endTime->setEnabled(m_ends->isChecked() && !m_allDay->isChecked());
+}
+
+QDateTime CEventDialog::shownEnd() const
+{
+    return m_allDay->isChecked() ? QDateTime(m_endDate->date(), QTime(0, 0))
+                                 : atMinute(m_endDate->date(), m_endTime->time());
+}
+
+void CEventDialog::showEnd(const QDateTime &end)
+{
+    m_endDate->setDate(end.date());
+    m_endTime->setTime(end.time());
+}
+
+bool CEventDialog::readEnd()
+{
+    QString lastDay;
+    QString endTime;
+    const QDateTime start = eventStart();
+    const QDateTime end = shownEnd();
+    const bool allDay = m_allDay->isChecked();
+    if (m_ends->isChecked()) {
+        if (allDay ? end < start : end <= start) {
+            appState().prompt->showMessage(allDay ? u"The last day of the event cannot be before its first day."_s
+                                                  : u"The event must end after it starts."_s);
+            m_endDate->setFocus();
+            return false;
+        }
+        // An all-day event that ends on its day has no end to keep.
+        if (!allDay || end.date() != start.date())
+            lastDay = end.date().toString(u"yyyy-MM-dd"_s);
+        if (!allDay)
+            endTime = end.time().toString(u"HH:mm"_s);
+    }
+    m_record->endDay = lastDay;
+    m_record->endTime = endTime;
+    return true;
 }
 
 void CEventDialog::onAlarmClicked()

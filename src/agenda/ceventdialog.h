@@ -20,8 +20,11 @@ class QRadioButton;
 class QTimeEdit;
 
 /// The "Event..." dialog: edits one event record in memory (date, all day or
-/// time, priority, text, user, description) and its alarm, given either as
-/// an interval before the event or as a date and time.
+/// time, its end, priority, text, user, description) and its alarm, given
+/// either as an interval before the event or as a date and time. The end is
+/// a day and a time for a timed event, the last day for an all-day one; it
+/// keeps its distance from the start when the start moves, and OK refuses an
+/// end before the start.
 ///
 /// OK writes the values into the record and the alarm row (through the
 /// dialog's own scheduler); saving the record is the caller's. "&Delete"
@@ -52,6 +55,16 @@ private:
     void onOk();
     void onDelete();
     void onAllDayClicked();
+    void onEndsClicked();
+    /// Moves the end with the start, keeping the event's length.
+    void onStartChanged();
+    void updateEndControls();
+    /// The end shown: the end day and time, or the last day at 00:00.
+    QDateTime shownEnd() const;
+    void showEnd(const QDateTime &end);
+    /// Writes the end shown into the record; false, with the message shown,
+    /// when it is not after the start.
+    bool readEnd();
     void onAlarmClicked();
     void onAlarmModeChosen(AlarmMode mode);
 
@@ -83,6 +96,10 @@ private:
     QDateEdit *m_date = nullptr;
     QCheckBox *m_allDay = nullptr;
     QTimeEdit *m_time = nullptr;
+    QCheckBox *m_ends = nullptr;
+    QDateEdit *m_endDate = nullptr;
+    QTimeEdit *m_endTime = nullptr;
+    QDateTime m_shownStart;     // the start the end was last kept after
     CPriorityUpDown *m_priority = nullptr;
     QLineEdit *m_eventText = nullptr;
     CUserCombo *m_user = nullptr;
