@@ -37,8 +37,8 @@ const Verb verbs[] = {
      "7:30\" (see the guide's page on quick entry); --dry-run prints what would be stored and stores nothing; "
      "a line naming a project that does not exist is stored only with --new-project", runCommand<CAddCommand>},
     {"--add-task",
-     u"--add-task TEXT [--project PATH] [--due \"DATE[ HH:MM]\"] [--priority 1-3] [--user NICK] [--alarm DATE-TIME] "
-     "[--description TEXT] [<data file>]",
+     u"--add-task TEXT [--project PATH] [--due \"DATE[ HH:MM]\"] [--priority 1-3] [--user NICK] "
+     "[--alarm DATE-TIME | --alarm-before MINUTES] [--description TEXT] [<data file>]",
      u"add a task; prints it as <project path>:<number>", runCommand<CAddTaskCommand>},
     {"--add-event",
      u"--add-event TEXT --at DATE-TIME [--until DATE-TIME | --for MINUTES] [--all-day] [--alarm-before MINUTES] "

@@ -215,8 +215,12 @@ TEST_F(CommandLine, AddedEventsKeepTheirEndAndTasksTheirDueTimeAndTheJsonListSho
     PlenvoRun::Result result = run({u"--add-task"_s, u"Send the report"_s, u"--project"_s, u"Work"_s, u"--due"_s,
                                     u"2024-06-20 17:00"_s});
     EXPECT_EQ(result.exitCode, 0) << result.errors.toStdString();
-    result = run({u"--add-task"_s, u"Call back"_s, u"--project"_s, u"Work"_s, u"--due"_s, u"2024-06-20T9:05"_s});
+    result = run({u"--add-task"_s, u"Call back"_s, u"--project"_s, u"Work"_s, u"--due"_s, u"2024-06-20T9:05"_s,
+                  u"--alarm-before"_s, u"30"_s});
     EXPECT_EQ(result.exitCode, 0) << result.errors.toStdString();
+    // The alarm counts from the due time.
+    EXPECT_EQ(value(u"SELECT DateAlarme FROM tTache t JOIN tAlarme a ON a.ID = t.Alarme WHERE t.Tache = 'Call back'"_s),
+              u"2024-06-20 08:35:00"_s);
     EXPECT_EQ(value(u"SELECT group_concat(t.Tache || '|' || Quand || '|' || IFNULL(tTacheDue.Temps, ''), ';') FROM "
                     "(SELECT * FROM tTache ORDER BY ID) t LEFT JOIN tTacheDue ON tTacheDue.Tache = t.ID "
                     "WHERE Projet = 2"_s),
@@ -227,7 +231,7 @@ TEST_F(CommandLine, AddedEventsKeepTheirEndAndTasksTheirDueTimeAndTheJsonListSho
     EXPECT_EQ(result.exitCode, 0) << result.errors.toStdString();
     EXPECT_EQ(result.out.toStdString(), uR"([
 {"type":"task","date":"2024-06-20","time":null,"priority":2,"user":"JD","alarm":null,"text":"Send the report","project":"Work","number":11,"description":"","end":null,"due_time":"17:00"},
-{"type":"task","date":"2024-06-20","time":null,"priority":2,"user":"JD","alarm":null,"text":"Call back","project":"Work","number":12,"description":"","end":null,"due_time":"09:05"},
+{"type":"task","date":"2024-06-20","time":null,"priority":2,"user":"JD","alarm":"2024-06-20 08:35","text":"Call back","project":"Work","number":12,"description":"","end":null,"due_time":"09:05"},
 {"type":"event","date":"2024-06-20","time":"10:00","priority":2,"user":"JD","alarm":null,"text":"Review","project":null,"number":null,"description":"","end":"2024-06-20 11:30","due_time":null},
 {"type":"event","date":"2024-06-21","time":"14:00","priority":2,"user":"JD","alarm":null,"text":"Workshop","project":null,"number":null,"description":"","end":"2024-06-21 16:30","due_time":null},
 {"type":"event","date":"2024-06-22","time":"22:00","priority":2,"user":"JD","alarm":null,"text":"Night shift","project":null,"number":null,"description":"","end":"2024-06-23 06:00","due_time":null},
@@ -333,6 +337,11 @@ TEST_F(CommandLine, BadArgumentsGetAOneLineReasonAndChangeNothing)
         {{u"--add-event"_s, u"Fair"_s, u"--at"_s, u"2024-06-16 10:00"_s, u"--for"_s, u"60"_s, u"--until"_s,
           u"2024-06-16 12:00"_s},
          u"--add-event: give the end either with --until or with --for, not with both"_s},
+        {{u"--add-task"_s, u"Tap"_s, u"--alarm-before"_s, u"30"_s},
+         u"--add-task: --alarm-before counts from the due time: give it with --due"_s},
+        {{u"--add-task"_s, u"Tap"_s, u"--due"_s, u"2024-06-12 10:00"_s, u"--alarm-before"_s, u"30"_s, u"--alarm"_s,
+          u"2024-06-12 09:00"_s},
+         u"--add-task: give the alarm either with --alarm or with --alarm-before, not with both"_s},
         {{u"--add-event"_s, u"Fair"_s}, u"--add-event: --at is missing: the day and time of the event"_s},
         {{u"--add-event"_s, u"Fair"_s, u"--at"_s, u"2024-06-16"_s},
          u"--add-event: --at takes a date and time as \"YYYY-MM-DD HH:MM\" (a date alone with --all-day), not "
@@ -494,7 +503,7 @@ TEST_F(CommandLine, HelpListsEveryCommand)
           u"plenvo --list <todo|todo-all|agenda|events|log> [--from DATE] [--days N] [--user NICK] [--project PATH] "
           "[--format text|csv|json] [<data file>]"_s,
           u"plenvo --add-task TEXT [--project PATH] [--due \"DATE[ HH:MM]\"] [--priority 1-3] [--user NICK] "
-          "[--alarm DATE-TIME]"_s,
+          "[--alarm DATE-TIME | --alarm-before MINUTES]"_s,
           u"plenvo --add-event TEXT --at DATE-TIME [--until DATE-TIME | --for MINUTES] [--all-day] "
           "[--alarm-before MINUTES]"_s,
           u"plenvo --done <project path>:<task number> [<data file>]"_s,

@@ -13,8 +13,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// An alarm at most four weeks before its event, as the event dialog offers.
-constexpr int mostMinutesBefore = 4 * 7 * 24 * 60;
 // The unit the event dialog stores with an alarm given in minutes.
 constexpr int minutesUnit = 0;
 // An event lasts at most a year.

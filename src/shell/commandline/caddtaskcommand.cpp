@@ -17,7 +17,7 @@ using namespace Qt::StringLiterals;
 CAddTaskCommand::CAddTaskCommand()
     : CCommand(u"--add-task", u"the task's text",
                {{u"project", true}, {u"due", true}, {u"priority", true}, {u"user", true}, {u"alarm", true},
-                {u"description", true}})
+                {u"alarm-before", true}, {u"description", true}})
 {
 }
 
@@ -46,6 +46,18 @@ QString CAddTaskCommand::checkArguments()
         if (!alarm)
             return u"--alarm takes a date and time as \"YYYY-MM-DD HH:MM\", not %1"_s.arg(quotedForMessage(value(u"alarm")));
         m_alarm = *alarm;
+    }
+    if (has(u"alarm-before")) {
+        if (has(u"alarm"))
+            return u"give the alarm either with --alarm or with --alarm-before, not with both"_s;
+        if (!m_due.isValid())
+            return u"--alarm-before counts from the due time: give it with --due"_s;
+        const auto minutes = parseNumber(value(u"alarm-before"), 0, mostMinutesBefore);
+        if (!minutes)
+            return u"--alarm-before takes a number of minutes from 0 to %1, not %2"_s.arg(mostMinutesBefore)
+                .arg(quotedForMessage(value(u"alarm-before")));
+        // From the due time, or from the start of the due day without one.
+        m_alarm = QDateTime(m_due, m_dueTime.isValid() ? m_dueTime : QTime(0, 0)).addSecs(-60 * qint64(*minutes));
     }
     return QString();
 }
