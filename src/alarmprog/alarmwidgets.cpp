@@ -6,7 +6,6 @@
 #include <QDateEdit>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimeEdit>
@@ -56,49 +55,12 @@ QDateEdit *laterDateEdit(QWidget *parent)
     return date;
 }
 
-namespace {
-
-/// Gives the later time field the time its typed digits spell ("1919" is
-/// 19:19; see CTypedTime), as the main program's time fields do.
-class CLaterTimeTyping : public QObject
-{
-public:
-    explicit CLaterTimeTyping(QTimeEdit *edit)
-        : QObject(edit)
-        , m_edit(edit)
-    {
-        edit->installEventFilter(this);
-        if (auto *line = edit->findChild<QLineEdit *>())
-            line->installEventFilter(this);
-    }
-
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() != QEvent::KeyPress) {
-            if (CTypedTime::endsTyping(event->type()))
-                m_typed.reset();
-            return false;
-        }
-        const auto *key = static_cast<QKeyEvent *>(event);
-        if (!m_typed.takeKey(key->text(), !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))))
-            return false;
-        if (m_typed.time().isValid())
-            m_edit->setTime(m_typed.time());
-        return true;
-    }
-
-private:
-    QTimeEdit *m_edit;
-    CTypedTime m_typed;
-};
-
-} // namespace
-
 QTimeEdit *laterTimeEdit(QWidget *parent)
 {
     auto *time = new QTimeEdit(parent);
     time->setObjectName(u"laterTime"_s);
     time->setDisplayFormat(u"HH:mm"_s);
-    new CLaterTimeTyping(time);
+    // Typed digits give the time they spell, as in the main program.
+    new CTimeTypingFilter<QTimeEdit, QKeyEvent>(time);
     return time;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QEvent>
+#include <QObject>
 #include <QString>
 #include <QTime>
 
@@ -30,4 +31,42 @@ private:
     bool isComplete() const;
 
     QString m_typed;
+};
+
+/// Gives a time field (Edit, a QTimeEdit) the time its typed digits spell,
+/// watching the key presses (KeyEvent, QKeyEvent) of the field and of its
+/// line, which has the focus. Made with new on the field, which owns it.
+/// A template so that this layer needs no widgets.
+template<typename Edit, typename KeyEvent>
+class CTimeTypingFilter : public QObject
+{
+public:
+    explicit CTimeTypingFilter(Edit *edit)
+        : QObject(edit)
+        , m_edit(edit)
+    {
+        edit->installEventFilter(this);
+        if (QObject *line = edit->focusProxy())
+            line->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress) {
+            if (CTypedTime::endsTyping(event->type()))
+                m_typed.reset();
+            return false;
+        }
+        const auto *key = static_cast<const KeyEvent *>(event);
+        const bool plain = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+        if (!m_typed.takeKey(key->text(), plain))
+            return false;
+        if (m_typed.time().isValid())
+            m_edit->setTime(m_typed.time());
+        return true;
+    }
+
+private:
+    Edit *m_edit;
+    CTypedTime m_typed;
 };
