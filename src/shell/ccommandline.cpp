@@ -96,7 +96,7 @@ int runCommandLine(int argc, char *argv[])
         if (std::strcmp(argv[1], verb.option) == 0)
             return verb.run ? verb.run(argc, argv) : -1;
     }
-    if (std::strcmp(argv[1], "--tray") == 0)
+    if (std::strcmp(argv[1], "--tray") == 0 || std::strcmp(argv[1], "--show-item") == 0)
         return -1;
     CErrorStreamPrompt::printError(u"unknown command %1 (plenvo --help lists the commands)"_s
                                        .arg(cutForMessage(QString::fromLocal8Bit(argv[1]))));

@@ -21,6 +21,7 @@
 #include <QProcess>
 #include <QSplitter>
 #include <QTimer>
+#include <QToolButton>
 
 namespace {
 
@@ -87,7 +88,9 @@ TEST_F(MainFrameTest, FirstStartCreatesAndOpensTheExampleFile)
     const int width = frame->mainSplitter()->width();
     const int height = frame->mainSplitter()->height();
     const QList<int> columns = frame->mainSplitter()->sizes();
-    EXPECT_EQ(columns.at(0), 50);
+    // Wide enough for the bar's folder titles in the system font, 50 at least.
+    EXPECT_EQ(columns.at(0), std::max(50, frame->shortcutBar()->sizeHint().width()));
+    EXPECT_GE(columns.at(0), frame->shortcutBar()->folderButton(2)->sizeHint().width()) << "Periodic is not cut";
     EXPECT_EQ(columns.at(1), std::min(width / 2, 200));
     EXPECT_EQ(frame->treeSplitter()->sizes().at(0), 200);
     EXPECT_EQ(frame->listSplitter()->sizes().at(0), height * 4 / 5);
