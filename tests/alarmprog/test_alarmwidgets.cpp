@@ -5,8 +5,8 @@
 #include <QTest>
 #include <QTimeEdit>
 #include <QWidget>
-#include <gtest/gtest.h>
 
+#include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
 
