@@ -24,6 +24,7 @@
 #include "store/cdatafile.h"
 #include "store/csettings.h"
 #include "testdatafile.h"
+#include "tools/csynccontroller.h"
 #include "tools/ctexteditview.h"
 #include "users/cuserdialog.h"
 #include "wholetables.h"
@@ -543,6 +544,9 @@ TEST_F(BackupWindowTest, RestoringABackupWithoutTheCalendarAccountAsksWhetherToK
     const QString question = u"This backup has no calendar account; after the restore %1 would no longer sync with "
                              "https://cal.example/dav/ as ann. Do you want to keep this account in the restored "
                              "file?"_s.arg(QFileInfo(frame->database().path()).fileName());
+    // The file that keeps the account syncs after the restore; the password
+    // it asks for is not given.
+    frame->syncController().setPasswordAsker([](const QString &) { return QString(); });
     for (const bool keep : {false, true}) {
         SCOPED_TRACE(keep ? "kept" : "not kept");
         ASSERT_TRUE(frame->database().Execute(u"DELETE FROM tSyncAccount; INSERT INTO tSyncAccount (Server, UserName, "
