@@ -11,13 +11,16 @@
 #include "store/cgendatabase.h"
 #include "store/cgenrecordset.h"
 #include "store/crecordedchange.h"
+#include "store/ctaskchanges.h"
 #include "store/ctaskrow.h"
 #include "store/rowsaving.h"
 #include "store/strftime.h"
 #include "todo/ctaskdialog.h"
 
+#include <algorithm>
 #include <QDialog>
 #include <QHeaderView>
+#include <QSet>
 
 using namespace Qt::StringLiterals;
 
@@ -158,8 +161,10 @@ bool CAgendaMode::SetUpColumns()
     if (!list)
         return false;
     const int days = shownDays();
-    const int dayWidth = days > 0 ? (list->viewport()->width() - timeColumnWidth) / days : 0;
-    QList<ListColumn> columns{{QString(), 0}, {u"Time"_s, timeColumnWidth}};
+    // The hours in the list's font, however large, with the cell's margins.
+    const int timeWidth = std::max(timeColumnWidth, list->fontMetrics().horizontalAdvance(u"00:00"_s) + 16);
+    const int dayWidth = days > 0 ? (list->viewport()->width() - timeWidth) / days : 0;
+    QList<ListColumn> columns{{QString(), 0}, {u"Time"_s, timeWidth}};
     // Each day's header, from the full date to what a narrow column holds.
     std::vector<QStringList> titles;
     for (int d = 0; d < days; ++d) {
@@ -203,6 +208,8 @@ QString CAgendaMode::BuildQuery(const QString &, int kind)
     case TasksDueBy:
         select = taskSelect;
         conditionA = taskUser + u"(tTache.[Status] = 1)"_s;
+        if (!m_onlyTasks.isEmpty())
+            conditionA += u" AND "_s + m_onlyTasks;
         conditionB = kind == TasksOfDay ? u"(tTache.[Quand] = '%s')"_s
                                         : u"(tTache.[Quand] <= '%s') AND (tTache.[Quand] like '####-##-##')"_s;
         if (kind == TasksOfDay)
@@ -437,14 +444,15 @@ void CAgendaMode::editTask(CAgendaRow &row, CTaskRow &task)
     }
     CTaskRow before;
     before.CopyFrom(task);
-    bool accepted = false;
+    std::unique_ptr<CTaskDialog> dialog;
     {
         const CEditingScope editing(*this);
-        accepted = runTaskDialog(task);
+        dialog = runTaskDialog(task);
     }
-    if (!accepted || !database())
+    if (!dialog || !database())
         return;
-    storeEdits(row, task, before, u"Edit task"_s);
+    // The alarm row belongs to the step, so that its undo takes the alarm too.
+    storeEdits(row, task, before, u"Edit task"_s, [&dialog] { dialog->writeAlarm(); });
 }
 
 void CAgendaMode::editEvent(CAgendaRow &row, CEventRecord &event)
@@ -471,10 +479,13 @@ void CAgendaMode::editEvent(CAgendaRow &row, CEventRecord &event)
 }
 
 template <typename Record>
-void CAgendaMode::storeEdits(CAgendaRow &row, Record &record, const Record &before, const QString &stepName)
+void CAgendaMode::storeEdits(CAgendaRow &row, Record &record, const Record &before, const QString &stepName,
+                             const std::function<void()> &writeFirst)
 {
     bool changed = false;
     const CRecordedChange step(*database(), stepName);
+    if (writeFirst)
+        writeFirst();
     if (!saveEdits(*database(), record, before, changed)) {
         // A file another program holds keeps the rows shown, which are what
         // it holds; a row deleted meanwhile goes with a reload.
@@ -505,14 +516,60 @@ void CAgendaMode::CreateEvent(int column, const QString &timeText)
     updateHeader(filter());
 }
 
-bool CAgendaMode::runTaskDialog(CTaskRow &task)
+std::unique_ptr<CTaskDialog> CAgendaMode::runTaskDialog(CTaskRow &task)
 {
-    CTaskDialog dialog(&task, database(), listControl());
-    return dialog.exec() == QDialog::Accepted;
+    auto dialog = std::make_unique<CTaskDialog>(&task, database(), listControl());
+    if (dialog->exec() != QDialog::Accepted)
+        dialog.reset();
+    return dialog;
 }
 
 bool CAgendaMode::runEventDialog(CEventRecord &event)
 {
     CEventDialog dialog(&event, database(), listControl());
     return dialog.exec() == QDialog::Accepted;
+}
+
+qint64 CAgendaMode::changeMark()
+{
+    return database() ? CTaskChanges::lastMark(*database()) : -1;
+}
+
+bool CAgendaMode::refreshWrittenTasks(qint64 mark)
+{
+    constexpr int mostTasksReadAlone = 200;
+    QList<int> written;
+    if (!database() || !CTaskChanges::writtenSince(*database(), mark, mostTasksReadAlone, written))
+        return false;
+    if (written.isEmpty())
+        return true;
+
+    // A written task that the agenda lists now may have entered it or moved.
+    m_onlyTasks = u'(' + CTaskChanges::idCondition(written) + u')';
+    RowList listed;
+    const bool read = fillTasks(listed);
+    m_onlyTasks.clear();
+    m_rs.reset();
+    if (!read || !listed.empty())
+        return false;
+
+    // The others left it, where they showed.
+    const QSet<int> wanted(written.cbegin(), written.cend());
+    QList<int> gone;
+    for (const auto &row : rows()) {
+        const auto *line = static_cast<const CAgendaRow *>(row.get());
+        if (line->rowKind != CAgendaRow::TaskRow)
+            continue;
+        for (int d = 0; d < shownDays(); ++d) {
+            if (const CTaskRow *task = line->task(d); task && wanted.contains(task->id))
+                gone.append(line->index());
+        }
+    }
+    if (gone.isEmpty())
+        return true;
+    // In the week views the tasks below move up their day's column.
+    if (shownDays() != 1)
+        return false;
+    removeRows(gone);
+    return true;
 }

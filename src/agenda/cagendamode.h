@@ -6,8 +6,12 @@
 #include <QDate>
 #include <QString>
 
+#include <functional>
+#include <memory>
+
 class CAgendaRow;
 class CEventRecord;
+class CTaskDialog;
 class CTaskRow;
 
 /// The day and week agenda: 1, 5 or 7 days side by side, one column per day.
@@ -90,6 +94,12 @@ public:
 
 protected:
     CListMode &reportedList() override { return *this; }
+    /// The mark of the task journal.
+    qint64 changeMark() override;
+    /// The written tasks that neither show nor are to show change nothing;
+    /// in the day view those that leave the day are taken out. Any other
+    /// change of a task needs the whole agenda read again.
+    bool refreshWrittenTasks(qint64 mark) override;
 
 private:
     bool move(int days);
@@ -102,11 +112,16 @@ private:
     /// Stores what the dialog changed in record, as one undo step named
     /// stepName, and shows the result.
     template <typename Record>
-    void storeEdits(CAgendaRow &row, Record &record, const Record &before, const QString &stepName);
+    /// Saves the edits in one recorded step; writeFirst writes what the dialog left to write.
+    void storeEdits(CAgendaRow &row, Record &record, const Record &before, const QString &stepName,
+                    const std::function<void()> &writeFirst = {});
     /// The dialogs, each behind one call: true when closed with OK.
-    bool runTaskDialog(CTaskRow &task);
+    /// The accepted dialog, whose alarm the caller writes in its step; null when cancelled.
+    std::unique_ptr<CTaskDialog> runTaskDialog(CTaskRow &task);
     bool runEventDialog(CEventRecord &event);
 
+    /// A condition on tTache that the task queries add while set.
+    QString m_onlyTasks;
     QDate m_referenceDay;
     int m_firstOffset = 0;
     int m_endOffset = 0;

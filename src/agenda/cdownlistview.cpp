@@ -62,6 +62,10 @@ void CDownListView::setDatabase(CGenDatabase *db)
 {
     m_db = db;
     m_agenda.setDatabase(db);
+    // The rows of the file shown so far go at once; the next ShowMode reads the new file.
+    m_list->deleteAllRows();
+    clearRowStyles();
+    m_notYetShown = true;
 }
 
 bool CDownListView::ShowMode(ListModeId mode, int index)
@@ -80,6 +84,12 @@ void CDownListView::RefreshCurrent()
 {
     if (!m_notYetShown)
         m_agenda.Refresh(true);
+}
+
+void CDownListView::RefreshAfterTaskWrites(qint64 stampBefore)
+{
+    if (!m_notYetShown)
+        m_agenda.RefreshAfterTaskWrites(stampBefore);
 }
 
 void CDownListView::OnTimer()

@@ -33,6 +33,8 @@ public:
 
     /// A forced refresh of the day's agenda once it has been shown.
     void RefreshCurrent() override;
+    /// Reads only the tasks written: the pane changes only where they show.
+    void RefreshAfterTaskWrites(qint64 stampBefore) override;
     CRowStyleListCtrl *listControl() const override { return m_list; }
     QLineEdit *clockLine() const { return m_clock; }
     CAgendaMode &agenda() { return m_agenda; }

@@ -173,7 +173,8 @@ void CAlarmDlg::buildControls()
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
     m_alarmOk->setFocus();
-    resize(540, 330);
+    // At least what the layout asks for, with a large font too: nothing is cut.
+    resize(QSize(540, 330).expandedTo(sizeHint()));
 
     connect(m_alarmOk, &QPushButton::clicked, this, &CAlarmDlg::reject);
     connect(m_todoOk, &QPushButton::clicked, this, &CAlarmDlg::markTaskDone);
@@ -278,6 +279,11 @@ void CAlarmDlg::markTaskDone()
     });
     if (done)
         accept();
+}
+
+QString CAlarmDlg::dataFilePath() const
+{
+    return m_db ? m_db->path() : QString();
 }
 
 const QList<CAlarmDlg::QuickLater> &CAlarmDlg::quickLaterChoices()

@@ -23,6 +23,8 @@ const CommandInfo commands[] = {
     {Id::NewEvent, u"&Event\tCtrl+E", u"Add a new event to the agenda\nNew event", u"Ctrl+E", R::EventList, modal},
     {Id::NewPeriodic, u"Pe&riodic event...\tCtrl+Q", u"Add a new periodic event or periodic todo\nNew periodic",
      u"Ctrl+Q", R::PeriodicList, modal},
+    {Id::QuickEntry, u"&Quick entry\tCtrl+Shift+N",
+     u"Type a task, an event or a periodic item in one line\nQuick entry", u"Ctrl+Shift+N", R::FileOpen, false},
     {Id::FileOpen, u"&Open...\tCtrl+O", u"Open an existing data file\nOpen", u"Ctrl+O", R::Always, modal},
     {Id::FilePrint, u"&Print...\tCtrl+P", u"Print the current list\nPrint", u"Ctrl+P", R::PrintableList, modal},
     {Id::FilePrintPreview, u"Print Pre&view...", u"Show the current list as it will be printed\nPrint Preview", u"",

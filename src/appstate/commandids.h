@@ -36,6 +36,7 @@ enum : int {
     ImportIcal = 32840,
     ExportIcal = 32841,
     RestoreBackup = 32850,
+    QuickEntry = 32860,
     CheckDataFile = 32851,
     FileOpen = 57601,
     FilePrint = 57607,

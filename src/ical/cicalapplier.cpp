@@ -1,11 +1,14 @@
 #include "cicalapplier.h"
 
 #include "cicaldirectory.h"
+#include "cicalkepttext.h"
+#include "cicalsources.h"
 #include "store/cclock.h"
 #include "store/cgendatabase.h"
 #include "store/cquery.h"
 
 #include <QByteArrayList>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
@@ -94,6 +97,7 @@ bool isMapped(icalproperty *property)
     case ICAL_DTEND_PROPERTY:
     case ICAL_STATUS_PROPERTY:
     case ICAL_COMPLETED_PROPERTY:
+    case ICAL_PERCENTCOMPLETE_PROPERTY:
     case ICAL_CATEGORIES_PROPERTY:
     case ICAL_RRULE_PROPERTY:
     case ICAL_RDATE_PROPERTY:
@@ -110,6 +114,30 @@ bool isMapped(icalproperty *property)
     default:
         return false;
     }
+}
+
+/// The name a skipped property is reported by: for one libical could not
+/// read, the name its message gives.
+QString nameOf(icalproperty *property)
+{
+    if (icalproperty_isa(property) == ICAL_XLICERROR_PROPERTY) {
+        static const QRegularExpression named(
+            u"(?:for property |No value for |property name: )([A-Za-z0-9-]+)"_s);
+        const QRegularExpressionMatch match = named.match(QString::fromUtf8(icalproperty_get_xlicerror(property)));
+        const QString name = match.hasMatch() ? match.captured(1) : u"?"_s;
+        return name == u"X"_s ? u"X-"_s : name;
+    }
+    if (icalproperty_isa(property) == ICAL_X_PROPERTY)
+        return QString::fromUtf8(icalproperty_get_x_name(property));
+    return QString::fromLatin1(icalproperty_get_property_name(property));
+}
+
+/// Whether property is libical's message about a property it kept (a
+/// parameter it does not know), which is counted as that property.
+bool isMessageOnly(icalproperty *property)
+{
+    return icalproperty_isa(property) == ICAL_XLICERROR_PROPERTY
+        && qstrncmp(icalproperty_get_xlicerror(property), "Invalid VALUE type", 18) == 0;
 }
 
 /// The unit and amount of the event dialog for an alarm offset before the
@@ -221,11 +249,11 @@ const CIcalApplier::RowSql CIcalApplier::ruleRow("tPeriodique", {"Type", "Projet
                                                                  "Qui", "Alarme", "Periodicite", "Param1", "Param2",
                                                                  "Heure", "JourAvantCopie", "DateDerniereCopie"});
 
-CIcalApplier::CIcalApplier(CGenDatabase &db, CIcalDirectory &directory, CIcalUids &uids)
-    : m_db(db)
-    , m_queries(db)
+CIcalApplier::CIcalApplier(CGenDatabase &db, CIcalDirectory &directory, CIcalUids &uids, CIcalSources &sources)
+    : m_queries(db)
     , m_directory(directory)
     , m_uids(uids)
+    , m_sources(sources)
 {
 }
 
@@ -282,7 +310,13 @@ CIcalApplier::Draft CIcalApplier::read(icalcomponent *component, icalcomponent *
     icalproperty *status = icalcomponent_get_first_property(component, ICAL_STATUS_PROPERTY);
     icalproperty *completed = icalcomponent_get_first_property(component, ICAL_COMPLETED_PROPERTY);
     const icalproperty_status state = status ? icalproperty_get_status(status) : ICAL_STATUS_NONE;
-    if (state == ICAL_STATUS_COMPLETED || state == ICAL_STATUS_CANCELLED || completed)
+    // COMPLETED beside another STATUS (NEEDS-ACTION, IN-PROCESS) is the
+    // history of a todo started again; without a STATUS, COMPLETED and
+    // PERCENT-COMPLETE:100 tell it is done.
+    icalproperty *percent = icalcomponent_get_first_property(component, ICAL_PERCENTCOMPLETE_PROPERTY);
+    const bool allDone = percent && icalproperty_get_percentcomplete(percent) >= 100;
+    if (state == ICAL_STATUS_COMPLETED || state == ICAL_STATUS_CANCELLED
+        || (state == ICAL_STATUS_NONE && (completed || allDone)))
         draft.status = 2;
     if (marked)
         draft.status = 3;
@@ -300,8 +334,10 @@ CIcalApplier::Draft CIcalApplier::read(icalcomponent *component, icalcomponent *
             ? icalcomponent_get_first_property(child, ICAL_TRIGGER_PROPERTY)
             : nullptr;
         if (!trigger) {
-            if (report)
+            if (report) {
                 ++report->skippedComponents;
+                ++report->skippedNames[QString::fromLatin1(icalcomponent_kind_to_string(icalcomponent_isa(child)))];
+            }
             continue;
         }
         ++alarms;
@@ -338,10 +374,29 @@ CIcalApplier::Draft CIcalApplier::read(icalcomponent *component, icalcomponent *
     if (report) {
         for (icalproperty *property = icalcomponent_get_first_property(component, ICAL_ANY_PROPERTY); property;
              property = icalcomponent_get_next_property(component, ICAL_ANY_PROPERTY))
-            if (!isMapped(property))
+            if (!isMapped(property) && !isMessageOnly(property)) {
                 ++report->skippedProperties;
+                ++report->skippedNames[nameOf(property)];
+            }
     }
     return draft;
+}
+
+CIcalApplier::Draft CIcalApplier::readDraft(icalcomponent *component, icalcomponent *calendar)
+{
+    return read(component, calendar, nullptr);
+}
+
+std::optional<CIcalApplier::Rule> CIcalApplier::ruleOf(icalcomponent *component, icalcomponent *calendar)
+{
+    Options options;
+    options.windowFrom = CClock::today();
+    options.windowUntil = options.windowFrom.addMonths(12);
+    Rule rule;
+    if (!icalcomponent_get_first_property(component, ICAL_RRULE_PROPERTY)
+        || !mapsToRule(component, calendar, read(component, calendar, nullptr), options, &rule))
+        return std::nullopt;
+    return rule;
 }
 
 bool CIcalApplier::mapsToRule(icalcomponent *component, icalcomponent *calendar, const Draft &draft,
@@ -568,8 +623,8 @@ bool CIcalApplier::writeRow(const RowSql &sql, CIcalKind kind, int presentId, co
         return true;
     }
     ++report.added;
-    return m_uids.bind({kind, int(write.lastInsertId())}, draft.uid.isEmpty() ? CIcalUids::newUid() : draft.uid,
-                       recurrence);
+    m_writtenUid = draft.uid.isEmpty() ? CIcalUids::newUid() : draft.uid;
+    return m_uids.bind({kind, int(write.lastInsertId())}, m_writtenUid, recurrence);
 }
 
 bool CIcalApplier::writeTask(const Draft &draft, const QString &recurrence, const QDate &due,
@@ -860,8 +915,10 @@ CIcalPrepared CIcalApplier::prepare(icalcomponent *component, icalcomponent *cal
 {
     CIcalPrepared prepared;
     prepared.what = classify(component, calendar, options, &prepared.rule);
-    if (prepared.what == CIcalPreview::Skipped)
+    if (prepared.what == CIcalPreview::Skipped) {
+        ++prepared.counted.skippedNames[QString::fromLatin1(icalcomponent_kind_to_string(icalcomponent_isa(component)))];
         return prepared;
+    }
     prepared.draft = read(component, calendar, &prepared.counted);
     if (prepared.draft.zoneUnknown)
         prepared.counted.notes.append(
@@ -885,12 +942,38 @@ bool CIcalApplier::write(const CIcalPrepared &prepared, const Options &options, 
 {
     m_options = options;
     m_errorText.clear();
+    m_writtenUid.clear();
+    if (!writeItems(prepared, report))
+        return false;
+    if (prepared.source.isEmpty() || prepared.what == CIcalPreview::Skipped)
+        return true;
+    // The occurrences of a recurring component keep its text under its
+    // UID; any other item under the UID it was written with.
+    const bool occurrences = prepared.what == CIcalPreview::Occurrences && !prepared.changedOccurrence;
+    const QString uid = occurrences || !prepared.draft.uid.isEmpty() ? prepared.draft.uid : m_writtenUid;
+    const QString recurrence = prepared.changedOccurrence ? prepared.recurrence : QString();
+    // This program's own writing, as it wrote it, is written again from the
+    // row alone: nothing to keep, and no older text to start from.
+    const CIcalApplyReport &counted = prepared.counted;
+    const bool ownWriting = !prepared.draft.nickname.isEmpty() && !occurrences && counted.skippedProperties == 0
+        && counted.skippedComponents == 0 && counted.skippedAlarms == 0;
+    if (ownWriting)
+        return m_sources.forget(uid, recurrence);
+    // The text of a series is written as it came, with nothing of a row
+    // put back into it: it is kept whole.
+    return m_sources.keep(uid, recurrence, occurrences ? prepared.source : CIcalKeptText::condensed(prepared.source));
+}
+
+bool CIcalApplier::writeItems(const CIcalPrepared &prepared, CIcalApplyReport &report)
+{
     const CIcalPreview::What what = prepared.what;
+    const CIcalApplyReport &counted = prepared.counted;
+    for (auto it = counted.skippedNames.cbegin(); it != counted.skippedNames.cend(); ++it)
+        report.skippedNames[it.key()] += it.value();
     if (what == CIcalPreview::Skipped) {
         ++report.skippedComponents;
         return true;
     }
-    const CIcalApplyReport &counted = prepared.counted;
     report.skippedComponents += counted.skippedComponents;
     report.skippedAlarms += counted.skippedAlarms;
     report.skippedProperties += counted.skippedProperties;
@@ -985,6 +1068,8 @@ bool CIcalApplier::removeByUid(const QString &uid, int *removed)
             return false;
         ++count;
     }
+    if (!m_sources.forget(uid))
+        return false;
     if (removed)
         *removed = count;
     return true;

@@ -17,6 +17,7 @@
 
 class CGenDatabase;
 class CIcalDirectory;
+class CIcalSources;
 
 /// Writes what iCalendar components hold into the rows of a data file (see
 /// CIcalMapping for the mapping). Every write belongs in the caller's
@@ -32,7 +33,7 @@ public:
         QString defaultNickname;
     };
 
-    CIcalApplier(CGenDatabase &db, CIcalDirectory &directory, CIcalUids &uids);
+    CIcalApplier(CGenDatabase &db, CIcalDirectory &directory, CIcalUids &uids, CIcalSources &sources);
 
     /// prepare() then write().
     bool apply(icalcomponent *component, icalcomponent *calendar, const Options &options,
@@ -40,7 +41,8 @@ public:
     /// Reads component with libical alone: safe in another thread than the
     /// database's, as long as libical is used in that thread only.
     static CIcalPrepared prepare(icalcomponent *component, icalcomponent *calendar, const Options &options);
-    /// Writes what prepare() read, with the database alone.
+    /// Writes what prepare() read, with the database alone, and keeps the
+    /// text it came with when prepared holds one.
     bool write(const CIcalPrepared &prepared, const Options &options, CIcalApplyReport &report);
     CIcalPreview preview(icalcomponent *component, icalcomponent *calendar);
     bool removeByUid(const QString &uid, int *removed);
@@ -51,6 +53,12 @@ public:
     /// ("20270105") or the moment in UTC ("20270105T080000Z"), or the
     /// floating time as written.
     static QString recurrenceKey(const icaltimetype &value, icalproperty *property, icalcomponent *calendar);
+
+    /// What the mapping reads of component (of calendar), without counting
+    /// what it skips.
+    static CIcalPrepared::Draft readDraft(icalcomponent *component, icalcomponent *calendar);
+    /// The periodic rule component's RRULE maps to, if any, with the default window.
+    static std::optional<CIcalPrepared::Rule> ruleOf(icalcomponent *component, icalcomponent *calendar);
 
     /// Ends what the kept statements read (see CQueryCache).
     void resetStatements() { m_queries.resetAll(); }
@@ -93,6 +101,8 @@ private:
     bool writeRule(const Draft &draft, const Rule &rule, const std::optional<CIcalItem> &held,
                    CIcalApplyReport &report);
     bool writeOccurrences(const CIcalPrepared &prepared, CIcalApplyReport &report);
+    /// write() but the keeping of the text.
+    bool writeItems(const CIcalPrepared &prepared, CIcalApplyReport &report);
 
     /// The moment of draft's alarm for an item starting at start (ending at
     /// end); invalid when there is none or it has passed (counted).
@@ -104,10 +114,11 @@ private:
     int projectOf(const Draft &draft);
     bool fail(const QString &message);
 
-    CGenDatabase &m_db;
     CQueryCache m_queries;
     CIcalDirectory &m_directory;
     CIcalUids &m_uids;
+    CIcalSources &m_sources;
+    QString m_writtenUid;   // of the row writeRow wrote last
     Options m_options;
     QString m_errorText;
 };

@@ -1,6 +1,9 @@
 #include "cicalcomposer.h"
 
 #include "cicaldirectory.h"
+#include "cicalapplier.h"
+#include "cicalkepttext.h"
+#include "cicalsources.h"
 #include "cicaltime.h"
 #include "store/cdatecalc.h"
 #include "store/cgendatabase.h"
@@ -65,6 +68,22 @@ void addAlarm(icalcomponent *component, const icaltriggertype &trigger, const QS
     icalcomponent_add_property(alarm, when);
     icalcomponent_add_property(alarm, icalproperty_new_description(summary.toUtf8().constData()));
     icalcomponent_add_component(component, alarm);
+}
+
+/// STATUS, PERCENT-COMPLETE and COMPLETED of a done task: COMPLETED is the
+/// moment of its last change ("yyyy-MM-dd HH:mm:ss", local), or the start
+/// of the day it was logged when that is another day.
+void addCompletion(icalcomponent *todo, const QString &changed, const QDate &logged)
+{
+    addText(todo, icalproperty_new_status(ICAL_STATUS_COMPLETED));
+    addText(todo, icalproperty_new_percentcomplete(100));
+    QDateTime moment = QDateTime::fromString(changed.left(19), u"yyyy-MM-dd HH:mm:ss"_s);
+    if (!moment.isValid() && changed.size() >= 10)
+        moment = QDateTime(QDate::fromString(changed.left(10), Qt::ISODate), QTime(0, 0));
+    if (logged.isValid() && (!moment.isValid() || moment.date() != logged))
+        moment = QDateTime(logged, QTime(0, 0));
+    if (moment.isValid())
+        addText(todo, icalproperty_new_completed(CIcalTime::fromUtc(moment)));
 }
 
 icaltriggertype absoluteTrigger(const QDateTime &moment)
@@ -169,10 +188,11 @@ icaldurationtype alarmInterval(int unit, int amount)
 
 } // namespace
 
-CIcalComposer::CIcalComposer(CGenDatabase &db, CIcalDirectory &directory, CIcalUids &uids)
+CIcalComposer::CIcalComposer(CGenDatabase &db, CIcalDirectory &directory, CIcalUids &uids, CIcalSources &sources)
     : m_db(db)
     , m_directory(directory)
     , m_uids(uids)
+    , m_sources(sources)
 {
 }
 
@@ -197,6 +217,8 @@ bool CIcalComposer::addIdentity(icalcomponent *component, const CIcalItem &item)
     const QString uid = m_uids.uidOf(item, true, &recurrence);
     if (uid.isEmpty())
         return false;
+    m_uid = uid;
+    m_recurrence = recurrence;
     icalcomponent_add_property(component, icalproperty_new_uid(uid.toUtf8().constData()));
     if (!m_stamp.isValid())
         m_stamp = QDateTime::currentDateTimeUtc();
@@ -209,6 +231,96 @@ bool CIcalComposer::addIdentity(icalcomponent *component, const CIcalItem &item)
             icalcomponent_add_property(component, icalproperty_new_recurrenceid(value));
     }
     return true;
+}
+
+QList<CIcalItem> CIcalComposer::changedOccurrences(const QList<CIcalItem> &occurrences)
+{
+    QList<CIcalItem> changed;
+    m_series.clear();   // their texts may have changed since
+    for (const CIcalItem &item : occurrences) {
+        // Composed, an occurrence as its series makes it gives nothing but
+        // the series.
+        bool own = false;
+        const QList<int> ids{item.id};
+        compose(item.kind, &ids, [&](CIcalComponentPtr component) {
+            own = own || icalcomponent_isa(component.get()) != ICAL_VCALENDAR_COMPONENT;
+            return true;
+        });
+        if (own)
+            changed.append(item);
+    }
+    return changed;
+}
+
+bool CIcalComposer::deliver(CIcalComponentPtr composed, const Sink &sink)
+{
+    if (!m_usesKeptTexts)
+        return sink(std::move(composed));
+    const QByteArray kept = m_sources.find(m_uid, m_recurrence);
+    if (kept.isEmpty() && !m_recurrence.isEmpty()) {
+        const QByteArray series = m_sources.find(m_uid);
+        if (!series.isEmpty())
+            return deliverOccurrence(std::move(composed), series, sink);
+    }
+    CIcalComponentPtr calendar = CIcalKeptText::parse(kept);
+    icalcomponent *item = calendar ? CIcalKeptText::itemIn(calendar.get(), icalcomponent_isa(composed.get()),
+                                                             !m_recurrence.isEmpty())
+                                   : nullptr;
+    if (!item)
+        return sink(std::move(composed));
+    return deliverKept(std::move(calendar), item, composed.get(), sink);
+}
+
+bool CIcalComposer::deliverKept(CIcalComponentPtr calendar, icalcomponent *item, icalcomponent *composed,
+                                const Sink &sink)
+{
+    if (composed) {
+        if (m_defaultNickname.isNull())
+            m_defaultNickname = m_directory.nickname(m_directory.defaultUser(QString()));
+        CIcalKeptText::merge(calendar.get(), item, composed, {m_defaultNickname, u"Imported"_s});
+    }
+    // The object is this program's writing now.
+    if (icalproperty *prodid = icalcomponent_get_first_property(calendar.get(), ICAL_PRODID_PROPERTY))
+        icalproperty_set_prodid(prodid, "-//Plenvo//Plenvo//EN");
+    CIcalKeptText::addMissingZones(calendar.get());
+    return sink(std::move(calendar));
+}
+
+bool CIcalComposer::deliverOccurrence(CIcalComponentPtr composed, const QByteArray &series, const Sink &sink)
+{
+    const auto textsOf = [](const CIcalPrepared::Draft &draft) {
+        return QStringList{draft.summary, draft.description, QString::number(draft.priority)};
+    };
+    if (!m_series.contains(m_uid)) {
+        CIcalComponentPtr calendar = CIcalKeptText::parse(series);
+        icalcomponent *master = calendar ? CIcalKeptText::itemIn(calendar.get(), icalcomponent_isa(composed.get()),
+                                                                   false)
+                                         : nullptr;
+        if (!master)
+            return sink(std::move(composed));
+        const CIcalPrepared::Draft made = CIcalApplier::readDraft(master, calendar.get());
+        const qint64 dueDays = made.start.valid && made.due.valid ? made.start.local.daysTo(made.due.local) : 0;
+        m_series.insert(m_uid, {textsOf(made), dueDays});
+        if (!deliverKept(std::move(calendar), nullptr, nullptr, sink))
+            return false;
+    }
+    // The occurrence as the series makes it needs no word of its own.
+    icalcomponent *occurrence = composed.get();
+    const CIcalPrepared::Draft draft = CIcalApplier::readDraft(occurrence, nullptr);
+    icalproperty *recurrenceId = icalcomponent_get_first_property(occurrence, ICAL_RECURRENCEID_PROPERTY);
+    const CIcalTime::Read planned = recurrenceId
+        ? CIcalTime::read(icalproperty_get_recurrenceid(recurrenceId), recurrenceId, nullptr)
+        : CIcalTime::Read();
+    const Series &made = m_series[m_uid];
+    bool asPlanned = planned.valid;
+    if (draft.isEvent)
+        asPlanned = asPlanned && planned.isDate == draft.start.isDate
+            && (planned.isDate ? planned.local.date() == draft.start.local.date() : planned.local == draft.start.local);
+    else
+        asPlanned = asPlanned && draft.due.valid && planned.local.date().addDays(made.dueDays) == draft.due.local.date();
+    if (asPlanned && textsOf(draft) == made.texts)
+        return true;
+    return sink(std::move(composed));
 }
 
 const CIcalComposer::Texts &CIcalComposer::projectTexts(int projectId)
@@ -272,11 +384,8 @@ bool CIcalComposer::composeTasks(const QList<int> *ids, const Sink &sink)
         if (due.isValid())
             addTime(todo.get(), icalproperty_new_due, CIcalTime::fromDate(due));
         const int status = int(row.integer(9));
-        const QDate changed = dayOf(row.text(7));
         if (status == 2 || status == 3) {
-            addText(todo.get(), icalproperty_new_status(ICAL_STATUS_COMPLETED));
-            if (changed.isValid())
-                addText(todo.get(), icalproperty_new_completed(CIcalTime::fromUtc(QDateTime(changed, QTime(0, 0)))));
+            addCompletion(todo.get(), row.text(7), QDate());
             if (status == 3)
                 addX(todo.get(), "X-PLENVO-STATUS", u"MARKED"_s);
         } else {
@@ -289,7 +398,7 @@ bool CIcalComposer::composeTasks(const QList<int> *ids, const Sink &sink)
         const QDateTime alarm = alarmMoment(row.text(10));
         if (alarm.isValid())
             addAlarm(todo.get(), absoluteTrigger(alarm), summary);
-        return sink(std::move(todo));
+        return deliver(std::move(todo), sink);
     });
 }
 
@@ -305,10 +414,7 @@ bool CIcalComposer::composeLog(const QList<int> *ids, const Sink &sink)
             return false;
         addSummaryAndDescription(todo.get(), row.text(2), row.text(3));
         addText(todo.get(), icalproperty_new_priority(icalPriority(int(row.integer(5)))));
-        addText(todo.get(), icalproperty_new_status(ICAL_STATUS_COMPLETED));
-        const QDate logged = dayOf(row.text(8));
-        if (logged.isValid())
-            addText(todo.get(), icalproperty_new_completed(CIcalTime::fromUtc(QDateTime(logged, QTime(0, 0)))));
+        addCompletion(todo.get(), row.text(7), dayOf(row.text(8)));
         if (int(row.integer(9)) == 3)
             addX(todo.get(), "X-PLENVO-STATUS", u"MARKED"_s);
         addUserAndProject(todo.get(), int(row.integer(6)), int(row.integer(4)));
@@ -316,7 +422,7 @@ bool CIcalComposer::composeLog(const QList<int> *ids, const Sink &sink)
         if (!row.text(7).isEmpty())
             addX(todo.get(), "X-PLENVO-CHANGED", row.text(7));
         addX(todo.get(), "X-PLENVO-LOG", row.text(8));
-        return sink(std::move(todo));
+        return deliver(std::move(todo), sink);
     });
 }
 
@@ -351,7 +457,7 @@ bool CIcalComposer::composeEvents(const QList<int> *ids, const Sink &sink)
             addAlarm(event.get(), relativeTrigger(alarmInterval(int(row.integer(8)), amount)), summary);
         else if (alarm.isValid())
             addAlarm(event.get(), absoluteTrigger(alarm), summary);
-        return sink(std::move(event));
+        return deliver(std::move(event), sink);
     });
 }
 
@@ -383,10 +489,9 @@ bool CIcalComposer::composePeriodic(const QList<int> *ids, const Sink &sink)
             addTime(rule.get(), icalproperty_new_dtstart, CIcalTime::fromLocal(QDateTime(first, time)));
         } else {
             addTime(rule.get(), icalproperty_new_dtstart, CIcalTime::fromDate(first));
-            if (isEvent)
-                addTime(rule.get(), icalproperty_new_dtend, CIcalTime::fromDate(first.addDays(1)));
-            else
-                addTime(rule.get(), icalproperty_new_due, CIcalTime::fromDate(first));
+            // DTEND and DUE come after the start: the end of its day.
+            addTime(rule.get(), isEvent ? icalproperty_new_dtend : icalproperty_new_due,
+                    CIcalTime::fromDate(first.addDays(1)));
         }
 
         // Read from text, as libical fills every field of a rule it parses.
@@ -426,6 +531,6 @@ bool CIcalComposer::composePeriodic(const QList<int> *ids, const Sink &sink)
                 offset.hours = 8;
             addAlarm(rule.get(), relativeTrigger(offset), summary);
         }
-        return sink(std::move(rule));
+        return deliver(std::move(rule), sink);
     });
 }

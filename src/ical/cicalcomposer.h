@@ -7,23 +7,32 @@
 #include <QHash>
 #include <QList>
 #include <QPair>
+#include <QStringList>
 
 #include <functional>
 
 class CGenDatabase;
 class CIcalDirectory;
+class CIcalSources;
 
 /// Builds the iCalendar components of the rows of a data file (see
 /// CIcalMapping for the mapping).
 class CIcalComposer
 {
 public:
-    CIcalComposer(CGenDatabase &db, CIcalDirectory &directory, CIcalUids &uids);
+    CIcalComposer(CGenDatabase &db, CIcalDirectory &directory, CIcalUids &uids, CIcalSources &sources);
 
     /// Calls sink with the component of every row of kind (or of the rows
     /// ids lists) in ID order, until sink returns false. False when the rows
     /// could not be read, a UID could not be stored or sink stopped.
     bool compose(CIcalKind kind, const QList<int> *ids, const std::function<bool(CIcalComponentPtr)> &sink);
+
+    /// Of occurrences (items stored under a UID and a recurrence), those
+    /// changed here from what the kept text of their series makes of them.
+    QList<CIcalItem> changedOccurrences(const QList<CIcalItem> &occurrences);
+    /// While off, items are composed of their rows alone, as if they kept
+    /// no text (default: on).
+    void setUsesKeptTexts(bool uses) { m_usesKeptTexts = uses; }
 
     /// The stamp written as DTSTAMP (default: now).
     void setStamp(const QDateTime &utc)
@@ -40,6 +49,18 @@ private:
 
     /// UID, RECURRENCE-ID and DTSTAMP of a new component for item.
     bool addIdentity(icalcomponent *component, const CIcalItem &item);
+    /// Hands sink the component composed for the item addIdentity named
+    /// last: written onto the text the item came with, when it keeps one.
+    bool deliver(CIcalComponentPtr composed, const std::function<bool(CIcalComponentPtr)> &sink);
+    /// An occurrence of a recurring component of another program whose
+    /// text is kept: the series goes out once, as it came, and the
+    /// occurrence only where it was changed here, as a RECURRENCE-ID
+    /// override of it.
+    bool deliverOccurrence(CIcalComponentPtr composed, const QByteArray &series,
+                           const std::function<bool(CIcalComponentPtr)> &sink);
+    /// The calendar of kept with item written onto it from composed, ready to go.
+    bool deliverKept(CIcalComponentPtr calendar, icalcomponent *item, icalcomponent *composed,
+                     const std::function<bool(CIcalComponentPtr)> &sink);
     void addUserAndProject(icalcomponent *component, int userId, int projectId);
     /// The texts written for a project (category, path) and a user
     /// (nickname, name when it differs), in UTF-8, kept for the next item.
@@ -50,6 +71,21 @@ private:
     CGenDatabase &m_db;
     CIcalDirectory &m_directory;
     CIcalUids &m_uids;
+    CIcalSources &m_sources;
+    QString m_uid;              // of the item composed
+    QString m_recurrence;
+    /// The user an item whose text names none was given; null until asked.
+    QString m_defaultNickname;
+    /// The series written so far, and what their texts say of each
+    /// occurrence: summary, description, priority, and the days from its
+    /// start to its due day (a todo).
+    struct Series
+    {
+        QStringList texts;
+        qint64 dueDays = 0;
+    };
+    QHash<QString, Series> m_series;
+    bool m_usesKeptTexts = true;
     QDateTime m_stamp;
     icaltimetype m_icalStamp = icaltime_null_time();
     QHash<int, Texts> m_projectTexts;

@@ -2,6 +2,7 @@
 
 #include "cicalcomponent.h"
 #include "cicalmapping.h"
+#include "cicaltime.h"
 #include "store/cdberror.h"
 #include "store/cgendatabase.h"
 #include "store/coutputfile.h"
@@ -9,6 +10,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 using namespace Qt::StringLiterals;
 
@@ -64,12 +66,35 @@ CIcalExport::Result CIcalExport::run(const Selection &selection, const std::func
     bool sinkFailed = false;
     if (!sink(calendarStart))
         sinkFailed = true;
+    // Each time zone is written once: the machine's first, then those the
+    // texts kept of other programs' items hold.
+    QSet<QByteArray> zonesWritten;
     if (!sinkFailed) {
-        if (CIcalComponentPtr zone = mapping.localTimeZone())
+        if (CIcalComponentPtr zone = mapping.localTimeZone()) {
             sinkFailed = !sink(icalText(zone.get()));
+            zonesWritten.insert(CIcalTime::localZoneName().toUtf8());
+        }
     }
+    const auto write = [&](icalcomponent *component) {
+        if (icalcomponent_isa(component) == ICAL_VTIMEZONE_COMPONENT) {
+            icalproperty *tzid = icalcomponent_get_first_property(component, ICAL_TZID_PROPERTY);
+            const QByteArray name = tzid ? QByteArray(icalproperty_get_tzid(tzid)) : QByteArray();
+            if (zonesWritten.contains(name))
+                return true;
+            zonesWritten.insert(name);
+        }
+        return sink(icalText(component));
+    };
     const auto take = [&](CIcalComponentPtr component) {
-        if (!sink(icalText(component.get()))) {
+        bool written = true;
+        if (icalcomponent_isa(component.get()) == ICAL_VCALENDAR_COMPONENT) {
+            for (icalcomponent *part = icalcomponent_get_first_component(component.get(), ICAL_ANY_COMPONENT);
+                 part && written; part = icalcomponent_get_next_component(component.get(), ICAL_ANY_COMPONENT))
+                written = write(part);
+        } else {
+            written = write(component.get());
+        }
+        if (!written) {
             sinkFailed = true;
             return false;
         }

@@ -3,8 +3,10 @@
 #include "cicalcomponent.h"
 #include "cicalmapping.h"
 #include "cicalparsedcalendar.h"
+#include "cicalprepared.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -89,12 +91,18 @@ private:
     /// property is one the mapping does not read.
     int lineOfProperty(const QByteArray &text, const Block &block, const QString &message, bool *stops) const;
     /// The VTODO and VEVENT components in import order: the ones without a
-    /// RECURRENCE-ID first, so that a changed occurrence finds its series.
-    QList<QPair<icalcomponent *, icalcomponent *>> components() const;
+    /// RECURRENCE-ID first, so that a changed occurrence finds its series;
+    /// where each stands in the text in *spans when given.
+    QList<QPair<icalcomponent *, icalcomponent *>> components(std::vector<CIcalSpan> *spans = nullptr) const;
     bool fail(int line, const QString &message);
+    /// What libical does not read as it stands in prepared's source text:
+    /// the spaces around SUMMARY and UID; for an item without a UID, one
+    /// made of its content (contents counts the items of each content).
+    static void readFromText(CIcalPrepared &prepared, QHash<QString, int> &contents);
 
     CGenDatabase &m_db;
     CIcalMapping m_mapping;
+    QByteArray m_text;      // the text loaded: each item keeps its part of it
     std::vector<CIcalParsedCalendar> m_calendars;
     std::vector<Block> m_blocks;
     std::vector<CIcalCalendarSpan> m_calendarSpans;

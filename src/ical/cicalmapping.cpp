@@ -6,15 +6,17 @@
 #include "cicaltime.h"
 #include "store/cclock.h"
 
+#include <QStringList>
+
 using namespace Qt::StringLiterals;
 
 class CIcalMapping::Impl
 {
 public:
-    Impl(CGenDatabase &db, CIcalUids &uids)
+    Impl(CGenDatabase &db, CIcalUids &uids, CIcalSources &sources)
         : directory(db)
-        , composer(db, directory, uids)
-        , applier(db, directory, uids)
+        , composer(db, directory, uids, sources)
+        , applier(db, directory, uids, sources)
     {
     }
 
@@ -31,9 +33,18 @@ public:
     bool loaded = false;
 };
 
+QString CIcalApplyReport::skippedText() const
+{
+    QStringList names;
+    for (auto it = skippedNames.cbegin(); it != skippedNames.cend(); ++it)
+        names.append(it.value() > 1 ? u"%1 (%2)"_s.arg(it.key()).arg(it.value()) : it.key());
+    return names.join(u", "_s);
+}
+
 CIcalMapping::CIcalMapping(CGenDatabase &db)
     : m_uids(db)
-    , d(std::make_unique<Impl>(db, m_uids))
+    , m_sources(db)
+    , d(std::make_unique<Impl>(db, m_uids, m_sources))
 {
     m_windowFrom = CClock::today();
     m_windowUntil = m_windowFrom.addMonths(12);
@@ -50,6 +61,28 @@ CIcalComponentPtr CIcalMapping::toComponent(const CIcalItem &item)
         return true;
     });
     return result;
+}
+
+CIcalComponentPtr CIcalMapping::toOwnComponent(const CIcalItem &item)
+{
+    d->composer.setUsesKeptTexts(false);
+    CIcalComponentPtr component = toComponent(item);
+    d->composer.setUsesKeptTexts(true);
+    return component;
+}
+
+QList<CIcalItem> CIcalMapping::changedOccurrences(const QString &uid)
+{
+    if (uid.isEmpty() || m_sources.find(uid).isEmpty() || !d->ensureLoaded())
+        return {};
+    QList<CIcalItem> occurrences;
+    for (const CIcalItem &item : m_uids.findAll(uid)) {
+        QString recurrence;
+        m_uids.uidOf(item, false, &recurrence);
+        if (!recurrence.isEmpty())
+            occurrences.append(item);
+    }
+    return d->composer.changedOccurrences(occurrences);
 }
 
 bool CIcalMapping::forEachComponent(CIcalKind kind, const QList<int> *ids,
@@ -82,6 +115,14 @@ CIcalApplier::Options applierOptions(const CIcalMapping &mapping)
 bool CIcalMapping::apply(icalcomponent *component, icalcomponent *calendar, CIcalApplyReport &report)
 {
     return applyPrepared(prepare(component, calendar), report);
+}
+
+bool CIcalMapping::apply(icalcomponent *component, icalcomponent *calendar, CIcalApplyReport &report,
+                         const QByteArray &source)
+{
+    CIcalPrepared prepared = prepare(component, calendar);
+    prepared.source = source;
+    return applyPrepared(prepared, report);
 }
 
 CIcalPrepared CIcalMapping::prepare(icalcomponent *component, icalcomponent *calendar) const
@@ -141,6 +182,7 @@ void CIcalMapping::resetStatements()
     d->applier.resetStatements();
     d->directory.resetStatements();
     m_uids.resetStatements();
+    m_sources.resetStatements();
 }
 
 void CIcalMapping::setOccurrenceWindow(const QDate &from, const QDate &until)

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "cicalcomponent.h"
+#include "cicalsources.h"
 #include "cicaluids.h"
 #include "store/ctransaction.h"
 
 #include <QDate>
 #include <QHash>
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -36,8 +38,14 @@ struct CIcalApplyReport
     int skippedProperties = 0;  // properties that do not map
     int skippedAlarms = 0;      // alarms after an item's earliest: it keeps one
     int alarmsInPast = 0;       // alarms whose moment had passed: not set
+    /// The names of the properties and components skipped, with how many
+    /// of each ("LOCATION", "VJOURNAL").
+    QMap<QString, int> skippedNames;
     /// One line for each thing that could not be held exactly.
     QStringList notes;
+
+    /// "DTEND (2), LOCATION, VJOURNAL": what skippedNames holds.
+    QString skippedText() const;
 
     int total() const { return tasks + events + periodicTodos + periodicEvents + logTasks; }
 };
@@ -72,8 +80,8 @@ struct CIcalPreview
 ///   X-PLENVO-LAST-COPY keep the rest of the rule.
 ///
 /// Times of day are written with the TZID of the machine's zone (add
-/// localTimeZone() to the calendar), or floating when libical does not know
-/// the zone. Read times in another zone, in UTC or floating are converted
+/// localTimeZone() to the calendar), or in UTC when the machine's zone is
+/// UTC or unknown to libical: never floating. Read times in another zone, in UTC or floating are converted
 /// to local time. A recurring component that no rule can hold becomes its
 /// occurrences within the occurrence window (by default the next 12 months),
 /// each an item of its own under the component's UID and its RECURRENCE-ID.
@@ -92,21 +100,33 @@ public:
     CIcalMapping &operator=(const CIcalMapping &) = delete;
 
     CIcalUids &uids() { return m_uids; }
+    /// The texts items of other programs came with.
+    CIcalSources &sources() { return m_sources; }
 
     // Data file -> iCalendar
 
     /// The component of one item, with its UID (a new item gets one, which
     /// is stored: call it inside a transaction). Null when the row is gone
-    /// or cannot be read, or for a periodic rule that never occurs.
+    /// or cannot be read, or for a periodic rule that never occurs. For an
+    /// item that keeps the text it came with (see CIcalSources), a VCALENDAR
+    /// of that text with the item's component in it written anew (see
+    /// CIcalKeptText) and everything else as it was, with a VTIMEZONE for
+    /// every TZID named.
     CIcalComponentPtr toComponent(const CIcalItem &item);
+    /// The component of item composed of its row alone, as for an item of
+    /// this program's own.
+    CIcalComponentPtr toOwnComponent(const CIcalItem &item);
+    /// The occurrences of the series of uid, a recurring component of
+    /// another program whose text is kept, that were changed here.
+    QList<CIcalItem> changedOccurrences(const QString &uid);
     /// Calls sink with the component of every item of kind (all rows, or
-    /// those of ids when given), in ID order; sink takes the component and
-    /// returns false to stop. False when the rows could not be read or sink
+    /// those of ids when given), in ID order, each as toComponent() gives
+    /// it; sink takes the component and returns false to stop. False when the rows could not be read or sink
     /// stopped.
     bool forEachComponent(CIcalKind kind, const QList<int> *ids,
                           const std::function<bool(CIcalComponentPtr)> &sink);
-    /// The VTIMEZONE of the machine's zone, null when times are written
-    /// floating (the zone is UTC or unknown to libical).
+    /// The VTIMEZONE of the machine's zone, null when times are written in
+    /// UTC (the zone is UTC or unknown to libical).
     CIcalComponentPtr localTimeZone() const;
 
     // iCalendar -> data file
@@ -118,6 +138,10 @@ public:
     /// skipped. False on a failed write; the message is in the database's
     /// CDbError or errorText().
     bool apply(icalcomponent *component, icalcomponent *calendar, CIcalApplyReport &report);
+    /// apply(), and keeps source, the text the component came in, for its
+    /// item when the component holds anything this program does not own.
+    bool apply(icalcomponent *component, icalcomponent *calendar, CIcalApplyReport &report,
+               const QByteArray &source);
     /// apply() in two steps, for an import that reads its components in a
     /// thread of its own: prepare() uses libical alone (so it may run in
     /// another thread than the database's while libical is used there
@@ -157,6 +181,7 @@ private:
 
     class Impl;
     CIcalUids m_uids;
+    CIcalSources m_sources;
     std::unique_ptr<Impl> d;
     QDate m_windowFrom;
     QDate m_windowUntil;

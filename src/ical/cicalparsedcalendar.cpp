@@ -97,6 +97,7 @@ CIcalParsedCalendar::~CIcalParsedCalendar()
 bool CIcalParsedCalendar::parse(const QByteArray &text, const CIcalCalendarSpan &span, const FaultOf &faultOf)
 {
     m_parts.clear();
+    m_partSpans.clear();
     m_fault = CIcalFault{span.whole.block, 0, u"libical cannot read this calendar"_s};
 
     // The calendar without its other components, and those in runs.
@@ -137,8 +138,10 @@ bool CIcalParsedCalendar::parse(const QByteArray &text, const CIcalCalendarSpan 
     for (std::future<void> &part : reading)
         part.get();
 
-    for (Part &part : parts)
+    for (Part &part : parts) {
         m_parts.push_back(std::move(part.calendar));
+        m_partSpans.push_back(std::move(part.spans));
+    }
     const bool read = calendarRead && std::all_of(parts.cbegin(), parts.cend(), [](const Part &p) { return p.read; });
     if (!read)
         return false;
@@ -159,10 +162,13 @@ bool CIcalParsedCalendar::parse(const QByteArray &text, const CIcalCalendarSpan 
     return true;
 }
 
-void CIcalParsedCalendar::forEachComponent(const std::function<void(icalcomponent *)> &take) const
+void CIcalParsedCalendar::forEachComponent(const std::function<void(icalcomponent *, const CIcalSpan &)> &take) const
 {
-    // The parts hold no VTIMEZONE: those went to the calendar.
-    for (const CIcalComponentPtr &part : m_parts)
-        for (icalcomponent *child : childrenOf(part.get()))
-            take(child);
+    // The parts hold no VTIMEZONE: those went to the calendar. A part is
+    // only kept when it held a component for each of its spans.
+    for (size_t p = 0; p < m_parts.size(); ++p) {
+        const std::vector<icalcomponent *> children = childrenOf(m_parts[p].get());
+        for (size_t i = 0; i < children.size(); ++i)
+            take(children[i], *m_partSpans[p][i]);
+    }
 }

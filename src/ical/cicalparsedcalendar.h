@@ -62,8 +62,9 @@ public:
     const CIcalFault &fault() const { return m_fault; }
     /// The calendar's properties and time zones.
     icalcomponent *calendar() const { return m_calendar.get(); }
-    /// Calls take with each component other than a VTIMEZONE, in the order of the text.
-    void forEachComponent(const std::function<void(icalcomponent *)> &take) const;
+    /// Calls take with each component other than a VTIMEZONE, in the order
+    /// of the text, and where it stands in the text.
+    void forEachComponent(const std::function<void(icalcomponent *, const CIcalSpan &)> &take) const;
 
     /// Components in a part at the least: fewer are not worth a thread.
     static constexpr size_t smallestPart = 1000;
@@ -72,5 +73,6 @@ public:
 private:
     CIcalComponentPtr m_calendar;
     std::vector<CIcalComponentPtr> m_parts;
+    std::vector<std::vector<const CIcalSpan *>> m_partSpans;   // the spans of each part's components
     CIcalFault m_fault;
 };

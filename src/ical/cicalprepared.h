@@ -49,6 +49,8 @@ struct CIcalPrepared
         int periodicity = 0;
         int param1 = 0;
         int param2 = 0;
+
+        bool operator==(const Rule &) const = default;
     };
     /// One occurrence of a recurring component no rule can hold.
     struct Occurrence
@@ -70,4 +72,7 @@ struct CIcalPrepared
     bool hasStart = false;
     /// What reading counted (skipped properties, alarms, components; notes).
     CIcalApplyReport counted;
+    /// The text the component came with, kept for its item when given (see
+    /// CIcalSources).
+    QByteArray source;
 };

@@ -41,22 +41,36 @@ QString localZoneName()
     return machineZone().name;
 }
 
-CIcalComponentPtr localZoneComponent()
+namespace {
+
+/// The rules of zone from 1970 on, under name.
+CIcalComponentPtr zoneRules(icaltimezone *zone, const QByteArray &name)
 {
-    icaltimezone *zone = localZone();
-    if (!zone)
-        return nullptr;
-    icalcomponent *rules = icaltimezone_get_component(zone);
+    icalcomponent *rules = zone ? icaltimezone_get_component(zone) : nullptr;
     if (!rules)
         return nullptr;
     CIcalComponentPtr copy(icalcomponent_new_clone(rules));
     icaltimetype start = icaltime_from_string("19700101T000000Z");
     icaltimezone_truncate_vtimezone(copy.get(), start, icaltime_null_time(), 1);
-    const QByteArray name = localZoneName().toUtf8();
     icalproperty *tzid = icalcomponent_get_first_property(copy.get(), ICAL_TZID_PROPERTY);
     if (tzid)
         icalproperty_set_tzid(tzid, name.constData());
     return copy;
+}
+
+} // namespace
+
+CIcalComponentPtr localZoneComponent()
+{
+    return zoneRules(localZone(), localZoneName().toUtf8());
+}
+
+CIcalComponentPtr zoneComponent(const QByteArray &tzid)
+{
+    icaltimezone *zone = icaltimezone_get_builtin_timezone(tzid.constData());
+    if (!zone)
+        zone = icaltimezone_get_builtin_timezone_from_tzid(tzid.constData());
+    return zoneRules(zone, tzid);
 }
 
 icaltimetype fromDate(const QDate &day)
@@ -73,6 +87,13 @@ icaltimetype fromDate(const QDate &day)
 
 icaltimetype fromLocal(const QDateTime &moment)
 {
+    // Without a zone libical knows (the machine runs on UTC, or on a zone
+    // missing from libical's database) the moment goes out in UTC: a
+    // floating time would be read at the same hour in every zone.
+    if (!localZone()) {
+        const QDateTime local(moment.date(), moment.time());
+        return fromUtc(local);
+    }
     icaltimetype value = icaltime_null_time();
     value.year = moment.date().year();
     value.month = moment.date().month();
@@ -123,11 +144,15 @@ icaltimezone *zoneOf(icalproperty *property, icalcomponent *calendar, bool *unkn
     const char *tzid = parameter ? icalparameter_get_tzid(parameter) : nullptr;
     if (!tzid || !*tzid)
         return nullptr;
-    icaltimezone *zone = calendar ? icalcomponent_get_timezone(calendar, tzid) : nullptr;
+    // A TZID that names a zone of the time zone database is read by that
+    // zone's rules: a VTIMEZONE under such a name is only a copy of them,
+    // and servers that rewrite it lose the minutes of offsets such as
+    // +0530. A TZID of any other name is read by the file's VTIMEZONE.
+    icaltimezone *zone = icaltimezone_get_builtin_timezone(tzid);
     if (!zone)
         zone = icaltimezone_get_builtin_timezone_from_tzid(tzid);
-    if (!zone)
-        zone = icaltimezone_get_builtin_timezone(tzid);
+    if (!zone && calendar)
+        zone = icalcomponent_get_timezone(calendar, tzid);
     if (!zone && unknown)
         *unknown = true;
     return zone;

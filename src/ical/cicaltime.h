@@ -10,16 +10,19 @@
 /// iCalendar time values.
 namespace CIcalTime {
 
-/// The machine's zone as libical knows it; null when times are written
-/// floating (UTC, or a zone libical has no rules for).
+/// The machine's zone as libical knows it; null when times are written in
+/// UTC (the zone is UTC, or one libical has no rules for).
 icaltimezone *localZone();
 /// The IANA name written as TZID for localZone(), empty when null.
 QString localZoneName();
 /// A VTIMEZONE for localZone() under its IANA name, from 1970 on.
 CIcalComponentPtr localZoneComponent();
+/// A VTIMEZONE of libical's zone named tzid, under that name, from 1970
+/// on; null when libical has no zone of that name.
+CIcalComponentPtr zoneComponent(const QByteArray &tzid);
 
 icaltimetype fromDate(const QDate &day);
-/// A local wall time, with localZone() (floating when null).
+/// A local wall time, with localZone(), or in UTC when that is null.
 icaltimetype fromLocal(const QDateTime &moment);
 icaltimetype fromUtc(const QDateTime &moment);
 /// A DATE or DATE-TIME property holding value, with TZID when the value

@@ -12,6 +12,14 @@ public:
 
     /// Force-refreshes the pane's current list, if any.
     virtual void RefreshCurrent() = 0;
+    /// After a list of the companion wrote tasks only, the file having been
+    /// at stampBefore (CGenDatabase::writeStamp) until then: a pane that can
+    /// tell which of its rows those writes touch changes only those.
+    virtual void RefreshAfterTaskWrites(qint64 stampBefore)
+    {
+        Q_UNUSED(stampBefore);
+        RefreshCurrent();
+    }
 
     virtual CRowStyleListCtrl *listControl() const = 0;
 

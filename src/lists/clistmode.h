@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class CListRow;
@@ -103,6 +104,11 @@ public:
     /// The timed refresh, now: the rows that changed are redrawn in place and
     /// the selection stays, unless the number of rows changed.
     bool RefreshChanges();
+    /// After this program wrote tasks only (a check box ticked in another
+    /// list), the file having been at stampBefore until then: when the rows
+    /// shown were read at that stamp, reads only the tasks written and
+    /// changes the list only where they show; otherwise reloads.
+    bool RefreshAfterTaskWrites(qint64 stampBefore);
     /// Shows only the rows whose text or description contains text.
     bool Search(const QString &text);
     /// The row object at the hit's row, null when there is none.
@@ -125,8 +131,8 @@ public:
     const RowList &rows() const { return m_rows; }
     int rowCount() const { return m_rowCount; }
     QDateTime lastLoadTime() const { return m_lastLoad; }
-    /// Restarts the 5-second period of the timed refresh at moment.
-    void setLastLoadTime(const QDateTime &moment) { m_lastLoad = moment; }
+    /// Restarts the 5-second period of the timed refresh now, the rows read at moment.
+    void setLastLoadTime(const QDateTime &moment);
 
 protected:
     using RowFactory = std::function<std::unique_ptr<CListRow>()>;
@@ -158,6 +164,9 @@ protected:
     /// false when the whole list must be read again (the default), as when a
     /// row enters the list or changes its place in it.
     virtual bool refreshChangedRows(qint64 mark);
+    /// As refreshChangedRows, where only tasks were written since mark; by
+    /// default refreshChangedRows itself, for a list of tasks alone.
+    virtual bool refreshWrittenTasks(qint64 mark);
 
     /// Rows drawn since the last clear; Fill and DrawRow keep it.
     int m_rowCount = 0;
@@ -180,6 +189,8 @@ private:
     RowList m_rows;
     bool m_editing = false;
     QDateTime m_lastLoad;
+    // When the period of the timed refresh began, on the steady clock.
+    std::optional<qint64> m_periodStart;
     // What the rows on screen were read from: the data file's write stamp,
     // the day, which texts such as "today" depend on, and the change mark.
     bool m_readValid = false;

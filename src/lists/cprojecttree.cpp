@@ -14,6 +14,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QStyledItemDelegate>
 
 #include <unordered_map>
@@ -310,7 +311,7 @@ bool CProjectTree::SelectProject(int id)
     if (currentItem() == node->item) {
         // Selecting the selected project again still makes it current.
         node->item->setSelected(true);
-        selectionChanged(node->item);
+        projectSelected(node->item);
     } else {
         setCurrentItem(node->item);
     }
@@ -368,10 +369,10 @@ QString CProjectTree::selectionFilter(int id) const
 void CProjectTree::onCurrentItemChanged(QTreeWidgetItem *current)
 {
     if (current)
-        selectionChanged(current);
+        projectSelected(current);
 }
 
-void CProjectTree::selectionChanged(QTreeWidgetItem *item)
+void CProjectTree::projectSelected(QTreeWidgetItem *item)
 {
     const Node *node = nodeOf(item);
     m_currentProject = node ? node->id : 0;
@@ -487,6 +488,30 @@ void CProjectTree::NewTask()
 {
     if (auto *mode = dynamic_cast<CListMode *>(m_client.nextClient()))
         mode->OnEmptyDoubleClick(nullptr);
+}
+
+void CProjectTree::paintEvent(QPaintEvent *event)
+{
+    QTreeWidget::paintEvent(event);
+    // No item is made current on purpose (that would select a project), so
+    // the style draws no item's focus: the view draws its own.
+    if (!hasFocus() || currentIndex().isValid())
+        return;
+    QPainter painter(viewport());
+    painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+    painter.drawRect(viewport()->rect().adjusted(1, 1, -1, -1));
+}
+
+void CProjectTree::focusInEvent(QFocusEvent *event)
+{
+    QTreeWidget::focusInEvent(event);
+    viewport()->update();
+}
+
+void CProjectTree::focusOutEvent(QFocusEvent *event)
+{
+    QTreeWidget::focusOutEvent(event);
+    viewport()->update();
 }
 
 void CProjectTree::contextMenuEvent(QContextMenuEvent *event)

@@ -106,6 +106,10 @@ signals:
 
 protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
+    /// With the focus and no current item, the whole view shows the focus.
+    void paintEvent(QPaintEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     class ProjectItem;
@@ -145,7 +149,7 @@ private:
     Node *nodeOf(const QTreeWidgetItem *item) const;
     void clearNodes();
     void onCurrentItemChanged(QTreeWidgetItem *current);
-    void selectionChanged(QTreeWidgetItem *item);
+    void projectSelected(QTreeWidgetItem *item);
     bool rename(Node *node, const QString &name);
     void rebuildPaths(Node *node);
     void showPopupMenu(QTreeWidgetItem *item);

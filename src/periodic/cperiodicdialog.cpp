@@ -56,13 +56,6 @@ QPixmap iconPixmap(const QString &path, bool faded = false)
     return pale;
 }
 
-/// The days before that choosing a periodicity proposes.
-int defaultDaysBefore(int periodicity)
-{
-    static constexpr std::array<int, 4> days = {1, 6, 7, 60};
-    return periodicity >= 0 && periodicity < int(days.size()) ? days[std::size_t(periodicity)] : 1;
-}
-
 /// The days of a month (0 = January) that a yearly rule may fall on: a
 /// rule on 29 February would come only every four years.
 int daysInMonth(int month)
@@ -359,7 +352,7 @@ void CPeriodicDialog::applyKindRules()
 void CPeriodicDialog::onPeriodicityClicked(int periodicity)
 {
     applyPeriodicityRules();
-    m_daysBefore->setText(QString::number(defaultDaysBefore(periodicity)));
+    m_daysBefore->setText(QString::number(CPeriodicRecord::defaultDaysBefore(periodicity)));
 }
 
 void CPeriodicDialog::applyPeriodicityRules()

@@ -2,6 +2,7 @@
 
 #include "print/creportcanvas.h"
 #include "print/creportlayout.h"
+#include "print/creporttext.h"
 #include "print/creporttrace.h"
 #include "store/cgendatabase.h"
 #include "store/cgenrecordset.h"
@@ -60,8 +61,36 @@ void addHeading(CReportSection &header, int position, int left, int size, int we
     addRule(header, 2, BodySize, left, 95, penWidth);
 }
 
+constexpr int numberLeft = 35;
+constexpr int numberColumn = 3;
+
+/// The right edge of the number column: wide enough for the widest number
+/// of the report on one line, at least the usual 5 %.
+int numberRight(CReportLayout &layout, CGenRecordSet *recordset)
+{
+    int right = numberLeft + 4;
+    CGenDatabase *db = layout.database();
+    if (!db || !recordset || recordset->rowCount() == 0)
+        return right;
+    QString widest;
+    do {
+        const QString number = recordset->GetField(numberColumn);
+        if (number.size() > widest.size())
+            widest = number;
+    } while (db->Next(recordset));
+    db->MoveFirst(recordset);
+    CReportText text(layout.canvas(), Black, BodySize);
+    text.SetStyle(fontDescription(Normal));
+    text.SetText(widest);
+    const int oneLine = text.Measure(numberLeft, 95);
+    while (right < 60 && text.Measure(numberLeft, right) > oneLine)
+        ++right;
+    return right;
+}
+
 void buildTaskLayout(CReportLayout &project, CGenRecordSet *recordset)
 {
+    const int number = numberRight(project, recordset);
     project.SetGroup(recordset, 7, true);
     addHeading(project.header(), 7, 5, 65, 800, 6);
 
@@ -75,9 +104,9 @@ void buildTaskLayout(CReportLayout &project, CGenRecordSet *recordset)
         {1, 1, BodySize, 12, 14, Normal},   // priority mark
         {0, 1, BodySize, 15, 26, Normal},   // date
         {2, 1, BodySize, 27, 34, Normal},   // nickname
-        {3, 1, BodySize, 35, 39, Normal},   // number
-        {4, 1, BodySize, 40, 95, Normal},   // task
-        {5, 2, BodySize, 40, 95, Normal},   // description
+        {numberColumn, 1, BodySize, numberLeft, number, Normal},
+        {4, 1, BodySize, number + 1, 95, Normal},   // task
+        {5, 2, BodySize, number + 1, 95, Normal},   // description
     });
     addSeparator(task);
 }

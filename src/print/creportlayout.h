@@ -30,6 +30,8 @@ public:
     CReportSection &header() { return m_header; }
     CReportSection &body() { return m_body; }
     CReportLayout *child() const { return m_child.get(); }
+    CReportCanvas *canvas() const { return m_canvas; }
+    CGenDatabase *database() const { return m_db; }
 
     /// Prints the group of the current record from y on and returns the y
     /// below it; done becomes true after the last record.

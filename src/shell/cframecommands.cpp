@@ -45,10 +45,10 @@ const MenuLayout menuLayouts[] = {
 
 const MenuLayout newMenu = {u"&New",
                             {Id::NewFile, separator, Id::NewProject, Id::NewSubProject, separator, Id::NewTask,
-                             separator, Id::NewEvent, separator, Id::NewPeriodic}};
+                             separator, Id::NewEvent, separator, Id::NewPeriodic, separator, Id::QuickEntry}};
 
-const int toolBarEntries[] = {Id::FileOpen, Id::FilePrint, separator, Id::Undo, Id::Redo, separator, Id::About,
-                              Id::ContextHelp};
+const int toolBarEntries[] = {Id::FileOpen, Id::FilePrint, separator, Id::QuickEntry, separator, Id::Undo, Id::Redo,
+                              separator, Id::About, Id::ContextHelp};
 
 struct CommandIcon {
     int id;
@@ -58,6 +58,7 @@ struct CommandIcon {
 const CommandIcon commandIcons[] = {
     {Id::FileOpen, u":/icons/toolbar/open.svg"},
     {Id::FilePrint, u":/icons/toolbar/print.svg"},
+    {Id::QuickEntry, u":/icons/toolbar/quickentry.svg"},
     {Id::Undo, u":/icons/toolbar/undo.svg"},
     {Id::Redo, u":/icons/toolbar/redo.svg"},
     {Id::About, u":/icons/toolbar/about.svg"},

@@ -1,5 +1,7 @@
 #include "cmainlistview.h"
 
+#include "cquickentryfield.h"
+
 #include "agenda/cagendamode.h"
 #include "agenda/callevents.h"
 #include "appstate/cappstate.h"
@@ -14,6 +16,9 @@
 #include "store/cdatecalc.h"
 #include "store/cgendatabase.h"
 #include "store/cgenrecordset.h"
+#include "store/ceventrecord.h"
+#include "store/cperiodicrecord.h"
+#include "store/ctaskrow.h"
 #include "store/csettings.h"
 #include "store/strftime.h"
 #include "todo/ctodomode.h"
@@ -37,7 +42,8 @@ namespace {
 constexpr int buttonImageCount = 7;
 constexpr int modeIconSize = 32;
 
-// Where the list starts, below the header, and the margins around it.
+// Where the list starts, below the header (and the quick entry field above
+// it), and the margins around it.
 constexpr int listTop = 80;
 constexpr int margin = 10;
 constexpr int placementWidth = 620;
@@ -66,6 +72,18 @@ std::unique_ptr<CListMode> createListMode(ListModeId id)
     return nullptr;
 }
 
+/// The id of the task, event or periodic rule of a row, 0 for another row.
+int itemId(const CListRow &row)
+{
+    if (const auto *task = dynamic_cast<const CTaskRow *>(&row))
+        return task->id;
+    if (const auto *event = dynamic_cast<const CEventRecord *>(&row))
+        return event->id;
+    if (const auto *rule = dynamic_cast<const CPeriodicRecord *>(&row))
+        return rule->id;
+    return 0;
+}
+
 } // namespace
 
 CMainListView::CMainListView(QWidget *parent)
@@ -74,8 +92,12 @@ CMainListView::CMainListView(QWidget *parent)
     , m_listImages(listImages())
     , m_buttonImages(numberedIcons(u":/icons/buttons/button%1.svg"_s, buttonImageCount, 1))
 {
+    m_quickEntry = new CQuickEntryField(this);
+    m_quickEntry->setObjectName(u"quickEntryField"_s);
+    connect(m_quickEntry, &CQuickEntryField::stored, this, &CMainListView::showStoredItem);
     buildHeader();
     m_list = new CRowStyleListCtrl(this);
+    connect(m_quickEntry, &CQuickEntryField::left, m_list, [this] { m_list->setFocus(Qt::OtherFocusReason); });
     m_list->setObjectName(u"list"_s);
     m_list->setImages(m_listImages);
     connect(m_list, &CRowStyleListCtrl::cellClicked, this, &CMainListView::onCellClicked);
@@ -87,7 +109,7 @@ CMainListView::CMainListView(QWidget *parent)
 
     m_timer.setInterval(1000);
     connect(&m_timer, &QTimer::timeout, this, &CMainListView::OnTimer);
-    setMinimumSize(200, listTop + 40);
+    setMinimumSize(200, headerTop() + listTop + 40);
     placeControls();
 }
 
@@ -120,7 +142,8 @@ void CMainListView::buildHeader()
     m_userCaption->setObjectName(u"userCaption"_s);
     m_userCombo = new QComboBox(m_header);
     m_userCombo->setObjectName(u"userFilter"_s);
-    m_userCombo->setMinimumContentsLength(12);
+    // A nickname is at most 10 characters.
+    m_userCombo->setMinimumContentsLength(10);
     m_userCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_userCaption->setBuddy(m_userCombo);
     connect(m_userCombo, &QComboBox::activated, this, &CMainListView::onUserChosen);
@@ -130,10 +153,12 @@ void CMainListView::buildHeader()
     m_progress->setTextVisible(false);
     m_progress->setRange(0, 1);
     m_progress->setValue(0);
-    m_progress->setFixedWidth(140);
+    // The bar gives way first when the header is short of room; the count never does.
+    m_progress->setMinimumWidth(40);
+    m_progress->setMaximumWidth(140);
     m_countText = new QLabel(u"Done Task"_s, m_header);
     m_countText->setObjectName(u"countText"_s);
-    m_countText->setMinimumWidth(m_countText->fontMetrics().horizontalAdvance(u"Task(s): 00000 / Done: 00000  (100%)"_s));
+    m_countText->setMinimumWidth(m_countText->fontMetrics().horizontalAdvance(u"Task(s): 0000 / Done: 0000  (100%)"_s));
 
     m_projectCaption = new QLabel(u"Project"_s, m_header);
     m_projectCaption->setObjectName(u"projectCaption"_s);
@@ -247,6 +272,7 @@ void CMainListView::SetDatabase(CGenDatabase *db)
 {
     m_db = db;
     m_rs.reset();
+    m_quickEntry->setDatabase(db);
     if (m_description)
         m_description->setDatabase(db);
     if (m_treeLink.client)
@@ -601,9 +627,23 @@ void CMainListView::onCellClicked(int row, int column)
     if (!mode || row < 0 || column < 0)
         return;
     ListHit hit = hitAt(row, column);
-    mode->OnCellClick(hit);
-    if (m_mode == ListModeId::Todo)
-        refreshCompanion();
+    clickCell(*mode, hit);
+}
+
+void CMainListView::clickCell(CListMode &mode, ListHit &hit)
+{
+    const qint64 stamp = writeStamp();
+    mode.OnCellClick(hit);
+    // A click in the todo list writes at most the status of its task: the
+    // today pane changes only when that task shows there.
+    CListHost *other = companion();
+    if (m_mode == ListModeId::Todo && other && writeStamp() != stamp)
+        other->RefreshAfterTaskWrites(stamp);
+}
+
+qint64 CMainListView::writeStamp() const
+{
+    return m_db && m_db->IsOpen() ? m_db->writeStamp() : 0;
 }
 
 void CMainListView::onCellDoubleClicked(int row, int column)
@@ -619,8 +659,8 @@ void CMainListView::onCellDoubleClicked(int row, int column)
         mode->OnRowDoubleClick(hit);
     } else {
         // A double click on the todo list's check box is a second click on it.
-        mode->OnCellClick(hit);
-        refreshCompanion();
+        clickCell(*mode, hit);
+        return;
     }
     if (shownMode == ListModeId::Agenda || shownMode == ListModeId::Todo || shownMode == ListModeId::AllEvents)
         refreshCompanion();
@@ -644,6 +684,7 @@ void CMainListView::setPaneEnabled(bool enabled)
 {
     m_userCombo->setEnabled(enabled);
     m_list->setEnabled(enabled);
+    m_quickEntry->setEnabled(enabled);
 }
 
 void CMainListView::resizeEvent(QResizeEvent *event)
@@ -660,10 +701,79 @@ void CMainListView::showEvent(QShowEvent *event)
         m_timer.start();
 }
 
+int CMainListView::headerTop() const
+{
+    return 6 + m_quickEntry->sizeHint().height() + 4;
+}
+
 void CMainListView::placeControls()
 {
     const int w = std::max(width(), placementWidth);
-    const int h = std::max(height(), placementHeight);
-    m_header->setGeometry(margin, 6, w - 2 * margin, listTop - 12);
-    m_list->setGeometry(margin, listTop, w - 2 * margin, h - listTop - margin);
+    const int top = headerTop();
+    const int h = std::max(height(), placementHeight + top);
+    m_quickEntry->setGeometry(margin, 6, w - 2 * margin, m_quickEntry->sizeHint().height());
+    m_header->setGeometry(margin, top, w - 2 * margin, listTop - 12);
+    m_list->setGeometry(margin, top + listTop, w - 2 * margin, h - top - listTop - margin);
+}
+
+void CMainListView::focusQuickEntry()
+{
+    m_quickEntry->activate();
+}
+
+void CMainListView::showStoredItem(const QuickEntryStored &item)
+{
+    if (!m_db || !m_db->IsOpen())
+        return;
+    if (item.kind == QuickEntryDraft::Task) {
+        // The task may be in a project made for it, or in one the list does not show.
+        std::unique_ptr<CGenRecordSet> rs;
+        const int project = m_db->OpenFirst(rs, u"SELECT Projet FROM tTache WHERE ID = ?"_s, {item.id})
+            ? rs->GetFieldInt(0)
+            : 0;
+        if (m_treeLink.reload)
+            m_treeLink.reload();
+        if (!showList(ListModeId::Todo, 0))
+            return;
+        currentMode()->Refresh(true);
+        if (!selectItem(item.id) && m_tree && m_tree->SelectProject(project) && !selectItem(item.id)) {
+            TodoAll();
+            selectItem(item.id);
+        }
+    } else {
+        const bool event = item.kind == QuickEntryDraft::Event;
+        const ListModeId mode = event ? ListModeId::AllEvents : ListModeId::Periodic;
+        if (!showList(mode, item.kind == QuickEntryDraft::PeriodicEvent ? 1 : 0))
+            return;
+        currentMode()->Refresh(true);
+        if (!selectItem(item.id)) {
+            currentMode()->Reset();
+            selectItem(item.id);
+        }
+    }
+    refreshCompanion();
+}
+
+bool CMainListView::showList(ListModeId mode, int index)
+{
+    // Showing the list shown already would store its column layout in the
+    // settings file for nothing.
+    if (m_mode == mode && m_index == index && currentMode())
+        return true;
+    return ShowMode(mode, index);
+}
+
+bool CMainListView::selectItem(int id)
+{
+    const CListMode *shown = currentMode();
+    if (!shown)
+        return false;
+    for (const auto &row : shown->rows()) {
+        if (row && itemId(*row) == id) {
+            m_list->selectRow(row->index());
+            m_list->scrollTo(m_list->currentIndex());
+            return true;
+        }
+    }
+    return false;
 }

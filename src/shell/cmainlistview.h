@@ -18,6 +18,8 @@
 
 class CDataClient;
 class CGenDatabase;
+class CQuickEntryField;
+struct QuickEntryStored;
 class CGenRecordSet;
 class CListMode;
 class CProjectTree;
@@ -90,7 +92,7 @@ public:
     /// Puts the object of list mode id in place; the pane owns it.
     void setMode(ListModeId id, std::unique_ptr<CListMode> mode);
 
-    /// Enables or disables the user filter and the list.
+    /// Enables or disables the quick entry field, the user filter and the list.
     void setPaneEnabled(bool enabled);
 
     /// The agenda's navigation; they do nothing unless the agenda is shown.
@@ -103,6 +105,13 @@ public:
     /// Reloads the project tree, then shows the tasks of every project whose
     /// text or description contains text; only while the todo list is shown.
     bool FindInTodo(const QString &text);
+    /// The quick entry field above the header.
+    CQuickEntryField *quickEntry() const { return m_quickEntry; }
+    /// Gives the quick entry field the focus.
+    void focusQuickEntry();
+    /// Shows the list that holds a stored item, with the item selected.
+    void showStoredItem(const QuickEntryStored &item);
+
     /// Saves tutorial task n (1 to 7) of the example file in the current project.
     bool CreateTutorialTask(int n);
 
@@ -138,11 +147,22 @@ private:
     void onUserChosen(int index);
     void onButton(int button);
     void onCellClicked(int row, int column);
+    /// The mode's click on a cell, then the companion's refresh of what it wrote.
+    void clickCell(CListMode &mode, ListHit &hit);
     void onCellDoubleClicked(int row, int column);
     void onRowSelected(int row);
     void onHeaderClicked(int column);
     ListHit hitAt(int row, int column) const;
+    /// ShowMode, unless that list is shown already.
+    bool showList(ListModeId mode, int index);
+    /// Selects the row of the current mode whose item has id; false when
+    /// the list does not hold it.
+    bool selectItem(int id);
+    /// Where the header starts, below the quick entry field.
+    int headerTop() const;
     void refreshCompanion();
+    /// The open file's write stamp, 0 without one.
+    qint64 writeStamp() const;
     void wireMode(ListModeId id);
     /// The mode that lists the tasks of the project tree's selection.
     CListMode *treeMode() const;
@@ -162,6 +182,7 @@ private:
     QList<QIcon> m_listImages;
     QList<QIcon> m_buttonImages;
 
+    CQuickEntryField *m_quickEntry = nullptr;
     QWidget *m_header = nullptr;
     QLabel *m_icon = nullptr;
     std::array<QToolButton *, 3> m_buttons{};

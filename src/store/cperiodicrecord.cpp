@@ -10,6 +10,7 @@
 #include "store/ctransaction.h"
 #include "store/rowsaving.h"
 
+#include <array>
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
@@ -330,6 +331,12 @@ const QStringList &CPeriodicRecord::monthNames()
                                    u"May"_s,     u"June"_s,     u"July"_s,      u"August"_s,
                                    u"September"_s, u"October"_s, u"November"_s, u"December"_s};
     return names;
+}
+
+int CPeriodicRecord::defaultDaysBefore(int periodicity)
+{
+    static constexpr std::array<int, 4> days = {1, 6, 7, 60};
+    return periodicity >= 0 && periodicity < int(days.size()) ? days[std::size_t(periodicity)] : 1;
 }
 
 QString CPeriodicRecord::periodicityText(int periodicity, int param1, int param2)

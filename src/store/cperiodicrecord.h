@@ -66,6 +66,9 @@ public:
     /// "Daily", "Weekly: Monday", "Monthly: day 5", "Yearly: 14, February";
     /// empty for an unknown periodicity.
     static QString periodicityText(int periodicity, int param1, int param2);
+    /// The days before its due date that an occurrence of a new rule of
+    /// periodicity is copied into the lists, as the periodic dialog proposes.
+    static int defaultDaysBefore(int periodicity);
     /// The due day of the occurrence after last of a rule of periodicity
     /// with param1 and param2; invalid when last is or the day never comes.
     static QDate nextDueDay(int periodicity, int param1, int param2, const QDate &last);

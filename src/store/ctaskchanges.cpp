@@ -4,6 +4,7 @@
 #include "cgenrecordset.h"
 
 #include <QSet>
+#include <QStringList>
 
 #include <memory>
 
@@ -63,6 +64,14 @@ bool CTaskChanges::writtenSince(CGenDatabase &db, qint64 mark, int mostTasks, QL
         }
     }
     return sawMark;
+}
+
+QString CTaskChanges::idCondition(const QList<int> &ids)
+{
+    QStringList numbers;
+    for (int id : ids)
+        numbers.append(QString::number(id));
+    return u"tTache.[ID] IN ("_s + numbers.join(u", "_s) + u')';
 }
 
 bool CTaskChanges::prune(CGenDatabase &db, int keep)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QString>
 
 class CGenDatabase;
 
@@ -19,6 +20,9 @@ public:
     /// were removed, a write may have changed every task (a project's or a
     /// user's row), or more than mostTasks tasks were written.
     static bool writtenSince(CGenDatabase &db, qint64 mark, int mostTasks, QList<int> &ids);
+
+    /// The condition "tTache.[ID] IN (...)" of tasks ids, for a list's query.
+    static QString idCondition(const QList<int> &ids);
 
     /// Removes all but the latest keep entries; true when done or when the
     /// file has no journal.

@@ -1,5 +1,7 @@
 #include "cundojournal.h"
 
+#include "cbulkwritecache.h"
+
 #include "cgendatabase.h"
 #include "csessionapi.h"
 #include "store/ctransaction.h"
@@ -71,20 +73,32 @@ QString valueText(sqlite3_value *value)
     return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(value)));
 }
 
+/// Tables whose rows a trigger deletes with the row they belong to: when a
+/// step deletes both, the trigger has deleted the row before the step gets
+/// to it, and it is gone as the step wants it.
+bool deletedWithItsOwner(const char *table)
+{
+    return qstricmp(table, "tTacheDue") == 0 || qstricmp(table, "tEventEnd") == 0;
+}
+
 int onConflict(void *context, int type, sqlite3_changeset_iter *iter)
 {
     auto *conflict = static_cast<Conflict *>(context);
     if (conflict->seen)
         return SQLITE_CHANGESET_ABORT;
-    conflict->seen = true;
-    conflict->type = type;
     const CSessionApi &api = *conflict->api;
     const char *table = nullptr;
     int columns = 0;
     int op = 0;
     int indirect = 0;
-    if (api.op(iter, &table, &columns, &op, &indirect) != SQLITE_OK)
+    if (api.op(iter, &table, &columns, &op, &indirect) != SQLITE_OK) {
+        conflict->seen = true;
         return SQLITE_CHANGESET_ABORT;
+    }
+    if (type == SQLITE_CHANGESET_NOTFOUND && op == SQLITE_DELETE && deletedWithItsOwner(table))
+        return SQLITE_CHANGESET_OMIT;
+    conflict->seen = true;
+    conflict->type = type;
     conflict->table = QString::fromUtf8(table);
     unsigned char *primaryKey = nullptr;
     api.pk(iter, &primaryKey, &columns);
@@ -414,9 +428,12 @@ bool CUndoJournal::apply(Step &step, bool inverse, QString *refused)
         sqlite3_free(data);
     }
 
+    const CBulkWriteCache cache(m_db);
     CTransaction transaction(m_db);
-    if (!transaction.isActive())
+    if (!transaction.isActive()) {
+        setFailure(step, inverse, SQLITE_ERROR, m_db.error()->message());
         return false;
+    }
     for (const RowImage &image : step.images) {
         if (rowValues(image.table, image.rowId) != image.values) {
             *refused = refusal(step, inverse, itemText(image.table, image.rowId, QString()));
@@ -433,13 +450,31 @@ bool CUndoJournal::apply(Step &step, bool inverse, QString *refused)
         return false;
     }
     if (result != SQLITE_OK) {
-        m_db.error()->set(5, QString::fromUtf8(sqlite3_errmsg(m_db.handle())));
+        // A full disk rolls the whole transaction back, whose savepoint the
+        // engine's message then names instead: the result code says what happened.
+        const bool rolledBack = sqlite3_get_autocommit(m_db.handle()) != 0;
+        setFailure(step, inverse, result,
+                   rolledBack ? QString::fromUtf8(sqlite3_errstr(result))
+                              : QString::fromUtf8(sqlite3_errmsg(m_db.handle())));
         return false;
     }
-    if (!transaction.commit())
+    if (!transaction.commit()) {
+        const QString why = m_db.error()->message();
+        setFailure(step, inverse, why == QString::fromUtf8(sqlite3_errstr(SQLITE_FULL)) ? SQLITE_FULL : SQLITE_ERROR,
+                   why);
         return false;
+    }
     takeImages(step);
     return true;
+}
+
+void CUndoJournal::setFailure(const Step &step, bool inverse, int code, const QString &why)
+{
+    const QString verb = inverse ? u"undo"_s : u"redo"_s;
+    const QString text = (code & 0xff) == SQLITE_FULL
+        ? u"Cannot %1 \"%2\": the disk is full. Nothing was %3; free some space and %1 again."_s
+        : u"Cannot %1 \"%2\": %4. Nothing was %3."_s;
+    m_db.error()->set(5, text.arg(verb, step.name, inverse ? u"undone"_s : u"redone"_s, why));
 }
 
 QString CUndoJournal::refusal(const Step &step, bool inverse, const QString &item) const
@@ -465,9 +500,34 @@ QString CUndoJournal::itemText(const QString &table, qint64 rowId, const QString
         }
         sqlite3_finalize(stmt);
     }
+    if (name.isEmpty() && table.compare(u"tAlarme"_s, Qt::CaseInsensitive) == 0) {
+        if (const QString owner = alarmOwner(rowId); !owner.isEmpty())
+            return u"the alarm of "_s + owner;
+    }
     if (name.isEmpty())
         return (kind.front() == u'a' || kind.front() == u'e' ? u"an "_s : u"a "_s) + kind;
     return u"the %1 \"%2\""_s.arg(kind, name);
+}
+
+QString CUndoJournal::alarmOwner(qint64 alarmId) const
+{
+    // An alarm is named by the task or event that rings it.
+    static const char *const owners[] = {"SELECT 'task', Tache FROM tTache WHERE Alarme = ?",
+                                         "SELECT 'event', Event FROM tEvent WHERE Alarme = ?"};
+    QString owner;
+    for (const char *sql : owners) {
+        sqlite3_stmt *stmt = nullptr;
+        if (sqlite3_prepare_v2(m_db.handle(), sql, -1, &stmt, nullptr) == SQLITE_OK) {
+            sqlite3_bind_int64(stmt, 1, alarmId);
+            if (sqlite3_step(stmt) == SQLITE_ROW)
+                owner = u"the %1 \"%2\""_s.arg(valueText(sqlite3_column_value(stmt, 0)),
+                                                valueText(sqlite3_column_value(stmt, 1)));
+        }
+        sqlite3_finalize(stmt);
+        if (!owner.isEmpty())
+            break;
+    }
+    return owner;
 }
 
 void CUndoJournal::takeImages(Step &step)

@@ -87,8 +87,11 @@ private:
     };
 
     bool apply(Step &step, bool inverse, QString *message);
+    /// Puts the sentence for a step the file could not take into the database's error.
+    void setFailure(const Step &step, bool inverse, int code, const QString &why);
     QString refusal(const Step &step, bool inverse, const QString &why) const;
     QString itemText(const QString &table, qint64 rowId, const QString &knownName) const;
+    QString alarmOwner(qint64 alarmId) const;
     void takeImages(Step &step);
     QByteArray rowValues(const QString &table, qint64 rowId) const;
     /// Forgets the steps when the connection is no longer the one they were recorded on.

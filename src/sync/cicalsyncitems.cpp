@@ -3,6 +3,7 @@
 #include "csyncstate.h"
 #include "csynclocalitemsfactory.h"
 
+#include "ical/cicalkepttext.h"
 #include "ical/cicalmapping.h"
 #include "store/cperiodicrecord.h"
 #include "store/cgendatabase.h"
@@ -39,6 +40,10 @@ const char ruleRows[] =
     "SELECT t.ID, t.Type, t.ProjetID, t.Prio, t.Tache, t.Description, t.Qui, t.Alarme, t.Periodicite, t.Param1, "
     "t.Param2, t.Heure, t.JourAvantCopie, t.DateDerniereCopie FROM tPeriodique t";
 constexpr int carriedColumns = 8;   // 1..8 of the task and log rows
+
+const QString changedOccurrenceNote =
+    u"Conflict: this occurrence of a recurring item was changed here, and the recurring item changed on the "
+    "server; the occurrence now stands as the server has it. This copy holds it as it was changed here."_s;
 
 QString hashOf(const CQuery &row, int from, int to)
 {
@@ -272,33 +277,47 @@ bool CIcalSyncItems::movedToLog(const CSyncItemRow &state, CLocalItem *logItem)
     return logRow(id);
 }
 
-CIcalComponentPtr CIcalSyncItems::componentOf(const CLocalItem &item)
+CIcalSyncItems::Object CIcalSyncItems::objectOf(const CLocalItem &item)
 {
-    return mapping().toComponent({kindOf(item.table), int(item.id)});
+    Object object;
+    CIcalComponentPtr composed = mapping().toComponent({kindOf(item.table), int(item.id)});
+    if (!composed)
+        return object;
+    if (icalcomponent_isa(composed.get()) == ICAL_VCALENDAR_COMPONENT) {
+        // An item of another program, written onto the object it came as.
+        object.calendar = std::move(composed);
+        object.component = CIcalKeptText::itemIn(object.calendar.get(),
+                                                 m_events ? ICAL_VEVENT_COMPONENT : ICAL_VTODO_COMPONENT, false);
+        if (!object.component)
+            object.calendar.reset();
+        return object;
+    }
+    object.calendar = newIcalCalendar();
+    object.component = composed.get();
+    if (icalText(composed.get()).contains(";TZID=")) {
+        if (CIcalComponentPtr zone = mapping().localTimeZone())
+            icalcomponent_add_component(object.calendar.get(), zone.release());
+    }
+    icalcomponent_add_component(object.calendar.get(), composed.release());
+    return object;
 }
 
 QByteArray CIcalSyncItems::render(const CLocalItem &item)
 {
-    CIcalComponentPtr component = componentOf(item);
-    if (!component)
+    const Object object = objectOf(item);
+    if (!object.component)
         return QByteArray();
-    if (!item.uid.isEmpty() && item.uid != QString::fromUtf8(icalcomponent_get_uid(component.get()))) {
-        removeProperties(component.get(), ICAL_UID_PROPERTY);
-        icalcomponent_add_property(component.get(), icalproperty_new_uid(item.uid.toUtf8().constData()));
+    icalcomponent *component = object.component;
+    if (!item.uid.isEmpty() && item.uid != QString::fromUtf8(icalcomponent_get_uid(component))) {
+        removeProperties(component, ICAL_UID_PROPERTY);
+        icalcomponent_add_property(component, icalproperty_new_uid(item.uid.toUtf8().constData()));
     }
     // The moment this version leaves: the other side compares it with its
     // own change when both changed.
-    removeProperties(component.get(), ICAL_LASTMODIFIED_PROPERTY);
-    icalcomponent_add_property(component.get(), icalproperty_new_lastmodified(icaltime_current_time_with_zone(
-                                                    icaltimezone_get_utc_timezone())));
-    CIcalComponentPtr calendar = newIcalCalendar();
-    const QByteArray text = icalText(component.get());
-    if (text.contains(";TZID=")) {
-        if (CIcalComponentPtr zone = mapping().localTimeZone())
-            icalcomponent_add_component(calendar.get(), zone.release());
-    }
-    icalcomponent_add_component(calendar.get(), component.release());
-    return icalText(calendar.get());
+    removeProperties(component, ICAL_LASTMODIFIED_PROPERTY);
+    icalcomponent_add_property(component, icalproperty_new_lastmodified(icaltime_current_time_with_zone(
+                                              icaltimezone_get_utc_timezone())));
+    return icalText(object.calendar.get());
 }
 
 QString CIcalSyncItems::normalContent(const QByteArray &data)
@@ -344,15 +363,15 @@ QString CIcalSyncItems::normalContent(const QByteArray &data)
 
 QString CIcalSyncItems::contentFingerprint(const CLocalItem &item)
 {
-    CIcalComponentPtr component = componentOf(item);
-    if (!component)
+    const Object object = objectOf(item);
+    if (!object.component)
         return QString();
     if (!item.uid.isEmpty()) {
-        removeProperties(component.get(), ICAL_UID_PROPERTY);
-        icalcomponent_add_property(component.get(), icalproperty_new_uid(item.uid.toUtf8().constData()));
+        removeProperties(object.component, ICAL_UID_PROPERTY);
+        icalcomponent_add_property(object.component, icalproperty_new_uid(item.uid.toUtf8().constData()));
     }
-    prepareForStore(component.get());
-    return normalContent(icalText(component.get()));
+    prepareForStore(object.component);
+    return normalContent(icalText(object.component));
 }
 
 CParsedRemote CIcalSyncItems::parse(const QByteArray &data)
@@ -374,11 +393,12 @@ CParsedRemote CIcalSyncItems::parse(const QByteArray &data)
     return parsed;
 }
 
-bool CIcalSyncItems::applyComponent(icalcomponent *component, icalcomponent *calendar, CLocalItem *item)
+bool CIcalSyncItems::applyComponent(icalcomponent *component, icalcomponent *calendar, CLocalItem *item,
+                                    const QByteArray &source)
 {
     const QString uid = QString::fromUtf8(icalcomponent_get_uid(component));
     CIcalApplyReport report;
-    if (!mapping().apply(component, calendar, report))
+    if (!mapping().apply(component, calendar, report, source))
         return false;
     const std::optional<CIcalItem> stored = mapping().uids().find(uid);
     if (!stored) {
@@ -401,7 +421,27 @@ bool CIcalSyncItems::store(const QByteArray &data, CLocalItem *item)
     const QString uid = QString::fromUtf8(icalcomponent_get_uid(component));
     if (item->id != 0 && item->uid != uid && !mapping().uids().bind({kindOf(item->table), int(item->id)}, uid))
         return false;
-    return applyComponent(component, object.get(), item);
+    // An occurrence of the series changed here would be put back as the
+    // server has it: a copy keeps the change.
+    if (!keepChangedOccurrences(uid))
+        return false;
+    // The object as it came: what is written back starts from it.
+    return applyComponent(component, object.get(), item, data);
+}
+
+bool CIcalSyncItems::keepChangedOccurrences(const QString &uid)
+{
+    for (const CIcalItem &occurrence : mapping().changedOccurrences(uid)) {
+        CIcalComponentPtr component = mapping().toOwnComponent(occurrence);
+        if (!component)
+            return false;
+        removeProperties(component.get(), ICAL_RECURRENCEID_PROPERTY);
+        putNote(component.get(), changedOccurrenceNote);
+        CLocalItem copy;
+        if (!applyComponent(component.get(), nullptr, &copy))
+            return false;
+    }
+    return true;
 }
 
 bool CIcalSyncItems::remove(const CLocalItem &item)
@@ -413,11 +453,11 @@ bool CIcalSyncItems::remove(const CLocalItem &item)
 
 bool CIcalSyncItems::copyWithNote(const CLocalItem &item, const QString &note, CLocalItem *copy)
 {
-    CIcalComponentPtr component = componentOf(item);
-    if (!component)
+    const Object object = objectOf(item);
+    if (!object.component)
         return false;
-    putNote(component.get(), note);
-    return applyComponent(component.get(), nullptr, copy);
+    putNote(object.component, note);
+    return applyComponent(object.component, object.calendar.get(), copy);
 }
 
 bool CIcalSyncItems::storeCopyWithNote(const QByteArray &data, const QString &note, CLocalItem *copy)

@@ -290,3 +290,15 @@ CREATE TABLE tTacheDue (
 );
 CREATE TRIGGER trTacheDueDeleted AFTER DELETE ON tTache
 BEGIN DELETE FROM tTacheDue WHERE Tache = OLD.ID; END;
+
+-- The iCalendar text an item came with, from a calendar server or an
+-- imported file, under its UID and recurrence as in tIcalUid: written back,
+-- it keeps everything this program does not own. The row of an item that
+-- is gone is read by none.
+CREATE TABLE tIcalSource (
+    ID          INTEGER PRIMARY KEY AUTOINCREMENT,
+    UID         TEXT,
+    Recurrence  TEXT,
+    Source      TEXT
+);
+CREATE UNIQUE INDEX ixIcalSourceUid ON tIcalSource (UID, Recurrence);

@@ -5,6 +5,7 @@
 #include "lists/cprojecttree.h"
 #include "lists/cusercombo.h"
 #include "store/cclock.h"
+#include "store/cprompt.h"
 #include "store/csettings.h"
 #include "store/ctaskrow.h"
 
@@ -25,6 +26,8 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -32,6 +35,7 @@ namespace {
 const QString alarmIconPath = u":/icons/alarm.svg"_s;
 constexpr int iconSize = 16;
 const QTime defaultAlarmTime(8, 0);
+const QString alarmNeedsDueDate = u"The alarm needs a due date: tick \"Due date\" first."_s;
 
 /// The locale's short date with the year in full, so that a typed date
 /// never lands in the wrong century.
@@ -82,6 +86,7 @@ CTaskDialog::CTaskDialog(CTaskRow *row, CGenDatabase *db, QWidget *parent)
     , m_description(new QPlainTextEdit(this))
     , m_alarmFlag(new QCheckBox(this))
     , m_alarmIcon(new QLabel(this))
+    , m_alarmHint(new QLabel(this))
     , m_alarmDate(makeDatePicker(u"alarmDate"_s, this))
     , m_alarmTime(new QTimeEdit(this))
     , m_ok(new QPushButton(u"&OK"_s, this))
@@ -122,11 +127,15 @@ void CTaskDialog::buildControls()
     m_description->setObjectName(u"description"_s);
     m_description->setAccessibleName(u"Description"_s);
     m_description->setTabChangesFocus(true);
-    m_description->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_description->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    m_description->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     m_alarmFlag->setObjectName(u"alarmCheck"_s);
     m_alarmFlag->setAccessibleName(u"Alarm"_s);
     m_alarmIcon->setObjectName(u"alarmIcon"_s);
     m_alarmIcon->setFixedSize(iconSize, iconSize);
+    m_alarmHint->setObjectName(u"alarmHint"_s);
+    m_alarmHint->setWordWrap(true);
+    m_alarmHint->setForegroundRole(QPalette::PlaceholderText);
     m_alarmTime->setObjectName(u"alarmTime"_s);
     m_alarmTime->setDisplayFormat(shortTimeFormat());
     m_ok->setObjectName(u"okButton"_s);
@@ -156,12 +165,16 @@ void CTaskDialog::buildControls()
     todoGrid->setRowStretch(2, 1);
 
     auto *alarm = new QGroupBox(u"&Alarm"_s, this);
-    auto *alarmRow = new QHBoxLayout(alarm);
+    alarm->setObjectName(u"alarmBox"_s);
+    auto *alarmColumn = new QVBoxLayout(alarm);
+    auto *alarmRow = new QHBoxLayout;
     alarmRow->addWidget(m_alarmFlag);
     alarmRow->addWidget(m_alarmIcon);
     alarmRow->addWidget(m_alarmDate);
     alarmRow->addWidget(m_alarmTime);
     alarmRow->addStretch(1);
+    alarmColumn->addLayout(alarmRow);
+    alarmColumn->addWidget(m_alarmHint);
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -252,6 +265,7 @@ int CTaskDialog::priority() const
 void CTaskDialog::onDueDateFlag()
 {
     m_dueDate->setEnabled(m_dueFlag->isChecked());
+    updateAlarmHint();
 }
 
 void CTaskDialog::onDueDateChanged()
@@ -273,6 +287,18 @@ void CTaskDialog::applyAlarmFlagRule()
     const bool alarm = m_alarmFlag->isChecked();
     m_alarmDate->setEnabled(alarm);
     m_alarmTime->setEnabled(alarm);
+    updateAlarmHint();
+}
+
+void CTaskDialog::updateAlarmHint()
+{
+    // Greyed out without a due date: the tooltips and the line below say why.
+    const QString why = m_dueFlag->isChecked() ? QString() : alarmNeedsDueDate;
+    for (QWidget *widget : {static_cast<QWidget *>(m_alarmFlag), static_cast<QWidget *>(m_alarmIcon),
+                            static_cast<QWidget *>(m_alarmDate), static_cast<QWidget *>(m_alarmTime)})
+        widget->setToolTip(why);
+    m_alarmHint->setText(why);
+    m_alarmHint->setVisible(!why.isEmpty());
 }
 
 void CTaskDialog::updateAlarmIcon()
@@ -299,13 +325,15 @@ void CTaskDialog::OnCheckTask()
     // A refused OK leaves the task as it was.
     if (!m_user->checkHasUsers())
         return;
-    m_row->status = 2;
+    const int status = std::exchange(m_row->status, 2);
     accept();
+    if (result() != QDialog::Accepted)
+        m_row->status = status;
 }
 
 void CTaskDialog::accept()
 {
-    if (!m_user->checkHasUsers())
+    if (!m_user->checkHasUsers() || !confirmPastAlarm())
         return;
     m_row->projectId = m_tree->currentProject();
     m_row->topProjectId = m_tree->currentTopProject();
@@ -328,19 +356,43 @@ void CTaskDialog::accept()
     if (m_row->nickname.isEmpty())
         m_row->nickname = u"?"_s;
 
-    writeAlarm();
     CSettings::writeInt(u"LAST"_s, u"WHO"_s, m_user->currentIndex());
     QDialog::accept();
 }
 
-void CTaskDialog::writeAlarm()
+QDateTime CTaskDialog::chosenAlarm() const
 {
     const QTime time = m_alarmTime->time();
-    const QDateTime moment(m_alarmDate->date(), QTime(time.hour(), time.minute()));
+    return QDateTime(m_alarmDate->date(), QTime(time.hour(), time.minute()));
+}
+
+bool CTaskDialog::alarmChanged() const
+{
+    const bool on = m_alarmFlag->isChecked();
+    return on != m_hadAlarm || (on && chosenAlarm() != m_shownAlarm);
+}
+
+bool CTaskDialog::confirmPastAlarm()
+{
+    // An alarm kept as it was shown may have rung already; only a new time is asked about.
+    if (!m_alarmFlag->isChecked() || !alarmChanged() || chosenAlarm() > CClock::now())
+        return true;
+    const QString moment = QLocale().toString(chosenAlarm(), QLocale::ShortFormat);
+    if (appState().prompt->askYesNo(
+            u"The alarm time %1 is already past, so the alarm would ring at once. Keep this alarm time?"_s.arg(
+                moment)))
+        return true;
+    m_alarmTime->setFocus(Qt::OtherFocusReason);
+    return false;
+}
+
+void CTaskDialog::writeAlarm()
+{
+    const QDateTime moment = chosenAlarm();
     const bool on = m_alarmFlag->isChecked();
     // An alarm left as it was shown is not touched: the alarm program may
     // have rung it, taken it off the task or deleted it since.
-    if (on == m_hadAlarm && (!on || moment == m_shownAlarm)) {
+    if (!alarmChanged()) {
         // A link to an alarm that was gone when the dialog opened is dropped.
         if (!m_hadAlarm)
             m_row->alarmId = 0;

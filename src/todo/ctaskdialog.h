@@ -19,8 +19,9 @@ class QTimeEdit;
 
 /// The "Todo..." dialog: edits one task in memory, its project, priority,
 /// text, due date, user, description and alarm. OK copies the values into
-/// the task row and writes or deletes the task's alarm row; the caller then
-/// saves the row. Cancel leaves the row and the data file as they were.
+/// the task row (it asks first when a changed alarm is already past); the
+/// caller then writes the alarm row (writeAlarm) and saves the task in one
+/// recorded step. Cancel leaves the row and the data file as they were.
 /// "Check Task" does what OK does with the task marked done.
 ///
 /// While it is open the dialog's own project tree changes the application's
@@ -45,6 +46,10 @@ public:
     void accept() override;
     void done(int result) override;
 
+    /// Writes, moves or deletes the task's alarm row as OK left it and sets
+    /// the row's alarmId; called after OK, inside the step that saves the task.
+    void writeAlarm();
+
 private:
     void buildControls();
     void loadTask();
@@ -55,9 +60,12 @@ private:
     void applyAlarmFlagRule();
     void applyDefaultAlarmTime();
     void updateAlarmIcon();
+    void updateAlarmHint();
     void limitDescription(int position, int removed, int added);
     void OnCheckTask();
-    void writeAlarm();
+    bool alarmChanged() const;
+    QDateTime chosenAlarm() const;
+    bool confirmPastAlarm();
     void restoreAppState();
 
     CTaskRow *m_row;
@@ -79,6 +87,7 @@ private:
     QPlainTextEdit *m_description;
     QCheckBox *m_alarmFlag;
     QLabel *m_alarmIcon;
+    QLabel *m_alarmHint;
     QDateEdit *m_alarmDate;
     QTimeEdit *m_alarmTime;
     QPushButton *m_ok;

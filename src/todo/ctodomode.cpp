@@ -16,12 +16,16 @@
 #include "store/rowsaving.h"
 #include "store/tutorialtasks.h"
 
+#include <QCoreApplication>
 #include <QFontMetrics>
+#include <QStatusTipEvent>
 #include <QHash>
 #include <QSet>
 
 #include <algorithm>
 #include <array>
+#include <functional>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -214,10 +218,7 @@ bool CTodoMode::refreshChangedRows(qint64 mark)
         return true;
 
     // The written tasks as the list would show them now.
-    QStringList ids;
-    for (int id : std::as_const(written))
-        ids.append(QString::number(id));
-    m_onlyTasks = u"tTache.[ID] IN ("_s + ids.join(u", "_s) + u')';
+    m_onlyTasks = CTaskChanges::idCondition(written);
     RowList fresh;
     const int drawn = m_rowCount;
     const bool filled = Fill(filter(), fresh, false);
@@ -388,6 +389,13 @@ void CTodoMode::OnCellClick(ListHit &hit)
     const int status = task->status >= 3 ? 1 : task->status + 1;
     if (!storeStatus(task->id, status))
         return;
+    // The status the clicks that mark a task started from, which an undone removal gives back.
+    if (status == 3)
+        m_statusBeforeMark.insert(task->id, m_statusBeforeMark.value(task->id, task->status));
+    else if (status == 2)
+        m_statusBeforeMark.insert(task->id, task->status);
+    else
+        m_statusBeforeMark.remove(task->id);
     task->status = status;
     hit.image = statusImage(task->status);
     DrawRow(task->index(), task, false);
@@ -440,10 +448,12 @@ void CTodoMode::OnRowDoubleClick(ListHit &hit)
     DrawRow(task->index(), task, false);
     CTaskRow before;
     before.CopyFrom(*task);
-    if (!editTask(*task))
+    const std::unique_ptr<CTaskDialog> dialog = editTask(*task);
+    if (!dialog)
         return;
     bool changed = false;
     const CRecordedChange step(*db, u"Edit task"_s);
+    dialog->writeAlarm();
     const bool saved = saveEdits(*db, *task, before, changed);
     if (!saved) {
         // A file another program holds keeps the rows shown, which are what
@@ -460,6 +470,13 @@ void CTodoMode::OnRowDoubleClick(ListHit &hit)
         return;
     }
     OnRowSelected(hit);
+}
+
+bool CTodoMode::showTask(int taskId)
+{
+    ListHit hit{-1, TaskColumn, -1};
+    selectTask(taskId, hit);
+    return hit.row >= 0;
 }
 
 void CTodoMode::selectTask(int taskId, ListHit &hit)
@@ -483,21 +500,29 @@ void CTodoMode::OnEmptyDoubleClick(ListHit *)
     // A task belongs under a project selected in the tree.
     if (task.topProjectId == 0 || !db)
         return;
-    if (!editTask(task))
+    const std::unique_ptr<CTaskDialog> dialog = editTask(task);
+    if (!dialog)
         return;
     bool changed = false;
-    if (const CRecordedChange step(*db, u"New task"_s); !task.SaveRow(*db, changed, true))
-        return;
+    {
+        // The alarm row belongs to the step, so that its undo takes the alarm too.
+        const CRecordedChange step(*db, u"New task"_s);
+        dialog->writeAlarm();
+        if (!task.SaveRow(*db, changed, true))
+            return;
+    }
     updateHeader(filter());
     LoadWithFilter(filter());
 }
 
-bool CTodoMode::editTask(CTaskRow &task)
+std::unique_ptr<CTaskDialog> CTodoMode::editTask(CTaskRow &task)
 {
     // The timed refresh waits while the dialog is open.
     const CEditingScope editing(*this);
-    CTaskDialog dialog(&task, database(), listControl() ? listControl()->window() : nullptr);
-    return dialog.exec() == QDialog::Accepted;
+    auto dialog = std::make_unique<CTaskDialog>(&task, database(), listControl() ? listControl()->window() : nullptr);
+    if (dialog->exec() != QDialog::Accepted)
+        dialog.reset();
+    return dialog;
 }
 
 QString CTodoMode::DescriptionText(const ListHit &hit)
@@ -524,6 +549,8 @@ void CTodoMode::RemoveMarkedTasks()
 {
     if (!loadWithExtraCondition(markedCondition, filter()))
         return;
+    if (rows().empty())
+        tellHowToMark();
     // After a failed deletion every task is still there and the marked ones stay shown.
     if (removeMarkedShown() != Removal::Failed)
         LoadWithFilter(filter());
@@ -538,16 +565,48 @@ CTodoMode::Removal CTodoMode::removeMarkedShown()
         return Removal::Failed;
     if (!appState().prompt->askYesNo(askRemoveMarked))
         return Removal::Declined;
+    const auto eachMarked = [&](const std::function<bool(const CTaskRow &)> &write) {
+        return runInTransaction(*db, [&] {
+            for (const auto &row : rows()) {
+                const auto &task = static_cast<const CTaskRow &>(*row);
+                if (task.status == 3 && !write(task))
+                    return false;
+            }
+            return true;
+        });
+    };
+    // The marks go first, in a step of their own: undoing the removal brings
+    // the tasks back as they were before they were marked, and the next undo
+    // marks them again.
+    {
+        const CRecordedChange unmark(*db, u"Remove tasks"_s);
+        if (!eachMarked([&](const CTaskRow &task) {
+                return db->Execute(u"UPDATE tTache SET Status = %1 WHERE ID = %2"_s
+                                       .arg(m_statusBeforeMark.value(task.id, 2))
+                                       .arg(task.id))
+                    != 0;
+            }))
+            return Removal::Failed;
+    }
     const CRecordedChange step(*db, u"Remove tasks"_s);
-    const bool removed = runInTransaction(*db, [&] {
-        for (const auto &row : rows()) {
-            const auto &task = static_cast<const CTaskRow &>(*row);
-            if (task.status == 3 && !db->DeleteWhere(u"tTache"_s, u"tTache.[ID] = %1"_s.arg(task.id)))
-                return false;
-        }
-        return true;
-    });
-    return removed ? Removal::Removed : Removal::Failed;
+    const bool removed = eachMarked(
+        [&](const CTaskRow &task) { return db->DeleteWhere(u"tTache"_s, u"tTache.[ID] = %1"_s.arg(task.id)) != 0; });
+    if (!removed)
+        return Removal::Failed;
+    for (const auto &row : rows())
+        m_statusBeforeMark.remove(static_cast<const CTaskRow &>(*row).id);
+    return Removal::Removed;
+}
+
+void CTodoMode::tellHowToMark()
+{
+    const QString hint = u"Mark the task for removal first: click its box until it shows the red cross"_s;
+    if (CRowStyleListCtrl *list = listControl()) {
+        QStatusTipEvent tip(hint);
+        QCoreApplication::sendEvent(list, &tip);
+    }
+    if (!std::exchange(m_toldHowToMark, true))
+        appState().prompt->showMessage(hint + u'.');
 }
 
 bool CTodoMode::MayRemoveProjects(const QString &projects)

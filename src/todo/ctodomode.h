@@ -4,6 +4,11 @@
 #include "lists/cprojecttree.h"
 #include "lists/creportrowsource.h"
 
+#include <QHash>
+
+#include <memory>
+
+class CTaskDialog;
 class CTaskRow;
 
 /// The todo list: the tasks of the projects selected in the project tree,
@@ -65,6 +70,8 @@ public:
 
     /// Todo all: the tasks of every project, in the current sort order.
     bool TodoAll();
+    /// Selects the task's row when the list shows it; false otherwise.
+    bool showTask(int taskId);
     /// Removes the marked tasks (status 3) the list shows, after asking.
     void RemoveMarkedTasks() override;
     /// Checks the projects filter selects before they are removed: no
@@ -101,9 +108,12 @@ private:
     /// Deletes the marked tasks shown, all or none, once the user agreed;
     /// Removed also when none is shown.
     Removal removeMarkedShown();
+    /// Says, in the status bar and the first time in a message, how a task is marked for removal.
+    void tellHowToMark();
     /// Loads with the extra condition set for this load only.
     bool loadWithExtraCondition(const QString &condition, const QString &filter);
-    bool editTask(CTaskRow &task);
+    /// The accepted dialog, whose alarm the caller writes in its step; null when cancelled.
+    std::unique_ptr<CTaskDialog> editTask(CTaskRow &task);
     void selectTask(int taskId, ListHit &hit);
     /// Whether a task read again stands where it stood in the sort order and
     /// in the same part of a split list.
@@ -117,4 +127,7 @@ private:
     QDateTime m_fillMoment;
     // While the written tasks are read again: the condition that selects them.
     QString m_onlyTasks;
+    // Per task marked by clicks since the list was shown: the status the clicks started from.
+    QHash<int, int> m_statusBeforeMark;
+    bool m_toldHowToMark = false;
 };

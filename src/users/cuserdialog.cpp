@@ -26,8 +26,9 @@ CUserDialog::CUserDialog(QWidget *parent)
     m_name->setMinimumWidth(m_name->fontMetrics().averageCharWidth() * 40);
 
     auto *fields = new QFormLayout;
-    fields->addRow(u"Nickname"_s, m_nickname);
-    fields->addRow(u"Name"_s, m_name);
+    // QFormLayout makes each label the buddy of its field: the access keys reach the fields.
+    fields->addRow(u"N&ickname"_s, m_nickname);
+    fields->addRow(u"&Name"_s, m_name);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setObjectName(u"okButton"_s);

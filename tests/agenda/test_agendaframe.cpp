@@ -5,12 +5,15 @@
 #include "agenda/cdownlistview.h"
 #include "appstate/cappstate.h"
 #include "appstate/commandids.h"
+#include "localnames.h"
 #include "qstringprinter.h"
 #include "shell/cframecommands.h"
 #include "shell/cmainframe.h"
 #include "shell/cmainlistview.h"
 #include "store/cdatafile.h"
 #include "store/csettings.h"
+#include "store/ctaskrow.h"
+#include "todo/ctodomode.h"
 #include "tools/ctexteditview.h"
 
 #include <QAction>
@@ -22,6 +25,10 @@
 #include <QSettings>
 #include <QTest>
 #include <QToolButton>
+
+#include <algorithm>
+#include <iterator>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -63,6 +70,30 @@ protected:
         for (int row = 0; row < control->rowCount(); ++row)
             texts.append(control->cellText(row, column));
         return texts;
+    }
+
+    /// The objects of the today pane's rows: a pane read again holds new ones.
+    std::vector<const CListRow *> todayRowObjects() const
+    {
+        std::vector<const CListRow *> objects;
+        for (const auto &row : frame->lowerPane()->agenda().rows())
+            objects.push_back(row.get());
+        return objects;
+    }
+
+    /// Clicks the todo list's cell of task id in column, as the mouse does.
+    void clickTask(int id, int column)
+    {
+        auto *todo = static_cast<CTodoMode *>(frame->listPane()->currentMode());
+        int row = -1;
+        for (const auto &shown : todo->rows()) {
+            if (static_cast<const CTaskRow *>(shown.get())->id == id)
+                row = shown->index();
+        }
+        ASSERT_GE(row, 0) << "task " << id << " is not listed";
+        CRowStyleListCtrl *control = frame->listPane()->listControl();
+        const QPoint at = control->visualRect(control->model()->index(row, column)).center();
+        QTest::mouseClick(control->viewport(), Qt::LeftButton, {}, at);
     }
 
     void run(int command) { frame->commands().run(command); }
@@ -115,7 +146,7 @@ TEST_F(AgendaFrameTest, TodayPaneShowsTheDayAfterStartUp)
     EXPECT_EQ(columnOf(shown, 1).mid(3, 2), (QStringList{u"07:00"_s, u"08:00"_s}));
     EXPECT_EQ(columnOf(shown, 1).last(), u"18:00"_s);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !pane->clockLine()->text().isEmpty(); }, 2000));
-    EXPECT_EQ(pane->clockLine()->text(), u"Week 50: Wed, 16.Dec, 10:00"_s);
+    EXPECT_EQ(pane->clockLine()->text(), localNames(u"Week 50: Wed, 16.Dec, 10:00"_s));
 }
 
 TEST_F(AgendaFrameTest, CommandsMoveTheAgendaAndANewEventShowsInBothPanes)
@@ -165,6 +196,51 @@ TEST_F(AgendaFrameTest, CommandsMoveTheAgendaAndANewEventShowsInBothPanes)
     EXPECT_TRUE(appState().timerWork);
     EXPECT_TRUE(columnOf(listPane->listControl(), 4).contains(u"Market"_s));
     EXPECT_TRUE(columnOf(frame->lowerPane()->listControl(), 2).contains(u"Market"_s));
+}
+
+TEST_F(AgendaFrameTest, ClicksInTheTodoListChangeTheTodayPaneOnlyWhereTheirTaskShows)
+{
+    addTask(3, u"2027-01-20"_s, u"Next month"_s);
+    start();
+    ASSERT_TRUE(frame->listPane()->TodoAll());
+    CRowStyleListCtrl *today = frame->lowerPane()->listControl();
+    const QStringList shownAtStart = columnOf(today, 2);
+    ASSERT_TRUE(shownAtStart.contains(u"Overdue (AS - House)"_s));
+    const std::vector<const CListRow *> atStart = todayRowObjects();
+
+    // Selecting a task and ticking one that the pane does not show leave it as it is.
+    clickTask(3, CTodoMode::TaskColumn);
+    EXPECT_EQ(todayRowObjects(), atStart);
+    clickTask(3, CTodoMode::CheckedColumn);
+    EXPECT_EQ(file.intValue(u"SELECT Status FROM tTache WHERE ID = 3"_s), 2);
+    EXPECT_EQ(todayRowObjects(), atStart);
+    EXPECT_EQ(columnOf(today, 2), shownAtStart);
+
+    // A task ticked done leaves the pane; the other rows stay as they were.
+    clickTask(2, CTodoMode::CheckedColumn);
+    QStringList withoutOverdue = shownAtStart;
+    withoutOverdue.removeOne(u"Overdue (AS - House)"_s);
+    EXPECT_EQ(columnOf(today, 2), withoutOverdue);
+    const std::vector<const CListRow *> after = todayRowObjects();
+    std::vector<const CListRow *> kept;
+    std::copy_if(atStart.cbegin(), atStart.cend(), std::back_inserter(kept),
+                 [&](const CListRow *row) { return std::find(after.cbegin(), after.cend(), row) != after.cend(); });
+    EXPECT_EQ(kept.size(), atStart.size() - 1);
+    EXPECT_EQ(after, kept);
+    frame->lowerPane()->RefreshCurrent();
+    EXPECT_EQ(columnOf(today, 2), withoutOverdue);
+
+    // Written by another program before the tick: read with it.
+    addEvent(4, wednesday, QString(), u"Dentist"_s);
+    clickTask(3, CTodoMode::CheckedColumn);
+    EXPECT_TRUE(columnOf(today, 2).contains(u"Dentist"_s));
+
+    // A task ticked open again enters the pane.
+    clickTask(2, CTodoMode::CheckedColumn);
+    EXPECT_FALSE(columnOf(today, 2).contains(u"Overdue (AS - House)"_s));
+    clickTask(2, CTodoMode::CheckedColumn);
+    EXPECT_EQ(file.intValue(u"SELECT Status FROM tTache WHERE ID = 2"_s), 1);
+    EXPECT_TRUE(columnOf(today, 2).contains(u"Overdue (AS - House)"_s));
 }
 
 } // namespace

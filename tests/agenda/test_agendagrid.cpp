@@ -4,6 +4,7 @@
 #include "agendafixture.h"
 
 #include "appstate/cappstate.h"
+#include "localnames.h"
 #include "qstringprinter.h"
 #include "store/cagendarow.h"
 #include "store/cclock.h"
@@ -57,10 +58,11 @@ TEST_F(AgendaGridTest, EmptyAgendaShowsTheWorkingHoursInAlternatingShades)
     };
     const QList<Case> cases = {
         {1, {QString(), u"Time"_s, u"Today"_s}},
-        {5, {QString(), u"Time"_s, u"Mon, 14.Dec.2026"_s, u"Tue, 15.Dec.2026"_s, u"Today"_s, u"Thu, 17.Dec.2026"_s,
-             u"Fri, 18.Dec.2026"_s}},
-        {7, {QString(), u"Time"_s, u"Mon, 14.Dec.2026"_s, u"Tue, 15.Dec.2026"_s, u"Today"_s, u"Thu, 17.Dec.2026"_s,
-             u"Fri, 18.Dec.2026"_s, u"Sat, 19.Dec.2026"_s, u"Sun, 20.Dec.2026"_s}},
+        {5, {QString(), u"Time"_s, localNames(u"Mon, 14.Dec.2026"_s), localNames(u"Tue, 15.Dec.2026"_s), u"Today"_s,
+             localNames(u"Thu, 17.Dec.2026"_s), localNames(u"Fri, 18.Dec.2026"_s)}},
+        {7, {QString(), u"Time"_s, localNames(u"Mon, 14.Dec.2026"_s), localNames(u"Tue, 15.Dec.2026"_s), u"Today"_s,
+             localNames(u"Thu, 17.Dec.2026"_s), localNames(u"Fri, 18.Dec.2026"_s), localNames(u"Sat, 19.Dec.2026"_s),
+             localNames(u"Sun, 20.Dec.2026"_s)}},
     };
     list.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
@@ -73,13 +75,16 @@ TEST_F(AgendaGridTest, EmptyAgendaShowsTheWorkingHoursInAlternatingShades)
             titles.append(list.model()->headerData(column, Qt::Horizontal, Qt::ToolTipRole).toString());
         EXPECT_EQ(titles, c.headers);
         EXPECT_EQ(list.columnWidth(0), 0);
-        EXPECT_EQ(list.columnWidth(1), 50);
+        // The hours fit in the list's font; 50 at least.
+        const int time = list.columnWidth(1);
+        EXPECT_GE(time, 50);
+        EXPECT_GT(time, list.fontMetrics().horizontalAdvance(u"00:00"_s));
         // The days share the rest of the width, also after a resize.
         for (const int width : {850, 610}) {
             list.resize(width, 500);
             QApplication::processEvents();
-            const int share = (list.viewport()->width() - 50) / c.days;
-            int total = 50;
+            const int share = (list.viewport()->width() - time) / c.days;
+            int total = time;
             for (int column = 2; column < list.columnCount(); ++column) {
                 EXPECT_GE(list.columnWidth(column), share);
                 EXPECT_LE(list.columnWidth(column), share + 1);
@@ -116,7 +121,9 @@ TEST_F(AgendaGridTest, NarrowDaysKeepTheirHeadersAndEntriesReadable)
         int width;
         QString monday;     // the header of Monday 14 December
         bool wrapped;       // a long entry takes two lines
-    } cases[] = {{3000, u"Mon, 14.Dec.2026"_s, false}, {720, QString(), true}, {420, u"Mon 14"_s, true}};
+    } cases[] = {{3000, localNames(u"Mon, 14.Dec.2026"_s), false},
+                 {720, QString(), true},
+                 {420, localNames(u"Mon 14"_s), true}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.width);
         list.resize(c.width, 600);
@@ -129,7 +136,8 @@ TEST_F(AgendaGridTest, NarrowDaysKeepTheirHeadersAndEntriesReadable)
         if (!c.monday.isEmpty()) {
             EXPECT_EQ(list.headerText(2), c.monday);
         }
-        EXPECT_EQ(list.model()->headerData(2, Qt::Horizontal, Qt::ToolTipRole).toString(), u"Mon, 14.Dec.2026"_s);
+        EXPECT_EQ(list.model()->headerData(2, Qt::Horizontal, Qt::ToolTipRole).toString(),
+                  localNames(u"Mon, 14.Dec.2026"_s));
         EXPECT_EQ(list.headerText(4), u"Today"_s);
 
         // The entry's text comes first; a long one wraps and keeps its whole
@@ -332,7 +340,8 @@ TEST_F(AgendaGridTest, AFillRunsTwoQueriesPerDayAndOneMore)
         show(days);
         const StatementCounter counter(file.db);
         ASSERT_TRUE(mode.LoadWithFilter(QString()));
-        const QStringList queries = counter.statements.filter(QRegularExpression(u"^SELECT"_s));
+        // Besides the fill, the mark of the task journal is read.
+        const QStringList queries = counter.statements.filter(QRegularExpression(u"^SELECT(?!.*tTacheChange)"_s));
         EXPECT_EQ(queries.size(), 2 * days + 1) << counter.statements.join(u'\n').toStdString();
     }
 }
@@ -402,6 +411,21 @@ TEST_F(AgendaGridTest, TheNextListOnTheControlHasColumnsOfItsOwn)
         EXPECT_FALSE(list.header()->isSectionHidden(column)) << column;
         EXPECT_EQ(list.header()->sectionResizeMode(column), QHeaderView::Interactive) << column;
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AgendaTest, TheHoursFitTheirColumnInALargeFont)
+{
+    QFont large = list.font();
+    large.setPointSize(18);
+    list.setFont(large);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    show(1);
+    EXPECT_GE(list.columnWidth(1), list.fontMetrics().horizontalAdvance(u"00:00"_s) + 12) << "not cut to 08...";
 }
 
 } // namespace

@@ -104,3 +104,34 @@ TEST_F(AlarmDlgTest, EveryAccessKeyOfTheWindowIsItsOwn)
 }
 
 } // namespace
+
+namespace {
+
+TEST(AlarmDlgSize, TheWindowOpensWithRoomForEverythingAtAnyFontSize)
+{
+    const QFont normal = QApplication::font();
+    for (const int points : {9, 14, 18}) {
+        SCOPED_TRACE(points);
+        QFont font = normal;
+        font.setPointSize(points);
+        QApplication::setFont(font);
+        TestDataFile file;
+        file.exec(u"INSERT INTO tAlarme (ID, DateAlarme) VALUES (5, '2024-05-01 09:30:00')"_s);
+        file.exec(u"INSERT INTO tTache (ID, Tache, Description, Status, Alarme) VALUES (1, 'Call Bob', 'About the "
+                  "roof', 1, 5)"_s);
+        ScriptedPrompt prompt;
+        CAlarmDlg dialog{&prompt};
+        ASSERT_TRUE(dialog.initialize({file.path(), u"5"_s}));
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        EXPECT_GE(dialog.height(), dialog.sizeHint().height());
+        EXPECT_GE(dialog.width(), dialog.sizeHint().width());
+        const auto *later = dialog.findChild<QGroupBox *>(u"later"_s);
+        ASSERT_TRUE(later);
+        EXPECT_GE(later->height(), later->sizeHint().height()) << "the bottom box is not squeezed";
+        EXPECT_LE(later->geometry().bottom(), dialog.rect().bottom());
+    }
+    QApplication::setFont(normal);
+}
+
+} // namespace

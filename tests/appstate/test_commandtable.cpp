@@ -41,6 +41,7 @@ const Row matrix[] = {
     {Id::NewTask, "00000100000110"},
     {Id::NewEvent, "01110001000000"},
     {Id::NewPeriodic, "00000000110000"},
+    {Id::QuickEntry, "01111111111110"},
     {Id::FileOpen, "11111111111111"},
     {Id::FilePrint, "01111111000110"},
     {Id::FilePrintPreview, "01111111000110"},

@@ -141,3 +141,78 @@ QStringList libicalErrors(const QByteArray &text)
     walk(calendar.get());
     return errors;
 }
+
+namespace {
+
+QList<QByteArray> unfolded(const QByteArray &text)
+{
+    QList<QByteArray> lines;
+    for (QByteArray line : text.split('\n')) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (!lines.isEmpty() && (line.startsWith(' ') || line.startsWith('\t')))
+            lines.last() += line.mid(1);
+        else if (!line.isEmpty())
+            lines.append(line);
+    }
+    return lines;
+}
+
+QByteArray nameOf(const QByteArray &line)
+{
+    qsizetype end = 0;
+    while (end < line.size() && line.at(end) != ':' && line.at(end) != ';')
+        ++end;
+    return line.left(end).toUpper();
+}
+
+} // namespace
+
+QList<QByteArray> componentLines(const QByteArray &text, const QByteArray &component, const QByteArray &uid)
+{
+    const QList<QByteArray> lines = unfolded(text);
+    for (qsizetype begin = 0; begin < lines.size(); ++begin) {
+        if (lines[begin] != "BEGIN:" + component)
+            continue;
+        int depth = 0;
+        for (qsizetype end = begin; end < lines.size(); ++end) {
+            if (lines[end].startsWith("BEGIN:"))
+                ++depth;
+            else if (lines[end].startsWith("END:") && --depth == 0) {
+                const QList<QByteArray> found = lines.mid(begin, end - begin + 1);
+                if (uid.isEmpty() || found.contains("UID:" + uid))
+                    return found;
+                break;
+            }
+        }
+    }
+    return {};
+}
+
+::testing::AssertionResult keepsLines(const QList<QByteArray> &original, const QList<QByteArray> &written,
+                                      const QList<QByteArray> &changed)
+{
+    if (original.isEmpty() || written.isEmpty())
+        return ::testing::AssertionFailure() << "no component to compare";
+    qsizetype at = 0;
+    for (const QByteArray &line : original) {
+        if (changed.contains(nameOf(line)))
+            continue;
+        const qsizetype found = written.indexOf(line, at);
+        if (found < 0) {
+            QByteArray shown;
+            for (const QByteArray &each : written)
+                shown += "\n  " + each;
+            return ::testing::AssertionFailure()
+                << "\"" << line.constData() << "\" is missing or out of its place in:" << shown.constData();
+        }
+        at = found + 1;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+QByteArray asLibicalWrites(const QByteArray &text)
+{
+    CIcalComponentPtr calendar(icalparser_parse_string(text.constData()));
+    return calendar ? icalText(calendar.get()) : QByteArray();
+}

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <gtest/gtest.h>
+
 /// Every row the iCalendar mapping writes, with links turned into names so
 /// that two files can be compared: one text per row, sorted.
 QStringList mappedRows(TestDataFile &file);
@@ -28,3 +30,17 @@ CIcalApplyReport applyText(TestDataFile &file, const QByteArray &text);
 /// The X-LIC-ERROR properties libical's parser and restriction check find
 /// in text, one line each.
 QStringList libicalErrors(const QByteArray &text);
+
+/// The unfolded lines of text from the BEGIN line of its first component
+/// named component (VTODO, VEVENT) whose UID line is "UID:<uid>" (any, when
+/// uid is empty), to its END line, the components in it included. Line
+/// ends are left out.
+QList<QByteArray> componentLines(const QByteArray &text, const QByteArray &component,
+                                 const QByteArray &uid = QByteArray());
+/// Whether every line of original whose property is not named in changed
+/// is in written, in the same order, exactly as it stands.
+::testing::AssertionResult keepsLines(const QList<QByteArray> &original, const QList<QByteArray> &written,
+                                      const QList<QByteArray> &changed = {});
+/// text as libical writes it once read: each value of a list property
+/// (CATEGORIES) on a line of its own, long lines folded.
+QByteArray asLibicalWrites(const QByteArray &text);

@@ -478,3 +478,29 @@ TEST_F(ProjectRemovalTest, MarkedTasksGoFirstThenTheProjects)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ProjectTreeFocus, TheTreeShowsItHasTheFocusWithNoProjectCurrent)
+{
+    QWidget window;
+    auto *tree = new CProjectTree(&window);
+    auto *other = new QLineEdit(&window);
+    tree->setGeometry(0, 0, 200, 150);
+    other->setGeometry(0, 160, 200, 30);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    other->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    const QImage without = tree->grab().toImage();
+    tree->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    ASSERT_TRUE(tree->hasFocus());
+    ASSERT_FALSE(tree->currentIndex().isValid());
+    EXPECT_NE(tree->grab().toImage(), without) << "the focus is drawn";
+    other->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    EXPECT_EQ(tree->grab().toImage(), without);
+}
+
+} // namespace

@@ -361,3 +361,29 @@ TEST_F(ReportBand, MeasureAddsTheTallestColumnOfEachLine)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ReportEngine, TheNumberColumnFitsTheWidestNumberOnOneLine)
+{
+    const int user = data.addUser(u"JD"_s);
+    const int project = data.addProject(u"Project"_s);
+    for (const int number : {7, 70490, 123456789}) {
+        SCOPED_TRACE(number);
+        data.exec(u"DELETE FROM tPrintTodo; DELETE FROM tTache"_s);
+        data.addTodoRow(data.addTask(project, 3, u"Short one"_s, QString(), 2, user), u"Home"_s, u"Home"_s);
+        data.addTodoRow(data.addTask(project, number, u"Wide one"_s, QString(), 2, user), u"Home"_s, u"Home"_s);
+        trace.clear();
+        ASSERT_TRUE(printTodo());
+        const QList<CReportTraceEntry> printed = entriesWithText(trace, QString::number(number));
+        ASSERT_FALSE(printed.isEmpty());
+        const CReportTraceEntry widest = printed.last();
+        const CReportTraceEntry task = entriesWithText(trace, u"Wide one"_s).value(0);
+        EXPECT_EQ(widest.rect.height(), task.rect.height()) << "one line, as the task beside it";
+        EXPECT_LT(widest.rect.right(), task.rect.left()) << "clear of the task";
+        EXPECT_EQ(entriesWithText(trace, u"Short one"_s).value(0).rect.left(), task.rect.left())
+            << "every row has the same columns";
+    }
+}
+
+} // namespace

@@ -118,7 +118,8 @@ TEST_F(FrameCommandsTest, MenusAndToolBarInOrder)
                            QStringLiteral("&Project...\tCtrl+R"), QStringLiteral("&Sub-project...\tCtrl+S"),
                            QStringLiteral("-"), QStringLiteral("&Task...\tCtrl+T"), QStringLiteral("-"),
                            QStringLiteral("&Event\tCtrl+E"), QStringLiteral("-"),
-                           QStringLiteral("Pe&riodic event...\tCtrl+Q")}));
+                           QStringLiteral("Pe&riodic event...\tCtrl+Q"), QStringLiteral("-"),
+                           QStringLiteral("&Quick entry\tCtrl+Shift+N")}));
     EXPECT_EQ(entryTexts(bar.actions().at(3)->menu()),
               (QStringList{QStringLiteral("T&odo"), QStringLiteral("-"), QStringLiteral("&Log (todo)"),
                            QStringLiteral("-"), QStringLiteral("&Agenda today"), QStringLiteral("A&genda week (5)"),
@@ -131,5 +132,6 @@ TEST_F(FrameCommandsTest, MenusAndToolBarInOrder)
     QList<int> ids;
     for (const QAction *action : toolBar.actions())
         ids.append(action->isSeparator() ? 0 : action->data().toInt());
-    EXPECT_EQ(ids, (QList<int>{Id::FileOpen, Id::FilePrint, 0, Id::Undo, Id::Redo, 0, Id::About, Id::ContextHelp}));
+    EXPECT_EQ(ids, (QList<int>{Id::FileOpen, Id::FilePrint, 0, Id::QuickEntry, 0, Id::Undo, Id::Redo, 0, Id::About,
+                              Id::ContextHelp}));
 }

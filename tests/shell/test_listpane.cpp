@@ -6,8 +6,10 @@
 #include "controls.h"
 #include "lists/crowstylelistctrl.h"
 #include "shell/cmainlistview.h"
+#include "shell/cquickentryfield.h"
 #include "store/cclock.h"
 #include "store/csettings.h"
+#include "localnames.h"
 #include "testdatafile.h"
 
 #include <QComboBox>
@@ -180,9 +182,9 @@ TEST_F(ListPaneTest, AgendaHeaderShowsTheNextEvent)
         int user;
         QString line;
     } cases[] = {
-        {0, u"AS ( Sat, 19.Dec  08:30 ): Dentist"_s},
-        {2, u"( Mon, 21.Dec  14:15 ): Bob's review"_s},
-        {1, u"( Sat, 19.Dec  08:30 ): Dentist"_s},
+        {0, localNames(u"AS ( Sat, 19.Dec  08:30 ): Dentist"_s)},
+        {2, localNames(u"( Mon, 21.Dec  14:15 ): Bob's review"_s)},
+        {1, localNames(u"( Sat, 19.Dec  08:30 ): Dentist"_s)},
         {3, u"None"_s},
     };
     for (const auto &c : cases) {
@@ -347,10 +349,12 @@ TEST_F(ListPaneTest, NotificationsOfTheListGoToTheCurrentMode)
         QStringList calls;
         int companionRefreshes;
     } cases[] = {
-        {ListModeId::Todo, Click, 1, 2, {u"click(1,2)"_s}, 1},
+        // A click in the todo list that writes nothing leaves the companion
+        // as it is (the frame's tests tick tasks that it shows).
+        {ListModeId::Todo, Click, 1, 2, {u"click(1,2)"_s}, 0},
         {ListModeId::Log, Click, 1, 2, {u"click(1,2)"_s}, 0},
         {ListModeId::Agenda, Click, 0, 1, {u"click(0,1)"_s}, 0},
-        {ListModeId::Todo, DoubleClick, 1, 0, {u"click(1,0)"_s}, 2},
+        {ListModeId::Todo, DoubleClick, 1, 0, {u"click(1,0)"_s}, 0},
         {ListModeId::Todo, DoubleClick, 1, 3, {u"double(1,3)"_s}, 1},
         {ListModeId::Todo, DoubleClick, -1, 2, {u"empty(2)"_s}, 1},
         {ListModeId::Log, DoubleClick, 1, 0, {u"double(1,0)"_s}, 0},
@@ -398,7 +402,7 @@ TEST_F(ListPaneTest, ClickOnARowOfTheShownListReachesTheMode)
 
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(1, 1)).center());
     EXPECT_EQ(modeOf(ListModeId::Todo).calls, (QStringList{u"selected(1)"_s, u"click(1,1)"_s}));
-    EXPECT_EQ(companion.refreshes, 1);
+    EXPECT_EQ(companion.refreshes, 0);
 }
 
 TEST_F(ListPaneTest, ModeButtonsRunTheCommandsOfTheShownList)
@@ -545,15 +549,19 @@ TEST_F(ListPaneTest, AUserWhoseNicknameIsNotPlainTextCanBeChosen)
 
 TEST_F(ListPaneTest, ListIsPlacedBelowTheHeaderWithMargins)
 {
+    pane.show();
+    // The quick entry field stands above the header, 4 pixels apart.
+    const QRect field = pane.quickEntry()->geometry();
+    EXPECT_EQ(field.topLeft(), QPoint(10, 6));
+    const int top = field.bottom() + 1 + 4;
     const struct {
         QSize pane;
         QRect list;
     } cases[] = {
-        {QSize(800, 600), QRect(10, 80, 780, 510)},
-        {QSize(640, 180), QRect(10, 80, 620, 90)},
-        {QSize(300, 130), QRect(10, 80, 600, 40)},
+        {QSize(800, 600 + top), QRect(10, 80 + top, 780, 510)},
+        {QSize(640, 180 + top), QRect(10, 80 + top, 620, 90)},
+        {QSize(300, 130 + top), QRect(10, 80 + top, 600, 40)},
     };
-    pane.show();
     for (const auto &c : cases) {
         pane.setMinimumSize(0, 0);
         pane.resize(c.pane);

@@ -16,6 +16,7 @@
 #include "store/cgenrecordset.h"
 #include "store/csettings.h"
 #include "tools/ctexteditview.h"
+#include "localnames.h"
 
 #include <QAction>
 #include <QApplication>
@@ -102,15 +103,15 @@ TEST_F(MainFrameTest, ClockInTheStatusBar)
     CClock::setNow(QDateTime(QDate(2026, 12, 17), QTime(16, 3)));
     rememberFile(QStringLiteral("%%nofile"));
     startFrame();
-    EXPECT_EQ(frame->clockLabel()->text(), QStringLiteral("Thu, 17.Dec.2026  16:03 (W50)"));
+    EXPECT_EQ(frame->clockLabel()->text(), localNames(QStringLiteral("Thu, 17.Dec.2026  16:03 (W50)")));
     EXPECT_TRUE(frame->statusBar()->isAncestorOf(frame->clockLabel()));
 
     // Every tick writes it again.
     rememberFile(newDataFile(QStringLiteral("work.plv")));
     startFrame();
     CClock::setNow(QDateTime(QDate(2027, 1, 3), QTime(9, 41)));
-    ASSERT_TRUE(waitFor([&] { return frame->clockLabel()->text().startsWith(QStringLiteral("Sun")); }, 2500));
-    EXPECT_EQ(frame->clockLabel()->text(), QStringLiteral("Sun, 03.Jan.2027  09:41 (W00)"));
+    ASSERT_TRUE(waitFor([&] { return frame->clockLabel()->text().startsWith(localNames(QStringLiteral("Sun"))); }, 2500));
+    EXPECT_EQ(frame->clockLabel()->text(), localNames(QStringLiteral("Sun, 03.Jan.2027  09:41 (W00)")));
 }
 
 TEST_F(MainFrameTest, ResizingWritesThePlacementOnlyWhileAFileIsOpen)
@@ -285,3 +286,46 @@ TEST_F(MainFrameTest, NextPaneCyclesThroughThePanes)
     frame->commands().action(Id::PreviousPane)->trigger();
     EXPECT_EQ(QApplication::focusWidget(), frame->descriptionPane());
 }
+
+namespace {
+
+TEST_F(MainFrameTest, TheTodayPaneLetsGoOfTheFileShownSoFarAtOnce)
+{
+    const auto withTaskDueToday = [this](const QString &name, const QString &task) {
+        const QString path = newDataFile(name);
+        CDbError error;
+        CGenDatabase db(&error);
+        EXPECT_EQ(db.OpenDatabase(path), 1);
+        EXPECT_EQ(db.Execute(QStringLiteral("INSERT INTO tCollaborateur (ID, Nom, Initiales) VALUES (1, 'U', 'U'); "
+                                            "INSERT INTO tProjet (ID, Nom, MaxTaches, UpProjet) VALUES (1, 'P', 1, 0); "
+                                            "INSERT INTO tTache (ID, Numero, Tache, Projet, Importance, Qui, Quand, "
+                                            "Status, UpProjet, Alarme) VALUES (1, 1, %1, 1, 2, 1, '%2', 1, 1, 0)")
+                                 .arg(CGenDatabase::quote(task),
+                                      CClock::today().toString(QStringLiteral("yyyy-MM-dd")))),
+                  1);
+        return path;
+    };
+    const QString first = withTaskDueToday(QStringLiteral("first.plv"), QStringLiteral("First file's task"));
+    const QString second = withTaskDueToday(QStringLiteral("second.plv"), QStringLiteral("Second file's task"));
+    rememberFile(first);
+    startFrame();
+    CRowStyleListCtrl *today = frame->lowerPane()->listControl();
+    const auto shows = [today](const QString &text) {
+        for (int row = 0; row < today->rowCount(); ++row) {
+            for (int column = 0; column < today->columnCount(); ++column) {
+                if (today->cellText(row, column).contains(text))
+                    return true;
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(waitFor([&] { return shows(QStringLiteral("First file's task")); }));
+
+    ASSERT_TRUE(frame->OpenDataFile(second));
+    EXPECT_EQ(today->rowCount(), 0) << "cleared before the new file's rows are read";
+    EXPECT_TRUE(waitFor([&] { return shows(QStringLiteral("Second file's task")); }));
+    EXPECT_FALSE(shows(QStringLiteral("First file's task")));
+}
+
+} // namespace
+

@@ -18,7 +18,9 @@
 #include "shell/cmainframe.h"
 #include "appstate/commandids.h"
 #include "appstate/cappstate.h"
+#include "shell/ctraycontroller.h"
 #include "shell/cundocommands.h"
+#include "shell/cwindowstart.h"
 #include "store/cbackupstore.h"
 #include "store/cclock.h"
 #include "store/cdatafile.h"
@@ -29,9 +31,11 @@
 #include "wholetables.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -198,14 +202,34 @@ TEST_F(UndoRedoWindowTest, EveryCommandOfTheTreeAndTheTodoListIsOneStep)
                                               "ORDER BY ID LIMIT 2)"_s));
         mode().Refresh(true);
     };
-    markTwo();
+    // Marked with clicks, the tasks come back from an undone removal as they
+    // were before the clicks, and shown; the next undo marks them again.
+    CGenDatabase &db = frame->database();
+    mode().Refresh(true);
     const int shown = list().rowCount();
-    checkStep(u"Remove tasks"_s, [&] {
-        prompt.answers = {true};
-        run(Id::RemoveTask);
-    });
+    const QStringList open = wholeTables(db);
+    for (int row : {0, 1}) {
+        for (int click = 0; click < 2; ++click) {
+            ListHit hit{row, CTodoMode::CheckedColumn};
+            mode().OnCellClick(hit);
+        }
+    }
+    const QStringList marked = wholeTables(db);
+    ASSERT_EQ(db.MaxValue(u"tTache"_s, u"Status"_s, QString()), 3);
+    prompt.answers = {true};
+    run(Id::RemoveTask);
+    const QStringList removed = wholeTables(db);
+    ASSERT_NE(removed, marked);
+    EXPECT_EQ(commands().action(Id::Undo)->text(), u"Und&o Remove tasks\tCtrl+Z"_s);
     run(Id::Undo);
+    EXPECT_EQ(wholeTables(db), open);
     EXPECT_EQ(list().rowCount(), shown) << "the list shows the tasks back at once";
+    run(Id::Undo);
+    EXPECT_EQ(wholeTables(db), marked);
+    run(Id::Redo);
+    run(Id::Redo);
+    EXPECT_EQ(wholeTables(db), removed);
+    EXPECT_TRUE(prompt.messages.isEmpty()) << prompt.messages.join(u'\n').toStdString();
     markTwo();
     checkStep(u"Copy to log"_s, [&] {
         prompt.answers = {true};
@@ -317,6 +341,69 @@ TEST_F(UndoRedoWindowTest, AChangeByAnotherProgramRefusesTheUndoWithTheItemNamed
     EXPECT_EQ(commands().action(Id::Undo)->text(), u"Und&o\tCtrl+Z"_s);
     // The tree shows the other program's name.
     EXPECT_EQ(tree().ProjectName(1), u"Orchard"_s);
+}
+
+TEST_F(UndoRedoWindowTest, ANewTaskAndItsAlarmAreOneStepThatTheAlarmProgramsChangeRefuses)
+{
+    ASSERT_TRUE(tree().SelectProject(1));
+    const auto newTaskWithAlarm = [&] {
+        // Its alarm is at 08:00 of today, already past: the dialog asks first.
+        prompt.answers = {true};
+        withDialogs([&] { mode().OnEmptyDoubleClick(nullptr); },
+                    [](QDialog &dialog) {
+                        setText(dialog, "taskText", u"Buy milk"_s);
+                        QTest::mouseClick(control<QCheckBox>(dialog, u"dueDateCheck"_s), Qt::LeftButton);
+                        QTest::mouseClick(control<QCheckBox>(dialog, u"alarmCheck"_s), Qt::LeftButton);
+                        QTest::mouseClick(control<QPushButton>(dialog, u"okButton"_s), Qt::LeftButton);
+                    });
+    };
+    CGenDatabase &db = frame->database();
+    checkStep(u"New task"_s, [&] {
+        newTaskWithAlarm();
+        EXPECT_GT(db.MaxValue(u"tAlarme"_s, u"ID"_s, QString()), 0);
+    });
+    run(Id::Undo);
+    EXPECT_LT(db.MaxValue(u"tAlarme"_s, u"ID"_s, QString()), 1) << "the undo takes the alarm too";
+
+    newTaskWithAlarm();
+    const qint64 alarm = db.MaxValue(u"tAlarme"_s, u"ID"_s, QString());
+    ASSERT_GT(alarm, 0);
+    {
+        // The alarm program moves the alarm ("5 min").
+        CDbError error;
+        CGenDatabase other(&error);
+        ASSERT_EQ(other.OpenDatabase(db.path()), 1);
+        ASSERT_EQ(other.Execute(u"UPDATE tAlarme SET DateAlarme = '2027-03-08 09:05:00' WHERE ID = %1"_s.arg(alarm)),
+                  1);
+    }
+    const QStringList changed = wholeTables(db);
+    prompt.messages.clear();
+    run(Id::Undo);
+    EXPECT_EQ(wholeTables(db), changed);
+    ASSERT_EQ(prompt.messages.size(), 1);
+    EXPECT_EQ(prompt.messages.first(), u"Cannot undo \"New task\": the alarm of the task \"Buy milk\" was changed by "
+                                       "another program since. Nothing was undone."_s);
+}
+
+TEST_F(UndoRedoWindowTest, TheAlarmProgramsOpenShowsTheWindowOnTheTask)
+{
+    CGenDatabase &db = frame->database();
+    ASSERT_EQ(db.Execute(u"INSERT INTO tProjet (ID, Nom, MaxTaches, UpProjet) VALUES (20, 'Garden', 0, 1); "
+                         "INSERT INTO tTache (ID, Numero, Tache, Projet, Importance, Qui, Status, UpProjet, Alarme) "
+                         "VALUES (40, 8, 'Mow', 20, 2, 1, 1, 1, 0), (41, 9, 'Rake', 20, 2, 1, 1, 1, 0)"_s),
+              1);
+    ASSERT_TRUE(tree().LoadWithFilter(QString()));
+    CTrayController tray(*frame);
+    frame->hide();
+
+    EXPECT_EQ(CWindowStart::carryOut({u"item"_s, db.path(), u"task:41"_s}, *frame, tray), QString());
+    EXPECT_TRUE(frame->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tree().currentProject() == 20 && list().selectedRow() >= 0; }, 3000));
+    EXPECT_EQ(list().cellText(list().selectedRow(), CTodoMode::TaskColumn), u"Rake"_s);
+
+    // An item of another file is not looked for by its number.
+    EXPECT_EQ(CWindowStart::carryOut({u"item"_s, u"/elsewhere.plv"_s, u"task:40"_s}, *frame, tray),
+              u"Plenvo shows another data file than /elsewhere.plv."_s);
 }
 
 TEST_F(UndoRedoWindowTest, TheKeysAndTheToolbarReachUndoAndRedo)
@@ -439,6 +526,71 @@ TEST_F(BackupWindowTest, RestoreFromBackupReplacesTheFileAfterBackingItUp)
     ASSERT_EQ(saved.OpenDatabase(entries.first().path), 1);
     EXPECT_EQ(wholeTables(saved), emptied);
 }
+
+TEST_F(BackupWindowTest, ADamagedBackupIsMarkedAndRefusedInOneSentenceWithTheDetailsApart)
+{
+    ASSERT_TRUE(waitForBackups(1));
+    const QString backup = backups().list().first().path;
+    const int page = leafPageOf(backup, u"tTache"_s);
+    if (page == 0)
+        GTEST_SKIP() << "The SQLite library has no dbstat table to find a page with.";
+    // Cell pointers beyond the page, as a torn write leaves them.
+    ASSERT_TRUE(damagePage(backup, page, [](QByteArray &bytes) { bytes.replace(8, 8, QByteArray(8, '\xff')); }));
+    ASSERT_NE(integrityOf(backup), u"ok"_s);
+    const QStringList before = wholeTables(frame->database());
+
+    QString state;
+    QString tip;
+    withDialogs([&] { run(Id::RestoreBackup); },
+                [&](QDialog &dialog) {
+                    auto *backupList = control<QTreeWidget>(dialog, u"backupList"_s);
+                    ASSERT_NE(backupList, nullptr);
+                    state = backupList->topLevelItem(0)->text(4);
+                    tip = backupList->topLevelItem(0)->toolTip(1);
+                    QTest::mouseClick(control<QPushButton>(dialog, u"restoreButton"_s), Qt::LeftButton);
+                });
+    EXPECT_EQ(state, u"damaged"_s) << "marked before it is chosen";
+    EXPECT_EQ(tip, u"This backup is damaged and cannot be restored."_s);
+    EXPECT_TRUE(prompt.questions.isEmpty()) << prompt.questions.join(u'\n').toStdString();
+    EXPECT_EQ(prompt.messages,
+              QStringList{u"This backup is damaged and cannot be restored. The data file was not changed."_s});
+    ASSERT_EQ(prompt.details.size(), 1);
+    EXPECT_FALSE(prompt.details.first().isEmpty()) << "what the engine found, for whoever wants it";
+    EXPECT_EQ(wholeTables(frame->database()), before);
+    EXPECT_EQ(backups().list().size(), 1) << "nothing was backed up for a restore that cannot be";
+}
+
+class BackupAccountTest : public BackupWindowTest, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(BackupAccountTest, RestoringABackupWithoutTheCalendarAccountAsksWhetherToKeepIt)
+{
+    const bool keep = GetParam();
+    ASSERT_TRUE(waitForBackups(1));
+    ASSERT_TRUE(frame->database().Execute(u"INSERT INTO tSyncAccount (Server, UserName, Certificate) VALUES "
+                                          "('https://cal.example/dav/', 'ann', '')"_s));
+    prompt.answers = {true, keep};
+    withDialogs([&] { run(Id::RestoreBackup); },
+                [](QDialog &dialog) {
+                    auto *backupList = control<QTreeWidget>(dialog, u"backupList"_s);
+                    ASSERT_NE(backupList, nullptr);
+                    ASSERT_EQ(backupList->topLevelItemCount(), 1);
+                    QTest::mouseClick(control<QPushButton>(dialog, u"restoreButton"_s), Qt::LeftButton);
+                });
+    ASSERT_EQ(prompt.questions.size(), 2) << prompt.questions.join(u'\n').toStdString();
+    EXPECT_EQ(prompt.questions.at(1),
+              u"This backup has no calendar account; after the restore %1 would no longer sync with "
+              "https://cal.example/dav/ as ann. Do you want to keep this account in the restored file?"_s.arg(
+                  QFileInfo(frame->database().path()).fileName()));
+    ASSERT_TRUE(appState().fileOpen);
+    EXPECT_EQ(frame->database().CountRows(u"SELECT ID FROM tSyncAccount WHERE Server = 'https://cal.example/dav/' "
+                                          "AND UserName = 'ann'"_s),
+              keep ? 1 : 0);
+    EXPECT_TRUE(prompt.messages.isEmpty()) << prompt.messages.join(u'\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(KeptOrNot, BackupAccountTest, ::testing::Bool());
 
 TEST_F(UndoRedoWindowTest, CheckDataFileReportsAndItsRepairIsUndoable)
 {

@@ -63,6 +63,7 @@ const std::vector<TableDefinition> &tables()
         {u"tIcalUid"_s, {u"ID"_s, u"Kind"_s, u"ItemID"_s, u"UID"_s, u"Recurrence"_s}, true, false},
         {u"tEventEnd"_s, {u"Event"_s, u"Jour"_s, u"Temps"_s}, false},
         {u"tTacheDue"_s, {u"Tache"_s, u"Temps"_s}, false},
+        {u"tIcalSource"_s, {u"ID"_s, u"UID"_s, u"Recurrence"_s, u"Source"_s}, true, false},
     };
     return definitions;
 }

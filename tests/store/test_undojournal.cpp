@@ -266,3 +266,34 @@ TEST_F(UndoJournalTest, StepsAreForgottenWithTheirFileAndWithoutAJournalNothingI
     second.exec(u"INSERT INTO tProjet (Nom) VALUES ('x')"_s);
     EXPECT_EQ(second.db.undoJournal(), nullptr);
 }
+
+TEST_F(UndoJournalTest, AFullDiskIsReportedAndTheUndoWorksOnceThereIsRoom)
+{
+    // Rows of some size, so that putting them back needs pages the file does not have.
+    for (int i = 0; i < 200; ++i)
+        file.exec(u"INSERT INTO tEvent (Event, Description, Qui) VALUES ('e%1', '%2', 7)"_s.arg(i).arg(
+            QString(400, u'x')));
+    record(u"Delete events"_s, u"DELETE FROM tEvent"_s);
+    file.exec(u"VACUUM"_s);
+    const QStringList removed = wholeTables(file.db);
+    const QString pages = file.value(u"PRAGMA page_count"_s);
+    file.exec(u"PRAGMA max_page_count = %1"_s.arg(pages));
+
+    for (const char *undoOrRedo : {"undo", "undo again"}) {
+        SCOPED_TRACE(undoOrRedo);
+        QString message;
+        EXPECT_FALSE(journal.undo(&message));
+        EXPECT_EQ(message, u"Cannot undo \"Delete events\": the disk is full. Nothing was undone; free some space "
+                           "and undo again."_s);
+        EXPECT_EQ(wholeTables(file.db), removed);
+        EXPECT_TRUE(journal.canUndo()) << "the step stays to be tried again";
+        EXPECT_TRUE(sqlite3_get_autocommit(file.db.handle())) << "no transaction is left open";
+    }
+
+    file.exec(u"PRAGMA max_page_count = 1000000"_s);
+    QString message;
+    ASSERT_TRUE(journal.undo(&message)) << message.toStdString();
+    EXPECT_EQ(file.value(u"SELECT COUNT(*) FROM tEvent"_s), u"201"_s);
+    ASSERT_TRUE(journal.redo(&message)) << message.toStdString();
+    EXPECT_EQ(file.value(u"SELECT COUNT(*) FROM tEvent"_s), u"0"_s);
+}

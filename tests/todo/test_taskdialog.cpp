@@ -202,13 +202,24 @@ TEST_F(TaskDialogTest, AlarmNeedsADueDate)
     auto *alarmTime = control<QTimeEdit>(dialog, u"alarmTime"_s);
     auto *alarmIcon = control<QLabel>(dialog, u"alarmIcon"_s);
 
+    auto *alarmHint = control<QLabel>(dialog, u"alarmHint"_s);
+
     click(dialog, u"alarmCheck"_s);
     EXPECT_FALSE(alarmFlag->isChecked());
     EXPECT_FALSE(alarmDate->isEnabled());
     EXPECT_EQ(shownImage(alarmIcon), iconImage(u":/icons/alarm.svg"_s, QIcon::Disabled));
+    // The grey box says why, in its tooltips and on the line below it.
+    const QString why = u"The alarm needs a due date: tick \"Due date\" first."_s;
+    EXPECT_TRUE(alarmHint->isVisible());
+    EXPECT_EQ(alarmHint->text(), why);
+    for (QWidget *widget : {static_cast<QWidget *>(alarmFlag), static_cast<QWidget *>(alarmDate),
+                            static_cast<QWidget *>(alarmTime)})
+        EXPECT_EQ(widget->toolTip(), why) << widget->objectName().toStdString();
 
     click(dialog, u"dueDateCheck"_s);
     EXPECT_TRUE(control<QDateEdit>(dialog, u"dueDate"_s)->isEnabled());
+    EXPECT_FALSE(alarmHint->isVisible());
+    EXPECT_TRUE(alarmFlag->toolTip().isEmpty());
     click(dialog, u"alarmCheck"_s);
     EXPECT_TRUE(alarmFlag->isChecked());
     EXPECT_TRUE(alarmDate->isEnabled());
@@ -428,7 +439,8 @@ TEST_F(TaskDialogTest, OkWritesMovesAndDeletesAlarmRows)
             addAlarm(7, u"2001-03-04 18:00:00"_s);
         CTaskRow task = storedTask(true, c.stored ? 7 : 0);
         CTaskDialog dialog(&task, &file.db);
-        run(dialog, [&](CTaskDialog &d) {
+        const QStringList rowsBefore = alarmRows();
+        const int result = run(dialog, [&](CTaskDialog &d) {
             EXPECT_EQ(control<QCheckBox>(d, u"alarmCheck"_s)->isChecked(), c.stored);
             if (c.stored) {
                 EXPECT_EQ(control<QDateEdit>(d, u"alarmDate"_s)->date(), QDate(2001, 3, 4));
@@ -440,6 +452,10 @@ TEST_F(TaskDialogTest, OkWritesMovesAndDeletesAlarmRows)
                 control<QTimeEdit>(d, u"alarmTime"_s)->setTime(c.time);
             click(d, u"okButton"_s);
         });
+        ASSERT_EQ(result, QDialog::Accepted);
+        // OK leaves the rows to whoever saves the task, inside its step.
+        EXPECT_EQ(alarmRows(), rowsBefore);
+        dialog.writeAlarm();
         const QStringList rows = alarmRows();
         ASSERT_EQ(rows.size(), c.rowsAfter.size());
         if (c.alarmIdAfter == -1) {
@@ -451,6 +467,55 @@ TEST_F(TaskDialogTest, OkWritesMovesAndDeletesAlarmRows)
             EXPECT_EQ(rows, c.rowsAfter);
             EXPECT_EQ(task.alarmId, c.alarmIdAfter);
         }
+    }
+}
+
+TEST_F(TaskDialogTest, AnAlarmTimeAlreadyPastIsStoredOnlyWhenConfirmed)
+{
+    auto &prompt = *static_cast<ScriptedPrompt *>(appState().prompt);
+    const struct {
+        const char *name;
+        QString button;
+        QDate date;
+        bool storedPast;  // the task's alarm is stored at 1 March 09:00, before now
+        bool answer;
+        bool asked;
+        bool accepted;
+    } cases[] = {
+        {"past, declined", u"okButton"_s, today, false, false, true, false},
+        {"past, confirmed", u"okButton"_s, today, false, true, true, true},
+        {"past, declined at Check Task", u"checkTaskButton"_s, today, false, false, true, false},
+        {"future", u"okButton"_s, fifthOfMarch, false, false, false, true},
+        {"stored past alarm left as it was", u"okButton"_s, QDate(), true, false, false, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        file.exec(u"DELETE FROM tAlarme"_s);
+        prompt.questions.clear();
+        prompt.answers = {c.answer};
+        if (c.storedPast)
+            addAlarm(7, u"2001-03-01 09:00:00"_s);
+        CTaskRow task = storedTask(true, c.storedPast ? 7 : 0);
+        CTaskDialog dialog(&task, &file.db);
+        const int result = run(dialog, [&](CTaskDialog &d) {
+            if (c.date.isValid()) {
+                click(d, u"alarmCheck"_s);
+                control<QDateEdit>(d, u"alarmDate"_s)->setDate(c.date);
+                control<QTimeEdit>(d, u"alarmTime"_s)->setTime(QTime(9, 30));
+            }
+            click(d, c.button);
+            if (d.isVisible()) {
+                EXPECT_EQ(d.focusWidget(), control<QWidget>(d, u"alarmTime"_s));
+                d.reject();
+            }
+        });
+        EXPECT_EQ(result == QDialog::Accepted, c.accepted);
+        ASSERT_EQ(prompt.questions.size(), c.asked ? 1 : 0);
+        if (c.asked) {
+            EXPECT_TRUE(prompt.questions.first().contains(u"is already past"_s))
+                << prompt.questions.first().toStdString();
+        }
+        EXPECT_EQ(task.status, c.accepted && c.button == u"checkTaskButton"_s ? 2 : 1);
     }
 }
 
@@ -467,6 +532,7 @@ TEST_F(TaskDialogTest, AlarmDeletedMeanwhileOpensClearAndCanBeSetAgain)
         click(d, u"alarmCheck"_s);
         click(d, u"okButton"_s);
     });
+    dialog.writeAlarm();
     const QStringList rows = alarmRows();
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows.first().section(u' ', 1), u"2001-03-05 08:00:00"_s);
@@ -476,6 +542,7 @@ TEST_F(TaskDialogTest, AlarmDeletedMeanwhileOpensClearAndCanBeSetAgain)
     CTaskRow other = storedTask(true, 42);
     CTaskDialog second(&other, &file.db);
     run(second, [&](CTaskDialog &d) { click(d, u"okButton"_s); });
+    second.writeAlarm();
     EXPECT_EQ(other.alarmId, 0);
     EXPECT_EQ(alarmRows().size(), 1);
 }

@@ -17,11 +17,31 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QStatusTipEvent>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
 
 namespace {
+
+/// Keeps the texts of the status tips that reach a widget.
+class StatusTipCatcher : public QObject
+{
+public:
+    explicit StatusTipCatcher(QStringList &tips)
+        : m_tips(tips)
+    {
+    }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::StatusTip)
+            m_tips.append(static_cast<QStatusTipEvent *>(event)->tip());
+        return false;
+    }
+
+private:
+    QStringList &m_tips;
+};
 
 class TodoModeTest : public TodoFixture
 {
@@ -541,10 +561,20 @@ TEST_F(TodoModeTest, RemovesTheMarkedTasksOfTheViewAfterAsking)
     showTodo();
     ASSERT_TRUE(tree.SelectProject(home));
 
-    // None marked: nothing is asked, the list comes back.
-    tree.RemoveMarkedTasks();
-    EXPECT_TRUE(prompt.questions.isEmpty());
-    EXPECT_EQ(list().rowCount(), 2);
+    // None marked: nothing is asked, the list comes back, and the status bar
+    // (the first time also a message) says how a task is marked.
+    const QString hint = u"Mark the task for removal first: click its box until it shows the red cross"_s;
+    QStringList tips;
+    StatusTipCatcher catcher(tips);
+    pane.installEventFilter(&catcher);
+    for (int time = 0; time < 2; ++time) {
+        tree.RemoveMarkedTasks();
+        EXPECT_TRUE(prompt.questions.isEmpty());
+        EXPECT_EQ(list().rowCount(), 2);
+    }
+    pane.removeEventFilter(&catcher);
+    EXPECT_EQ(tips, QStringList({hint, hint}));
+    EXPECT_EQ(prompt.messages, QStringList{hint + u'.'});
 
     addTask({.text = u"Marked here"_s, .project = garden, .status = 3});
     addTask({.text = u"Marked elsewhere"_s, .project = work, .status = 3});

@@ -387,3 +387,24 @@ TEST_F(UserRemoval, FailureWhileHandingOverKeepsTheUser)
 }
 
 } // namespace
+
+namespace {
+
+TEST(UserDialogKeys, EachFieldIsReachedByTheAccessKeyOfItsLabel)
+{
+    CUserDialog dialog;
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    const struct {
+        Qt::Key key;
+        const char *field;
+    } keys[] = {{Qt::Key_N, "nameEdit"}, {Qt::Key_I, "nicknameEdit"}};
+    for (const auto &k : keys) {
+        SCOPED_TRACE(k.field);
+        QTest::keyClick(QApplication::focusWidget(), k.key, Qt::AltModifier);
+        QWidget *focus = QApplication::focusWidget();
+        EXPECT_EQ(focus ? focus->objectName() : QString(), QString::fromLatin1(k.field));
+    }
+}
+
+} // namespace

@@ -1,0 +1,472 @@
+#include "cicalkepttext.h"
+
+#include "cicalapplier.h"
+#include "cicalprepared.h"
+#include "store/cclock.h"
+
+#include <QCryptographicHash>
+#include <QSet>
+
+#include <initializer_list>
+
+using namespace Qt::StringLiterals;
+
+namespace CIcalKeptText {
+
+namespace {
+
+using Draft = CIcalPrepared::Draft;
+
+icalproperty *firstOf(icalcomponent *component, icalproperty_kind kind)
+{
+    return icalcomponent_get_first_property(component, kind);
+}
+
+icalproperty *firstX(icalcomponent *component, const char *name)
+{
+    for (icalproperty *property = firstOf(component, ICAL_X_PROPERTY); property;
+         property = icalcomponent_get_next_property(component, ICAL_X_PROPERTY)) {
+        const char *xName = icalproperty_get_x_name(property);
+        if (xName && qstricmp(xName, name) == 0)
+            return property;
+    }
+    return nullptr;
+}
+
+/// Removes the properties of kind from component, but keep.
+void removeOthers(icalcomponent *component, icalproperty_kind kind, icalproperty *keep)
+{
+    icalproperty *property = firstOf(component, kind);
+    while (property) {
+        icalproperty *next = icalcomponent_get_next_property(component, kind);
+        if (property != keep) {
+            icalcomponent_remove_property(component, property);
+            icalproperty_free(property);
+        }
+        property = next;
+    }
+}
+
+/// Makes kept's property of kind hold what ours' holds: the value with its
+/// zone and form replace the old one in its place, the other parameters
+/// stay; a property ours lacks goes, one kept lacks is added at the end.
+void setLike(icalcomponent *kept, icalcomponent *ours, icalproperty_kind kind)
+{
+    icalproperty *mine = firstOf(ours, kind);
+    icalproperty *theirs = firstOf(kept, kind);
+    if (!mine) {
+        removeOthers(kept, kind, nullptr);
+        return;
+    }
+    if (!theirs) {
+        icalcomponent_add_property(kept, icalproperty_new_clone(mine));
+        return;
+    }
+    icalproperty_set_value(theirs, icalvalue_new_clone(icalproperty_get_value(mine)));
+    for (const icalparameter_kind parameter : {ICAL_TZID_PARAMETER, ICAL_VALUE_PARAMETER}) {
+        icalproperty_remove_parameter_by_kind(theirs, parameter);
+        if (icalparameter *given = icalproperty_get_first_parameter(mine, parameter))
+            icalproperty_add_parameter(theirs, icalparameter_new_clone(given));
+    }
+    removeOthers(kept, kind, theirs);
+}
+
+/// setLike for the X- property name; a property kept lacks is added only
+/// when addMissing.
+void setX(icalcomponent *kept, icalcomponent *ours, const char *name, bool addMissing)
+{
+    icalproperty *mine = firstX(ours, name);
+    icalproperty *theirs = firstX(kept, name);
+    if (!mine) {
+        if (theirs) {
+            icalcomponent_remove_property(kept, theirs);
+            icalproperty_free(theirs);
+        }
+        return;
+    }
+    if (!theirs) {
+        if (addMissing)
+            icalcomponent_add_property(kept, icalproperty_new_clone(mine));
+        return;
+    }
+    const char *value = icalproperty_get_x(mine);
+    if (qstrcmp(value, icalproperty_get_x(theirs)) != 0)
+        icalproperty_set_x(theirs, value ? value : "");
+}
+
+bool sameTime(const CIcalTime::Read &a, const CIcalTime::Read &b)
+{
+    if (a.valid != b.valid)
+        return false;
+    if (!a.valid)
+        return true;
+    if (a.isDate || b.isDate)
+        return a.isDate == b.isDate && a.local.date() == b.local.date();
+    return a.local == b.local;
+}
+
+/// The moment alarm falls due for an item that starts and is due as draft says.
+QDateTime alarmMoment(icalcomponent *alarm, const Draft &draft, icalcomponent *calendar)
+{
+    icalproperty *trigger = firstOf(alarm, ICAL_TRIGGER_PROPERTY);
+    if (!trigger)
+        return QDateTime();
+    const icaltriggertype when = icalproperty_get_trigger(trigger);
+    if (!icaltime_is_null_time(when.time))
+        return CIcalTime::read(when.time, trigger, calendar).local;
+    icalparameter *related = icalproperty_get_first_parameter(trigger, ICAL_RELATED_PARAMETER);
+    const bool fromEnd = related && icalparameter_get_related(related) == ICAL_RELATED_END;
+    const CIcalTime::Read &base = (fromEnd && draft.due.valid) || !draft.start.valid ? draft.due : draft.start;
+    if (!base.valid)
+        return QDateTime();
+    return base.local.addSecs(icaldurationtype_as_int(when.duration));
+}
+
+/// The alarm of component the mapping reads (the earliest), and its moment.
+icalcomponent *readAlarm(icalcomponent *component, const Draft &draft, icalcomponent *calendar, QDateTime *moment)
+{
+    icalcomponent *chosen = nullptr;
+    for (icalcomponent *alarm = icalcomponent_get_first_component(component, ICAL_VALARM_COMPONENT); alarm;
+         alarm = icalcomponent_get_next_component(component, ICAL_VALARM_COMPONENT)) {
+        if (!firstOf(alarm, ICAL_TRIGGER_PROPERTY))
+            continue;
+        const QDateTime at = alarmMoment(alarm, draft, calendar);
+        const bool earlier = at.isValid() && (!moment->isValid() || at < *moment);
+        if (chosen && !earlier)
+            continue;
+        chosen = alarm;
+        *moment = at;
+    }
+    return chosen;
+}
+
+/// Puts ours' alarm in place of the one the mapping read of kept when the
+/// row holds another.
+bool mergeAlarm(icalcomponent *kept, icalcomponent *calendar, const Draft &theirs, icalcomponent *ours,
+                const Draft &mine)
+{
+    QDateTime keptMoment;
+    icalcomponent *keptAlarm = readAlarm(kept, theirs, calendar, &keptMoment);
+    QDateTime ourMoment;
+    icalcomponent *ourAlarm = readAlarm(ours, mine, nullptr, &ourMoment);
+    const bool isTask = !mine.isEvent;
+    // What the row was given of the kept alarm: none once it had passed,
+    // nor for a task that was done.
+    const bool held = keptAlarm && keptMoment.isValid() && keptMoment >= CClock::now()
+        && (!isTask || theirs.status == 1);
+    // A task that is done holds no alarm: the other program's stays.
+    if (!ourAlarm && isTask && mine.status != 1)
+        return false;
+    if (held ? ourAlarm && ourMoment == keptMoment : !ourAlarm)
+        return false;
+    if (keptAlarm && (held || !ourAlarm)) {
+        icalcomponent_remove_component(kept, keptAlarm);
+        icalcomponent_free(keptAlarm);
+    }
+    if (ourAlarm)
+        icalcomponent_add_component(kept, icalcomponent_new_clone(ourAlarm));
+    return true;
+}
+
+/// The start, due and end of kept after the row's change of them.
+bool mergeTimes(icalcomponent *kept, icalcomponent *calendar, const Draft &theirs, icalcomponent *ours,
+                const Draft &mine)
+{
+    bool changed = false;
+    if (firstOf(ours, ICAL_RRULE_PROPERTY)) {
+        // A periodic rule: its start is the next occurrence the periodic
+        // copy makes, which moves on; the rule and the time of day are the
+        // row's.
+        const bool sameRule = CIcalApplier::ruleOf(kept, calendar) == CIcalApplier::ruleOf(ours, nullptr);
+        const bool sameClock = theirs.start.isDate == mine.start.isDate
+            && (mine.start.isDate || theirs.start.local.time() == mine.start.local.time());
+        if (sameRule && sameClock)
+            return false;
+        for (const icalproperty_kind kind : {ICAL_DTSTART_PROPERTY, ICAL_RRULE_PROPERTY, ICAL_DTEND_PROPERTY,
+                                             ICAL_DUE_PROPERTY})
+            if (firstOf(ours, kind) || kind == ICAL_RRULE_PROPERTY)
+                setLike(kept, ours, kind);
+        return true;
+    }
+    if (mine.isEvent) {
+        if (sameTime(theirs.start, mine.start))
+            return false;
+        setLike(kept, ours, ICAL_DTSTART_PROPERTY);
+        changed = true;
+        // The end moves with the start; a day and a time are no longer of
+        // one form: the row's end then stands.
+        if (icalproperty *end = firstOf(kept, ICAL_DTEND_PROPERTY)) {
+            if (theirs.start.valid && mine.start.valid && theirs.start.isDate == mine.start.isDate) {
+                icaltimetype value = icalproperty_get_dtend(end);
+                const qint64 seconds = theirs.start.isDate ? theirs.start.local.daysTo(mine.start.local) * 86400
+                                                           : theirs.start.local.secsTo(mine.start.local);
+                value = icaltime_add(value, icaldurationtype_from_int(int(seconds)));
+                icalproperty_set_dtend(end, value);
+            } else {
+                setLike(kept, ours, ICAL_DTEND_PROPERTY);
+            }
+        }
+        return changed;
+    }
+    const bool sameDue = theirs.due.valid == mine.due.valid
+        && (!mine.due.valid
+            || (theirs.due.local.date() == mine.due.local.date()
+                && (mine.due.isDate || theirs.due.isDate || theirs.due.local == mine.due.local)));
+    if (sameDue)
+        return false;
+    setLike(kept, ours, ICAL_DUE_PROPERTY);
+    return true;
+}
+
+void collectZones(icalcomponent *component, QSet<QByteArray> *named)
+{
+    for (icalproperty *property = firstOf(component, ICAL_ANY_PROPERTY); property;
+         property = icalcomponent_get_next_property(component, ICAL_ANY_PROPERTY))
+        if (icalparameter *tzid = icalproperty_get_first_parameter(property, ICAL_TZID_PARAMETER))
+            named->insert(QByteArray(icalparameter_get_tzid(tzid)));
+    for (icalcomponent *child = icalcomponent_get_first_component(component, ICAL_ANY_COMPONENT); child;
+         child = icalcomponent_get_next_component(component, ICAL_ANY_COMPONENT))
+        collectZones(child, named);
+}
+
+bool holdsErrors(icalcomponent *component)
+{
+    if (firstOf(component, ICAL_XLICERROR_PROPERTY))
+        return true;
+    for (icalcomponent *child = icalcomponent_get_first_component(component, ICAL_ANY_COMPONENT); child;
+         child = icalcomponent_get_next_component(component, ICAL_ANY_COMPONENT))
+        if (holdsErrors(child))
+            return true;
+    return false;
+}
+
+/// Whether libical leaves out or changes the content line line (unfolded):
+/// an empty value, a property or parameter it does not know.
+bool libicalDrops(const QByteArray &line)
+{
+    const QByteArray text = "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\n" + line + "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    CIcalComponentPtr parsed(icalparser_parse_string(text.constData()));
+    return !parsed || holdsErrors(parsed.get());
+}
+
+/// text with each line libical would leave out or change held in an
+/// X-PLENVO-KEPT-LINE property as it stands (folding included), which
+/// icalText() writes back as it was.
+QByteArray protectLines(const QByteArray &text)
+{
+    QList<QByteArray> physical = text.split('\n');
+    for (QByteArray &line : physical)
+        if (line.endsWith('\r'))
+            line.chop(1);
+    QByteArray protectedText;
+    protectedText.reserve(text.size());
+    for (qsizetype i = 0; i < physical.size();) {
+        qsizetype next = i + 1;
+        QByteArray unfolded = physical[i];
+        while (next < physical.size() && (physical[next].startsWith(' ') || physical[next].startsWith('\t')))
+            unfolded += physical[next++].mid(1);
+        const QByteArray raw = physical.mid(i, next - i).join("\r\n");
+        if (!unfolded.isEmpty() && !unfolded.startsWith("BEGIN:") && !unfolded.startsWith("END:")
+            && libicalDrops(unfolded))
+            protectedText += "X-PLENVO-KEPT-LINE:" + raw.toHex() + "\r\n";
+        else if (!raw.isEmpty())
+            protectedText += raw + "\r\n";
+        i = next;
+    }
+    return protectedText;
+}
+
+constexpr QByteArrayView digestMark = "@@plenvo-digest:";
+// Values shorter than this stay: their digest would be no smaller.
+constexpr qsizetype shortestCondensed = 32;
+
+QByteArray digestOf(const QByteArray &value)
+{
+    return digestMark.toByteArray() + QCryptographicHash::hash(value, QCryptographicHash::Sha1).toHex().left(16);
+}
+
+/// The property of kind of item holds the row's value again where it
+/// holds the digest of ours' value.
+void restoreDigest(icalcomponent *item, icalcomponent *ours, icalproperty_kind kind)
+{
+    icalproperty *theirs = firstOf(item, kind);
+    const char *kept = theirs ? icalproperty_get_value_as_string(theirs) : nullptr;
+    if (!kept || !QByteArrayView(kept).startsWith(digestMark))
+        return;
+    icalproperty *mine = firstOf(ours, kind);
+    icalvalue *value = mine ? icalproperty_get_value(mine) : nullptr;
+    if (value && icalvalue_isa(value) == ICAL_TEXT_VALUE && digestOf(QByteArray(icalvalue_get_text(value))) == kept)
+        icalproperty_set_value(theirs, icalvalue_new_clone(value));
+}
+
+} // namespace
+
+QByteArray condensed(const QByteArray &text)
+{
+    if (text.count("BEGIN:VEVENT") + text.count("BEGIN:VTODO") != 1)
+        return text;
+    QList<QByteArray> physical = text.split('\n');
+    QByteArray result;
+    result.reserve(text.size());
+    QList<QByteArray> open;
+    for (qsizetype i = 0; i < physical.size();) {
+        qsizetype next = i + 1;
+        while (next < physical.size() && (physical[next].startsWith(' ') || physical[next].startsWith('\t')))
+            ++next;
+        QByteArray unfolded;
+        for (qsizetype j = i; j < next; ++j) {
+            QByteArray part = physical[j];
+            if (part.endsWith('\r'))
+                part.chop(1);
+            unfolded += j == i ? part : part.mid(1);
+        }
+        if (unfolded.startsWith("BEGIN:"))
+            open.append(unfolded.mid(6));
+        else if (unfolded.startsWith("END:") && !open.isEmpty())
+            open.removeLast();
+        const bool inItem = !open.isEmpty() && (open.last() == "VEVENT" || open.last() == "VTODO");
+        const bool owned = unfolded.startsWith("SUMMARY") || unfolded.startsWith("DESCRIPTION");
+        // The value starts after the first colon outside quotes.
+        qsizetype colon = -1;
+        bool quoted = false;
+        for (qsizetype c = 0; owned && c < unfolded.size(); ++c) {
+            if (unfolded.at(c) == '"')
+                quoted = !quoted;
+            else if (unfolded.at(c) == ':' && !quoted) {
+                colon = c;
+                break;
+            }
+        }
+        if (inItem && colon > 0 && unfolded.size() - colon - 1 >= shortestCondensed) {
+            // The digest of the value as libical reads it.
+            const QByteArray line = "BEGIN:VCALENDAR\r\nBEGIN:VTODO\r\n" + unfolded + "\r\nEND:VTODO\r\nEND:VCALENDAR\r\n";
+            CIcalComponentPtr parsed(icalparser_parse_string(line.constData()));
+            icalcomponent *todo = parsed ? icalcomponent_get_first_component(parsed.get(), ICAL_VTODO_COMPONENT) : nullptr;
+            icalproperty *property = todo ? icalcomponent_get_first_property(todo, ICAL_ANY_PROPERTY) : nullptr;
+            icalvalue *value = property ? icalproperty_get_value(property) : nullptr;
+            if (value && icalvalue_isa(value) == ICAL_TEXT_VALUE && !holdsErrors(todo)) {
+                result += unfolded.left(colon + 1) + digestOf(QByteArray(icalvalue_get_text(value))) + "\r\n";
+                i = next;
+                continue;
+            }
+        }
+        for (qsizetype j = i; j < next; ++j)
+            result += physical[j] + (j + 1 < physical.size() ? "\n" : "");
+        i = next;
+    }
+    return result;
+}
+
+void addMissingZones(icalcomponent *calendar)
+{
+    QSet<QByteArray> named;
+    QSet<QByteArray> held;
+    for (icalcomponent *child = icalcomponent_get_first_component(calendar, ICAL_ANY_COMPONENT); child;
+         child = icalcomponent_get_next_component(calendar, ICAL_ANY_COMPONENT)) {
+        if (icalcomponent_isa(child) == ICAL_VTIMEZONE_COMPONENT) {
+            if (icalproperty *tzid = firstOf(child, ICAL_TZID_PROPERTY))
+                held.insert(QByteArray(icalproperty_get_tzid(tzid)));
+        } else {
+            collectZones(child, &named);
+        }
+    }
+    for (const QByteArray &tzid : std::as_const(named)) {
+        if (held.contains(tzid))
+            continue;
+        CIcalComponentPtr zone = CIcalTime::zoneComponent(tzid);
+        if (zone)
+            icalcomponent_add_component(calendar, zone.release());
+    }
+}
+
+CIcalComponentPtr parse(const QByteArray &kept)
+{
+    if (kept.isEmpty())
+        return nullptr;
+    const QByteArray text = kept.startsWith("BEGIN:VCALENDAR")
+        ? kept
+        : QByteArray("BEGIN:VCALENDAR\r\n" + kept + "END:VCALENDAR\r\n");
+    CIcalComponentPtr parsed(icalparser_parse_string(text.constData()));
+    // Lines libical cannot hold as they stand are kept as text (rare: read
+    // again only then).
+    if (parsed && holdsErrors(parsed.get()))
+        parsed.reset(icalparser_parse_string(protectLines(text).constData()));
+    if (!parsed || icalcomponent_isa(parsed.get()) != ICAL_VCALENDAR_COMPONENT)
+        return nullptr;
+    return parsed;
+}
+
+icalcomponent *itemIn(icalcomponent *calendar, icalcomponent_kind kind, bool withRecurrence)
+{
+    for (icalcomponent *child = icalcomponent_get_first_component(calendar, kind); child;
+         child = icalcomponent_get_next_component(calendar, kind))
+        if ((firstOf(child, ICAL_RECURRENCEID_PROPERTY) != nullptr) == withRecurrence)
+            return child;
+    return nullptr;
+}
+
+bool merge(icalcomponent *calendar, icalcomponent *item, icalcomponent *ours, const Defaults &defaults)
+{
+    restoreDigest(item, ours, ICAL_SUMMARY_PROPERTY);
+    restoreDigest(item, ours, ICAL_DESCRIPTION_PROPERTY);
+    const Draft theirs = CIcalApplier::readDraft(item, calendar);
+    const Draft mine = CIcalApplier::readDraft(ours, nullptr);
+    bool changed = false;
+    const auto replace = [&](bool same, std::initializer_list<icalproperty_kind> kinds) {
+        if (same)
+            return;
+        for (const icalproperty_kind kind : kinds)
+            setLike(item, ours, kind);
+        changed = true;
+    };
+    setLike(item, ours, ICAL_UID_PROPERTY);
+    setLike(item, ours, ICAL_DTSTAMP_PROPERTY);
+    replace(theirs.summary == mine.summary, {ICAL_SUMMARY_PROPERTY});
+    replace(theirs.description == mine.description, {ICAL_DESCRIPTION_PROPERTY});
+    replace(theirs.priority == mine.priority, {ICAL_PRIORITY_PROPERTY});
+    changed = mergeTimes(item, calendar, theirs, ours, mine) || changed;
+
+    if (!mine.isEvent) {
+        const bool sameStatus = theirs.status == mine.status;
+        replace(sameStatus, {ICAL_STATUS_PROPERTY, ICAL_COMPLETED_PROPERTY, ICAL_PERCENTCOMPLETE_PROPERTY});
+        if (!sameStatus)
+            setX(item, ours, "X-PLENVO-STATUS", true);
+        const QString project = theirs.projectPath.isEmpty() ? defaults.projectPath : theirs.projectPath;
+        if (project != mine.projectPath) {
+            icalproperty *category = firstOf(item, ICAL_CATEGORIES_PROPERTY);
+            icalproperty *ourCategory = firstOf(ours, ICAL_CATEGORIES_PROPERTY);
+            // The first category names the project; the others stay.
+            if (category && ourCategory) {
+                icalproperty_set_categories(category, icalproperty_get_categories(ourCategory));
+            } else if (category) {
+                icalcomponent_remove_property(item, category);
+                icalproperty_free(category);
+            } else if (ourCategory) {
+                icalcomponent_add_property(item, icalproperty_new_clone(ourCategory));
+            }
+            setX(item, ours, "X-PLENVO-PROJECT", true);
+            changed = true;
+        } else {
+            setX(item, ours, "X-PLENVO-PROJECT", false);
+        }
+    }
+    const QString nickname = firstX(item, "X-PLENVO-USER") ? theirs.nickname : defaults.nickname;
+    if (nickname.compare(mine.nickname, Qt::CaseInsensitive) != 0) {
+        setX(item, ours, "X-PLENVO-USER", true);
+        setX(item, ours, "X-PLENVO-USER-NAME", true);
+        changed = true;
+    }
+    changed = mergeAlarm(item, calendar, theirs, ours, mine) || changed;
+    // This program's bookkeeping follows the row where the text holds it.
+    for (const char *name : {"X-PLENVO-NUMBER", "X-PLENVO-CHANGED", "X-PLENVO-DAYS-BEFORE", "X-PLENVO-LAST-COPY"})
+        setX(item, ours, name, false);
+    setX(item, ours, "X-PLENVO-LOG", true);
+
+    if (changed) {
+        if (icalproperty *sequence = firstOf(item, ICAL_SEQUENCE_PROPERTY))
+            icalproperty_set_sequence(sequence, icalproperty_get_sequence(sequence) + 1);
+    }
+    return changed;
+}
+
+} // namespace CIcalKeptText
