@@ -247,3 +247,21 @@ TEST_F(SyncHostileServerTest, ItemsListedWithoutETagsAreReceived)
     EXPECT_EQ(file.intValue(u"SELECT COUNT(*) FROM tTache WHERE Tache = 'Changed elsewhere'"_s), 1);
     EXPECT_EQ(file.intValue(u"SELECT COUNT(*) FROM tTache"_s), 1);
 }
+
+TEST_F(SyncHostileServerTest, AddressesOutsideTheCalendarAreNeverTakenNorRemoved)
+{
+    serverItems.append({u"../../private/victim.ics"_s, todo(u"victim"_s, u"Not in this calendar"_s)});
+    serverItems.append({u"%2e%2e/victim.ics"_s, todo(u"victim-2"_s, u"Not in this calendar either"_s)});
+    serverItems.append({u"mine.ics"_s, todo(u"mine"_s, u"In the calendar"_s)});
+    serve(201);
+    const CSyncReport first = sync();
+    EXPECT_TRUE(first.ok) << qPrintable(first.summary());
+    EXPECT_EQ(first.received, 1);
+    EXPECT_TRUE(first.summary().contains(u"2 addresses outside the calendar ignored"_s)) << qPrintable(first.summary());
+    EXPECT_EQ(file.intValue(u"SELECT COUNT(*) FROM tTache WHERE Tache LIKE 'Not in this calendar%'"_s), 0);
+
+    file.exec(u"DELETE FROM tTache"_s);
+    const CSyncReport removal = sync();
+    EXPECT_TRUE(removal.ok) << qPrintable(removal.summary());
+    EXPECT_EQ(deleted, QStringList{calendarPath + u"mine.ics"_s});
+}
