@@ -463,19 +463,19 @@ void CAgendaMode::editEvent(CAgendaRow &row, CEventRecord &event)
     }
     CEventRecord before;
     before.CopyFrom(event);
-    bool accepted = false;
+    std::unique_ptr<CEventDialog> dialog;
     {
         const CEditingScope editing(*this);
-        accepted = runEventDialog(event);
+        dialog = runEventDialog(event);
     }
     if (!database())
         return;
-    if (!accepted) {
+    if (!dialog) {
         // The dialog also ends this way when it deleted the event.
         Refresh(true);
         return;
     }
-    storeEdits(row, event, before, u"Edit event"_s);
+    storeEdits(row, event, before, u"Edit event"_s, [&dialog] { dialog->writeAlarm(); });
 }
 
 template <typename Record>
@@ -507,11 +507,16 @@ void CAgendaMode::CreateEvent(int column, const QString &timeText)
     event.date = QDateTime(shownDay(day >= 0 && day < shownDays() ? day : 0), QTime(0, 0));
     event.time = timeText;
     const CEditingScope editing(*this);
-    if (!runEventDialog(event) || !database())
+    const std::unique_ptr<CEventDialog> dialog = runEventDialog(event);
+    if (!dialog || !database())
         return;
     bool changed = false;
-    if (const CRecordedChange step(*database(), u"New event"_s); !event.SaveRow(*database(), changed, true))
-        return;
+    {
+        const CRecordedChange step(*database(), u"New event"_s);
+        dialog->writeAlarm();
+        if (!event.SaveRow(*database(), changed, true))
+            return;
+    }
     LoadWithFilter(filter());
     updateHeader(filter());
 }
@@ -524,10 +529,12 @@ std::unique_ptr<CTaskDialog> CAgendaMode::runTaskDialog(CTaskRow &task)
     return dialog;
 }
 
-bool CAgendaMode::runEventDialog(CEventRecord &event)
+std::unique_ptr<CEventDialog> CAgendaMode::runEventDialog(CEventRecord &event)
 {
-    CEventDialog dialog(&event, database(), listControl());
-    return dialog.exec() == QDialog::Accepted;
+    auto dialog = std::make_unique<CEventDialog>(&event, database(), listControl());
+    if (dialog->exec() != QDialog::Accepted)
+        dialog.reset();
+    return dialog;
 }
 
 qint64 CAgendaMode::changeMark()

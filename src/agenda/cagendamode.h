@@ -11,6 +11,7 @@
 
 class CAgendaRow;
 class CEventRecord;
+class CEventDialog;
 class CTaskDialog;
 class CTaskRow;
 
@@ -118,7 +119,8 @@ private:
     /// The dialogs, each behind one call: true when closed with OK.
     /// The accepted dialog, whose alarm the caller writes in its step; null when cancelled.
     std::unique_ptr<CTaskDialog> runTaskDialog(CTaskRow &task);
-    bool runEventDialog(CEventRecord &event);
+    /// The accepted dialog, whose alarm the caller writes in its step; null when cancelled.
+    std::unique_ptr<CEventDialog> runEventDialog(CEventRecord &event);
 
     /// A condition on tTache that the task queries add while set.
     QString m_onlyTasks;

@@ -59,7 +59,8 @@ void CAllEventsMode::OnRowDoubleClick(ListHit &hit)
     }
     CEventRecord before;
     before.CopyFrom(*record);
-    if (!editInDialog(*record)) {
+    const std::unique_ptr<CEventDialog> dialog = editInDialog(*record);
+    if (!dialog) {
         // Cancel, and "&Delete" which ends the dialog the same way.
         Refresh(true);
         return;
@@ -70,6 +71,7 @@ void CAllEventsMode::OnRowDoubleClick(ListHit &hit)
     }
     bool changed = false;
     const CRecordedChange step(*database(), u"Edit event"_s);
+    dialog->writeAlarm();
     if (!saveEdits(*database(), *record, before, changed)) {
         // A file another program holds keeps the rows shown, which are what
         // it holds; a row deleted meanwhile goes with a reload.
@@ -87,22 +89,28 @@ void CAllEventsMode::OnRowDoubleClick(ListHit &hit)
 void CAllEventsMode::OnEmptyDoubleClick(ListHit *)
 {
     CEventRecord record;
-    if (!editInDialog(record))
+    const std::unique_ptr<CEventDialog> dialog = editInDialog(record);
+    if (!dialog || !database())
         return;
     bool changed = false;
-    if (!database())
-        return;
-    if (const CRecordedChange step(*database(), u"New event"_s); !record.SaveRow(*database(), changed, true))
-        return;
+    {
+        // The alarm row belongs to the step, so that its undo takes the alarm too.
+        const CRecordedChange step(*database(), u"New event"_s);
+        dialog->writeAlarm();
+        if (!record.SaveRow(*database(), changed, true))
+            return;
+    }
     LoadWithFilter(filter());
     updateHeader(filter());
 }
 
-bool CAllEventsMode::editInDialog(CEventRecord &record)
+std::unique_ptr<CEventDialog> CAllEventsMode::editInDialog(CEventRecord &record)
 {
     const CEditingScope editing(*this);
-    CEventDialog dialog(&record, database(), listControl());
-    return dialog.exec() == QDialog::Accepted;
+    auto dialog = std::make_unique<CEventDialog>(&record, database(), listControl());
+    if (dialog->exec() != QDialog::Accepted)
+        dialog.reset();
+    return dialog;
 }
 
 bool CAllEventsMode::Activate()
