@@ -17,6 +17,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QSplitter>
 #include <QTimer>
 #include <QToolButton>
@@ -120,6 +122,27 @@ TEST_F(MainFrameTest, RememberedFileIsOpened)
     EXPECT_FALSE(QFile::exists(CAppState::exampleFilePath()));
     EXPECT_EQ(frame->timer(CMainFrame::AlarmTimer).interval(), 1000);
     EXPECT_EQ(frame->timer(CMainFrame::ErrorTimer).interval(), 1000);
+}
+
+TEST_F(MainFrameTest, OpeningAFileRemovesWhatAKilledRestoreLeftBesideIt)
+{
+    const QString path = newDataFile(QStringLiteral("work.plv"));
+    // The hidden copy of a restore whose program was killed, named after its process.
+    QProcess ended;
+    ended.start(QStringLiteral("true"), QStringList());
+    ASSERT_TRUE(ended.waitForStarted());
+    const qint64 pid = ended.processId();
+    ASSERT_TRUE(ended.waitForFinished());
+    const QFileInfo info(path);
+    const QString left = info.absolutePath() + QStringLiteral("/.work.plv.partial-") + QString::number(pid);
+    QFile copy(left);
+    ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+    copy.write("half a copy");
+    copy.close();
+    rememberFile(path);
+    startFrame();
+    expectFileOpen(*frame, path);
+    EXPECT_FALSE(QFile::exists(left));
 }
 
 TEST_F(MainFrameTest, NoFileStartsWithEverythingDisabled)
