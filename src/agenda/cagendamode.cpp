@@ -447,7 +447,7 @@ void CAgendaMode::editTask(CAgendaRow &row, CTaskRow &task)
     std::unique_ptr<CTaskDialog> dialog;
     {
         const CEditingScope editing(*this);
-        dialog = runTaskDialog(task);
+        dialog = CTaskDialog::run(&task, database(), listControl());
     }
     if (!dialog || !database())
         return;
@@ -466,7 +466,7 @@ void CAgendaMode::editEvent(CAgendaRow &row, CEventRecord &event)
     std::unique_ptr<CEventDialog> dialog;
     {
         const CEditingScope editing(*this);
-        dialog = runEventDialog(event);
+        dialog = CEventDialog::run(&event, database(), listControl());
     }
     if (!database())
         return;
@@ -507,35 +507,14 @@ void CAgendaMode::CreateEvent(int column, const QString &timeText)
     event.date = QDateTime(shownDay(day >= 0 && day < shownDays() ? day : 0), QTime(0, 0));
     event.time = timeText;
     const CEditingScope editing(*this);
-    const std::unique_ptr<CEventDialog> dialog = runEventDialog(event);
-    if (!dialog || !database())
+    const std::unique_ptr<CEventDialog> dialog = CEventDialog::run(&event, database(), listControl());
+    if (!dialog || !database() || !dialog->storeNew(event))
         return;
-    bool changed = false;
-    {
-        const CRecordedChange step(*database(), u"New event"_s);
-        dialog->writeAlarm();
-        if (!event.SaveRow(*database(), changed, true))
-            return;
-    }
     LoadWithFilter(filter());
     updateHeader(filter());
 }
 
-std::unique_ptr<CTaskDialog> CAgendaMode::runTaskDialog(CTaskRow &task)
-{
-    auto dialog = std::make_unique<CTaskDialog>(&task, database(), listControl());
-    if (dialog->exec() != QDialog::Accepted)
-        dialog.reset();
-    return dialog;
-}
 
-std::unique_ptr<CEventDialog> CAgendaMode::runEventDialog(CEventRecord &event)
-{
-    auto dialog = std::make_unique<CEventDialog>(&event, database(), listControl());
-    if (dialog->exec() != QDialog::Accepted)
-        dialog.reset();
-    return dialog;
-}
 
 qint64 CAgendaMode::changeMark()
 {

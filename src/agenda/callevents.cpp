@@ -90,16 +90,8 @@ void CAllEventsMode::OnEmptyDoubleClick(ListHit *)
 {
     CEventRecord record;
     const std::unique_ptr<CEventDialog> dialog = editInDialog(record);
-    if (!dialog || !database())
+    if (!dialog || !database() || !dialog->storeNew(record))
         return;
-    bool changed = false;
-    {
-        // The alarm row belongs to the step, so that its undo takes the alarm too.
-        const CRecordedChange step(*database(), u"New event"_s);
-        dialog->writeAlarm();
-        if (!record.SaveRow(*database(), changed, true))
-            return;
-    }
     LoadWithFilter(filter());
     updateHeader(filter());
 }
@@ -107,10 +99,7 @@ void CAllEventsMode::OnEmptyDoubleClick(ListHit *)
 std::unique_ptr<CEventDialog> CAllEventsMode::editInDialog(CEventRecord &record)
 {
     const CEditingScope editing(*this);
-    auto dialog = std::make_unique<CEventDialog>(&record, database(), listControl());
-    if (dialog->exec() != QDialog::Accepted)
-        dialog.reset();
-    return dialog;
+    return CEventDialog::run(&record, database(), listControl());
 }
 
 bool CAllEventsMode::Activate()

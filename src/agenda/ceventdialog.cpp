@@ -385,6 +385,23 @@ void CEventDialog::onOk()
     accept();
 }
 
+std::unique_ptr<CEventDialog> CEventDialog::run(CEventRecord *record, CGenDatabase *db, QWidget *parent)
+{
+    auto dialog = std::make_unique<CEventDialog>(record, db, parent);
+    if (dialog->exec() != QDialog::Accepted)
+        dialog.reset();
+    return dialog;
+}
+
+bool CEventDialog::storeNew(CEventRecord &record)
+{
+    // The alarm row belongs to the step, so that its undo takes the alarm too.
+    const CRecordedChange step(*m_db, u"New event"_s);
+    writeAlarm();
+    bool changed = false;
+    return record.SaveRow(*m_db, changed, true);
+}
+
 void CEventDialog::writeAlarm()
 {
     if (!std::exchange(m_alarmWrite.due, false))

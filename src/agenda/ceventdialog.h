@@ -5,6 +5,8 @@
 #include <QDateTime>
 #include <QDialog>
 
+#include <memory>
+
 class CEventRecord;
 class CGenDatabase;
 class CPriorityUpDown;
@@ -48,6 +50,12 @@ public:
     /// Writes, moves or deletes the alarm row as OK left it and sets the
     /// record's alarmId; called after OK, inside the step that saves the event.
     void writeAlarm();
+
+    /// Runs the dialog on record: the accepted dialog, whose alarm the caller
+    /// writes in its step, or null when it was cancelled.
+    static std::unique_ptr<CEventDialog> run(CEventRecord *record, CGenDatabase *db, QWidget *parent);
+    /// Writes the alarm and saves record as a new event, in one step "New event".
+    bool storeNew(CEventRecord &record);
 
 private:
     enum AlarmMode { BeforeEvent = 0, AtDateTime = 1 };
