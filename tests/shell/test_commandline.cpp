@@ -400,6 +400,10 @@ TEST_F(CommandLine, ReadsAFileTheUserMayOnlyRead)
     EXPECT_TRUE(listed.out.contains(u"Fix the tap"_s)) << listed.out.toStdString();
     EXPECT_EQ(listed.errors, QString());
 
+    const PlenvoRun::Result tried = run({u"--add"_s, u"Buy milk #Home"_s, u"--dry-run"_s});
+    EXPECT_EQ(tried.exitCode, 0) << tried.errors.toStdString();
+    EXPECT_TRUE(tried.out.startsWith(u"Would store: Task in Home"_s)) << tried.out.toStdString();
+
     const PlenvoRun::Result added = run({u"--add-task"_s, u"Tap"_s});
     EXPECT_EQ(added.exitCode, 1);
     EXPECT_TRUE(added.errors.startsWith(u"plenvo: Cannot open the data file %1: "_s.arg(data.path())))
