@@ -198,9 +198,14 @@ TEST_F(QuickEntryWindow, NewProjectIsMadeOnlyWhenConfirmed)
 
 TEST_F(QuickEntryWindow, TaskWithoutProjectGoesToTheSelectedProject)
 {
-    ASSERT_TRUE(frame->treePane()->tree()->SelectProject(4));
+    ASSERT_TRUE(frame->treePane()->tree()->SelectProject(2));
     type(u"Descale the kettle"_s);
+    EXPECT_EQ(pane().quickEntry()->previewText(), u"Task in Home/Garden"_s);
+    // Another project selected since: Enter shows the new reading first.
+    ASSERT_TRUE(frame->treePane()->tree()->SelectProject(4));
+    QTest::keyClick(&edit(), Qt::Key_Return);
     EXPECT_EQ(pane().quickEntry()->previewText(), u"Task in Work/Kitchen"_s);
+    EXPECT_EQ(count(u"tTache"_s), -1);
     QTest::keyClick(&edit(), Qt::Key_Return);
     EXPECT_EQ(frame->database().MaxValue(u"tTache"_s, u"Projet"_s, QString()), 4);
     EXPECT_EQ(selectedId(), count(u"tTache"_s));

@@ -112,7 +112,7 @@ void CAddCommand::print(const QuickEntryDraft &draft, const QString &summary, in
         item.insert(u"alarm"_s, draft.alarm.toString(u"yyyy-MM-dd HH:mm"_s));
     if (draft.isPeriodic()) {
         item.insert(u"periodicity"_s, CPeriodicRecord::periodicityText(draft.periodicity, draft.param1, draft.param2));
-        item.insert(u"alarm"_s, draft.periodicAlarm);
+        item.insert(u"periodicAlarm"_s, draft.periodicAlarm);
     }
     if (storedId != 0)
         item.insert(u"id"_s, storedId);
