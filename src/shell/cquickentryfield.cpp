@@ -151,8 +151,9 @@ void CQuickEntryField::store()
     const QuickEntryDraft draft = m_parse.draft;
     const CTimerWorkPause pause;
     if (draft.newProject
-        && (!appState().prompt || !appState().prompt->askYesNo(u"There is no project \"%1\". Make it and store \"%2\" in it?"_s.arg(
-            draft.projectPath, draft.text))))
+        && (!appState().prompt
+            || !appState().prompt->askYesNo(
+                u"There is no project \"%1\". Make it and store \"%2\" in it?"_s.arg(draft.projectPath, draft.text))))
         return;
     const QuickEntryStored item = storeQuickEntry(*m_db, draft, CClock::now());
     if (item.id == 0) {

@@ -9,9 +9,9 @@
 #include "appstate/cappstate.h"
 #include "appstate/commandids.h"
 #include "lists/clistmode.h"
+#include "lists/cmaintreeview.h"
 #include "lists/cprojecttree.h"
 #include "lists/crowstylelistctrl.h"
-#include "lists/cmaintreeview.h"
 #include "shell/cframecommands.h"
 #include "shell/cmainframe.h"
 #include "shell/cmainlistview.h"
@@ -84,10 +84,7 @@ protected:
             return rule->id;
         return 0;
     }
-    int count(const QString &table) const
-    {
-        return int(frame->database().MaxValue(table, u"ID"_s, QString()));
-    }
+    int count(const QString &table) const { return int(frame->database().MaxValue(table, u"ID"_s, QString())); }
     void type(const QString &line)
     {
         frame->commands().run(Id::QuickEntry);
