@@ -25,6 +25,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -206,6 +207,29 @@ TEST_F(QuickEntryWindow, TaskWithoutProjectGoesToTheSelectedProject)
     QTest::keyClick(&edit(), Qt::Key_Return);
     EXPECT_EQ(frame->database().MaxValue(u"tTache"_s, u"Projet"_s, QString()), 4);
     EXPECT_EQ(selectedId(), count(u"tTache"_s));
+}
+
+TEST_F(QuickEntryWindow, ItemOfAnotherUserThanTheFilteredOneIsShown)
+{
+    auto *users = frame->findChild<QComboBox *>(u"userFilter"_s);
+    ASSERT_NE(users, nullptr);
+    users->setCurrentIndex(users->findText(u"sam"_s));
+    emit users->activated(users->currentIndex());
+    ASSERT_EQ(appState().userFilter, 2);
+
+    const struct {
+        const char16_t *line;
+        const char16_t *table;
+    } cases[] = {{u"Buy milk tomorrow @jo", u"tTache"}, {u"meet Anna at 3pm on thu @jo", u"tEvent"}};
+    for (const auto &c : cases) {
+        users->setCurrentIndex(users->findText(u"sam"_s));
+        emit users->activated(users->currentIndex());
+        type(QString::fromUtf16(c.line));
+        QTest::keyClick(&edit(), Qt::Key_Return);
+        EXPECT_EQ(selectedId(), count(QString::fromUtf16(c.table))) << QString::fromUtf16(c.line).toStdString();
+        EXPECT_EQ(appState().userFilter, 0);
+        EXPECT_EQ(users->currentText(), u"All"_s);
+    }
 }
 
 } // namespace
