@@ -27,6 +27,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QFile>
 #include <QLineEdit>
 #include <QSettings>
@@ -164,8 +165,14 @@ TEST_F(QuickEntryWindow, ShortcutGoesToTheFieldAndEscLeavesIt)
 TEST_F(QuickEntryWindow, RefusedLineStaysWithItsReasonAndStoresNothing)
 {
     const QStringList before = wholeTables(frame->database());
-    type(u"Lunch tomorrow fri"_s);
+    auto *preview = pane().findChild<QLabel *>(u"quickEntryPreview"_s);
+    ASSERT_NE(preview, nullptr);
+    type(u"Lunch tomorrow"_s);
+    const QColor readable = preview->palette().color(QPalette::WindowText);
+    QTest::keyClicks(&edit(), u" fri"_s);
     EXPECT_EQ(pane().quickEntry()->previewText(), u"The line has two days: \"tomorrow\" and \"fri\"."_s);
+    // The reason stands out from a reading.
+    EXPECT_NE(preview->palette().color(QPalette::WindowText), readable);
     QTest::keyClick(&edit(), Qt::Key_Return);
     EXPECT_EQ(edit().text(), u"Lunch tomorrow fri"_s);
     EXPECT_EQ(wholeTables(frame->database()), before);
