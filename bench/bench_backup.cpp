@@ -5,10 +5,12 @@
 // quick_check, synced and renamed (when it counts as a backup). Prints the
 // medians and the ratios.
 #include "store/cbackupjob.h"
+#include "store/cclock.h"
 #include "support/datagenerator.h"
 #include "support/medianreporter.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -97,6 +99,8 @@ BENCHMARK(copySynced)->Name("Backup/copy+fsync")->Unit(benchmark::kMillisecond)-
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    // The middle of the generated dates, as in every benchmark.
+    CClock::setNow(QDateTime(QDate(2024, 1, 1), QTime(10, 0)));
     benchmark::Initialize(&argc, argv);
     MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -1,18 +1,26 @@
 // plenvo --list todo-all --format json on a generated file of 100,000 tasks
 // in 1,000 projects, against raw SQLite reading the same rows and writing
-// them out as JSON, in the same run.
+// them out as JSON with the same fields and values (the project's path,
+// the status as a word, the days and minutes cut as the list cuts them), in
+// the same run. The clock is fixed (PLENVO_NOW for the program).
 //
 // BM_ListTodoAllJson: the list command in this process (opening the file
-// with its check, reading the rows, writing them to /dev/null).
-// BM_ListTodoAllJsonProcess: the real program started for it, output read
-// through a pipe (wall time, start-up included).
+// with its check, reading the rows, writing them to /dev/null), against
+// SQLite's C interface in this process; main-thread CPU.
+// BM_ListTodoAllJsonProcess: the real program started for it, against the
+// sqlite3 program (sqlite3 -json) running the same query, each output read
+// through a pipe, each in a home and settings folder of its own made for
+// the run; wall time, start-up included.
 #include "shell/commandline/clistcommand.h"
 #include "appstate/cappstate.h"
+#include "store/cclock.h"
 #include "support/datagenerator.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -61,32 +69,47 @@ void appendJson(std::string &out, const unsigned char *text, int bytes)
     out += '"';
 }
 
-/// Opens the file with SQLite alone, reads every task with its user,
-/// project and alarm, and writes each as a JSON object to out; the rows.
+/// The rows and fields of the list, with SQLite alone: the project's path
+/// from its top project, the status as a word, the due and created days and
+/// the alarm's minute cut as the list cuts them.
+const char rawSql[] =
+    "WITH RECURSIVE path(ID, Path) AS (SELECT ID, Nom FROM tProjet WHERE IFNULL(UpProjet, 0) NOT IN "
+    "(SELECT ID FROM tProjet) UNION ALL SELECT tProjet.ID, path.Path || '/' || tProjet.Nom FROM tProjet "
+    "JOIN path ON tProjet.UpProjet = path.ID) "
+    "SELECT 'task' AS type, path.Path AS project, CAST(tTache.Numero AS INTEGER) AS number, "
+    "CASE tTache.Status WHEN 2 THEN 'done' WHEN 3 THEN 'marked' ELSE 'open' END AS status, "
+    "CASE WHEN tTache.Importance BETWEEN 1 AND 3 THEN tTache.Importance ELSE 1 END AS priority, "
+    "NULLIF(substr(tTache.Quand, 1, 10), '') AS due, tCollaborateur.Initiales AS user, "
+    "NULLIF(substr(tAlarme.DateAlarme, 1, 16), '') AS alarm, tTache.Tache AS text, "
+    "substr(tTache.DateCreate, 1, 10) AS created, tTache.Description AS description FROM tTache "
+    "INNER JOIN tCollaborateur ON tTache.Qui = tCollaborateur.ID INNER JOIN tProjet ON tTache.Projet = "
+    "tProjet.ID LEFT JOIN tAlarme ON tTache.Alarme = tAlarme.ID JOIN path ON path.ID = tTache.Projet "
+    "ORDER BY tTache.UpProjet, tTache.Projet, tTache.Status, tTache.Importance, tTache.Quand, tTache.Numero, "
+    "tTache.ID";
+const char *const rawNames[] = {"type", "project", "number", "status", "priority", "due",
+                                "user", "alarm", "text", "created", "description"};
+
+/// Opens the file with SQLite alone, runs rawSql and writes each row as a
+/// JSON object to out; the rows.
 int rawJson(const QString &path, std::FILE *out)
 {
-    static const char sql[] =
-        "SELECT tTache.Numero, tTache.Status, tTache.Importance, tCollaborateur.Initiales, tTache.Quand, "
-        "tTache.Tache, tProjet.Nom, tTache.Description, tTache.DateCreate, tAlarme.DateAlarme FROM tTache "
-        "INNER JOIN tCollaborateur ON tTache.Qui = tCollaborateur.ID INNER JOIN tProjet ON tTache.Projet = "
-        "tProjet.ID LEFT JOIN tAlarme ON tTache.Alarme = tAlarme.ID ORDER BY tTache.UpProjet, tTache.Projet, "
-        "tTache.Status, tTache.Importance, tTache.Quand, tTache.Numero, tTache.ID";
-    static const char *const names[] = {"number", "status", "priority", "user", "due",
-                                        "text", "project", "description", "created", "alarm"};
     sqlite3 *db = nullptr;
     sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
     sqlite3_stmt *stmt = nullptr;
-    sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+    sqlite3_prepare_v2(db, rawSql, -1, &stmt, nullptr);
     std::string buffer = "[";
     int rows = 0;
     while (sqlite3_step(stmt) == SQLITE_ROW) {
-        buffer += rows++ ? ",\n{\"type\":\"task\"" : "\n{\"type\":\"task\"";
-        for (int i = 0; i < 10; ++i) {
-            buffer += ",\"";
-            buffer += names[i];
+        buffer += rows++ ? ",\n{" : "\n{";
+        for (int i = 0; i < 11; ++i) {
+            buffer += i ? ",\"" : "\"";
+            buffer += rawNames[i];
             buffer += "\":";
-            if (sqlite3_column_type(stmt, i) == SQLITE_NULL)
+            const int type = sqlite3_column_type(stmt, i);
+            if (type == SQLITE_NULL)
                 buffer += "null";
+            else if (type == SQLITE_INTEGER)
+                buffer += reinterpret_cast<const char *>(sqlite3_column_text(stmt, i));
             else
                 appendJson(buffer, sqlite3_column_text(stmt, i), sqlite3_column_bytes(stmt, i));
         }
@@ -102,6 +125,34 @@ int rawJson(const QString &path, std::FILE *out)
     sqlite3_finalize(stmt);
     sqlite3_close_v2(db);
     return rows;
+}
+
+/// A home, settings and runtime folder of its own for a program run by the
+/// benchmark, and the fixed clock.
+QProcessEnvironment ownEnvironment(const QTemporaryDir &home)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"})
+        environment.insert(QString::fromLatin1(name), home.path());
+    environment.insert(u"PLENVO_NOW"_s, u"2024-01-01T10:00:00"_s);
+    return environment;
+}
+
+/// Runs program with arguments to its end, reading what it writes; the
+/// seconds on the clock, or a negative number when it failed or wrote nothing.
+double timedRun(const QString &program, const QStringList &arguments, const QProcessEnvironment &environment)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(program, arguments);
+    qint64 bytes = 0;
+    while (process.waitForReadyRead(60000))
+        bytes += process.readAllStandardOutput().size();
+    process.waitForFinished(60000);
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0 && bytes > 0 ? seconds : -1;
 }
 
 void BM_ListTodoAllJson(benchmark::State &state)
@@ -135,29 +186,22 @@ void BM_ListTodoAllJson(benchmark::State &state)
 void BM_ListTodoAllJsonProcess(benchmark::State &state)
 {
     const QString path = sharedLargeDataFile();
-    std::FILE *sink = std::fopen("/dev/null", "w");
+    const QTemporaryDir plenvoHome, sqliteHome;
+    const QProcessEnvironment plenvoEnvironment = ownEnvironment(plenvoHome);
+    const QProcessEnvironment sqliteEnvironment = ownEnvironment(sqliteHome);
     double listed = 0, raw = 0;
     for (auto _ : state) {
-        QElapsedTimer timer;
-        timer.start();
-        rawJson(path, sink);
-        raw += double(timer.nsecsElapsed()) / 1e9;
-
-        timer.restart();
-        QProcess plenvo;
-        plenvo.start(QStringLiteral(PLENVO_BIN_DIR "/plenvo"),
-                     {u"--list"_s, u"todo-all"_s, u"--format"_s, u"json"_s, path});
-        qint64 bytes = 0;
-        while (plenvo.waitForReadyRead(60000))
-            bytes += plenvo.readAllStandardOutput().size();
-        plenvo.waitForFinished(60000);
-        const double once = double(timer.nsecsElapsed()) / 1e9;
-        if (plenvo.exitCode() != 0 || bytes == 0)
-            state.SkipWithError("plenvo --list failed");
+        const double rawOnce = timedRun(u"sqlite3"_s, {u"-json"_s, u"-readonly"_s, u"-batch"_s, path,
+                                                      QString::fromLatin1(rawSql)},
+                                        sqliteEnvironment);
+        const double once = timedRun(QStringLiteral(PLENVO_BIN_DIR "/plenvo"),
+                                     {u"--list"_s, u"todo-all"_s, u"--format"_s, u"json"_s, path}, plenvoEnvironment);
+        if (once < 0 || rawOnce < 0)
+            state.SkipWithError("plenvo --list or sqlite3 failed");
+        raw += rawOnce;
         listed += once;
         state.SetIterationTime(once);
     }
-    std::fclose(sink);
     const double n = double(state.iterations());
     state.counters["process_ms"] = listed / n * 1000;
     state.counters["raw_ms"] = raw / n * 1000;
@@ -174,6 +218,7 @@ int main(int argc, char **argv)
     QTemporaryDir settings;
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
     QCoreApplication app(argc, argv);
+    CClock::setNow(QDateTime(QDate(2024, 1, 1), QTime(10, 0)));
     CAppState plenvo;
     plenvo.programDir = QStringLiteral(PLENVO_BIN_DIR);
     benchmark::Initialize(&argc, argv);

@@ -1,11 +1,14 @@
 // iCalendar export and import of 100,000 tasks and 20,000 events, against
 // libical alone doing its part of the same work without a database: building
 // and serialising the same components from values in memory, and parsing
-// the same file. Prints the ratios of the medians at the end.
+// the same file, and the first export of the file (which gives every item
+// its UID) against a later one. The clock is fixed. Prints the ratios of the
+// medians at the end.
 #include "ical/cicalcomponent.h"
 #include "ical/cicalexport.h"
 #include "ical/cicalimport.h"
 #include "ical/cicaltime.h"
+#include "store/cclock.h"
 #include "store/cdberror.h"
 #include "store/cgendatabase.h"
 #include "store/cquery.h"
@@ -88,6 +91,38 @@ void exportPlenvo(benchmark::State &state)
         exporter.text(CIcalExport::Selection(), &out);
         written = exporter.written();
         benchmark::DoNotOptimize(out.data());
+    }
+    state.counters["items"] = written;
+}
+
+/// The first export of the file: every item gets its UID. Each repetition
+/// exports a copy of the file whose UIDs are removed.
+void firstExportPlenvo(benchmark::State &state)
+{
+    int written = 0;
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString path = folder().filePath(u"first-%1.plv"_s.arg(round++));
+        QFile::remove(path);
+        QFile::copy(dataFile(), path);
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        CDbError error;
+        CGenDatabase db(&error);
+        if (!db.OpenDatabase(path) || !db.Execute(u"DELETE FROM tIcalUid"_s))
+            state.SkipWithError("cannot make a file without UIDs");
+        state.ResumeTiming();
+        {
+            QByteArray out;
+            CIcalExport exporter(db);
+            exporter.text(CIcalExport::Selection(), &out);
+            written = exporter.written();
+            benchmark::DoNotOptimize(out.data());
+        }
+        state.PauseTiming();
+        db.CloseDatabase();
+        QFile::remove(path);
+        state.ResumeTiming();
     }
     state.counters["items"] = written;
 }
@@ -176,7 +211,7 @@ void addDate(icalcomponent *component, icalproperty *(*make)(icaltimetype), cons
 void exportLibicalOnly(benchmark::State &state)
 {
     const std::vector<Item> items = itemsInMemory();
-    const icaltimetype stamp = CIcalTime::fromUtc(QDateTime::currentDateTimeUtc());
+    const icaltimetype stamp = CIcalTime::fromUtc(CClock::now().toUTC());
     for (auto _ : state) {
         QByteArray out = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Plenvo//Plenvo//EN\r\n";
         if (CIcalComponentPtr zone = CIcalTime::localZoneComponent())
@@ -279,6 +314,8 @@ void importLibicalParse(benchmark::State &state)
 
 BENCHMARK(exportPlenvo)->Name("Export/plenvo")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)
     ->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(firstExportPlenvo)->Name("FirstExport/plenvo")->Unit(benchmark::kMillisecond)->UseRealTime()
+    ->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(exportLibicalOnly)->Name("Export/libical")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)
     ->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(importPlenvo)->Name("Import/plenvo")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)
@@ -301,6 +338,8 @@ void printRatio(const std::map<std::string, double> &medians, const std::string 
 int main(int argc, char **argv)
 {
     QCoreApplication qapp(argc, argv);
+    // The middle of the generated dates, as in every benchmark.
+    CClock::setNow(QDateTime(QDate(2024, 1, 1), QTime(10, 0)));
     // The repetitions of the four benchmarks run in a random order, so that
     // the load of a shared machine weighs on each side of a ratio alike.
     char interleave[] = "--benchmark_enable_random_interleaving=true";
@@ -313,6 +352,11 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     printRatio(reporter.medians, "Export", "export of 100000 tasks and 20000 events",
                "libical building and serialising the same components from memory");
+    const auto first = reporter.medians.find("FirstExport/plenvo");
+    const auto later = reporter.medians.find("Export/plenvo");
+    if (first != reporter.medians.end() && later != reporter.medians.end() && later->second > 0)
+        std::printf("first export (every UID written): median %.0f ms, a later export %.0f ms, ratio %.2f\n",
+                    first->second, later->second, first->second / later->second);
     printRatio(reporter.medians, "Import", "import of that file into a new data file", "libical parsing it");
     benchmark::Shutdown();
     return 0;

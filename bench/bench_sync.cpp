@@ -16,6 +16,7 @@
 // described, their content put, their items read back).
 #include "../tests/sync/radicaleserver.h"
 
+#include "store/cclock.h"
 #include "store/cdberror.h"
 #include "store/cgendatabase.h"
 #include "store/cgenrecordset.h"
@@ -25,6 +26,7 @@
 #include "sync/csyncstate.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -319,6 +321,8 @@ BENCHMARK(BM_OneChangeEachSide)->Unit(benchmark::kMillisecond)->Iterations(5)->R
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    // The middle of the generated dates, as in every benchmark.
+    CClock::setNow(QDateTime(QDate(2024, 1, 1), QTime(10, 0)));
     ::benchmark::Initialize(&argc, argv);
     ::benchmark::RunSpecifiedBenchmarks();
     ::benchmark::Shutdown();

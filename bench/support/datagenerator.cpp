@@ -347,6 +347,18 @@ const QString &sharedLargeDataFile()
     return path;
 }
 
+GeneratorSizes scaledSizes(int tasks)
+{
+    GeneratorSizes sizes;
+    const double scale = double(tasks) / sizes.tasks;
+    sizes.tasks = tasks;
+    sizes.projects = std::max(10, int(sizes.projects * scale));
+    sizes.events = std::max(10, int(sizes.events * scale));
+    sizes.periodicRules = std::max(5, int(sizes.periodicRules * scale));
+    sizes.logRows = std::max(10, int(sizes.logRows * scale));
+    return sizes;
+}
+
 const QString &sharedDataFileOf(int tasks)
 {
     if (tasks == GeneratorSizes().tasks)
@@ -355,14 +367,7 @@ const QString &sharedDataFileOf(int tasks)
     auto &[dir, path] = files[tasks];
     if (path.isEmpty()) {
         dir = std::make_unique<QTemporaryDir>();
-        GeneratorSizes sizes;
-        const double scale = double(tasks) / sizes.tasks;
-        sizes.tasks = tasks;
-        sizes.projects = std::max(10, int(sizes.projects * scale));
-        sizes.events = std::max(10, int(sizes.events * scale));
-        sizes.periodicRules = std::max(5, int(sizes.periodicRules * scale));
-        sizes.logRows = std::max(10, int(sizes.logRows * scale));
-        path = generateLargeDataFile(dir->path(), sizes);
+        path = generateLargeDataFile(dir->path(), scaledSizes(tasks));
         if (path.isEmpty())
             std::exit(1);
     }

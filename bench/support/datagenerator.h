@@ -13,6 +13,10 @@ struct GeneratorSizes {
     int alarmEvery = 40;        // one task and one event in this many has an alarm
 };
 
+/// The sizes of a file of tasks tasks: the others scaled from the default
+/// ones alike.
+GeneratorSizes scaledSizes(int tasks);
+
 /// The template data file of the build.
 QString benchTemplatePath();
 

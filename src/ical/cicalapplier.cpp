@@ -7,6 +7,7 @@
 #include "store/cquery.h"
 
 #include <QByteArrayList>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
@@ -112,6 +113,22 @@ bool isMapped(icalproperty *property)
     default:
         return false;
     }
+}
+
+/// The name a skipped property is reported by: for one libical could not
+/// read, the name its message gives.
+QString nameOf(icalproperty *property)
+{
+    if (icalproperty_isa(property) == ICAL_XLICERROR_PROPERTY) {
+        static const QRegularExpression named(
+            u"(?:for property |No value for |property name: )([A-Za-z0-9-]+)"_s);
+        const QRegularExpressionMatch match = named.match(QString::fromUtf8(icalproperty_get_xlicerror(property)));
+        const QString name = match.hasMatch() ? match.captured(1) : u"?"_s;
+        return name == u"X"_s ? u"X-"_s : name;
+    }
+    if (icalproperty_isa(property) == ICAL_X_PROPERTY)
+        return QString::fromUtf8(icalproperty_get_x_name(property));
+    return QString::fromLatin1(icalproperty_get_property_name(property));
 }
 
 /// The unit and amount of the event dialog for an alarm offset before the
@@ -309,8 +326,10 @@ CIcalApplier::Draft CIcalApplier::read(icalcomponent *component, icalcomponent *
             ? icalcomponent_get_first_property(child, ICAL_TRIGGER_PROPERTY)
             : nullptr;
         if (!trigger) {
-            if (report)
+            if (report) {
                 ++report->skippedComponents;
+                ++report->skippedNames[QString::fromLatin1(icalcomponent_kind_to_string(icalcomponent_isa(child)))];
+            }
             continue;
         }
         ++alarms;
@@ -347,8 +366,10 @@ CIcalApplier::Draft CIcalApplier::read(icalcomponent *component, icalcomponent *
     if (report) {
         for (icalproperty *property = icalcomponent_get_first_property(component, ICAL_ANY_PROPERTY); property;
              property = icalcomponent_get_next_property(component, ICAL_ANY_PROPERTY))
-            if (!isMapped(property))
+            if (!isMapped(property)) {
                 ++report->skippedProperties;
+                ++report->skippedNames[nameOf(property)];
+            }
     }
     return draft;
 }
@@ -886,8 +907,10 @@ CIcalPrepared CIcalApplier::prepare(icalcomponent *component, icalcomponent *cal
 {
     CIcalPrepared prepared;
     prepared.what = classify(component, calendar, options, &prepared.rule);
-    if (prepared.what == CIcalPreview::Skipped)
+    if (prepared.what == CIcalPreview::Skipped) {
+        ++prepared.counted.skippedNames[QString::fromLatin1(icalcomponent_kind_to_string(icalcomponent_isa(component)))];
         return prepared;
+    }
     prepared.draft = read(component, calendar, &prepared.counted);
     if (prepared.draft.zoneUnknown)
         prepared.counted.notes.append(
@@ -926,11 +949,13 @@ bool CIcalApplier::write(const CIcalPrepared &prepared, const Options &options, 
 bool CIcalApplier::writeItems(const CIcalPrepared &prepared, CIcalApplyReport &report)
 {
     const CIcalPreview::What what = prepared.what;
+    const CIcalApplyReport &counted = prepared.counted;
+    for (auto it = counted.skippedNames.cbegin(); it != counted.skippedNames.cend(); ++it)
+        report.skippedNames[it.key()] += it.value();
     if (what == CIcalPreview::Skipped) {
         ++report.skippedComponents;
         return true;
     }
-    const CIcalApplyReport &counted = prepared.counted;
     report.skippedComponents += counted.skippedComponents;
     report.skippedAlarms += counted.skippedAlarms;
     report.skippedProperties += counted.skippedProperties;

@@ -1,5 +1,7 @@
 #include "cicalcomponent.h"
 
+#include <QList>
+
 #include <cstdlib>
 
 CIcalComponentPtr newIcalCalendar()
@@ -10,6 +12,36 @@ CIcalComponentPtr newIcalCalendar()
     return calendar;
 }
 
+namespace {
+
+constexpr QByteArrayView keptLine = "X-PLENVO-KEPT-LINE:";
+
+/// text with each X-PLENVO-KEPT-LINE property (folded by libical) written
+/// as the line it holds.
+QByteArray withKeptLines(const QByteArray &text)
+{
+    QByteArray result;
+    result.reserve(text.size());
+    const QList<QByteArray> lines = text.split('\n');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        QByteArray line = lines[i];
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (!line.startsWith(keptLine)) {
+            if (!line.isEmpty())
+                result += line + "\r\n";
+            continue;
+        }
+        QByteArray hex = line.mid(keptLine.size());
+        while (i + 1 < lines.size() && lines[i + 1].startsWith(' '))
+            hex += lines[++i].mid(1).trimmed();
+        result += QByteArray::fromHex(hex.trimmed()) + "\r\n";
+    }
+    return result;
+}
+
+} // namespace
+
 QByteArray icalText(const icalcomponent *component)
 {
     char *text = icalcomponent_as_ical_string_r(const_cast<icalcomponent *>(component));
@@ -17,6 +49,8 @@ QByteArray icalText(const icalcomponent *component)
         return QByteArray();
     QByteArray result(text);
     icalmemory_free_buffer(text);
+    if (result.contains(keptLine))
+        return withKeptLines(result);
     return result;
 }
 

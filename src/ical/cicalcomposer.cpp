@@ -1,6 +1,7 @@
 #include "cicalcomposer.h"
 
 #include "cicaldirectory.h"
+#include "cicalapplier.h"
 #include "cicalkepttext.h"
 #include "cicalsources.h"
 #include "cicaltime.h"
@@ -235,20 +236,70 @@ bool CIcalComposer::addIdentity(icalcomponent *component, const CIcalItem &item)
 bool CIcalComposer::deliver(CIcalComponentPtr composed, const Sink &sink)
 {
     const QByteArray kept = m_sources.find(m_uid, m_recurrence);
+    if (kept.isEmpty() && !m_recurrence.isEmpty()) {
+        const QByteArray series = m_sources.find(m_uid);
+        if (!series.isEmpty())
+            return deliverOccurrence(std::move(composed), series, sink);
+    }
     CIcalComponentPtr calendar = CIcalKeptText::parse(kept);
     icalcomponent *item = calendar ? CIcalKeptText::itemIn(calendar.get(), icalcomponent_isa(composed.get()),
                                                              !m_recurrence.isEmpty())
                                    : nullptr;
     if (!item)
         return sink(std::move(composed));
-    if (m_defaultNickname.isNull())
-        m_defaultNickname = m_directory.nickname(m_directory.defaultUser(QString()));
-    CIcalKeptText::merge(calendar.get(), item, composed.get(), {m_defaultNickname, u"Imported"_s});
+    return deliverKept(std::move(calendar), item, composed.get(), sink);
+}
+
+bool CIcalComposer::deliverKept(CIcalComponentPtr calendar, icalcomponent *item, icalcomponent *composed,
+                                const Sink &sink)
+{
+    if (composed) {
+        if (m_defaultNickname.isNull())
+            m_defaultNickname = m_directory.nickname(m_directory.defaultUser(QString()));
+        CIcalKeptText::merge(calendar.get(), item, composed, {m_defaultNickname, u"Imported"_s});
+    }
     // The object is this program's writing now.
     if (icalproperty *prodid = icalcomponent_get_first_property(calendar.get(), ICAL_PRODID_PROPERTY))
         icalproperty_set_prodid(prodid, "-//Plenvo//Plenvo//EN");
     CIcalKeptText::addMissingZones(calendar.get());
     return sink(std::move(calendar));
+}
+
+bool CIcalComposer::deliverOccurrence(CIcalComponentPtr composed, const QByteArray &series, const Sink &sink)
+{
+    const auto textsOf = [](const CIcalPrepared::Draft &draft) {
+        return QStringList{draft.summary, draft.description, QString::number(draft.priority)};
+    };
+    if (!m_series.contains(m_uid)) {
+        CIcalComponentPtr calendar = CIcalKeptText::parse(series);
+        icalcomponent *master = calendar ? CIcalKeptText::itemIn(calendar.get(), icalcomponent_isa(composed.get()),
+                                                                   false)
+                                         : nullptr;
+        if (!master)
+            return sink(std::move(composed));
+        const CIcalPrepared::Draft made = CIcalApplier::readDraft(master, calendar.get());
+        const qint64 dueDays = made.start.valid && made.due.valid ? made.start.local.daysTo(made.due.local) : 0;
+        m_series.insert(m_uid, {textsOf(made), dueDays});
+        if (!deliverKept(std::move(calendar), nullptr, nullptr, sink))
+            return false;
+    }
+    // The occurrence as the series makes it needs no word of its own.
+    icalcomponent *occurrence = composed.get();
+    const CIcalPrepared::Draft draft = CIcalApplier::readDraft(occurrence, nullptr);
+    icalproperty *recurrenceId = icalcomponent_get_first_property(occurrence, ICAL_RECURRENCEID_PROPERTY);
+    const CIcalTime::Read planned = recurrenceId
+        ? CIcalTime::read(icalproperty_get_recurrenceid(recurrenceId), recurrenceId, nullptr)
+        : CIcalTime::Read();
+    const Series &made = m_series[m_uid];
+    bool asPlanned = planned.valid;
+    if (draft.isEvent)
+        asPlanned = asPlanned && planned.isDate == draft.start.isDate
+            && (planned.isDate ? planned.local.date() == draft.start.local.date() : planned.local == draft.start.local);
+    else
+        asPlanned = asPlanned && draft.due.valid && planned.local.date().addDays(made.dueDays) == draft.due.local.date();
+    if (asPlanned && textsOf(draft) == made.texts)
+        return true;
+    return sink(std::move(composed));
 }
 
 const CIcalComposer::Texts &CIcalComposer::projectTexts(int projectId)

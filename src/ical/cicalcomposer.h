@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QList>
 #include <QPair>
+#include <QStringList>
 
 #include <functional>
 
@@ -44,6 +45,15 @@ private:
     /// Hands sink the component composed for the item addIdentity named
     /// last: written onto the text the item came with, when it keeps one.
     bool deliver(CIcalComponentPtr composed, const std::function<bool(CIcalComponentPtr)> &sink);
+    /// An occurrence of a recurring component of another program whose
+    /// text is kept: the series goes out once, as it came, and the
+    /// occurrence only where it was changed here, as a RECURRENCE-ID
+    /// override of it.
+    bool deliverOccurrence(CIcalComponentPtr composed, const QByteArray &series,
+                           const std::function<bool(CIcalComponentPtr)> &sink);
+    /// The calendar of kept with item written onto it from composed, ready to go.
+    bool deliverKept(CIcalComponentPtr calendar, icalcomponent *item, icalcomponent *composed,
+                     const std::function<bool(CIcalComponentPtr)> &sink);
     void addUserAndProject(icalcomponent *component, int userId, int projectId);
     /// The texts written for a project (category, path) and a user
     /// (nickname, name when it differs), in UTF-8, kept for the next item.
@@ -59,6 +69,15 @@ private:
     QString m_recurrence;
     /// The user an item whose text names none was given; null until asked.
     QString m_defaultNickname;
+    /// The series written so far, and what their texts say of each
+    /// occurrence: summary, description, priority, and the days from its
+    /// start to its due day (a todo).
+    struct Series
+    {
+        QStringList texts;
+        qint64 dueDays = 0;
+    };
+    QHash<QString, Series> m_series;
     QDateTime m_stamp;
     icaltimetype m_icalStamp = icaltime_null_time();
     QHash<int, Texts> m_projectTexts;

@@ -6,9 +6,11 @@
 #include "store/cgendatabase.h"
 #include "store/cquery.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStringList>
 
 using namespace Qt::StringLiterals;
@@ -245,7 +247,86 @@ private:
     QList<QPair<QByteArray, QByteArray>> m_made;   // name, CREATE INDEX statement
 };
 
+/// The value of the first property named name directly in the text of a
+/// component (from its BEGIN line), unfolded and with the escapes of a text
+/// value undone; null when it has none. libical trims what it reads.
+QString rawTextValue(const QByteArray &component, QByteArrayView name)
+{
+    QString found;
+    int depth = 0;
+    forEachLine(component, 0, 1, [&](const Line &line) {
+        const QByteArrayView content = line.text;
+        if (startsWithName(content, "BEGIN:")) {
+            ++depth;
+            return true;
+        }
+        if (startsWithName(content, "END:"))
+            return --depth > 0;
+        if (depth != 1 || !startsWithName(content, name) || content.size() <= name.size()
+            || (content.at(name.size()) != ':' && content.at(name.size()) != ';'))
+            return true;
+        bool quoted = false;
+        for (qsizetype i = name.size(); i < content.size(); ++i) {
+            if (content.at(i) == '"')
+                quoted = !quoted;
+            else if (content.at(i) == ':' && !quoted) {
+                const QString value = QString::fromUtf8(content.sliced(i + 1));
+                found.reserve(value.size());
+                for (qsizetype c = 0; c < value.size(); ++c) {
+                    if (value.at(c) == u'\\' && c + 1 < value.size()) {
+                        const QChar next = value.at(++c);
+                        found.append(next == u'n' || next == u'N' ? QChar(u'\n') : next);
+                    } else {
+                        found.append(value.at(c));
+                    }
+                }
+                if (found.isNull())
+                    found = u""_s;
+                break;
+            }
+        }
+        return false;
+    });
+    return found;
+}
+
+/// What stands for the content of a component that has no UID: its text
+/// without the lines that change on every writing of the same item.
+QString contentKey(const QByteArray &component)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    forEachLine(component, 0, 1, [&](const Line &line) {
+        if (!startsWithName(line.text, "DTSTAMP") && !startsWithName(line.text, "LAST-MODIFIED")) {
+            hash.addData(line.text);
+            hash.addData(QByteArrayView("\n", 1));
+        }
+        return true;
+    });
+    return QString::fromLatin1(hash.result().toHex().left(24));
+}
+
 } // namespace
+
+void CIcalImport::readFromText(CIcalPrepared &prepared, QHash<QString, int> &contents)
+{
+    CIcalPrepared::Draft &draft = prepared.draft;
+    // Spaces around a summary or a UID are its own.
+    for (const auto &[name, value] : {std::pair<QByteArrayView, QString *>{"SUMMARY", &draft.summary},
+                                      std::pair<QByteArrayView, QString *>{"UID", &draft.uid}}) {
+        if (value->isEmpty())
+            continue;
+        const QString raw = rawTextValue(prepared.source, name);
+        if (raw != *value && raw.trimmed() == *value)
+            *value = raw;
+    }
+    // An item without a UID is known by its content: the same file
+    // imported again updates what it made the first time.
+    if (draft.uid.isEmpty()) {
+        const QString key = contentKey(prepared.source);
+        const int seen = contents[key]++;
+        draft.uid = u"%1-%2@import.plenvo"_s.arg(key).arg(seen + 1);
+    }
+}
 
 QString CIcalImport::Summary::text() const
 {
@@ -445,7 +526,12 @@ bool CIcalImport::check(const QByteArray &text)
 int CIcalImport::lineOfProperty(const QByteArray &text, const Block &block, const QString &message,
                                 bool *stops) const
 {
-    // The first property directly in the block that libical's message names.
+    // The first property directly in the block that libical's message
+    // names: by the name it gives where it gives one, else the first whose
+    // name is a word of it.
+    static const QRegularExpression named(u"(?:for property |property name: )([A-Za-z0-9-]+)"_s);
+    const QRegularExpressionMatch match = named.match(message);
+    const QString given = match.hasMatch() ? match.captured(1).toUpper() : QString();
     int line = block.line;
     int depth = 0;
     forEachLine(text, block.offset, block.line, [&](const Line &logical) {
@@ -463,9 +549,14 @@ int CIcalImport::lineOfProperty(const QByteArray &text, const Block &block, cons
         if (depth != 1)
             return true;
         const QString upper = QString::fromLatin1(name.toByteArray()).toUpper();
-        const QRegularExpression word(u"\\b%1\\b"_s.arg(QRegularExpression::escape(upper)));
-        if (!word.match(message).hasMatch())
-            return true;
+        if (!given.isEmpty()) {
+            if (upper != given)
+                return true;
+        } else {
+            const QRegularExpression word(u"\\b%1\\b"_s.arg(QRegularExpression::escape(upper)));
+            if (!word.match(message).hasMatch())
+                return true;
+        }
         line = logical.number;
         *stops = isMappedName(name);
         return false;
@@ -478,6 +569,10 @@ std::optional<CIcalFault> CIcalImport::faultOf(const QByteArray &text, icalcompo
     for (icalproperty *error = icalcomponent_get_first_property(component, ICAL_XLICERROR_PROPERTY); error;
          error = icalcomponent_get_next_property(component, ICAL_XLICERROR_PROPERTY)) {
         const QString message = QString::fromUtf8(icalproperty_get_xlicerror(error));
+        // A property with nothing after its colon is valid: libical leaves
+        // it out, and the item reads as without it.
+        if (message.startsWith(u"No value for "_s))
+            continue;
         // libical names the property in its message; find its line.
         bool stops = true;
         const int line = block < m_blocks.size() ? lineOfProperty(text, m_blocks[block], message, &stops) : 0;
@@ -583,6 +678,8 @@ CIcalImport::Result CIcalImport::run(CIcalApplyReport &report)
             return false;
         mapping.beginBatch();
         int done = 0;
+        QHash<QString, int> contents;   // the items without a UID, by their content
+        QSet<QString> uids;             // of the items without a RECURRENCE-ID
         // libical reads the components ahead in the preparer's thread while
         // this one writes them.
         CIcalPreparer preparer(mapping, all);
@@ -591,6 +688,15 @@ CIcalImport::Result CIcalImport::run(CIcalApplyReport &report)
                 // Each item keeps the text it came with.
                 const CIcalSpan &span = spans[size_t(done)];
                 prepared.source = m_text.sliced(span.begin, span.end - span.begin);
+                if (prepared.what != CIcalPreview::Skipped) {
+                    readFromText(prepared, contents);
+                    const QString &uid = prepared.draft.uid;
+                    const bool repeated = !prepared.changedOccurrence && uids.contains(uid);
+                    uids.insert(uid);
+                    if (repeated)
+                        report.notes.append(u"\"%1\": the UID %2 names an item before it in the file, which this one "
+                                            "replaced"_s.arg(prepared.draft.summary.left(60), uid));
+                }
                 if (!mapping.applyPrepared(prepared, report)) {
                     m_errorText = mapping.errorText().isEmpty() ? m_db.error()->message() : mapping.errorText();
                     mapping.endBatch();
@@ -604,6 +710,8 @@ CIcalImport::Result CIcalImport::run(CIcalApplyReport &report)
                 }
             }
         }
+        if (!report.skippedNames.isEmpty())
+            report.notes.append(u"Kept only in the items' iCalendar text: %1"_s.arg(report.skippedText()));
         return mapping.endBatch() && indexes.restore(m_db);
     });
     if (cancelled)

@@ -3,8 +3,10 @@
 #include "cicalcomponent.h"
 #include "cicalmapping.h"
 #include "cicalparsedcalendar.h"
+#include "cicalprepared.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -93,6 +95,10 @@ private:
     /// where each stands in the text in *spans when given.
     QList<QPair<icalcomponent *, icalcomponent *>> components(std::vector<CIcalSpan> *spans = nullptr) const;
     bool fail(int line, const QString &message);
+    /// What libical does not read as it stands in prepared's source text:
+    /// the spaces around SUMMARY and UID; for an item without a UID, one
+    /// made of its content (contents counts the items of each content).
+    static void readFromText(CIcalPrepared &prepared, QHash<QString, int> &contents);
 
     CGenDatabase &m_db;
     CIcalMapping m_mapping;

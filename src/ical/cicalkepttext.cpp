@@ -228,6 +228,53 @@ void collectZones(icalcomponent *component, QSet<QByteArray> *named)
         collectZones(child, named);
 }
 
+bool holdsErrors(icalcomponent *component)
+{
+    if (firstOf(component, ICAL_XLICERROR_PROPERTY))
+        return true;
+    for (icalcomponent *child = icalcomponent_get_first_component(component, ICAL_ANY_COMPONENT); child;
+         child = icalcomponent_get_next_component(component, ICAL_ANY_COMPONENT))
+        if (holdsErrors(child))
+            return true;
+    return false;
+}
+
+/// Whether libical leaves out or changes the content line line (unfolded):
+/// an empty value, a property or parameter it does not know.
+bool libicalDrops(const QByteArray &line)
+{
+    const QByteArray text = "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\n" + line + "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    CIcalComponentPtr parsed(icalparser_parse_string(text.constData()));
+    return !parsed || holdsErrors(parsed.get());
+}
+
+/// text with each line libical would leave out or change held in an
+/// X-PLENVO-KEPT-LINE property as it stands (folding included), which
+/// icalText() writes back as it was.
+QByteArray protectLines(const QByteArray &text)
+{
+    QList<QByteArray> physical = text.split('\n');
+    for (QByteArray &line : physical)
+        if (line.endsWith('\r'))
+            line.chop(1);
+    QByteArray protectedText;
+    protectedText.reserve(text.size());
+    for (qsizetype i = 0; i < physical.size();) {
+        qsizetype next = i + 1;
+        QByteArray unfolded = physical[i];
+        while (next < physical.size() && (physical[next].startsWith(' ') || physical[next].startsWith('\t')))
+            unfolded += physical[next++].mid(1);
+        const QByteArray raw = physical.mid(i, next - i).join("\r\n");
+        if (!unfolded.isEmpty() && !unfolded.startsWith("BEGIN:") && !unfolded.startsWith("END:")
+            && libicalDrops(unfolded))
+            protectedText += "X-PLENVO-KEPT-LINE:" + raw.toHex() + "\r\n";
+        else if (!raw.isEmpty())
+            protectedText += raw + "\r\n";
+        i = next;
+    }
+    return protectedText;
+}
+
 } // namespace
 
 void addMissingZones(icalcomponent *calendar)
@@ -260,6 +307,10 @@ CIcalComponentPtr parse(const QByteArray &kept)
         ? kept
         : QByteArray("BEGIN:VCALENDAR\r\n" + kept + "END:VCALENDAR\r\n");
     CIcalComponentPtr parsed(icalparser_parse_string(text.constData()));
+    // Lines libical cannot hold as they stand are kept as text (rare: read
+    // again only then).
+    if (parsed && holdsErrors(parsed.get()))
+        parsed.reset(icalparser_parse_string(protectLines(text).constData()));
     if (!parsed || icalcomponent_isa(parsed.get()) != ICAL_VCALENDAR_COMPONENT)
         return nullptr;
     return parsed;

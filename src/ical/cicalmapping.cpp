@@ -6,6 +6,8 @@
 #include "cicaltime.h"
 #include "store/cclock.h"
 
+#include <QStringList>
+
 using namespace Qt::StringLiterals;
 
 class CIcalMapping::Impl
@@ -30,6 +32,14 @@ public:
     CIcalApplier applier;
     bool loaded = false;
 };
+
+QString CIcalApplyReport::skippedText() const
+{
+    QStringList names;
+    for (auto it = skippedNames.cbegin(); it != skippedNames.cend(); ++it)
+        names.append(it.value() > 1 ? u"%1 (%2)"_s.arg(it.key()).arg(it.value()) : it.key());
+    return names.join(u", "_s);
+}
 
 CIcalMapping::CIcalMapping(CGenDatabase &db)
     : m_uids(db)

@@ -8,6 +8,7 @@
 #include <QDate>
 #include <QHash>
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -37,8 +38,14 @@ struct CIcalApplyReport
     int skippedProperties = 0;  // properties that do not map
     int skippedAlarms = 0;      // alarms after an item's earliest: it keeps one
     int alarmsInPast = 0;       // alarms whose moment had passed: not set
+    /// The names of the properties and components skipped, with how many
+    /// of each ("LOCATION", "VJOURNAL").
+    QMap<QString, int> skippedNames;
     /// One line for each thing that could not be held exactly.
     QStringList notes;
+
+    /// "DTEND (2), LOCATION, VJOURNAL": what skippedNames holds.
+    QString skippedText() const;
 
     int total() const { return tasks + events + periodicTodos + periodicEvents + logTasks; }
 };

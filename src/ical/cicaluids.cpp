@@ -3,7 +3,12 @@
 #include "store/cgendatabase.h"
 #include "store/cquery.h"
 
+#include <QDateTime>
+#include <QRandomGenerator>
 #include <QUuid>
+
+#include <algorithm>
+#include <atomic>
 
 using namespace Qt::StringLiterals;
 
@@ -20,7 +25,26 @@ CIcalUids::CIcalUids(CGenDatabase &db)
 
 QString CIcalUids::newUid()
 {
-    return QUuid::createUuid().toString(QUuid::WithoutBraces) + u"@plenvo"_s;
+    // Time-ordered (the layout of a version 7 UUID): the milliseconds since
+    // the epoch, a 12-bit sequence and 62 random bits. The milliseconds and
+    // the sequence together only grow, running ahead of the clock while more
+    // than 4,096 UIDs are made in one millisecond, so that UIDs made one
+    // after the other sort one after the other: storing many of them appends
+    // to the index on UID instead of writing all over it.
+    static std::atomic<quint64> last{0};
+    const quint64 now = quint64(QDateTime::currentMSecsSinceEpoch()) << 12;
+    quint64 previous = last.load(std::memory_order_relaxed);
+    quint64 moment = 0;
+    do {
+        moment = std::max(now, previous + 1);
+    } while (!last.compare_exchange_weak(previous, moment, std::memory_order_relaxed));
+    const quint64 millis = moment >> 12;
+    const quint64 random = QRandomGenerator::global()->generate64();
+    const auto byte = [](quint64 value, int index) { return uchar(value >> (8 * index)); };
+    const QUuid uuid(uint(millis >> 16), ushort(millis), ushort(0x7000 | (moment & 0x0FFF)),
+                     uchar(0x80 | (random & 0x3F)), byte(random, 1), byte(random, 2), byte(random, 3),
+                     byte(random, 4), byte(random, 5), byte(random, 6), byte(random, 7));
+    return uuid.toString(QUuid::WithoutBraces) + u"@plenvo"_s;
 }
 
 QString CIcalUids::tableOf(CIcalKind kind)
@@ -79,8 +103,19 @@ QString CIcalUids::uidOf(const CIcalItem &item, bool create, QString *recurrence
         recurrence->clear();
     if (!create)
         return QString();
+    // A UID just made is held by no other item, and the item holds none.
     const QString uid = newUid();
-    return bind(item, uid) ? uid : QString();
+    CQuery &insert = m_queries("INSERT INTO tIcalUid (Kind, ItemID, UID, Recurrence) VALUES (?, ?, ?, '')"_ba);
+    insert.bind(1, int(item.kind));
+    insert.bind(2, item.id);
+    insert.bind(3, uid);
+    if (!insert.exec())
+        return QString();
+    if (m_preloaded) {
+        m_byItem.insert(item, {uid, u""_s});
+        m_byUid.insert(uid + u'\n', item);
+    }
+    return uid;
 }
 
 bool CIcalUids::rowExists(const CIcalItem &item)

@@ -76,9 +76,15 @@ void CListMode::setDatabase(CGenDatabase *db)
     m_filter.clear();
 }
 
+void CListMode::setLastLoadTime(const QDateTime &moment)
+{
+    m_lastLoad = moment;
+    m_periodStart = CClock::steadyMs();
+}
+
 bool CListMode::Reload(const QString &filter, bool show)
 {
-    m_lastLoad = CClock::now();
+    setLastLoadTime(CClock::now());
     m_filter = filter;
     m_readValid = false;
     if (show && m_list) {
@@ -138,15 +144,16 @@ bool CListMode::Refresh(bool force)
         return false;
     const QDateTime now = CClock::now();
     if (force) {
-        m_lastLoad = now;
+        setLastLoadTime(now);
         // The header may tell what the rows read show.
         const bool loaded = Reload(m_filter, true);
         updateHeader(m_filter);
         return loaded;
     }
-    if (m_lastLoad.isValid() && m_lastLoad.secsTo(now) < refreshPeriodSeconds)
+    // Timed on the steady clock: a clock put back does not stop the refresh.
+    if (m_periodStart && CClock::steadyMs() - *m_periodStart < refreshPeriodSeconds * 1000)
         return true;
-    m_lastLoad = now;
+    setLastLoadTime(now);
     if (!database())
         return false;
     const qint64 stamp = database()->writeStamp();
@@ -200,6 +207,7 @@ void CListMode::showRows(RowList &&fresh, qint64 stamp, const QDateTime &readAt,
 bool CListMode::RefreshChanges()
 {
     m_lastLoad = QDateTime();
+    m_periodStart.reset();
     return Refresh(false);
 }
 

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class CListRow;
@@ -130,8 +131,8 @@ public:
     const RowList &rows() const { return m_rows; }
     int rowCount() const { return m_rowCount; }
     QDateTime lastLoadTime() const { return m_lastLoad; }
-    /// Restarts the 5-second period of the timed refresh at moment.
-    void setLastLoadTime(const QDateTime &moment) { m_lastLoad = moment; }
+    /// Restarts the 5-second period of the timed refresh now, the rows read at moment.
+    void setLastLoadTime(const QDateTime &moment);
 
 protected:
     using RowFactory = std::function<std::unique_ptr<CListRow>()>;
@@ -188,6 +189,8 @@ private:
     RowList m_rows;
     bool m_editing = false;
     QDateTime m_lastLoad;
+    // When the period of the timed refresh began, on the steady clock.
+    std::optional<qint64> m_periodStart;
     // What the rows on screen were read from: the data file's write stamp,
     // the day, which texts such as "today" depend on, and the change mark.
     bool m_readValid = false;

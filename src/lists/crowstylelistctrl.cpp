@@ -79,6 +79,7 @@ CRowStyleListCtrl::CRowStyleListCtrl(QWidget *parent)
     header()->setHighlightSections(false);
     setModel(m_model);
     m_model->setBaseFont(font());
+    m_model->setPalette(palette());
     updateRowHeight();
 
     connect(header(), &QHeaderView::sectionClicked, this, &CRowStyleListCtrl::headerClicked);
@@ -359,6 +360,10 @@ void CRowStyleListCtrl::changeEvent(QEvent *event)
     if (event->type() == QEvent::FontChange) {
         m_model->setBaseFont(font());
         updateRowHeight();
+        viewport()->update();
+    }
+    if (event->type() == QEvent::PaletteChange) {
+        m_model->setPalette(palette());
         viewport()->update();
     }
 }

@@ -4,8 +4,8 @@
 
 namespace {
 
-constexpr int boldPoints = 9;
-constexpr int struckPoints = 8;
+// A struck-out row is a little smaller than the others; bold is the same size.
+constexpr double struckScale = 8.0 / 9.0;
 
 } // namespace
 
@@ -52,11 +52,12 @@ QVariant CRowStyleListModel::data(const QModelIndex &index, int role) const
     }
     case Qt::ForegroundRole: {
         const RowStyle style = rowStyle(row);
-        const QColor colour = style.strike ? QColor(Qt::black) : RowStyle::textColourOf(style.textColour);
+        const QColor colour = style.strike ? m_palette.color(QPalette::Text)
+                                           : RowStyle::textColourOn(style.textColour, m_palette);
         return colour.isValid() ? QVariant(colour) : QVariant();
     }
     case Qt::BackgroundRole: {
-        const QColor colour = RowStyle::backgroundOf(rowStyle(row).background);
+        const QColor colour = RowStyle::backgroundOn(rowStyle(row).background, m_palette);
         return colour.isValid() ? QVariant(colour) : QVariant();
     }
     case Qt::TextAlignmentRole:
@@ -108,6 +109,14 @@ QIcon CRowStyleListModel::image(int index) const
     return index >= 0 && index < m_images.size() ? m_images.at(index) : QIcon();
 }
 
+void CRowStyleListModel::setPalette(const QPalette &palette)
+{
+    m_palette = palette;
+    if (!m_rows.empty())
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1),
+                         {Qt::ForegroundRole, Qt::BackgroundRole});
+}
+
 void CRowStyleListModel::setBaseFont(const QFont &font)
 {
     m_baseFont = font;
@@ -125,7 +134,12 @@ QFont CRowStyleListModel::fontFor(const RowStyle &style) const
     QFont font = m_baseFont;
     font.setWeight(QFont::Weight(std::clamp(style.weight, 1, 1000)));
     font.setStrikeOut(style.strike);
-    font.setPointSize(style.strike ? struckPoints : boldPoints);
+    if (style.strike) {
+        if (m_baseFont.pointSizeF() > 0)
+            font.setPointSizeF(m_baseFont.pointSizeF() * struckScale);
+        else
+            font.setPixelSize(std::max(1, int(m_baseFont.pixelSize() * struckScale)));
+    }
     m_styleFonts.insert(key, font);
     return font;
 }

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QIcon>
 #include <QList>
+#include <QPalette>
 
 #include <vector>
 
@@ -31,6 +32,8 @@ public:
     QIcon image(int index) const;
     /// The list's own font, from which the fonts of bold and struck-out rows are made.
     void setBaseFont(const QFont &font);
+    /// The list's palette, which the rows' colours are made to read on.
+    void setPalette(const QPalette &palette);
     /// The font of a row drawn with style; the list's own font for {400, not struck}.
     QFont fontFor(const RowStyle &style) const;
 
@@ -81,6 +84,7 @@ private:
     std::vector<RowStyle> m_styles;
     QList<QIcon> m_images;
     QFont m_baseFont;
+    QPalette m_palette;
     mutable QHash<int, QFont> m_styleFonts;   // by weight and strike flag
     int m_filling = 0;
 };

@@ -2,14 +2,60 @@
 
 #include "store/cbackupjob.h"
 #include "store/cbackupstore.h"
+#include "store/cgendatabase.h"
 #include "store/cprompt.h"
+#include "store/ctransaction.h"
+#include "sync/csyncjob.h"
+#include "sync/csyncstate.h"
 #include "tools/crestorebackupdialog.h"
 
 #include <QDateTime>
+#include <QFile>
+#include <QHash>
+#include <QStringList>
 #include <QFileInfo>
 #include <QLocale>
 
+#include <sqlite3.h>
+
 using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString damagedBackup = u"This backup is damaged and cannot be restored. The data file was not changed."_s;
+
+/// Puts account into the data file at path.
+bool writeAccount(const QString &path, const CSyncAccountRow &account)
+{
+    CDbError error;
+    CGenDatabase db(&error);
+    return db.OpenDatabase(path) == 1 && runInTransaction(db, [&] { return CSyncState(db).writeAccount(account); });
+}
+
+/// What SQLite's quick check finds wrong with the file at path; empty when it is sound.
+QString backupDamage(const QString &path)
+{
+    sqlite3 *db = nullptr;
+    QString found;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        found = QString::fromUtf8(sqlite3_errmsg(db));
+    } else {
+        sqlite3_stmt *check = nullptr;
+        QStringList lines;
+        if (sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &check, nullptr) == SQLITE_OK) {
+            while (sqlite3_step(check) == SQLITE_ROW)
+                lines.append(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(check, 0))));
+        }
+        if (sqlite3_finalize(check) != SQLITE_OK || lines.isEmpty())
+            lines.append(QString::fromUtf8(sqlite3_errmsg(db)));
+        if (lines != QStringList{u"ok"_s})
+            found = lines.join(u'\n');
+    }
+    sqlite3_close(db);
+    return found;
+}
+
+} // namespace
 
 CBackupCommands::CBackupCommands(QWidget *window, std::function<void(const QString &)> status)
     : QObject(window)
@@ -28,6 +74,7 @@ CBackupCommands::~CBackupCommands()
 void CBackupCommands::fileOpened(const QString &path)
 {
     stop();
+    sweepRestoreLeftovers(path);
     const CBackupStore store(path, CBackupStore::keepSetting());
     if (!store.enabled() || store.hasBackupOn(QDate::currentDate()))
         return;
@@ -85,16 +132,34 @@ bool CBackupCommands::restore(const QString &path, CPrompt &prompt, const std::f
         prompt.showMessage(u"There is no backup of %1 yet."_s.arg(QFileInfo(path).fileName()));
         return false;
     }
-    CRestoreBackupDialog dialog(backups, m_window);
+    QHash<QString, QString> damaged;
+    for (const CBackupEntry &backup : backups) {
+        if (const QString found = backupDamage(backup.path); !found.isEmpty())
+            damaged.insert(backup.path, found);
+    }
+    CRestoreBackupDialog dialog(backups, damaged, m_window);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedPath().isEmpty())
         return false;
     const QString chosen = dialog.selectedPath();
+    if (damaged.contains(chosen)) {
+        prompt.showMessageWithDetails(damagedBackup, damaged.value(chosen));
+        return false;
+    }
     const auto found = std::find_if(backups.begin(), backups.end(),
                                     [&chosen](const CBackupEntry &entry) { return entry.path == chosen; });
     const QString taken = QLocale().toString(found->taken, QLocale::ShortFormat);
     if (!prompt.askYesNo(u"%1 is replaced by its backup of %2. The file as it is now is backed up first. Do you "
                          "want to continue?"_s.arg(QFileInfo(path).fileName(), taken)))
         return false;
+    // A backup taken before the calendar account was set up would lose it without a word.
+    CSyncAccountRow account;
+    CSyncAccountRow backupAccount;
+    QString unused;
+    const bool keepAccount = CSyncJob::readAccount(path, &account, &unused)
+        && !CSyncJob::readAccount(chosen, &backupAccount, &unused)
+        && prompt.askYesNo(u"This backup has no calendar account; after the restore %1 would no longer sync with "
+                           "%2 as %3. Do you want to keep this account in the restored file?"_s.arg(
+                               QFileInfo(path).fileName(), account.server, account.userName));
 
     // The file as it is now is kept whatever the options say; the backups
     // beyond the kept number go only after the restore, which reads one of them.
@@ -109,11 +174,16 @@ bool CBackupCommands::restore(const QString &path, CPrompt &prompt, const std::f
 
     closeFile();
     const bool restored = restoreDataFile(chosen, path, &error);
+    if (restored && keepAccount && !writeAccount(path, account)) {
+        // The file is restored; only the account could not be put back.
+        prompt.showMessage(u"The calendar account could not be kept in the restored file: set it up again in "
+                           "Tools > Sync accounts."_s);
+    }
     if (store.enabled())
         store.prune();
     reopen(path);
     if (!restored) {
-        prompt.showMessage(u"The backup could not be restored: %1\nThe data file stays as it was."_s.arg(error));
+        prompt.showMessageWithDetails(u"The backup could not be restored. The data file was not changed."_s, error);
         return false;
     }
     m_status(u"The backup of %1 was restored."_s.arg(taken));

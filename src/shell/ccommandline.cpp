@@ -1,46 +1,31 @@
 #include "ccommandline.h"
 
-#include "appstate/cappstate.h"
-#include "cexportcommandline.h"
-#include "csynccommandline.h"
 #include "commandline/caddcommand.h"
 #include "commandline/caddeventcommand.h"
 #include "commandline/caddtaskcommand.h"
 #include "commandline/cdonecommand.h"
-#include "commandline/cexporticscommand.h"
-#include "commandline/cimporticscommand.h"
 #include "commandline/cerrorstreamprompt.h"
 #include "commandline/clistcommand.h"
-#include "commandline/csyncsetupcommand.h"
-
-#include <QCoreApplication>
+#include "commandline/runcommand.h"
 
 #include <cstdio>
 #include <cstring>
-#include <memory>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-template<class Command>
-int runCommand(int argc, char *argv[])
-{
-    QCoreApplication qapp(argc, argv);
-    QCoreApplication::setApplicationName(u"Plenvo"_s);
-    CAppState app;
-    Command command;
-    return command.run(QCoreApplication::arguments().mid(2), app.templatePath());
-}
-
 struct Verb {
     const char *option;
     const char16_t *usage;
     const char16_t *summary;
+    /// Null for a command of the desktop program (runDesktopCommandLine).
     int (*run)(int argc, char *argv[]);
 };
 
-// One line per command for scripts; a new command adds its line here.
+// One line per command for scripts; a new command adds its line here, and
+// one that needs more than the data file (widgets, libical, the network)
+// also its line in the desktop program's table.
 const Verb verbs[] = {
     {"--list",
      u"--list <todo|todo-all|agenda|events|log> [--from DATE] [--days N] [--user NICK] [--project PATH] "
@@ -61,21 +46,20 @@ const Verb verbs[] = {
      u"add an event", runCommand<CAddEventCommand>},
     {"--done", u"--done <project path>:<task number> [<data file>]", u"mark a task done", runCommand<CDoneCommand>},
     {"--export-pdf", u"--export-pdf <todo|log|events|day|week5|week7> <out.pdf> [<data file>]",
-     u"write a report into a PDF file", runExportCommandLine},
+     u"write a report into a PDF file", nullptr},
     {"--export-ics", u"--export-ics <out.ics> [--with-log] [<data file>]",
-     u"write the tasks, events and periodic rules (and the log) into an iCalendar file",
-     runCommand<CExportIcsCommand>},
+     u"write the tasks, events and periodic rules (and the log) into an iCalendar file", nullptr},
     {"--import-ics", u"--import-ics <in.ics> [<data file>]",
-     u"import an iCalendar file: items already present by UID are updated", runCommand<CImportIcsCommand>},
+     u"import an iCalendar file: items already present by UID are updated", nullptr},
     {"--sync", u"--sync [<data file>]",
      u"sync the tasks and events with the calendar server set up in Tools > Sync accounts; the password comes "
-     "from the desktop's secret store, or else from standard input", runSyncCommandLine},
+     "from the desktop's secret store, or else from standard input", nullptr},
     {"--sync-setup",
      u"--sync-setup <server address> --user NAME [--tasks-calendar <name|address>] "
      "[--events-calendar <name|address>] [<data file>]",
      u"set up the calendar account: lists the calendars found, takes or creates one for the tasks and one for "
      "the events (\"Plenvo tasks\" and \"Plenvo events\" by default); the password is read as --sync reads it",
-     runCommand<CSyncSetupCommand>},
+     nullptr},
 };
 
 } // namespace
@@ -109,7 +93,7 @@ int runCommandLine(int argc, char *argv[])
     }
     for (const Verb &verb : verbs) {
         if (std::strcmp(argv[1], verb.option) == 0)
-            return verb.run(argc, argv);
+            return verb.run ? verb.run(argc, argv) : -1;
     }
     if (std::strcmp(argv[1], "--tray") == 0)
         return -1;

@@ -6,6 +6,7 @@
 #include <QLocalSocket>
 #include <QStandardPaths>
 #include <QThread>
+#include <QTimer>
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -20,6 +21,9 @@ constexpr int handOverMs = 5000;
 constexpr int retryMs = 100;
 // The longest request read, in bytes: a command and a path.
 constexpr qint64 longestRequest = 64 * 1024;
+// How long the first program waits for a connection's request before it
+// closes the connection: a later program sends it at once.
+constexpr int requestWaitMs = 3000;
 
 QString runtimeFolder()
 {
@@ -126,6 +130,7 @@ void CInstanceChannel::takeConnection()
             socket->abort();
             continue;
         }
+        QTimer::singleShot(requestWaitMs, socket, [socket] { socket->abort(); });
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readRequest(socket); });
         if (socket->bytesAvailable() > 0)
             readRequest(socket);

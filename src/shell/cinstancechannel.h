@@ -14,7 +14,8 @@ class QLocalSocket;
 /// on a local socket in the user's runtime folder ($XDG_RUNTIME_DIR); a
 /// later one hands its request to it instead of checking the same alarms a
 /// second time. The socket is the user's alone, and each side checks that
-/// the program at the other end runs as the same user.
+/// the program at the other end runs as the same user. A connection that
+/// sends no whole request within a few seconds is closed.
 ///
 /// A request is a list of texts: {"show"}, {"open", <absolute path>} or
 /// {"tray"}; the answer is empty when it was carried out, otherwise why not.

@@ -12,6 +12,8 @@ public:
 
     bool askYesNo(const QString &text) override;
     void showMessage(const QString &text) override;
+    bool askYesNoWithDetails(const QString &text, const QString &details) override;
+    void showMessageWithDetails(const QString &text, const QString &details) override;
 
     void setParent(QWidget *parent) { m_parent = parent; }
 

@@ -43,6 +43,21 @@ const ReportList *findReport(const QString &name)
     return nullptr;
 }
 
+/// Why no PDF file can be written at path, whatever the report holds;
+/// empty when one may be.
+QString unwritablePdf(const QString &path)
+{
+    const QFileInfo target(path);
+    if (target.isDir())
+        return u"it is a folder."_s;
+    const QFileInfo folder(target.absolutePath());
+    if (!folder.isDir())
+        return u"the folder %1 does not exist."_s.arg(folder.filePath());
+    if (!folder.isWritable())
+        return u"the folder %1 may not be written."_s.arg(folder.filePath());
+    return QString();
+}
+
 } // namespace
 
 QStringList CPdfExport::reportNames()
@@ -64,7 +79,7 @@ CPdfExport::Result CPdfExport::run(const QString &report, const QString &dataFil
     m_message.clear();
     const ReportList *list = findReport(report);
     if (!list)
-        return fail(u"Unknown report \"%1\": choose one of %2."_s.arg(report, reportNames().join(u", "_s)));
+        return fail(u"Unknown report %1: choose one of %2."_s.arg(quotedForMessage(report), reportNames().join(u", "_s)));
     const QString path = commandDataFile(dataFile);
     if (path.isEmpty())
         return fail(u"No data file was given, and Plenvo has none to open at its start."_s);
@@ -79,6 +94,9 @@ CPdfExport::Result CPdfExport::run(const QString &report, const QString &dataFil
     app.fileOpen = true;
     if (const QString problem = pdfPathProblem(pdfPath); !problem.isEmpty())
         return fail(problem);
+    // Checked before the report fills its work table in the data file.
+    if (const QString problem = unwritablePdf(pdfPath); !problem.isEmpty())
+        return fail(u"Cannot write the PDF file %1: %2"_s.arg(pdfPath, problem));
 
     const QString listTitle = QString::fromUtf16(list->title);
     CProjectTree tree;

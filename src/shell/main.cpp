@@ -1,48 +1,45 @@
 #include "ccommandline.h"
-#include "cinstancechannel.h"
-#include "cmainframe.h"
-#include "cmessageboxprompt.h"
-#include "appstate/cappstate.h"
-#include "ctraycontroller.h"
-#include "cwindowstart.h"
 #include "commandline/cerrorstreamprompt.h"
 
-#include <QApplication>
-#include <QIcon>
+#include <QString>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+/// The desktop program beside this one.
+QByteArray desktopProgram()
+{
+    char self[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length <= 0)
+        return QByteArray();
+    QByteArray path(self, length);
+    return path.left(path.lastIndexOf('/') + 1) + "plenvo-desktop";
+}
+
+} // namespace
+
+// The program "plenvo". The commands for scripts that need no more than the
+// data file run here, in a program that loads Qt's core and SQLite alone;
+// the window and the other commands are the desktop program's, which takes
+// this process's place with the same arguments.
 int main(int argc, char *argv[])
 {
     // Without TZ the C library looks at /etc/localtime again for every local
     // time it converts, which slows loading long lists several times over.
     if (qEnvironmentVariableIsEmpty("TZ"))
         qputenv("TZ", ":/etc/localtime");
-    Q_INIT_RESOURCE(plenvo_icons);
     if (const int exitCode = runCommandLine(argc, argv); exitCode >= 0)
         return exitCode;
-    QApplication qapp(argc, argv);
-    QApplication::setApplicationName(u"Plenvo"_s);
-    QApplication::setWindowIcon(QIcon(u":/icons/plenvo.svg"_s));
-
-    const CWindowStart start(QApplication::arguments().mid(1));
-    if (!start.problem().isEmpty()) {
-        CErrorStreamPrompt::printError(start.problem());
-        return 2;
-    }
-    CInstanceChannel channel;
-    if (const int exitCode = start.handOver(channel); exitCode >= 0)
-        return exitCode;
-
-    CAppState app;
-    app.readOptions();
-    CMessageBoxPrompt prompt;
-    app.prompt = &prompt;
-
-    CMainFrame frame;
-    prompt.setParent(&frame);
-    CTrayController tray(frame);
-    channel.setHandler([&](const QStringList &request) { return CWindowStart::carryOut(request, frame, tray); });
-    start.show(frame, tray);
-    return qapp.exec();
+    const QByteArray desktop = desktopProgram();
+    execv(desktop.constData(), argv);
+    CErrorStreamPrompt::printError(u"cannot start %1: %2"_s.arg(QString::fromLocal8Bit(desktop),
+                                                                 QString::fromLocal8Bit(std::strerror(errno))));
+    return 1;
 }

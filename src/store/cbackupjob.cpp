@@ -12,6 +12,7 @@
 #include <utility>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -42,7 +43,10 @@ CBackupJob::CBackupJob(const QString &source, const QString &target, int pagesPe
     sqlite3_busy_timeout(m_from, busyTimeoutMs);
     // Pages are read from the mapping of the file, not copied out of it.
     sqlite3_exec(m_from, "PRAGMA mmap_size = 268435456", nullptr, nullptr, nullptr);
-    QFile::remove(m_partial);
+    if (!createPartial()) {
+        fail(u"Cannot write %1: %2"_s.arg(m_partial, QString::fromLocal8Bit(strerror(errno))));
+        return;
+    }
     if (sqlite3_open_v2(QFile::encodeName(m_partial).constData(), &m_to, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
                         nullptr)
         != SQLITE_OK) {
@@ -57,6 +61,29 @@ CBackupJob::CBackupJob(const QString &source, const QString &target, int pagesPe
     m_backup = sqlite3_backup_init(m_to, "main", m_from, "main");
     if (!m_backup)
         fail(u"Cannot copy %1: %2"_s.arg(source, engineText(m_to)));
+}
+
+bool CBackupJob::createPartial()
+{
+    QFile::remove(m_partial);
+    struct stat model {};
+    const bool replaces = ::stat(QFile::encodeName(m_target).constData(), &model) == 0;
+    if (!replaces && ::stat(QFile::encodeName(m_source).constData(), &model) != 0)
+        return false;
+    // The mask of the process may only take away from the mode.
+    const int fd = ::open(QFile::encodeName(m_partial).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                          model.st_mode & 0666);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
+QString CBackupJob::copyFailure(int rc) const
+{
+    if ((rc & 0xff) == SQLITE_FULL)
+        return u"Cannot copy %1 into %2: the disk is full."_s.arg(m_source, m_target);
+    return u"Cannot copy %1 into %2: %3"_s.arg(m_source, m_target, QString::fromUtf8(sqlite3_errstr(rc)));
 }
 
 CBackupJob::~CBackupJob()
@@ -125,12 +152,12 @@ CBackupJob::State CBackupJob::copy()
     case SQLITE_DONE:
         break;
     default:
-        return fail(u"Cannot copy %1: %2"_s.arg(m_source, engineText(m_to)));
+        return fail(copyFailure(rc));
     }
     const int finished = sqlite3_backup_finish(m_backup);
     m_backup = nullptr;
     if (finished != SQLITE_OK)
-        return fail(u"Cannot copy %1: %2"_s.arg(m_source, engineText(m_to)));
+        return fail(copyFailure(finished));
     m_phase = Phase::Copied;
     return m_state;
 }
@@ -223,17 +250,21 @@ QString CBackupJob::partialName(const QString &target)
     return info.absolutePath() + u"/."_s + info.fileName() + partialMarker + QString::number(::getpid());
 }
 
-void CBackupJob::sweepPartials(const QString &folder)
+void CBackupJob::sweepPartials(const QString &folder, const std::function<bool(const QString &)> &isTarget)
 {
     QDir dir(folder);
     const QStringList names = dir.entryList({u".*"_s + partialMarker + u'*'}, QDir::Files | QDir::Hidden);
     for (const QString &name : names) {
-        bool number = false;
-        const qint64 pid = name.section(partialMarker, -1).toLongLong(&number);
-        // A copy that a living program is writing is left alone.
-        if (number && pid > 0 && pid != ::getpid() && ::kill(static_cast<pid_t>(pid), 0) == 0)
+        const qsizetype marker = name.lastIndexOf(partialMarker);
+        // Only the copies of this program's targets: ".<target>.partial-<pid>".
+        if (marker <= 1 || !isTarget(name.mid(1, marker - 1)))
             continue;
-        if (number && pid == ::getpid())
+        bool number = false;
+        const qint64 pid = name.mid(marker + partialMarker.size()).toLongLong(&number);
+        if (!number || pid <= 0)
+            continue;
+        // A copy that a living program is writing is left alone.
+        if (pid == ::getpid() || ::kill(static_cast<pid_t>(pid), 0) == 0)
             continue;
         dir.remove(name);
     }

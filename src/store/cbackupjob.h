@@ -16,6 +16,8 @@ struct sqlite3_backup;
 /// cut short, killed or damaged never stands under the target's name, and a
 /// target that existed stays as it was until the rename replaces it whole.
 /// The rename and the sync of the target's folder are steps of their own.
+/// The copy is no more open to other users than the target it replaces, or
+/// than its source where it replaces none.
 class CBackupJob
 {
 public:
@@ -49,8 +51,9 @@ public:
 
     /// The hidden name a copy to target is written under by this process.
     static QString partialName(const QString &target);
-    /// Removes what killed copies into folder left behind.
-    static void sweepPartials(const QString &folder);
+    /// Removes what killed copies into folder left behind, of the targets
+    /// whose file names isTarget accepts.
+    static void sweepPartials(const QString &folder, const std::function<bool(const QString &)> &isTarget);
     /// Writes what the system holds of a file, or of a folder's entries, to the disk.
     static bool syncToDisk(const QString &path, bool folder);
 
@@ -58,6 +61,9 @@ public:
 
 private:
     State fail(const QString &message);
+    /// Why the engine refused a step of the copy, with its code rc.
+    QString copyFailure(int rc) const;
+    bool createPartial();
     State copy();
     State startCheck();
     State awaitCheck();

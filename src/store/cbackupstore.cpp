@@ -4,9 +4,12 @@
 #include "cprompt.h"
 #include "csettings.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QRegularExpression>
+#include <QSaveFile>
 
 #include <algorithm>
 #include <mutex>
@@ -19,8 +22,88 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString nameFormat = u"yyyy-MM-dd_HH-mm-ss"_s;
+const QString stampFormat = u"yyyy-MM-dd_HH-mm-ss"_s;
 const QString extension = u".plv"_s;
+// The names of the backups the store wrote into a folder, one a line.
+const QString writtenName = u".written"_s;
+constexpr qsizetype digestLength = 12;
+constexpr int writtenLockMs = 10000;
+
+/// A name of a backup: its time, a Z when that is UTC (earlier versions wrote
+/// local times), and a number that tells apart two taken within one second.
+const QRegularExpression &backupName()
+{
+    static const QRegularExpression name(u"^(\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d)(Z?)(?:-(\\d+))?\\.plv$"_s);
+    return name;
+}
+
+/// A backup found in a folder, with the UTC time of its name.
+struct FoundBackup {
+    QString path;
+    QDateTime utc;
+    int sequence = 1;
+};
+
+/// The backups in folder named as utc says (UTC times, or earlier versions' local ones).
+QList<FoundBackup> backupsIn(const QString &folder, bool utc)
+{
+    QList<FoundBackup> found;
+    const QDir dir(folder);
+    for (const QString &name : dir.entryList({u"*"_s + extension}, QDir::Files)) {
+        const QRegularExpressionMatch match = backupName().match(name);
+        if (!match.hasMatch() || match.capturedView(2).isEmpty() == utc)
+            continue;
+        QDateTime taken = QDateTime::fromString(match.captured(1), stampFormat);
+        if (utc)
+            taken.setTimeSpec(Qt::UTC);
+        if (!taken.isValid())
+            continue;
+        const int sequence = match.capturedView(3).isEmpty() ? 1 : match.captured(3).toInt();
+        found.append(FoundBackup{dir.filePath(name), taken.toUTC(), sequence});
+    }
+    return found;
+}
+
+/// Newest first; of two taken within one second, the numbered one is the later.
+void sortNewestFirst(QList<FoundBackup> &backups)
+{
+    std::sort(backups.begin(), backups.end(), [](const FoundBackup &a, const FoundBackup &b) {
+        return a.utc != b.utc ? a.utc > b.utc : a.sequence > b.sequence;
+    });
+}
+
+/// The list of the backups the store wrote into folder, changed by change
+/// while no other backup changes it.
+bool changeWritten(const QString &folder, const std::function<void(QStringList &)> &change)
+{
+    QLockFile lock(folder + u'/' + writtenName + u".lock"_s);
+    if (!lock.tryLock(writtenLockMs))
+        return false;
+    QFile in(folder + u'/' + writtenName);
+    QStringList names;
+    if (in.open(QIODevice::ReadOnly))
+        names = QString::fromUtf8(in.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    in.close();
+    const QStringList before = names;
+    change(names);
+    if (names == before)
+        return true;
+    QSaveFile out(folder + u'/' + writtenName);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    out.write(names.isEmpty() ? QByteArray() : (names.join(u'\n') + u'\n').toUtf8());
+    return out.commit();
+}
+
+/// Makes path a folder of the user's alone, unless it is a link to one the user chose.
+bool makePrivateFolder(const QString &path)
+{
+    if (!QDir().mkpath(path))
+        return false;
+    if (!QFileInfo(path).isSymLink())
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return true;
+}
 
 int countRows(sqlite3 *db, const char *sql)
 {
@@ -112,30 +195,37 @@ QString CBackupStore::backupsRoot()
 
 QString CBackupStore::folder() const
 {
+    const QFileInfo info(m_dataFile);
+    // One file has one folder whichever link it is reached by.
+    const QString path = info.canonicalFilePath().isEmpty() ? info.absoluteFilePath() : info.canonicalFilePath();
+    const QByteArray digest = QCryptographicHash::hash(QFile::encodeName(path), QCryptographicHash::Sha256).toHex();
+    return backupsRoot() + u'/' + info.fileName() + u'-' + QString::fromLatin1(digest.left(digestLength));
+}
+
+QString CBackupStore::olderFolder() const
+{
     return backupsRoot() + u'/' + QFileInfo(m_dataFile).fileName();
+}
+
+bool CBackupStore::makeFolder() const
+{
+    return makePrivateFolder(backupsRoot()) && makePrivateFolder(folder());
+}
+
+QString CBackupStore::timeStamp(const QDateTime &moment)
+{
+    return moment.toUTC().toString(stampFormat) + u'Z';
 }
 
 QList<CBackupEntry> CBackupStore::list(bool withCounts) const
 {
-    static const QRegularExpression backupName(u"^\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d(-\\d+)?\\.plv$"_s);
+    QList<FoundBackup> found = backupsIn(folder(), true) + backupsIn(olderFolder(), false);
+    sortNewestFirst(found);
     QList<CBackupEntry> entries;
-    const QDir dir(folder());
-    QStringList names = dir.entryList({u"*"_s + extension}, QDir::Files);
-    names.removeIf([](const QString &name) { return !backupName.match(name).hasMatch(); });
-    // Newest first; of two taken within one second, the numbered one is the later.
-    const auto sequence = [](const QString &name) {
-        const QString rest = name.mid(nameFormat.size());
-        return rest.startsWith(u'-') ? rest.mid(1).section(u'.', 0, 0).toInt() : 1;
-    };
-    std::sort(names.begin(), names.end(), [&](const QString &a, const QString &b) {
-        const QString dayA = a.left(nameFormat.size());
-        const QString dayB = b.left(nameFormat.size());
-        return dayA != dayB ? dayA > dayB : sequence(a) > sequence(b);
-    });
-    for (const QString &name : names) {
+    for (const FoundBackup &backup : found) {
         CBackupEntry entry;
-        entry.path = dir.filePath(name);
-        entry.taken = QDateTime::fromString(name.left(nameFormat.size()), nameFormat);
+        entry.path = backup.path;
+        entry.taken = backup.utc.toLocalTime();
         if (withCounts)
             readCounts(entry);
         entries.append(entry);
@@ -152,21 +242,27 @@ bool CBackupStore::hasBackupOn(const QDate &day) const
 
 std::unique_ptr<CBackupJob> CBackupStore::start(QString *error, int pagesPerStep) const
 {
-    if (!QDir().mkpath(folder())) {
+    if (!makeFolder()) {
         *error = u"Cannot create the folder %1"_s.arg(folder());
         return nullptr;
     }
-    CBackupJob::sweepPartials(folder());
+    CBackupJob::sweepPartials(folder(), [](const QString &target) { return backupName().match(target).hasMatch(); });
     // Two backups within a second are told apart by a number.
-    const QString stamp = QDateTime::currentDateTime().toString(nameFormat);
-    QString target = folder() + u'/' + stamp + extension;
+    const QString stamp = timeStamp(QDateTime::currentDateTimeUtc());
+    QString name = stamp + extension;
     // A copy still being checked holds its name too.
-    const auto taken = [](const QString &name) {
-        return QFileInfo::exists(name) || QFileInfo::exists(CBackupJob::partialName(name));
+    const auto taken = [this](const QString &candidate) {
+        const QString path = folder() + u'/' + candidate;
+        return QFileInfo::exists(path) || QFileInfo::exists(CBackupJob::partialName(path));
     };
-    for (int n = 2; taken(target); ++n)
-        target = folder() + u'/' + stamp + u'-' + QString::number(n) + extension;
-    auto job = std::make_unique<CBackupJob>(m_dataFile, target, pagesPerStep);
+    for (int n = 2; taken(name); ++n)
+        name = stamp + u'-' + QString::number(n) + extension;
+    // Listed before it is written, so that it is never left unknown.
+    if (!changeWritten(folder(), [&name](QStringList &written) { written.append(name); })) {
+        *error = u"Cannot write %1"_s.arg(folder() + u'/' + writtenName);
+        return nullptr;
+    }
+    auto job = std::make_unique<CBackupJob>(m_dataFile, folder() + u'/' + name, pagesPerStep);
     if (job->state() == CBackupJob::State::Failed) {
         *error = job->error();
         return nullptr;
@@ -191,9 +287,28 @@ bool CBackupStore::takeNow(QString *error, const std::function<void(const CBacku
 
 void CBackupStore::prune() const
 {
-    const QList<CBackupEntry> entries = list();
-    for (qsizetype i = qMax(0, m_keep); i < entries.size(); ++i)
-        QFile::remove(entries.at(i).path);
+    QList<FoundBackup> found = backupsIn(folder(), true);
+    sortNewestFirst(found);
+    changeWritten(folder(), [&](QStringList &written) {
+        // Only the backups the store wrote count and go; another file named like one is left alone.
+        qsizetype kept = 0;
+        QStringList stillThere;
+        for (const FoundBackup &backup : found) {
+            const QString name = QFileInfo(backup.path).fileName();
+            if (!written.contains(name))
+                continue;
+            if (kept < m_keep || (!QFile::remove(backup.path) && QFileInfo::exists(backup.path))) {
+                stillThere.append(name);
+                ++kept;
+            }
+        }
+        // The names of copies under way stay listed, those of copies that are gone do not.
+        written.removeIf([&](const QString &name) {
+            return !stillThere.contains(name)
+                && !QFileInfo::exists(CBackupJob::partialName(folder() + u'/' + name))
+                && !QFileInfo::exists(folder() + u'/' + name);
+        });
+    });
 }
 
 bool backUpBeforeBulkChange(const QString &dataFile, CPrompt &prompt)
@@ -219,11 +334,18 @@ void waitForPendingBackups()
 bool restoreDataFile(const QString &backup, const QString &dataFile, QString *error,
                      const std::function<void(const CBackupJob &)> &betweenSteps)
 {
-    CBackupJob::sweepPartials(QFileInfo(dataFile).absolutePath());
+    sweepRestoreLeftovers(dataFile);
     CBackupJob job(backup, dataFile);
     if (job.run(betweenSteps) != CBackupJob::State::Done) {
         *error = job.error();
         return false;
     }
     return true;
+}
+
+void sweepRestoreLeftovers(const QString &dataFile)
+{
+    const QFileInfo info(dataFile);
+    CBackupJob::sweepPartials(info.absolutePath(),
+                              [name = info.fileName()](const QString &target) { return target == name; });
 }

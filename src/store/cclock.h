@@ -11,6 +11,10 @@ class CClock
 public:
     static QDateTime now();
     static QDate today() { return now().date(); }
+    /// Milliseconds on a clock that only runs forward, for waits and
+    /// intervals: putting the clock of the system back does not move it. A
+    /// fixed clock moved forward moves it as far; moved back, not at all.
+    static qint64 steadyMs();
 
     /// Fixes the clock at moment (an invalid moment returns to the system clock).
     static void setNow(const QDateTime &moment);

@@ -90,9 +90,11 @@ bool CDataFile::open(const QString &path)
 
 bool CDataFile::rebuildDamaged(const QString &path)
 {
-    if (!m_prompt.askYesNo(u"The data file %1 is damaged: %2\n\nA copy of it as it is now is kept in the folder of "
-                           "the backups. Do you want to rebuild it now from the rows that can still be read?"_s
-                               .arg(path, m_db.lastDamage())))
+    // One sentence for the user; what the engine found is behind the details.
+    if (!m_prompt.askYesNoWithDetails(
+            u"The data file %1 is damaged. A copy of it as it is now is kept in the folder of the backups. Do you "
+            "want to rebuild it now from the rows that can still be read?"_s.arg(path),
+            m_db.lastDamage()))
         return false;
     CDataFileRebuild rebuilt(path);
     if (!rebuilt.build() || !rebuilt.replace()) {

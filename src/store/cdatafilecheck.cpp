@@ -166,6 +166,12 @@ bool CDataFileCheck::repair()
                 && !m_db.Execute(u"UPDATE tTache SET UpProjet = %1 WHERE ID = %2"_s.arg(top).arg(rs->GetFieldInt(0))))
                 return false;
         }
-        return true;
+        // Tasks moved or refiled keep their numbers: each top project's
+        // counter goes past them, so that the next task is not numbered again.
+        return m_db.Execute(u"WITH used(project, number) AS (SELECT UpProjet, MAX(Numero) FROM (SELECT UpProjet, "
+                            "Numero FROM tTache UNION ALL SELECT UpProjet, Numero FROM tLogTache) GROUP BY UpProjet) "
+                            "UPDATE tProjet SET MaxTaches = (SELECT number FROM used WHERE project = tProjet.ID) "
+                            "WHERE UpProjet = 0 AND IFNULL(MaxTaches, 0) < (SELECT number FROM used WHERE project = "
+                            "tProjet.ID)"_s) != 0;
     });
 }

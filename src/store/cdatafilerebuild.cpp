@@ -188,7 +188,7 @@ bool CDataFileRebuild::copyRows(sqlite3 *source, sqlite3 *db, const QString &tab
         sqlite3_finalize(write);
     });
     if (sqlite3_prepare_v2(source,
-                           (u"SELECT _rowid_, * FROM %1 WHERE _rowid_ > ? ORDER BY _rowid_"_s.arg(name)).toUtf8().constData(),
+                           (u"SELECT _rowid_, * FROM %1 WHERE _rowid_ >= ? ORDER BY _rowid_"_s.arg(name)).toUtf8().constData(),
                            -1, &read, nullptr)
         != SQLITE_OK) {
         rows.partly = true; // No row of it can be read.
@@ -203,33 +203,58 @@ bool CDataFileRebuild::copyRows(sqlite3 *source, sqlite3 *db, const QString &tab
         != SQLITE_OK)
         return fail(u"Cannot write %1: %2"_s.arg(m_rebuilt, engineText(db)));
 
-    sqlite3_int64 last = std::numeric_limits<sqlite3_int64>::min();
-    sqlite3_int64 skip = 1;
-    sqlite3_bind_int64(read, 1, last);
+    // Reads from the first row at or after from: a row, the end, or the failure of a damaged page.
+    const auto seek = [read](sqlite3_int64 from) {
+        sqlite3_reset(read);
+        sqlite3_bind_int64(read, 1, from);
+        return sqlite3_step(read);
+    };
+    const auto readsOn = [](int stepped) { return stepped == SQLITE_ROW || stepped == SQLITE_DONE; };
+    constexpr sqlite3_int64 highest = std::numeric_limits<sqlite3_int64>::max();
+    // The first row not read yet is at or after next.
+    sqlite3_int64 next = std::numeric_limits<sqlite3_int64>::min();
+    int stepped = seek(next);
     for (;;) {
-        const int stepped = sqlite3_step(read);
         if (stepped == SQLITE_DONE)
             return true;
         if (stepped == SQLITE_ROW) {
-            last = sqlite3_column_int64(read, 0);
-            skip = 1;
+            const sqlite3_int64 rowId = sqlite3_column_int64(read, 0);
             for (int column = 0; column < columns; ++column)
                 sqlite3_bind_value(write, column + 1, sqlite3_column_value(read, column + 1));
             if (sqlite3_step(write) != SQLITE_DONE)
                 return fail(u"Cannot write %1: %2"_s.arg(m_rebuilt, engineText(db)));
             sqlite3_reset(write);
             ++rows.rows;
+            if (rowId == highest)
+                return true;
+            next = rowId + 1;
+            stepped = sqlite3_step(read);
             continue;
         }
-        // A page cannot be read: each seek skips twice as far beyond the last row read.
+        // A page cannot be read. Seeks twice as far each time find one past
+        // it; halving the distance back then finds the first row after it.
         rows.partly = true;
-        if (skip > std::numeric_limits<sqlite3_int64>::max() / 4
-            || last > std::numeric_limits<sqlite3_int64>::max() - skip)
-            return true;
-        sqlite3_reset(read);
-        last = (last == std::numeric_limits<sqlite3_int64>::min() ? 0 : last) + skip;
-        skip *= 2;
-        sqlite3_bind_int64(read, 1, last);
+        sqlite3_int64 failed = next;
+        sqlite3_int64 passed = next;
+        for (sqlite3_int64 skip = 1;; skip *= 2) {
+            if (failed > highest - skip)
+                return true;
+            passed = failed + skip;
+            if (readsOn(seek(passed)))
+                break;
+            failed = passed;
+            if (skip > highest / 2)
+                return true;
+        }
+        for (;;) {
+            const sqlite3_uint64 gap = sqlite3_uint64(passed) - sqlite3_uint64(failed);
+            if (gap <= 1)
+                break;
+            const auto middle = sqlite3_int64(sqlite3_uint64(failed) + gap / 2);
+            (readsOn(seek(middle)) ? passed : failed) = middle;
+        }
+        next = passed;
+        stepped = seek(passed);
     }
 }
 
@@ -237,11 +262,11 @@ bool CDataFileRebuild::replace()
 {
     if (!m_built)
         return fail(u"There is no rebuilt file to put in place."_s);
-    const QString folder = CBackupStore(m_dataFile, 0).folder();
-    if (!QDir().mkpath(folder))
+    const CBackupStore store(m_dataFile, 0);
+    const QString folder = store.folder();
+    if (!store.makeFolder())
         return fail(u"Cannot create the folder %1"_s.arg(folder));
-    m_damagedCopy = folder + u'/' + QDateTime::currentDateTime().toString(u"yyyy-MM-dd_HH-mm-ss"_s)
-                    + u"-damaged.plv"_s;
+    m_damagedCopy = folder + u'/' + CBackupStore::timeStamp(QDateTime::currentDateTimeUtc()) + u"-damaged.plv"_s;
     QFile::remove(m_damagedCopy);
     if (!QFile::copy(m_dataFile, m_damagedCopy) || !CBackupJob::syncToDisk(m_damagedCopy, false))
         return fail(u"The damaged file could not be kept as %1; it was not replaced."_s.arg(m_damagedCopy));

@@ -173,7 +173,7 @@ QString CGenDatabase::quote(const QString &text)
     return u'\'' + quoted + u'\'';
 }
 
-int CGenDatabase::OpenDatabase(const QString &path)
+int CGenDatabase::OpenDatabase(const QString &path, Access access)
 {
     if (m_db.get())
         CloseDatabase();
@@ -185,7 +185,8 @@ int CGenDatabase::OpenDatabase(const QString &path)
 
     sqlite3 *db = nullptr;
     QString message;
-    int rc = openConnection(path, SQLITE_OPEN_READWRITE, &db, &message);
+    const bool readOnly = access == Access::ReadOnly;
+    int rc = openConnection(path, readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE, &db, &message);
     if (rc != SQLITE_OK)
         return fail(DbErrorCode::Open, message, rc);
     sqlite3_busy_timeout(db, m_busyTimeout);
@@ -194,7 +195,7 @@ int CGenDatabase::OpenDatabase(const QString &path)
         sqlite3_close_v2(db);
         return fail(DbErrorCode::Open, text, engineCode);
     };
-    if (sqlite3_db_readonly(db, "main") == 1)
+    if (!readOnly && sqlite3_db_readonly(db, "main") == 1)
         return refuse(QString::fromUtf8(sqlite3_errstr(SQLITE_READONLY)));
 
     // sqlite3_open_v2 accepts any file: damage shows only at the first read.

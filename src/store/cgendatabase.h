@@ -31,10 +31,12 @@ public:
     CGenDatabase(const CGenDatabase &) = delete;
     CGenDatabase &operator=(const CGenDatabase &) = delete;
 
+    enum class Access { ReadWrite, ReadOnly };
     /// Closes the connection if open, then opens the file for reading and
-    /// writing. A missing file, a file that is not a database, a damaged or
-    /// read-only file is refused (code 1) and left as it was.
-    [[nodiscard]] int OpenDatabase(const QString &path);
+    /// writing, or for reading only. A missing file, a file that is not a
+    /// database, a damaged file, or a read-only file opened for writing is
+    /// refused (code 1) and left as it was.
+    [[nodiscard]] int OpenDatabase(const QString &path, Access access = Access::ReadWrite);
     int CloseDatabase();
     bool IsOpen() const { return m_db != nullptr; }
     QString path() const { return m_path; }

@@ -13,7 +13,19 @@ class CPrompt;
 /// file the program opens at its start; empty when there is none.
 QString commandDataFile(const QString &given);
 
-/// Opens path into db when it is a data file of the current version. Returns
-/// an empty text on success, otherwise why the file cannot be used, for the
-/// user. Questions of the version check go to prompt.
-QString openForCommand(CGenDatabase &db, CPrompt &prompt, const QString &templatePath, const QString &path);
+/// How a command uses its data file.
+enum class CommandAccess { Reads, Writes };
+
+/// Opens path into db when it is a data file of the current version: a
+/// file of another version, or whose version cannot be read, is refused and
+/// left as it was. A command that only reads opens the file for reading
+/// only. Returns an empty text on success, otherwise why the file cannot be
+/// used, for the user. Questions of the version check go to prompt.
+QString openForCommand(CGenDatabase &db, CPrompt &prompt, const QString &templatePath, const QString &path,
+                       CommandAccess access = CommandAccess::Writes);
+
+/// value as a message repeats it: a long one is cut to its first characters,
+/// followed by its length, as "abc..." (100000 characters).
+QString cutForMessage(const QString &value);
+/// The same in quotes.
+QString quotedForMessage(const QString &value);

@@ -279,7 +279,8 @@ bool CSyncEngine::exchange(Work &work, CSyncReport &report)
     QStringList toFetch;
     for (const CRemoteItem &item : changes.changed) {
         const int known = stateByHref.value(item.href, -1);
-        if (known < 0 || states[known].etag != item.etag)
+        // An item listed without an ETag may have changed: fetched each time.
+        if (known < 0 || item.etag.isEmpty() || states[known].etag != item.etag)
             toFetch.append(item.href);
     }
     std::vector<CRemoteItem> fetched;

@@ -1,6 +1,7 @@
 #include "crestorebackupdialog.h"
 
 #include <QDialogButtonBox>
+#include <QFont>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
@@ -19,7 +20,8 @@ QString countText(int count)
 
 } // namespace
 
-CRestoreBackupDialog::CRestoreBackupDialog(const QList<CBackupEntry> &backups, QWidget *parent)
+CRestoreBackupDialog::CRestoreBackupDialog(const QList<CBackupEntry> &backups, const QHash<QString, QString> &damaged,
+                                           QWidget *parent)
     : QDialog(parent)
     , m_list(new QTreeWidget(this))
 {
@@ -34,7 +36,7 @@ CRestoreBackupDialog::CRestoreBackupDialog(const QList<CBackupEntry> &backups, Q
     m_list->setObjectName(u"backupList"_s);
     m_list->setRootIsDecorated(false);
     m_list->setUniformRowHeights(true);
-    m_list->setHeaderLabels({u"Taken"_s, u"Tasks"_s, u"Events"_s, u"Log"_s});
+    m_list->setHeaderLabels({u"Taken"_s, u"Tasks"_s, u"Events"_s, u"Log"_s, u"State"_s});
     const QLocale locale;
     for (const CBackupEntry &backup : backups) {
         auto *row = new QTreeWidgetItem(m_list);
@@ -46,9 +48,20 @@ CRestoreBackupDialog::CRestoreBackupDialog(const QList<CBackupEntry> &backups, Q
             row->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
         row->setData(0, Qt::UserRole, backup.path);
         row->setToolTip(0, backup.path);
+        if (damaged.contains(backup.path)) {
+            row->setText(4, damagedMark);
+            const QString why = u"This backup is damaged and cannot be restored."_s;
+            for (int column = 0; column < 5; ++column)
+                row->setToolTip(column, column == 0 ? backup.path + u'\n' + why : why);
+            QFont font = row->font(4);
+            font.setBold(true);
+            row->setFont(4, font);
+        } else {
+            row->setText(4, u"sound"_s);
+        }
     }
     m_list->header()->setSectionResizeMode(0, QHeaderView::Stretch);
-    for (int column = 1; column < 4; ++column)
+    for (int column = 1; column < 5; ++column)
         m_list->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
     m_list->header()->setStretchLastSection(false);
 

@@ -5,6 +5,7 @@
 #include "agenda/cdownlistview.h"
 #include "appstate/cappstate.h"
 #include "appstate/commandids.h"
+#include "localnames.h"
 #include "qstringprinter.h"
 #include "shell/cframecommands.h"
 #include "shell/cmainframe.h"
@@ -145,7 +146,7 @@ TEST_F(AgendaFrameTest, TodayPaneShowsTheDayAfterStartUp)
     EXPECT_EQ(columnOf(shown, 1).mid(3, 2), (QStringList{u"07:00"_s, u"08:00"_s}));
     EXPECT_EQ(columnOf(shown, 1).last(), u"18:00"_s);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !pane->clockLine()->text().isEmpty(); }, 2000));
-    EXPECT_EQ(pane->clockLine()->text(), u"Week 50: Wed, 16.Dec, 10:00"_s);
+    EXPECT_EQ(pane->clockLine()->text(), localNames(u"Week 50: Wed, 16.Dec, 10:00"_s));
 }
 
 TEST_F(AgendaFrameTest, CommandsMoveTheAgendaAndANewEventShowsInBothPanes)

@@ -4,6 +4,7 @@
 #include "agendafixture.h"
 
 #include "appstate/cappstate.h"
+#include "localnames.h"
 #include "qstringprinter.h"
 #include "store/cagendarow.h"
 #include "store/cclock.h"
@@ -57,10 +58,11 @@ TEST_F(AgendaGridTest, EmptyAgendaShowsTheWorkingHoursInAlternatingShades)
     };
     const QList<Case> cases = {
         {1, {QString(), u"Time"_s, u"Today"_s}},
-        {5, {QString(), u"Time"_s, u"Mon, 14.Dec.2026"_s, u"Tue, 15.Dec.2026"_s, u"Today"_s, u"Thu, 17.Dec.2026"_s,
-             u"Fri, 18.Dec.2026"_s}},
-        {7, {QString(), u"Time"_s, u"Mon, 14.Dec.2026"_s, u"Tue, 15.Dec.2026"_s, u"Today"_s, u"Thu, 17.Dec.2026"_s,
-             u"Fri, 18.Dec.2026"_s, u"Sat, 19.Dec.2026"_s, u"Sun, 20.Dec.2026"_s}},
+        {5, {QString(), u"Time"_s, localNames(u"Mon, 14.Dec.2026"_s), localNames(u"Tue, 15.Dec.2026"_s), u"Today"_s,
+             localNames(u"Thu, 17.Dec.2026"_s), localNames(u"Fri, 18.Dec.2026"_s)}},
+        {7, {QString(), u"Time"_s, localNames(u"Mon, 14.Dec.2026"_s), localNames(u"Tue, 15.Dec.2026"_s), u"Today"_s,
+             localNames(u"Thu, 17.Dec.2026"_s), localNames(u"Fri, 18.Dec.2026"_s), localNames(u"Sat, 19.Dec.2026"_s),
+             localNames(u"Sun, 20.Dec.2026"_s)}},
     };
     list.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
@@ -116,7 +118,9 @@ TEST_F(AgendaGridTest, NarrowDaysKeepTheirHeadersAndEntriesReadable)
         int width;
         QString monday;     // the header of Monday 14 December
         bool wrapped;       // a long entry takes two lines
-    } cases[] = {{3000, u"Mon, 14.Dec.2026"_s, false}, {720, QString(), true}, {420, u"Mon 14"_s, true}};
+    } cases[] = {{3000, localNames(u"Mon, 14.Dec.2026"_s), false},
+                 {720, QString(), true},
+                 {420, localNames(u"Mon 14"_s), true}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.width);
         list.resize(c.width, 600);
@@ -129,7 +133,8 @@ TEST_F(AgendaGridTest, NarrowDaysKeepTheirHeadersAndEntriesReadable)
         if (!c.monday.isEmpty()) {
             EXPECT_EQ(list.headerText(2), c.monday);
         }
-        EXPECT_EQ(list.model()->headerData(2, Qt::Horizontal, Qt::ToolTipRole).toString(), u"Mon, 14.Dec.2026"_s);
+        EXPECT_EQ(list.model()->headerData(2, Qt::Horizontal, Qt::ToolTipRole).toString(),
+                  localNames(u"Mon, 14.Dec.2026"_s));
         EXPECT_EQ(list.headerText(4), u"Today"_s);
 
         // The entry's text comes first; a long one wraps and keeps its whole

@@ -3,6 +3,7 @@
 // calendar day.
 #include "agendafixture.h"
 
+#include "localnames.h"
 #include "qstringprinter.h"
 #include "store/cclock.h"
 
@@ -47,7 +48,7 @@ protected:
 
 QString heading(const QDate &day)
 {
-    return QLocale::c().toString(day, u"ddd, dd.MMM.yyyy"_s);
+    return localNames(QLocale::c().toString(day, u"ddd, dd.MMM.yyyy"_s));
 }
 
 TEST_F(AgendaNavigationTest, ShownDaysFollowTheViewsAndCommands)

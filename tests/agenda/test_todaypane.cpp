@@ -4,6 +4,7 @@
 
 #include "agenda/cdownlistview.h"
 #include "appstate/cappstate.h"
+#include "localnames.h"
 #include "qstringprinter.h"
 #include "store/cclock.h"
 
@@ -13,6 +14,7 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTest>
 #include <QTimeEdit>
 
@@ -112,7 +114,7 @@ TEST_F(TodayPaneTest, ShowsTheDayAsTheOneDayAgendaDoes)
 TEST_F(TodayPaneTest, ClockLineAndTimedRefresh)
 {
     pane.OnTimer();
-    EXPECT_EQ(pane.clockLine()->text(), u"Week 50: Wed, 16.Dec, 10:00"_s);
+    EXPECT_EQ(pane.clockLine()->text(), localNames(u"Week 50: Wed, 16.Dec, 10:00"_s));
     EXPECT_TRUE(pane.clockLine()->isReadOnly());
     EXPECT_TRUE(pane.clockLine()->font().bold());
     ASSERT_TRUE(pane.ShowMode(ListModeId::Agenda, 0));
@@ -132,11 +134,11 @@ TEST_F(TodayPaneTest, ClockLineAndTimedRefresh)
     CClock::advance(3);
     pane.OnTimer();
     EXPECT_EQ(pane.listControl()->rowCount(), 11);
-    EXPECT_EQ(pane.clockLine()->text(), u"Week 50: Wed, 16.Dec, 10:00"_s);
+    EXPECT_EQ(pane.clockLine()->text(), localNames(u"Week 50: Wed, 16.Dec, 10:00"_s));
     appState().timerWork = true;
     CClock::advance(60);
     pane.OnTimer();
-    EXPECT_EQ(pane.clockLine()->text(), u"Week 50: Wed, 16.Dec, 10:01"_s);
+    EXPECT_EQ(pane.clockLine()->text(), localNames(u"Week 50: Wed, 16.Dec, 10:01"_s));
     EXPECT_EQ(paneColumn(2).value(0), u"Call"_s);
 
     // After midnight the pane stays on its day; the clock moves on.
@@ -145,7 +147,7 @@ TEST_F(TodayPaneTest, ClockLineAndTimedRefresh)
     pane.OnTimer();
     EXPECT_EQ(pane.agenda().shownDay(0), wednesday);
     EXPECT_EQ(paneColumn(2).value(0), u"Call"_s);
-    EXPECT_EQ(pane.clockLine()->text(), u"Week 51: Mon, 21.Dec, 00:05"_s);
+    EXPECT_EQ(pane.clockLine()->text(), localNames(u"Week 51: Mon, 21.Dec, 00:05"_s));
 }
 
 TEST_F(TodayPaneTest, RefreshCurrentWaitsUntilThePaneWasShown)
@@ -216,9 +218,12 @@ TEST_F(TodayPaneTest, ClockLineShowsWholeInTheTreeColumn)
         CClock::advance(60);
         pane.OnTimer();
         const QLineEdit *clock = pane.clockLine();
-        ASSERT_EQ(clock->text(), u"Week 52: Wed, 30.Dec, 23:59"_s);
+        ASSERT_EQ(clock->text(), localNames(u"Week 52: Wed, 30.Dec, 23:59"_s));
         EXPECT_TRUE(clock->font().bold());
-        EXPECT_LE(QFontMetrics(clock->font()).horizontalAdvance(clock->text()), clock->width() - 8);
+        // A line edit shows its text inside the style's frame and 2 pixels
+        // more on each side.
+        const int frame = clock->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, clock);
+        EXPECT_LE(QFontMetrics(clock->font()).horizontalAdvance(clock->text()), clock->width() - 2 * (frame + 2));
         EXPECT_GE(clock->font().pointSizeF(), 6.0);
     }
     pane.resize(80, 300);

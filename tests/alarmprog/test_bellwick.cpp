@@ -5,6 +5,7 @@
 #include "appstate/cappstate.h"
 #include "bellwickrun.h"
 #include "store/cclock.h"
+#include "localnames.h"
 #include "testdatafile.h"
 
 #include <QDir>
@@ -94,7 +95,7 @@ TEST_F(BellwickTest, ShowsTheTaskAndTakesTheAlarmOffItAtOnce)
     EXPECT_TRUE(result.messages.isEmpty()) << result.messages.join(u'\n').toStdString();
     EXPECT_EQ(result.value(u"title"_s), u"Alarm: Call Bob"_s);
     // The moment in the program's date format; a later moment ten minutes on.
-    EXPECT_EQ(result.value(u"alarmTime"_s), u"Wed, 01.May.2024  09:30"_s);
+    EXPECT_EQ(result.value(u"alarmTime"_s), localNames(u"Wed, 01.May.2024  09:30"_s));
     EXPECT_EQ(result.value(u"eventTime"_s), QString()) << "a task has no event time";
     EXPECT_EQ(result.value(u"description"_s), u"Line one\\nline two"_s);
     EXPECT_EQ(result.value(u"buttons"_s), u"alarmOk todoOk help about setLater later5 later15 later60 laterTomorrow"_s);
@@ -109,8 +110,8 @@ TEST_F(BellwickTest, ShowsAnEventWithoutTodoOk)
     const BellwickResult result = run(eventAlarm, u"dump"_s);
 
     EXPECT_EQ(result.value(u"title"_s), u"Alarm: Dentist"_s);
-    EXPECT_EQ(result.value(u"alarmTime"_s), u"Wed, 01.May.2024  08:00"_s);
-    EXPECT_EQ(result.value(u"eventTime"_s), u"Thu, 02.May.2024  08:15"_s);
+    EXPECT_EQ(result.value(u"alarmTime"_s), localNames(u"Wed, 01.May.2024  08:00"_s));
+    EXPECT_EQ(result.value(u"eventTime"_s), localNames(u"Thu, 02.May.2024  08:15"_s));
     EXPECT_EQ(result.value(u"description"_s), u"Bring the card"_s);
     EXPECT_EQ(result.value(u"buttons"_s), u"alarmOk help about setLater later5 later15 later60 laterTomorrow"_s);
     EXPECT_EQ(file.intValue(u"SELECT Alarme FROM tEvent WHERE ID = 1"_s), 0);

@@ -89,8 +89,12 @@ TEST_F(DesktopFiles, DesktopEntryOpensDataFilesFromTheOfficeMenu)
 
 TEST_F(DesktopFiles, MetainfoIsValid)
 {
-    const ToolRun validated =
-        runTool(u"appstreamcli"_s, {u"validate"_s, u"--no-net"_s, share(u"metainfo/org.example.plenvo.metainfo.xml"_s)});
+    // The tool's verdict is read in its own words, which follow the locale.
+    QProcessEnvironment untranslated = QProcessEnvironment::systemEnvironment();
+    untranslated.insert(u"LC_ALL"_s, u"C.UTF-8"_s);
+    const ToolRun validated = runTool(
+        u"appstreamcli"_s, {u"validate"_s, u"--no-net"_s, share(u"metainfo/org.example.plenvo.metainfo.xml"_s)},
+        untranslated);
     EXPECT_EQ(validated.exitCode, 0) << validated.output.toStdString();
     EXPECT_TRUE(validated.output.contains(u"Validation was successful"_s)) << validated.output.toStdString();
 }

@@ -7,6 +7,7 @@
 #include "ical/cicalimport.h"
 #include "qstringprinter.h"
 #include "store/cclock.h"
+#include "store/cgenrecordset.h"
 #include "testdatafile.h"
 
 #include <gtest/gtest.h>
@@ -43,6 +44,12 @@ QByteArray exportText(TestDataFile &file)
     EXPECT_EQ(exporter.text(CIcalExport::Selection(), &text), CIcalExport::Result::Written)
         << exporter.errorText().toStdString();
     return text;
+}
+
+QStringList sorted(QStringList list)
+{
+    list.sort();
+    return list;
 }
 
 /// The moment of a UTC time in local time, as the data file holds it.
@@ -158,4 +165,145 @@ TEST_F(IcalKeptTextTest, ATimeZoneRewrittenWithoutItsMinutesDoesNotMoveTheTime)
     // A zone of a name of its own is read by the file's rules.
     EXPECT_EQ(file.value(u"SELECT Quand || ' ' || Temps FROM tEvent WHERE Event = 'Call'"_s),
               local("2027-01-20T12:45:00Z"));
+}
+
+namespace {
+
+/// The tasks, events and rules of file, a line each, sorted.
+QStringList rowsOf(TestDataFile &file)
+{
+    QStringList all;
+    for (const QString &sql :
+         {u"SELECT 'task|' || ifnull(Tache, '') || '|' || Quand || '|' || Status FROM tTache"_s,
+          u"SELECT 'event|' || Event || '|' || Quand || ' ' || Temps || '|' || ifnull(Description, '') FROM tEvent"_s,
+          u"SELECT 'rule|' || Type || '|' || Tache || '|' || Periodicite || ' ' || Param1 || '|' || Heure "
+          "FROM tPeriodique"_s}) {
+        std::unique_ptr<CGenRecordSet> rs;
+        EXPECT_EQ(file.db.OpenRecordset(rs, sql), 1) << file.error.message().toStdString();
+        while (rs && file.db.Next(rs.get()))
+            all.append(rs->GetField(0));
+    }
+    all.sort();
+    return all;
+}
+
+} // namespace
+
+TEST_F(IcalKeptTextTest, ShapesOfOtherProgramsImportExportAndImportAgainUnchanged)
+{
+    const QString berlin = local("2027-01-15T08:00:00Z");
+    const struct {
+        const char *name;
+        QByteArray components;
+        QStringList rows;
+    } cases[] = {
+        {"empty values",
+         "BEGIN:VTODO\r\nUID:empty@x\r\nDTSTAMP:20261201T080000Z\r\nSUMMARY:\r\nDESCRIPTION:\r\nCATEGORIES:\r\n"
+         "X-FOO:\r\nX-BAR;X-P=1:\r\nDUE;VALUE=DATE:20270120\r\nEND:VTODO\r\n",
+         {u"task||2027-01-20|1"_s}},
+        {"properties of RFC 9253",
+         "BEGIN:VTODO\r\nUID:linked@x\r\nDTSTAMP:20261201T080000Z\r\nSUMMARY:Linked\r\n"
+         "RELATED-TO;VALUE=UID:parent@x\r\nCLASS;VALUE=UID:class@x\r\n"
+         "LINK;LINKREL=latest-version;VALUE=URI:https://example.org/v2\r\nCONCEPT:https://example.org/c\r\n"
+         "END:VTODO\r\n",
+         {u"task|Linked||1"_s}},
+        {"a time zone after the event that names it",
+         "BEGIN:VEVENT\r\nUID:later-zone@x\r\nDTSTAMP:20261201T080000Z\r\nSUMMARY:Call\r\n"
+         "DTSTART;TZID=Europe/Berlin:20270115T090000\r\nEND:VEVENT\r\n"
+         "BEGIN:VTIMEZONE\r\nTZID:Europe/Berlin\r\nBEGIN:STANDARD\r\nDTSTART:19701025T030000\r\n"
+         "RRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU\r\nTZOFFSETFROM:+0200\r\nTZOFFSETTO:+0100\r\nEND:STANDARD\r\n"
+         "END:VTIMEZONE\r\n",
+         {u"event|Call|%1|"_s.arg(berlin)}},
+        {"a floating time",
+         "BEGIN:VEVENT\r\nUID:floating@x\r\nDTSTAMP:20261201T080000Z\r\nSUMMARY:Lunch\r\n"
+         "DTSTART:20270115T123000\r\nEND:VEVENT\r\n",
+         {u"event|Lunch|2027-01-15 12:30|"_s}},
+        {"days of a conference",
+         "BEGIN:VEVENT\r\nUID:conference@x\r\nDTSTAMP:20261201T080000Z\r\nSUMMARY:Conference\r\n"
+         "DTSTART;VALUE=DATE:20270201\r\nDTEND;VALUE=DATE:20270206\r\nTRANSP:TRANSPARENT\r\nEND:VEVENT\r\n",
+         {u"event|Conference|2027-02-01 |"_s}},
+        {"a series with COUNT, an EXDATE and a changed occurrence",
+         "BEGIN:VEVENT\r\nUID:series@x\r\nDTSTAMP:20261201T080000Z\r\nSUMMARY:Course\r\n"
+         "DTSTART:20270104T170000Z\r\nDURATION:PT1H\r\nRRULE:FREQ=WEEKLY;COUNT=4\r\nEXDATE:20270111T170000Z\r\n"
+         "LOCATION:Hall\r\nEND:VEVENT\r\n"
+         "BEGIN:VEVENT\r\nUID:series@x\r\nDTSTAMP:20261201T080000Z\r\nRECURRENCE-ID:20270118T170000Z\r\n"
+         "SUMMARY:Course (moved)\r\nDTSTART:20270118T180000Z\r\nLOCATION:Annex\r\nEND:VEVENT\r\n",
+         {u"event|Course (moved)|%1|"_s.arg(local("2027-01-18T18:00:00Z")),
+          u"event|Course|%1|"_s.arg(local("2027-01-04T17:00:00Z")),
+          u"event|Course|%1|"_s.arg(local("2027-01-25T17:00:00Z"))}},
+        {"a series with UNTIL",
+         "BEGIN:VTODO\r\nUID:until@x\r\nDTSTAMP:20261201T080000Z\r\nSUMMARY:Report\r\n"
+         "DTSTART;VALUE=DATE:20270105\r\nDUE;VALUE=DATE:20270106\r\nRRULE:FREQ=WEEKLY;UNTIL=20270119\r\n"
+         "END:VTODO\r\n",
+         {u"task|Report|2027-01-06|1"_s, u"task|Report|2027-01-13|1"_s, u"task|Report|2027-01-20|1"_s}},
+        {"several alarms and X- properties",
+         "BEGIN:VEVENT\r\nUID:alarms@x\r\nDTSTAMP:20261201T080000Z\r\nSUMMARY:Flight\r\n"
+         "DTSTART:20270120T060000Z\r\nX-MOZ-GENERATION:4\r\nX-APPLE-TRAVEL-ADVISORY-BEHAVIOR:AUTOMATIC\r\n"
+         "BEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:Pack\r\nTRIGGER:-P1D\r\nEND:VALARM\r\n"
+         "BEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:Go\r\nTRIGGER:-PT2H\r\nX-WR-ALARMUID:a2\r\nEND:VALARM\r\n"
+         "END:VEVENT\r\n",
+         {u"event|Flight|%1|"_s.arg(local("2027-01-20T06:00:00Z"))}},
+        {"no UID",
+         "BEGIN:VTODO\r\nDTSTAMP:20261201T080000Z\r\nSUMMARY:Without a UID\r\nDUE;VALUE=DATE:20270122\r\n"
+         "END:VTODO\r\n"
+         "BEGIN:VEVENT\r\nSUMMARY:Also without\r\nDTSTART;VALUE=DATE:20270123\r\nEND:VEVENT\r\n",
+         {u"event|Also without|2027-01-23 |"_s, u"task|Without a UID|2027-01-22|1"_s}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray text = wrap(c.components);
+        TestDataFile file;
+        importText(file, text);
+        EXPECT_EQ(rowsOf(file), sorted(c.rows));
+        const QByteArray exported = exportText(file);
+
+        // What this program does not own is written as it came; the
+        // occurrences of a series go out as the series.
+        QList<QByteArray> uids;
+        for (const QByteArray &line : componentLines(text, "VCALENDAR"))
+            if (line.startsWith("UID:") && !uids.contains(line.mid(4)))
+                uids.append(line.mid(4));
+        for (const char *kind : {"VTODO", "VEVENT"}) {
+            const QList<QByteArray> original = componentLines(text, kind);
+            if (original.isEmpty())
+                continue;
+            const QByteArray uid = uids.value(0);
+            EXPECT_TRUE(keepsLines(original, componentLines(exported, kind, uid), {"DTSTAMP"})) << exported.constData();
+        }
+        EXPECT_EQ(exported.count("BEGIN:VEVENT") + exported.count("BEGIN:VTODO"),
+                  text.count("BEGIN:VEVENT") + text.count("BEGIN:VTODO"))
+            << exported.constData();
+
+        // Read again, by another file and by the same one.
+        TestDataFile other(u"other.plv"_s);
+        importText(other, exported);
+        EXPECT_EQ(rowsOf(other), rowsOf(file));
+        const CIcalApplyReport again = importText(file, text);
+        EXPECT_EQ(again.added, 0);
+        EXPECT_EQ(rowsOf(file), sorted(c.rows));
+    }
+}
+
+TEST_F(IcalKeptTextTest, AnOccurrenceChangedHereGoesOutAsAnOverrideOfItsSeries)
+{
+    const QByteArray series =
+        "BEGIN:VEVENT\r\nUID:weekly@other\r\nDTSTAMP:20261201T080000Z\r\nSUMMARY:Choir\r\n"
+        "DTSTART:20270105T180000Z\r\nRRULE:FREQ=WEEKLY;COUNT=4\r\nX-OTHER:kept\r\nEND:VEVENT\r\n";
+    TestDataFile file;
+    importText(file, wrap(series));
+    ASSERT_EQ(file.intValue(u"SELECT COUNT(*) FROM tEvent"_s), 4);
+    const QString second = local("2027-01-12T18:00:00Z");
+    file.exec(u"UPDATE tEvent SET Event = 'Choir (church)', Temps = '%1' WHERE Quand = '%2'"_s.arg(
+        local("2027-01-12T19:00:00Z").mid(11), second.left(10)));
+    const QByteArray exported = exportText(file);
+    EXPECT_EQ(exported.count("BEGIN:VEVENT"), 2) << exported.constData();
+    EXPECT_TRUE(keepsLines(componentLines(wrap(series), "VEVENT"), componentLines(exported, "VEVENT"), {"DTSTAMP"}));
+    const QList<QByteArray> override = componentLines(exported.mid(exported.indexOf("RECURRENCE-ID") - 200), "VEVENT");
+    EXPECT_TRUE(override.contains("RECURRENCE-ID:20270112T180000Z")) << exported.constData();
+    EXPECT_TRUE(override.contains("SUMMARY:Choir (church)"));
+
+    // Another program (or file) reads the series with its changed occurrence.
+    TestDataFile other(u"other.plv"_s);
+    importText(other, exported);
+    EXPECT_EQ(rowsOf(other), rowsOf(file));
 }

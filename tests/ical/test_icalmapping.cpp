@@ -8,6 +8,8 @@
 #include "store/ctransaction.h"
 #include "testdatafile.h"
 
+#include <QUuid>
+
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -85,6 +87,24 @@ TEST_F(IcalMappingTest, ImportingAgainUpdatesInsteadOfAddingCopies)
     EXPECT_EQ(again.added, 0);
     EXPECT_EQ(again.updated, 12);
     EXPECT_EQ(mappedRows(target).join(u'\n'), mappedRows(source).join(u'\n'));
+}
+
+TEST_F(IcalMappingTest, NewUidsAreUuidsInTheOrderTheyWereMade)
+{
+    QStringList made;
+    for (int i = 0; i < 5000; ++i)
+        made.append(CIcalUids::newUid());
+    for (const QString &uid : std::as_const(made)) {
+        ASSERT_TRUE(uid.endsWith(u"@plenvo"_s)) << uid.toStdString();
+        const QUuid uuid = QUuid::fromString(QStringView(uid).chopped(7));
+        ASSERT_FALSE(uuid.isNull()) << uid.toStdString();
+        EXPECT_EQ(uuid.data3 >> 12, 7) << uid.toStdString();
+        EXPECT_EQ(uuid.variant(), QUuid::DCE) << uid.toStdString();
+    }
+    // Each sorts after the one made before it, so that storing them in turn
+    // appends to the index on UID.
+    for (qsizetype i = 1; i < made.size(); ++i)
+        ASSERT_LT(made[i - 1], made[i]) << i;
 }
 
 TEST_F(IcalMappingTest, ComponentOfOneItemAndBackThroughTheApi)

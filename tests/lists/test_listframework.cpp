@@ -227,6 +227,21 @@ TEST_F(ListModeTest, TimedRefreshReadsAtMostEveryFiveSecondsAndOnlyAfterAChange)
     EXPECT_EQ(list.cellText(0, 1), u"Ours"_s);
 }
 
+TEST_F(ListModeTest, TimedRefreshGoesOnAfterTheClockIsPutBack)
+{
+    ASSERT_TRUE(mode.LoadWithFilter(QString()));
+    // The clock is put back an hour (a correction, a trip west), then five seconds pass.
+    CClock::setNow(start.addSecs(-3600));
+    EXPECT_TRUE(otherProgram().Execute(u"UPDATE tTache SET Tache = 'Other' WHERE ID = 1"_s));
+    CClock::setNow(start.addSecs(-3600 + 4));
+    ASSERT_TRUE(mode.Refresh(false));
+    EXPECT_EQ(list.cellText(0, 1), u"Task 1"_s) << "within five seconds of the last read";
+    CClock::setNow(start.addSecs(-3600 + 5));
+    ASSERT_TRUE(mode.Refresh(false));
+    EXPECT_EQ(list.cellText(0, 1), u"Other"_s);
+    EXPECT_EQ(mode.lastLoadTime(), start.addSecs(-3600 + 5));
+}
+
 TEST_F(ListModeTest, RefreshWaitsWhileADialogOfTheListIsOpen)
 {
     ASSERT_TRUE(mode.LoadWithFilter(QString()));
@@ -401,12 +416,19 @@ TEST_F(RowStyleListCtrlTest, EachRowIsDrawnInTheFontAndColoursOfItsStyle)
         QColor text;
         QColor background;
     } cases[] = {
+        // points: 0 the list's own size, -1 smaller than it.
         {{400, 0, 0, false}, true, 0, 0, false, QColor(0, 0, 128), QColor(255, 255, 255)},
-        {{700, 1, 2, false}, false, 700, 9, false, QColor(255, 0, 0), QColor(255, 255, 128)},
-        {{400, 3, 1, true}, false, 400, 8, true, QColor(0, 0, 0), QColor(192, 192, 192)},
-        {{700, 1, 7, true}, false, 700, 8, true, QColor(0, 0, 0), QColor()},
+        {{700, 1, 2, false}, false, 700, 0, false, QColor(255, 0, 0), QColor(255, 255, 128)},
+        {{400, 3, 1, true}, false, 400, -1, true, QColor(0, 0, 0), QColor(192, 192, 192)},
+        {{700, 1, 7, true}, false, 700, -1, true, QColor(0, 0, 0), QColor()},
         {{400, 5, 9, false}, true, 0, 0, false, QColor(), QColor()},
     };
+    // The light palette of these tests: white base, black text.
+    QPalette light = list.palette();
+    light.setColor(QPalette::Base, Qt::white);
+    light.setColor(QPalette::Text, Qt::black);
+    list.setPalette(light);
+    const double ownPoints = list.font().pointSizeF();
     for (const auto &c : cases) {
         list.setRowStyle(1, c.style);
         for (int column : {0, 2}) {
@@ -415,7 +437,11 @@ TEST_F(RowStyleListCtrlTest, EachRowIsDrawnInTheFontAndColoursOfItsStyle)
             if (font.isValid()) {
                 const QFont f = font.value<QFont>();
                 EXPECT_EQ(f.weight(), c.weight);
-                EXPECT_EQ(f.pointSize(), c.points);
+                if (c.points == 0) {
+                    EXPECT_EQ(f.pointSizeF(), ownPoints) << "bold is the size of the others";
+                } else {
+                    EXPECT_LT(f.pointSizeF(), ownPoints);
+                }
                 EXPECT_EQ(f.strikeOut(), c.strike);
             }
             EXPECT_EQ(data(1, column, Qt::ForegroundRole).value<QColor>(), c.text);
@@ -423,6 +449,50 @@ TEST_F(RowStyleListCtrlTest, EachRowIsDrawnInTheFontAndColoursOfItsStyle)
         }
     }
     EXPECT_EQ(data(0, 0, Qt::ForegroundRole).value<QColor>(), QColor(0, 0, 128)) << "a row without style";
+}
+
+TEST_F(RowStyleListCtrlTest, RowsReadOnALightAndADarkPaletteAtAnyFontSize)
+{
+    QPalette dark;
+    dark.setColor(QPalette::Base, QColor(30, 30, 30));
+    dark.setColor(QPalette::Text, QColor(230, 230, 230));
+    QPalette light;
+    light.setColor(QPalette::Base, Qt::white);
+    light.setColor(QPalette::Text, Qt::black);
+    for (const auto &[name, palette] : {std::pair{"light", light}, std::pair{"dark", dark}}) {
+        SCOPED_TRACE(name);
+        list.setPalette(palette);
+        QFont font = list.font();
+        font.setPointSize(14);
+        list.setFont(font);
+        const QColor base = palette.color(QPalette::Base);
+        for (int colour = 0; colour < 5; ++colour) {
+            for (const bool strike : {false, true}) {
+                SCOPED_TRACE(colour * 10 + int(strike));
+                list.setRowStyle(1, {700, colour, 0, strike});
+                const QColor text = data(1, 0, Qt::ForegroundRole).value<QColor>();
+                EXPECT_GE(RowStyle::contrast(text, base), 3.5) << text.name().toStdString();
+                // A colour of its own keeps its hue: red stays red, blue blue.
+                const QColor meant = RowStyle::textColourOf(colour);
+                if (!strike && meant.hslSaturation() > 0) {
+                    EXPECT_LE(std::abs(text.hslHue() - meant.hslHue()), 10) << text.name().toStdString();
+                }
+                const QFont shown = data(1, 0, Qt::FontRole).value<QFont>();
+                if (strike) {
+                    EXPECT_LT(shown.pointSizeF(), 14.0);
+                } else {
+                    EXPECT_EQ(shown.pointSizeF(), 14.0) << "bold is as large as normal";
+                }
+            }
+        }
+        for (int background = 0; background < 7; ++background) {
+            SCOPED_TRACE(background);
+            list.setRowStyle(1, {400, 4, background, false});
+            const QColor behind = data(1, 0, Qt::BackgroundRole).value<QColor>();
+            EXPECT_GE(RowStyle::contrast(data(1, 0, Qt::ForegroundRole).value<QColor>(), behind), 4.5)
+                << behind.name().toStdString();
+        }
+    }
 }
 
 TEST_F(RowStyleListCtrlTest, CellsAndHeadersShowTheirImages)

@@ -6,6 +6,7 @@
 #include "appstate/commandids.h"
 #include "lists/crowstylelistctrl.h"
 #include "log/cpurgelogdialog.h"
+#include "localnames.h"
 #include "qstringprinter.h"
 #include "scriptedprompt.h"
 #include "shell/cframecommands.h"
@@ -155,12 +156,13 @@ TEST_F(LogCommandsTest, RemoveFromLogAsksForTheDaysAndDeletesOlderRows)
         QString cutOffText;  // shown for the chosen days
         QString kept;
     } cases[] = {
-        {"the option's 60 days", 60, 60, 60, u"The tasks done before Sun, 04.Mar.2001 are removed."_s,
+        {"the option's 60 days", 60, 60, 60, localNames(u"The tasks done before Sun, 04.Mar.2001 are removed."_s),
          u"2001-03-04,2001-04-20"_s},
-        {"30 days typed", 60, 60, 30, u"The tasks done before Tue, 03.Apr.2001 are removed."_s, u"2001-04-20"_s},
+        {"30 days typed", 60, 60, 30, localNames(u"The tasks done before Tue, 03.Apr.2001 are removed."_s),
+         u"2001-04-20"_s},
         {"0 days: the whole log", 45, 45, 0, u"Every task of the log is removed."_s, QString()},
         {"a negative option starts at 0", -5, 0, -1, u"Every task of the log is removed."_s, allDays},
-        {"cancelled", 60, 60, -1, u"The tasks done before Sun, 04.Mar.2001 are removed."_s, allDays},
+        {"cancelled", 60, 60, -1, localNames(u"The tasks done before Sun, 04.Mar.2001 are removed."_s), allDays},
     };
     ASSERT_TRUE(action(Id::RemoveFromLog)->isEnabled());
     for (const auto &c : cases) {

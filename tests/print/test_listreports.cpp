@@ -6,6 +6,7 @@
 #include "lists/clistmode.h"
 #include "print/cprintdestination.h"
 #include "print/listreports.h"
+#include "localnames.h"
 
 #include <QPrinter>
 
@@ -137,17 +138,18 @@ TEST_F(ListReports, EventReportPrintsEventsUnderTheirDay)
     open();
     ASSERT_TRUE(print(ListModeId::AllEvents));
     EXPECT_EQ(pdfLines(pdfPath()), QStringList({
-        u"Mon, 10.Jun.2024"_s,
+        localNames(u"Mon, 10.Jun.2024"_s),
         u"09:00 JD Dentist"_s,
         u"Bring the card"_s,
         u"14:30 AB Architect"_s,
-        u"Wed, 12.Jun.2024"_s,
+        localNames(u"Wed, 12.Jun.2024"_s),
         u"JD Holiday"_s,
     }));
     EXPECT_EQ(pdfTitle(pdfPath()), u"Agenda: "_s + data.path());
     EXPECT_EQ(data.value(u"SELECT group_concat(ID || '/' || Jour || '/' || Temps || '/' || Event, ';') FROM "
                          "(SELECT * FROM tPrintAgenda ORDER BY ID)"_s),
-              u"1/Mon, 10.Jun.2024/09:00/Dentist;2/Mon, 10.Jun.2024/14:30/Architect;3/Wed, 12.Jun.2024//Holiday"_s);
+              localNames(u"1/Mon, 10.Jun.2024/09:00/Dentist;2/Mon, 10.Jun.2024/14:30/Architect;"
+                         "3/Wed, 12.Jun.2024//Holiday"_s));
 }
 
 TEST_F(ListReports, EventWithoutReadableDateIsPrintedWithoutOne)
@@ -157,7 +159,7 @@ TEST_F(ListReports, EventWithoutReadableDateIsPrintedWithoutOne)
     open();
     ASSERT_TRUE(print(ListModeId::AllEvents));
     EXPECT_EQ(data.value(u"SELECT Jour FROM tPrintAgenda WHERE Event = 'Someday'"_s), QString());
-    EXPECT_EQ(pdfLines(pdfPath()), QStringList({u"Wed, 12.Jun.2024"_s, u"JD Holiday"_s, u"JD Someday"_s}));
+    EXPECT_EQ(pdfLines(pdfPath()), QStringList({localNames(u"Wed, 12.Jun.2024"_s), u"JD Holiday"_s, u"JD Someday"_s}));
 }
 
 TEST_F(ListReports, AgendaWithoutEventsPrintsNothingAfterTheDialog)
@@ -197,15 +199,16 @@ TEST_F(ListReports, AgendaReportPrintsTheShownDaysUnderTheirDates)
         QStringList absent;     // on days not shown
     };
     const Case cases[] = {
-        {0, {u"Wed, 12.Jun.2024"_s}, {u"Pay the rent (Home)"_s, u"(10:15) Dentist"_s}, {u"Holiday"_s}},
+        {0, {localNames(u"Wed, 12.Jun.2024"_s)}, {u"Pay the rent (Home)"_s, u"(10:15) Dentist"_s}, {u"Holiday"_s}},
         {1,
-         {u"Mon, 10.Jun.2024"_s, u"Tue, 11.Jun.2024"_s, u"Wed, 12.Jun.2024"_s, u"Thu, 13.Jun.2024"_s,
-          u"Fri, 14.Jun.2024"_s},
+         {localNames(u"Mon, 10.Jun.2024"_s), localNames(u"Tue, 11.Jun.2024"_s), localNames(u"Wed, 12.Jun.2024"_s),
+          localNames(u"Thu, 13.Jun.2024"_s), localNames(u"Fri, 14.Jun.2024"_s)},
          {u"Pay the rent (Home)"_s, u"(10:15) Dentist"_s, u"Holiday"_s},
          {u"Run"_s}},
         {2,
-         {u"Mon, 10.Jun.2024"_s, u"Tue, 11.Jun.2024"_s, u"Wed, 12.Jun.2024"_s, u"Thu, 13.Jun.2024"_s,
-          u"Fri, 14.Jun.2024"_s, u"Sat, 15.Jun.2024"_s, u"Sun, 16.Jun.2024"_s},
+         {localNames(u"Mon, 10.Jun.2024"_s), localNames(u"Tue, 11.Jun.2024"_s), localNames(u"Wed, 12.Jun.2024"_s),
+          localNames(u"Thu, 13.Jun.2024"_s), localNames(u"Fri, 14.Jun.2024"_s), localNames(u"Sat, 15.Jun.2024"_s),
+          localNames(u"Sun, 16.Jun.2024"_s)},
          {u"Pay the rent (Home)"_s, u"(10:15) Dentist"_s, u"Holiday"_s, u"(08:00) Run"_s},
          {}},
     };
@@ -238,8 +241,9 @@ TEST_F(ListReports, FiveDayWeekPlacesItsDaysInEqualColumns)
     ASSERT_TRUE(print(ListModeId::Agenda, 1));
     const QList<PdfWord> words = pdfWordsOfFirstPage(pdfPath());
     const QList<std::pair<int, int>> columns = {{15, 30}, {31, 46}, {47, 62}, {63, 78}, {79, 94}};
-    const QStringList headings = {u"10.Jun.2024"_s, u"11.Jun.2024"_s, u"12.Jun.2024"_s, u"13.Jun.2024"_s,
-                                  u"14.Jun.2024"_s};
+    const QStringList headings = {localNames(u"10.Jun.2024"_s), localNames(u"11.Jun.2024"_s),
+                                  localNames(u"12.Jun.2024"_s), localNames(u"13.Jun.2024"_s),
+                                  localNames(u"14.Jun.2024"_s)};
     for (int day = 0; day < 5; ++day) {
         const auto [left, right] = columns[day];
         for (const QString &text : {cells[day], headings[day]}) {
@@ -381,7 +385,7 @@ TEST_F(ListReports, EmptyListsPrintOnePageOfEmptyHeadings)
 {
     open();
     // The day agenda always has its hour rows from 08:00 to 18:00.
-    QStringList day = {u"Wed, 12.Jun.2024"_s};
+    QStringList day = {localNames(u"Wed, 12.Jun.2024"_s)};
     for (int hour = 8; hour <= 18; ++hour)
         day.append(u"%1:00"_s.arg(hour, 2, 10, QChar(u'0')));
     for (const ListModeId mode : {ListModeId::Todo, ListModeId::Log, ListModeId::Agenda}) {

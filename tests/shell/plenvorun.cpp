@@ -27,7 +27,11 @@ PlenvoRun::Result PlenvoRun::run(const QStringList &arguments, int timeoutMs) co
 {
     QProcess process;
     process.setProcessEnvironment(environment);
-    process.start(binDir() + QStringLiteral("/plenvo"), arguments);
+    const QString program = binDir() + QStringLiteral("/plenvo");
+    if (launcher.isEmpty())
+        process.start(program, arguments);
+    else
+        process.start(launcher.first(), launcher.mid(1) + QStringList{program} + arguments);
     if (!process.waitForFinished(timeoutMs)) {
         process.kill();
         process.waitForFinished();

@@ -28,6 +28,9 @@ public:
     void rememberDataFile(const QString &path) const;
 
     QProcessEnvironment environment;
+    /// A program plenvo is started through, with its arguments before
+    /// plenvo's path (setpriv, say); empty to start plenvo itself.
+    QStringList launcher;
 
 private:
     QTemporaryDir m_home;

@@ -4,9 +4,16 @@
 #include "plenvorun.h"
 #include "testdatafile.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <QProcess>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -226,7 +233,18 @@ TEST_F(CommandLine, BadArgumentsGetAOneLineReasonAndChangeNothing)
         {{u"--list"_s, u"todo"_s, u"--colour"_s, u"red"_s}, u"--list: unknown option --colour"_s},
         {{u"--list"_s, u"todo"_s, u"--user"_s}, u"--list: --user needs a value"_s, false},
         {{u"--list"_s, u"todo"_s, u"--user=JD"_s, u"--user=AB"_s}, u"--list: --user is given twice"_s},
-        {{u"--list"_s, u"todo"_s, u"other.plv"_s}, u"--list: too many arguments: "_s},
+        {{u"--list"_s, u"todo"_s, u"other.plv"_s},
+         u"--list: too many arguments: \"todo\" is the list to write and \"other.plv\" the data file; \"%1\" is left "
+         "over"_s.arg(data.path())},
+        {{u"--list"_s, u"todo"_s, u"log"_s},
+         u"--list: \"todo\" and \"log\" are both given as the list to write: give one, then the data file"_s},
+        {{u"--list"_s, u"todo"_s, u"--from"_s, QString(100000, u'9')},
+         u"--list: --from takes a date as YYYY-MM-DD, today or tomorrow, not \"%1...\" (100000 characters)"_s.arg(
+             QString(60, u'9'))},
+        {{u"--list"_s, u"todo"_s, u"--"_s + QString(100000, u'x')},
+         u"--list: unknown option --%1... (100000 characters)"_s.arg(QString(60, u'x'))},
+        {{u"--done"_s, QString(100000, u'h')},
+         u"--done: \"%1...\" (100000 characters) names no task"_s.arg(QString(60, u'h'))},
         {{u"--list"_s}, u"--list: the list to write is missing"_s, false},
         {{u"--add-task"_s, u"  "_s}, u"--add-task: the task's text is empty"_s},
         {{u"--add-task"_s, u"Tap"_s, u"--priority"_s, u"4"_s},
@@ -254,6 +272,7 @@ TEST_F(CommandLine, BadArgumentsGetAOneLineReasonAndChangeNothing)
         EXPECT_TRUE(result.errors.startsWith(u"plenvo: "_s + c.reason)) << result.errors.toStdString();
         EXPECT_TRUE(result.errors.endsWith(u" (plenvo --help lists the options)\n"_s)) << result.errors.toStdString();
         EXPECT_EQ(result.errors.count(u'\n'), 1);
+        EXPECT_LT(result.errors.size(), 400) << "a bad value is repeated in full";
         EXPECT_EQ(result.out, QString());
     }
     EXPECT_EQ(contentOf(data.path()), before);
@@ -312,6 +331,79 @@ TEST_F(CommandLine, RefusesFilesItCannotUseAndUpgradesNone)
     EXPECT_EQ(contentOf(older), olderBefore);
 }
 
+TEST_F(CommandLine, RefusesFilesOfANewerOrNoVersionAndLeavesThemAsTheyAre)
+{
+    struct Case {
+        const char16_t *change;
+        QString message;
+    };
+    const QString openFirst = u" Open it in Plenvo first, which sets its version, then run the command again.\n"_s;
+    const QList<Case> cases = {
+        {u"UPDATE tVersion SET strVersion = '09.00.00'",
+         u"is of the version 09.00.00, newer than this Plenvo's 01.05.00: it is left as it is."_s},
+        {u"UPDATE tVersion SET strVersion = 'banana'",
+         u"The version \"banana\" of the data file %1 is not one that Plenvo writes."_s + openFirst},
+        {u"UPDATE tVersion SET strVersion = printf('%.5000c', '7')",
+         u"The version \"%2...\" (5000 characters) of the data file %1 is not one that Plenvo writes."_s.arg(
+             u"%1"_s, QString(60, u'7')) + openFirst},
+        {u"UPDATE tVersion SET strVersion = ''",
+         u"The version \"\" of the data file %1 is not one that Plenvo writes."_s + openFirst},
+        {u"DELETE FROM tVersion", u"The data file %1 holds no version."_s + openFirst},
+        {u"DROP TABLE tVersion", u"The data file %1 has no version table."_s + openFirst},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.change).left(60).toStdString());
+        ASSERT_TRUE(data.db.OpenDatabase(data.path()));
+        data.exec(QString::fromUtf16(c.change));
+        data.db.CloseDatabase();
+        const QByteArray before = contentOf(data.path());
+        const QString message = c.message.contains(u"%1"_s) ? c.message.arg(data.path()) : c.message;
+        for (const QStringList &arguments : {QStringList{u"--add-task"_s, u"Tap"_s}, QStringList{u"--done"_s, u"Home:1"_s},
+                                             QStringList{u"--list"_s, u"todo"_s}}) {
+            SCOPED_TRACE(arguments.first().toStdString());
+            const PlenvoRun::Result result = run(arguments);
+            EXPECT_EQ(result.exitCode, 1);
+            EXPECT_TRUE(result.errors.contains(message)) << result.errors.toStdString();
+            EXPECT_EQ(result.out, QString());
+            EXPECT_EQ(contentOf(data.path()), before);
+        }
+        // Back to the version of the template for the next case.
+        ASSERT_TRUE(data.db.OpenDatabase(data.path()));
+        data.exec(u"CREATE TABLE IF NOT EXISTS tVersion (strVersion TEXT)"_s);
+        data.exec(u"DELETE FROM tVersion"_s);
+        data.exec(u"INSERT INTO tVersion (strVersion) VALUES ('01.05.00')"_s);
+        data.db.CloseDatabase();
+    }
+}
+
+TEST_F(CommandLine, ReadsAFileTheUserMayOnlyRead)
+{
+    // Root writes whatever the permissions say, unless it runs without that right.
+    if (::geteuid() == 0)
+        plenvo.launcher = {u"setpriv"_s, u"--bounding-set=-dac_override,-dac_read_search"_s};
+    const QString folder = data.dir();
+    const QFile::Permissions readOnly = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
+    ASSERT_TRUE(QFile::setPermissions(data.path(), readOnly));
+    ASSERT_TRUE(QFile::setPermissions(folder, readOnly | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther));
+    const auto writable = qScopeGuard([&] {
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::setPermissions(data.path(), QFile::ReadOwner | QFile::WriteOwner);
+    });
+    const QByteArray before = contentOf(data.path());
+
+    const PlenvoRun::Result listed = run({u"--list"_s, u"todo"_s, u"--format"_s, u"csv"_s});
+    EXPECT_EQ(listed.exitCode, 0) << listed.errors.toStdString();
+    EXPECT_TRUE(listed.out.contains(u"Fix the tap"_s)) << listed.out.toStdString();
+    EXPECT_EQ(listed.errors, QString());
+
+    const PlenvoRun::Result added = run({u"--add-task"_s, u"Tap"_s});
+    EXPECT_EQ(added.exitCode, 1);
+    EXPECT_TRUE(added.errors.startsWith(u"plenvo: Cannot open the data file %1: "_s.arg(data.path())))
+        << added.errors.toStdString();
+    EXPECT_EQ(contentOf(data.path()), before);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(data.path()).fileName()});
+}
+
 TEST_F(CommandLine, HelpListsEveryCommand)
 {
     const PlenvoRun::Result result = plenvo.run({u"--help"_s});
@@ -329,3 +421,51 @@ TEST_F(CommandLine, HelpListsEveryCommand)
 }
 
 } // namespace
+
+TEST_F(CommandLine, CommandsOnTheDataFileLoadNoLibraryOfTheDesktop)
+{
+    // The dynamic loader names every library it loads.
+    plenvo.environment.insert(u"LD_DEBUG"_s, u"files"_s);
+    const auto loaded = [](const PlenvoRun::Result &result) {
+        QStringList libraries;
+        for (const QString &line : result.errors.split(u'\n')) {
+            if (const qsizetype at = line.indexOf(u"file="_s); at >= 0 && line.contains(u"generating link map"_s))
+                libraries.append(line.mid(at + 5).section(u' ', 0, 0).trimmed());
+        }
+        return libraries;
+    };
+    for (const QStringList &arguments : {QStringList{u"--list"_s, u"todo"_s}, QStringList{u"--list"_s, u"agenda"_s},
+                                         QStringList{u"--add-task"_s, u"Call back"_s}, QStringList{u"--done"_s, u"Home:1"_s}}) {
+        SCOPED_TRACE(arguments.join(u' ').toStdString());
+        const PlenvoRun::Result result = run(arguments);
+        EXPECT_EQ(result.exitCode, 0);
+        const QStringList libraries = loaded(result);
+        EXPECT_TRUE(libraries.contains(u"libQt6Core.so.6"_s)) << libraries.join(u' ').toStdString();
+        EXPECT_EQ(libraries.filter(QRegularExpression(u"Qt6(Gui|Widgets|Network|DBus|Multimedia)|libical"_s)),
+                  QStringList())
+            << libraries.join(u' ').toStdString();
+    }
+    // The desktop program takes the place of a command that needs more.
+    const PlenvoRun::Result pdf = run({u"--export-pdf"_s, u"todo"_s, data.dir() + u"/todo.pdf"_s});
+    EXPECT_EQ(pdf.exitCode, 0) << pdf.errors.right(500).toStdString();
+    EXPECT_TRUE(loaded(pdf).contains(u"libQt6Widgets.so.6"_s));
+}
+
+TEST_F(CommandLine, WithoutTheDesktopProgramBesideItItsCommandsFailWithTheReason)
+{
+    const QString alone = data.dir() + u"/plenvo"_s;
+    ASSERT_TRUE(QFile::copy(binDir() + u"/plenvo"_s, alone));
+    QProcess process;
+    process.setProcessEnvironment(plenvo.environment);
+    process.start(alone, {u"--sync"_s, data.path()});
+    ASSERT_TRUE(process.waitForFinished(30000));
+    EXPECT_EQ(process.exitCode(), 1);
+    const QString errors = QString::fromLocal8Bit(process.readAllStandardError());
+    EXPECT_TRUE(errors.contains(u"cannot start "_s + data.dir() + u"/plenvo-desktop: No such file or directory"_s))
+        << errors.toStdString();
+    // The commands on the data file need only the program itself.
+    process.start(alone, {u"--list"_s, u"todo"_s, data.path()});
+    ASSERT_TRUE(process.waitForFinished(30000));
+    EXPECT_EQ(process.exitCode(), 0);
+    EXPECT_TRUE(QString::fromUtf8(process.readAllStandardOutput()).contains(u"Fix the tap"_s));
+}

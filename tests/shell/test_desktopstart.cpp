@@ -7,7 +7,9 @@
 #include "store/cdberror.h"
 #include "store/cgendatabase.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QSettings>
 #include <QTest>
@@ -87,6 +89,32 @@ TEST_F(DesktopStart, ALaterStartHandsItsFileToTheRunningPlenvo)
     }
     EXPECT_EQ(first.state(), QProcess::Running);
     EXPECT_EQ(rememberedFile(), work.path());
+}
+
+TEST_F(DesktopStart, AConnectionThatSendsNoRequestIsClosedAndLaterStartsStillHandOver)
+{
+    startInBackground(first, {home.path()});
+    ASSERT_TRUE(waitFor(first, [&] { return rememberedFile() == home.path() && QFile::exists(socket()); }));
+
+    // One connection that sends nothing, one that sends half a request.
+    QLocalSocket silent;
+    QLocalSocket halfway;
+    for (QLocalSocket *connection : {&silent, &halfway}) {
+        connection->connectToServer(socket());
+        ASSERT_TRUE(connection->waitForConnected(5000)) << connection->errorString().toStdString();
+    }
+    halfway.write(QByteArray("\0\0\0\2", 4));
+    halfway.flush();
+    QElapsedTimer waited;
+    waited.start();
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return silent.state() == QLocalSocket::UnconnectedState && halfway.state() == QLocalSocket::UnconnectedState;
+    }, 15000));
+    EXPECT_GE(waited.elapsed(), 1000) << "closed before a slow program could send its request";
+
+    const PlenvoRun::Result opened = plenvo.run({work.path()}, 15000);
+    EXPECT_EQ(opened.exitCode, 0) << opened.errors.toStdString();
+    EXPECT_TRUE(waitFor(first, [&] { return rememberedFile() == work.path(); })) << rememberedFile().toStdString();
 }
 
 TEST_F(DesktopStart, AProgramThatEndedWithoutCleaningUpLeavesNoHandOver)

@@ -86,8 +86,10 @@ TEST_F(IcsCommandLine, ExportedFileImportsIntoAnotherDataFileAndAgainWithoutCopi
     EXPECT_EQ(count(target.path(), "tTache"), u"1"_s);
     EXPECT_EQ(count(target.path(), "tEvent"), u"1"_s);
     // Each import backed the file up first.
-    const QDir backups(plenvo.home() + u"/data/plenvo/backups/"_s + QFileInfo(target.path()).fileName());
-    EXPECT_EQ(backups.entryList({u"*.plv"_s}, QDir::Files).size(), 2);
+    const QDir backupsRoot(plenvo.home() + u"/data/plenvo/backups"_s);
+    const QStringList folders = backupsRoot.entryList({QFileInfo(target.path()).fileName() + u"-*"_s}, QDir::Dirs);
+    ASSERT_EQ(folders.size(), 1) << folders.join(u' ').toStdString();
+    EXPECT_EQ(QDir(backupsRoot.filePath(folders.first())).entryList({u"*.plv"_s}, QDir::Files).size(), 2);
 
     // The second export names the same items by the same UIDs.
     ASSERT_EQ(plenvo.run({u"--export-ics"_s, ics + u"2"_s, u"--with-log"_s, data.path()}).exitCode, 0);

@@ -9,6 +9,7 @@
 #include "shell/cquickentryfield.h"
 #include "store/cclock.h"
 #include "store/csettings.h"
+#include "localnames.h"
 #include "testdatafile.h"
 
 #include <QComboBox>
@@ -181,9 +182,9 @@ TEST_F(ListPaneTest, AgendaHeaderShowsTheNextEvent)
         int user;
         QString line;
     } cases[] = {
-        {0, u"AS ( Sat, 19.Dec  08:30 ): Dentist"_s},
-        {2, u"( Mon, 21.Dec  14:15 ): Bob's review"_s},
-        {1, u"( Sat, 19.Dec  08:30 ): Dentist"_s},
+        {0, localNames(u"AS ( Sat, 19.Dec  08:30 ): Dentist"_s)},
+        {2, localNames(u"( Mon, 21.Dec  14:15 ): Bob's review"_s)},
+        {1, localNames(u"( Sat, 19.Dec  08:30 ): Dentist"_s)},
         {3, u"None"_s},
     };
     for (const auto &c : cases) {

@@ -199,10 +199,14 @@ TEST_F(MainFrameTest, DamagedFileIsRebuiltFromItsReadableRowsWhenTheUserAgrees)
         rememberFile(path);
         startFrame();
         ASSERT_EQ(prompt.questions.size(), 1) << prompt.questions.join(u'|').toStdString();
-        EXPECT_TRUE(prompt.questions.at(0).startsWith(QStringLiteral("The data file ") + path + QStringLiteral(" is damaged: ")))
+        EXPECT_TRUE(prompt.questions.at(0).startsWith(QStringLiteral("The data file ") + path + QStringLiteral(" is damaged. ")))
             << prompt.questions.at(0).toStdString();
-        EXPECT_FALSE(prompt.questions.at(0).contains(u'\n' + QStringLiteral("Page")))
+        EXPECT_FALSE(prompt.questions.at(0).contains(u'\n')) << "one sentence: the engine's words are in the details";
+        ASSERT_EQ(prompt.details.size(), 1);
+        EXPECT_FALSE(prompt.details.at(0).isEmpty());
+        EXPECT_FALSE(prompt.details.at(0).contains(u'\n' + QStringLiteral("Page")))
             << "only the first line of what the check found";
+        prompt.details.clear();
         if (!rebuild) {
             expectNoFileOpen(*frame);
             EXPECT_TRUE(prompt.messages.isEmpty()) << prompt.messages.join(u'|').toStdString();

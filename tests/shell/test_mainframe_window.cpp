@@ -16,6 +16,7 @@
 #include "store/cgenrecordset.h"
 #include "store/csettings.h"
 #include "tools/ctexteditview.h"
+#include "localnames.h"
 
 #include <QAction>
 #include <QApplication>
@@ -102,15 +103,15 @@ TEST_F(MainFrameTest, ClockInTheStatusBar)
     CClock::setNow(QDateTime(QDate(2026, 12, 17), QTime(16, 3)));
     rememberFile(QStringLiteral("%%nofile"));
     startFrame();
-    EXPECT_EQ(frame->clockLabel()->text(), QStringLiteral("Thu, 17.Dec.2026  16:03 (W50)"));
+    EXPECT_EQ(frame->clockLabel()->text(), localNames(QStringLiteral("Thu, 17.Dec.2026  16:03 (W50)")));
     EXPECT_TRUE(frame->statusBar()->isAncestorOf(frame->clockLabel()));
 
     // Every tick writes it again.
     rememberFile(newDataFile(QStringLiteral("work.plv")));
     startFrame();
     CClock::setNow(QDateTime(QDate(2027, 1, 3), QTime(9, 41)));
-    ASSERT_TRUE(waitFor([&] { return frame->clockLabel()->text().startsWith(QStringLiteral("Sun")); }, 2500));
-    EXPECT_EQ(frame->clockLabel()->text(), QStringLiteral("Sun, 03.Jan.2027  09:41 (W00)"));
+    ASSERT_TRUE(waitFor([&] { return frame->clockLabel()->text().startsWith(localNames(QStringLiteral("Sun"))); }, 2500));
+    EXPECT_EQ(frame->clockLabel()->text(), localNames(QStringLiteral("Sun, 03.Jan.2027  09:41 (W00)")));
 }
 
 TEST_F(MainFrameTest, ResizingWritesThePlacementOnlyWhileAFileIsOpen)

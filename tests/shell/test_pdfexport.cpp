@@ -1,6 +1,7 @@
 // plenvo --export-pdf as a process: the reports of a data file written into
 // PDF files without a display, and the command lines that must write none.
 #include "../print/reporttestdata.h"
+#include "localnames.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -232,10 +233,11 @@ TEST_F(PdfExport, EachReportIsWrittenWithoutADisplay)
     const Case cases[] = {
         {u"todo", u"ToDo: ", {u"Home"_s, u"2024-06-12 JD 1 Fix the tap"_s}},
         {u"log", u"Log: ", {u"Home"_s, u"2024-05-02 JD 4 Filed the taxes"_s}},
-        {u"events", u"Agenda: ", {u"Wed, 12.Jun.2024"_s, u"10:00 JD Dentist"_s}},
-        {u"day", u"Agenda: ", {u"Wed, 12.Jun.2024"_s, u"Fix the tap (Home)"_s, u"10:00 (10:00) Dentist"_s}},
-        {u"week5", u"Agenda: ", {u"Mon, 10.Jun.2024"_s, u"Fri, 14.Jun.2024"_s, u"(10:00) Dentist"_s}},
-        {u"week7", u"Agenda: ", {u"Sun, 16.Jun."_s, u"(10:00) Dentist"_s}},
+        {u"events", u"Agenda: ", {localNames(u"Wed, 12.Jun.2024"_s), u"10:00 JD Dentist"_s}},
+        {u"day", u"Agenda: ", {localNames(u"Wed, 12.Jun.2024"_s), u"Fix the tap (Home)"_s, u"10:00 (10:00) Dentist"_s}},
+        {u"week5", u"Agenda: ",
+         {localNames(u"Mon, 10.Jun.2024"_s), localNames(u"Fri, 14.Jun.2024"_s), u"(10:00) Dentist"_s}},
+        {u"week7", u"Agenda: ", {localNames(u"Sun, 16.Jun."_s), u"(10:00) Dentist"_s}},
     };
     for (const Case &c : cases) {
         const QString report = QString::fromUtf16(c.report);
@@ -328,21 +330,22 @@ TEST_F(PdfExport, FailuresWriteNoPdf)
     struct Case {
         QStringList arguments;
         QString message;
-        // A report that cannot be written has its work table filled all the same.
-        bool printed = false;
     };
     const QList<Case> cases = {
         {{u"todo"_s, out(), missing}, u"plenvo: The data file %1 does not exist."_s.arg(missing)},
         {{u"todo"_s, out(), older},
          u"plenvo: The data file %1 is of the older version 01.02.00. Open it in Plenvo first"_s.arg(older)},
         {{u"week5"_s, out(), first},
-         u"plenvo: The data file %1 is of the older version 01.00.00. Open it in Plenvo first"_s.arg(first)},
+         u"plenvo: The data file %1 has no version table. Open it in Plenvo first"_s.arg(first)},
         {{u"todo"_s, out(), foreign}, u"plenvo: The file %1 is not a Plenvo data file.\n"_s.arg(foreign)},
         {{u"month"_s, out(), data.path()},
          u"plenvo: Unknown report \"month\": choose one of todo, log, events, day, week5, week7."_s},
         {{u"todo"_s, out()}, u"plenvo: No data file was given, and Plenvo has none to open at its start."_s},
         {{u"todo"_s, outDir.filePath(u"no/such/folder/report.pdf"_s), data.path()},
-         u"plenvo: Cannot write the PDF file %1"_s.arg(outDir.filePath(u"no/such/folder/report.pdf"_s)), true},
+         u"plenvo: Cannot write the PDF file %1: the folder %2 does not exist."_s.arg(
+             outDir.filePath(u"no/such/folder/report.pdf"_s), outDir.filePath(u"no/such/folder"_s))},
+        {{u"todo"_s, outDir.path(), data.path()},
+         u"plenvo: Cannot write the PDF file %1: it is a folder."_s.arg(outDir.path())},
         {{u"todo"_s, data.path(), data.path()}, u"plenvo: The PDF file cannot replace the data file"_s},
     };
     const QByteArray olderBefore = contentOf(older);
@@ -355,9 +358,8 @@ TEST_F(PdfExport, FailuresWriteNoPdf)
         EXPECT_EQ(result.exitCode, 1);
         EXPECT_TRUE(result.errors.startsWith(c.message)) << result.errors.toStdString();
         EXPECT_EQ(outputFiles(), QStringList());
-        if (!c.printed) {
-            EXPECT_EQ(contentOf(data.path()), dataBefore);
-        }
+        // Not even the report's work table is filled.
+        EXPECT_EQ(contentOf(data.path()), dataBefore);
     }
     EXPECT_EQ(contentOf(older), olderBefore);
     EXPECT_EQ(contentOf(first), firstBefore);

@@ -33,6 +33,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -501,6 +502,70 @@ TEST_F(BackupWindowTest, RestoreFromBackupReplacesTheFileAfterBackingItUp)
     CGenDatabase saved(&error);
     ASSERT_EQ(saved.OpenDatabase(entries.first().path), 1);
     EXPECT_EQ(wholeTables(saved), emptied);
+}
+
+TEST_F(BackupWindowTest, ADamagedBackupIsMarkedAndRefusedInOneSentenceWithTheDetailsApart)
+{
+    ASSERT_TRUE(waitForBackups(1));
+    const QString backup = backups().list().first().path;
+    const int page = leafPageOf(backup, u"tTache"_s);
+    if (page == 0)
+        GTEST_SKIP() << "The SQLite library has no dbstat table to find a page with.";
+    // Cell pointers beyond the page, as a torn write leaves them.
+    ASSERT_TRUE(damagePage(backup, page, [](QByteArray &bytes) { bytes.replace(8, 8, QByteArray(8, '\xff')); }));
+    ASSERT_NE(integrityOf(backup), u"ok"_s);
+    const QStringList before = wholeTables(frame->database());
+
+    QString state;
+    QString tip;
+    withDialogs([&] { run(Id::RestoreBackup); },
+                [&](QDialog &dialog) {
+                    auto *backupList = control<QTreeWidget>(dialog, u"backupList"_s);
+                    ASSERT_NE(backupList, nullptr);
+                    state = backupList->topLevelItem(0)->text(4);
+                    tip = backupList->topLevelItem(0)->toolTip(1);
+                    QTest::mouseClick(control<QPushButton>(dialog, u"restoreButton"_s), Qt::LeftButton);
+                });
+    EXPECT_EQ(state, u"damaged"_s) << "marked before it is chosen";
+    EXPECT_EQ(tip, u"This backup is damaged and cannot be restored."_s);
+    EXPECT_TRUE(prompt.questions.isEmpty()) << prompt.questions.join(u'\n').toStdString();
+    EXPECT_EQ(prompt.messages,
+              QStringList{u"This backup is damaged and cannot be restored. The data file was not changed."_s});
+    ASSERT_EQ(prompt.details.size(), 1);
+    EXPECT_FALSE(prompt.details.first().isEmpty()) << "what the engine found, for whoever wants it";
+    EXPECT_EQ(wholeTables(frame->database()), before);
+    EXPECT_EQ(backups().list().size(), 1) << "nothing was backed up for a restore that cannot be";
+}
+
+TEST_F(BackupWindowTest, RestoringABackupWithoutTheCalendarAccountAsksWhetherToKeepIt)
+{
+    ASSERT_TRUE(waitForBackups(1));
+    const QString question = u"This backup has no calendar account; after the restore %1 would no longer sync with "
+                             "https://cal.example/dav/ as ann. Do you want to keep this account in the restored "
+                             "file?"_s.arg(QFileInfo(frame->database().path()).fileName());
+    for (const bool keep : {false, true}) {
+        SCOPED_TRACE(keep ? "kept" : "not kept");
+        ASSERT_TRUE(frame->database().Execute(u"DELETE FROM tSyncAccount; INSERT INTO tSyncAccount (Server, UserName, "
+                                              "Certificate) VALUES ('https://cal.example/dav/', 'ann', '')"_s));
+        prompt.questions.clear();
+        prompt.answers = {true, keep};
+        withDialogs([&] { run(Id::RestoreBackup); },
+                    [](QDialog &dialog) {
+                        // The oldest backup, taken before the account was set up.
+                        auto *backupList = control<QTreeWidget>(dialog, u"backupList"_s);
+                        ASSERT_NE(backupList, nullptr);
+                        ASSERT_GT(backupList->topLevelItemCount(), 0);
+                        backupList->setCurrentItem(backupList->topLevelItem(backupList->topLevelItemCount() - 1));
+                        QTest::mouseClick(control<QPushButton>(dialog, u"restoreButton"_s), Qt::LeftButton);
+                    });
+        ASSERT_EQ(prompt.questions.size(), 2) << prompt.questions.join(u'\n').toStdString();
+        EXPECT_EQ(prompt.questions.at(1), question);
+        ASSERT_TRUE(appState().fileOpen);
+        EXPECT_EQ(frame->database().CountRows(u"SELECT ID FROM tSyncAccount WHERE Server = 'https://cal.example/dav/' "
+                                              "AND UserName = 'ann'"_s),
+                  keep ? 1 : 0);
+        EXPECT_TRUE(prompt.messages.isEmpty()) << prompt.messages.join(u'\n').toStdString();
+    }
 }
 
 TEST_F(UndoRedoWindowTest, CheckDataFileReportsAndItsRepairIsUndoable)

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -37,6 +39,26 @@ void fillSound(TestDataFile &file)
               "(1, 1, 'Paint', 1, 1, 1, 1, 1), (2, 2, 'Dig', 2, 2, 1, 1, 0)"_s);
     file.exec(u"INSERT INTO tEvent (ID, Event, Qui, Quand, Alarme) VALUES (1, 'Dentist', 2, '2026-05-02', 2)"_s);
     file.exec(u"INSERT INTO tLogTache (ID, Tache, Projet, Qui, UpProjet) VALUES (1, 'Done', 2, 1, 1)"_s);
+}
+
+/// How many rows of tTache with an ID from 1 to last the file at path gives when each is read by its ID.
+int tasksReadableById(const QString &path, int last)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_stmt *stmt = nullptr;
+    int readable = 0;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
+        && sqlite3_prepare_v2(db, "SELECT * FROM tTache WHERE ID = ?", -1, &stmt, nullptr) == SQLITE_OK) {
+        for (int id = 1; id <= last; ++id) {
+            sqlite3_bind_int(stmt, 1, id);
+            if (sqlite3_step(stmt) == SQLITE_ROW)
+                ++readable;
+            sqlite3_reset(stmt);
+        }
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return readable;
 }
 
 } // namespace
@@ -98,6 +120,9 @@ TEST(DataFileCheck, FindsEveryBrokenReferenceAndTheRepairIsOneStepToUndo)
     EXPECT_EQ(file.value(u"SELECT Projet FROM tTache WHERE ID = 3"_s), recovered);
     EXPECT_EQ(file.value(u"SELECT ProjetID FROM tPeriodique WHERE ID = 1"_s), recovered);
     EXPECT_EQ(file.value(u"SELECT COUNT(*) FROM tAlarme"_s), u"2"_s);
+    // The counters of the top projects pass the numbers of the tasks moved or refiled into them.
+    EXPECT_EQ(file.value(u"SELECT MaxTaches FROM tProjet WHERE ID = "_s + recovered), u"3"_s);
+    EXPECT_EQ(file.value(u"SELECT MaxTaches FROM tProjet WHERE ID = 1"_s), u"7"_s);
     // The sound rows stay as they were.
     EXPECT_EQ(file.value(u"SELECT Qui || Projet || UpProjet || Alarme FROM tTache WHERE ID = 1"_s), u"1111"_s);
 
@@ -147,6 +172,7 @@ TEST(DataFileCheck, ADamagedFileIsRebuiltFromTheRowsThatCanBeReadAndTheDamagedOn
             EXPECT_TRUE(check.report().contains(u"Rebuild"_s)) << check.report().toStdString();
         }
         const QByteArray damagedBytes = fileBytes(file.path());
+        const int readable = tasksReadableById(file.path(), 3000);
 
         CDataFileRebuild rebuild(file.path());
         ASSERT_TRUE(rebuild.build()) << rebuild.error().toStdString();
@@ -175,6 +201,8 @@ TEST(DataFileCheck, ADamagedFileIsRebuiltFromTheRowsThatCanBeReadAndTheDamagedOn
         const int tasks = file.intValue(u"SELECT COUNT(*) FROM tTache"_s);
         EXPECT_LT(tasks, 3000);
         EXPECT_GT(tasks, 2900);
+        // Every row that can still be read by its ID is kept, those after the damaged page too.
+        EXPECT_EQ(tasks, readable);
         for (const QString &row : rebuilt)
             EXPECT_TRUE(sound.contains(row)) << row.toStdString();
         EXPECT_EQ(rebuilt.size(), sound.size() - (3000 - tasks));

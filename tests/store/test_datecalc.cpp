@@ -1,3 +1,4 @@
+#include "localnames.h"
 #include "storetesthelpers.h"
 #include "store/cclock.h"
 #include "store/cdatecalc.h"
@@ -202,8 +203,8 @@ TEST(Strftime, FormatsAsTheCLibraryDoes)
     const std::vector<Case> cases = {
         {u"%Y-%m-%d"_s, at(2001, 5, 3), u"2001-05-03"_s},
         {u"%H:%M"_s, at(2001, 5, 3, 9, 5), u"09:05"_s},
-        {u"%a, %d.%b.%Y"_s, at(2001, 5, 3), u"Thu, 03.May.2001"_s},
-        {u"%a, %d.%b.%Y  %H:%M (W%W)"_s, at(2001, 5, 3, 14, 30), u"Thu, 03.May.2001  14:30 (W18)"_s},
+        {u"%a, %d.%b.%Y"_s, at(2001, 5, 3), localNames(u"Thu, 03.May.2001"_s)},
+        {u"%a, %d.%b.%Y  %H:%M (W%W)"_s, at(2001, 5, 3, 14, 30), localNames(u"Thu, 03.May.2001  14:30 (W18)"_s)},
         {u"%W"_s, at(2001, 1, 1), u"01"_s},     // a Monday
         {u"%W"_s, at(2006, 1, 1), u"00"_s},     // a Sunday before the first Monday
         {u"%W"_s, at(2006, 1, 2), u"01"_s},

@@ -15,3 +15,15 @@ void ScriptedPrompt::showMessage(const QString &text)
 {
     messages.append(text);
 }
+
+bool ScriptedPrompt::askYesNoWithDetails(const QString &text, const QString &more)
+{
+    details.append(more);
+    return askYesNo(text);
+}
+
+void ScriptedPrompt::showMessageWithDetails(const QString &text, const QString &more)
+{
+    details.append(more);
+    showMessage(text);
+}

@@ -14,8 +14,12 @@ public:
 
     bool askYesNo(const QString &text) override;
     void showMessage(const QString &text) override;
+    bool askYesNoWithDetails(const QString &text, const QString &details) override;
+    void showMessageWithDetails(const QString &text, const QString &details) override;
 
     QList<bool> answers;
     QStringList questions;
     QStringList messages;
+    /// The details of each question or message that had them, in their order.
+    QStringList details;
 };

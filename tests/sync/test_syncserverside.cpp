@@ -128,7 +128,7 @@ protected:
             const bool multiget = request.body.contains("calendar-multiget");
             for (const auto &[name, data] : serverItems) {
                 responses += HostileDavServer::response(
-                    calendarPath + name, "<d:getetag>\"1\"</d:getetag>"
+                    calendarPath + name, (withETags ? QByteArray("<d:getetag>\"1\"</d:getetag>") : QByteArray())
                                              + (multiget ? "<c:calendar-data>" + data + "</c:calendar-data>" : QByteArray()));
             }
             return HostileDavServer::multistatus(responses, multiget ? QByteArray() : "token-1");
@@ -151,6 +151,7 @@ protected:
     const QString calendarPath = u"/anna/tasks/"_s;
     HostileDavServer server;
     QList<QPair<QString, QByteArray>> serverItems;
+    bool withETags = true;
     int puts = 0;
     QStringList deleted;
     TestDataFile file{u"hostile.plv"_s};
@@ -218,4 +219,23 @@ TEST_F(SyncHostileServerTest, ItemsSharingAUidAreBothKeptOnTheServer)
     EXPECT_TRUE(removal.ok) << qPrintable(removal.summary());
     EXPECT_EQ(removal.removedThere, 1);
     EXPECT_EQ(deleted.size(), 1);
+}
+
+TEST_F(SyncHostileServerTest, ItemsListedWithoutETagsAreReceived)
+{
+    withETags = false;
+    serverItems.append({u"plain.ics"_s, todo(u"plain"_s, u"Without a version"_s)});
+    serverItems.append({u"plain.ics"_s, todo(u"plain"_s, u"Without a version"_s)});
+    serve(201);
+    const CSyncReport first = sync();
+    EXPECT_TRUE(first.ok) << qPrintable(first.summary());
+    EXPECT_EQ(first.received, 1) << "an item listed twice counts once";
+    EXPECT_EQ(file.intValue(u"SELECT COUNT(*) FROM tTache WHERE Tache = 'Without a version'"_s), 1);
+
+    // With no version to compare, the item is fetched again and its change arrives.
+    serverItems = {{u"plain.ics"_s, todo(u"plain"_s, u"Changed elsewhere"_s)}};
+    const CSyncReport second = sync();
+    EXPECT_TRUE(second.ok) << qPrintable(second.summary());
+    EXPECT_EQ(file.intValue(u"SELECT COUNT(*) FROM tTache WHERE Tache = 'Changed elsewhere'"_s), 1);
+    EXPECT_EQ(file.intValue(u"SELECT COUNT(*) FROM tTache"_s), 1);
 }

@@ -5,6 +5,7 @@
 #include "store/ceventrecord.h"
 #include "store/cgendatabase.h"
 #include "store/ctransaction.h"
+#include "store/headlessopen.h"
 
 #include <cstdio>
 
@@ -37,19 +38,19 @@ QString CAddEventCommand::checkArguments()
     else if (const auto day = parseDate(value(u"at")); day && has(u"all-day"))
         m_start = QDateTime(*day, QTime(0, 0));
     else
-        return u"--at takes a date and time as \"YYYY-MM-DD HH:MM\" (a date alone with --all-day), not \"%1\""_s
-            .arg(value(u"at"));
+        return u"--at takes a date and time as \"YYYY-MM-DD HH:MM\" (a date alone with --all-day), not %1"_s
+            .arg(quotedForMessage(value(u"at")));
     if (has(u"all-day"))
         m_start.setTime(QTime(0, 0));
     const auto priority = chosenPriority();
     if (!priority)
-        return u"--priority takes 1 (high), 2 (normal) or 3 (low), not \"%1\""_s.arg(value(u"priority"));
+        return u"--priority takes 1 (high), 2 (normal) or 3 (low), not %1"_s.arg(quotedForMessage(value(u"priority")));
     m_priority = *priority;
     if (has(u"alarm-before")) {
         m_alarmBefore = parseNumber(value(u"alarm-before"), 0, mostMinutesBefore);
         if (!m_alarmBefore)
-            return u"--alarm-before takes a number of minutes from 0 to %1, not \"%2\""_s.arg(mostMinutesBefore)
-                .arg(value(u"alarm-before"));
+            return u"--alarm-before takes a number of minutes from 0 to %1, not %2"_s.arg(mostMinutesBefore)
+                .arg(quotedForMessage(value(u"alarm-before")));
     }
     return QString();
 }

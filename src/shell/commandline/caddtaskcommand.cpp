@@ -6,6 +6,7 @@
 #include "store/cprojectpaths.h"
 #include "store/ctaskrow.h"
 #include "store/ctransaction.h"
+#include "store/headlessopen.h"
 
 #include <cstdio>
 
@@ -25,17 +26,17 @@ QString CAddTaskCommand::checkArguments()
     if (has(u"due")) {
         const auto due = parseDate(value(u"due"));
         if (!due)
-            return u"--due takes a date as YYYY-MM-DD, today or tomorrow, not \"%1\""_s.arg(value(u"due"));
+            return u"--due takes a date as YYYY-MM-DD, today or tomorrow, not %1"_s.arg(quotedForMessage(value(u"due")));
         m_due = *due;
     }
     const auto priority = chosenPriority();
     if (!priority)
-        return u"--priority takes 1 (high), 2 (normal) or 3 (low), not \"%1\""_s.arg(value(u"priority"));
+        return u"--priority takes 1 (high), 2 (normal) or 3 (low), not %1"_s.arg(quotedForMessage(value(u"priority")));
     m_priority = *priority;
     if (has(u"alarm")) {
         const auto alarm = parseDateTime(value(u"alarm"));
         if (!alarm)
-            return u"--alarm takes a date and time as \"YYYY-MM-DD HH:MM\", not \"%1\""_s.arg(value(u"alarm"));
+            return u"--alarm takes a date and time as \"YYYY-MM-DD HH:MM\", not %1"_s.arg(quotedForMessage(value(u"alarm")));
         m_alarm = *alarm;
     }
     return QString();

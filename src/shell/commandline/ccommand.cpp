@@ -37,7 +37,9 @@ int CCommand::run(const QStringList &arguments, const QString &templatePath)
     CDbError error;
     CGenDatabase db(&error);
     CErrorStreamPrompt prompt;
-    if (const QString refused = openForCommand(db, prompt, templatePath, path); !refused.isEmpty())
+    if (const QString refused = openForCommand(db, prompt, templatePath, path,
+                                               onlyReads() ? CommandAccess::Reads : CommandAccess::Writes);
+        !refused.isEmpty())
         return fail(refused);
     return execute(db, path);
 }
@@ -72,12 +74,12 @@ QString CCommand::parse(const QStringList &arguments)
         }
         const Option *option = findOption(name);
         if (!option)
-            return u"unknown option --%1"_s.arg(name);
+            return u"unknown option --%1"_s.arg(cutForMessage(name));
         if (m_values.contains(name))
-            return u"--%1 is given twice"_s.arg(name);
+            return u"--%1 is given twice"_s.arg(cutForMessage(name));
         if (!option->takesValue) {
             if (inlineValue)
-                return u"--%1 takes no value"_s.arg(name);
+                return u"--%1 takes no value"_s.arg(cutForMessage(name));
             m_values.insert(name, QString());
         } else if (inlineValue) {
             m_values.insert(name, *inlineValue);
@@ -89,8 +91,21 @@ QString CCommand::parse(const QStringList &arguments)
     }
     if (positional.isEmpty())
         return u"%1 is missing"_s.arg(m_subjectName);
-    if (positional.size() > 2)
-        return u"too many arguments: %1"_s.arg(positional.mid(2).join(u' '));
+    if (positional.size() > 2) {
+        // Say which argument is one too many, rather than take the second for the data file.
+        const auto second = std::find_if(positional.begin() + 1, positional.end(),
+                                         [this](const QString &argument) { return isSubject(argument); });
+        if (second != positional.end()) {
+            return u"%1 and %2 are both given as %3: give one, then the data file"_s.arg(
+                quotedForMessage(positional.at(0)), quotedForMessage(*second), m_subjectName);
+        }
+        QStringList extra;
+        for (const QString &argument : positional.mid(2))
+            extra.append(quotedForMessage(argument));
+        return u"too many arguments: %1 is %2 and %3 the data file; %4 is left over"_s.arg(
+            quotedForMessage(positional.at(0)), m_subjectName, quotedForMessage(positional.at(1)),
+            extra.join(u", "_s));
+    }
     m_subject = positional.at(0);
     m_dataFile = positional.value(1);
     return QString();
@@ -112,7 +127,7 @@ QString CCommand::chosenUser(CGenDatabase &db, const QString &dataFile) const
         QString userId;
         if (findUserId(db, value(u"user"), userId))
             return value(u"user");
-        CErrorStreamPrompt::printError(u"No user of %1 has the nickname \"%2\"."_s.arg(dataFile, value(u"user")));
+        CErrorStreamPrompt::printError(u"No user of %1 has the nickname %2."_s.arg(dataFile, quotedForMessage(value(u"user"))));
         return QString();
     }
     std::unique_ptr<CGenRecordSet> rs;
@@ -127,9 +142,9 @@ int CCommand::findProject(const CProjectPaths &paths, const QString &path, const
 {
     const int project = paths.find(path);
     if (project < 0)
-        CErrorStreamPrompt::printError(u"Several projects of %1 are called \"%2\"."_s.arg(dataFile, path));
+        CErrorStreamPrompt::printError(u"Several projects of %1 are called %2."_s.arg(dataFile, quotedForMessage(path)));
     else if (project == 0)
-        CErrorStreamPrompt::printError(u"%1 has no project \"%2\"."_s.arg(dataFile, path));
+        CErrorStreamPrompt::printError(u"%1 has no project %2."_s.arg(dataFile, quotedForMessage(path)));
     return std::max(project, 0);
 }
 

@@ -52,6 +52,16 @@ protected:
     virtual QString checkArguments() = 0;
     /// The work on the opened data file; returns the exit code.
     virtual int execute(CGenDatabase &db, const QString &dataFile) = 0;
+    /// Whether the verb only reads its data file: it opens the file for
+    /// reading only, and works on a file the user may not write.
+    virtual bool onlyReads() const { return false; }
+    /// Whether text is itself a subject of the verb (the name of a list, say):
+    /// a second one among the arguments is then named as such.
+    virtual bool isSubject(const QString &text) const
+    {
+        Q_UNUSED(text);
+        return false;
+    }
 
     QString subject() const { return m_subject; }
     bool has(const char16_t *option) const;

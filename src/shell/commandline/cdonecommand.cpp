@@ -5,6 +5,7 @@
 #include "store/cgenrecordset.h"
 #include "store/cprojectpaths.h"
 #include "store/ctaskrow.h"
+#include "store/headlessopen.h"
 
 using namespace Qt::StringLiterals;
 
@@ -27,7 +28,7 @@ QString CDoneCommand::checkArguments()
     const qsizetype colon = subject().lastIndexOf(u':');
     const auto number = colon > 0 ? parseNumber(subject().mid(colon + 1), 1, 2147483647) : std::nullopt;
     if (!number)
-        return u"\"%1\" names no task: give <project path>:<task number>, as Home:12"_s.arg(subject());
+        return u"%1 names no task: give <project path>:<task number>, as Home:12"_s.arg(quotedForMessage(subject()));
     m_projectPath = subject().left(colon);
     m_number = *number;
     return QString();
@@ -55,7 +56,7 @@ int CDoneCommand::execute(CGenDatabase &db, const QString &dataFile)
                           true))
         return fail(u"Cannot read the tasks of %1: %2"_s.arg(dataFile, db.error()->message()));
     if (rs->rowCount() == 0)
-        return fail(u"%1 has no task %2 in project \"%3\"."_s.arg(dataFile).arg(m_number).arg(m_projectPath));
+        return fail(u"%1 has no task %2 in project %3."_s.arg(dataFile).arg(m_number).arg(quotedForMessage(m_projectPath)));
 
     CTaskRow task;
     task.showDayCount = false;

@@ -6,6 +6,7 @@
 #include "store/cgendatabase.h"
 #include "store/cgenrecordset.h"
 #include "store/cprojectpaths.h"
+#include "store/headlessopen.h"
 
 #include <array>
 
@@ -119,25 +120,25 @@ QString CListCommand::checkArguments()
     const QStringList names = listNames();
     const qsizetype list = names.indexOf(subject());
     if (list < 0)
-        return u"unknown list \"%1\": choose one of %2"_s.arg(subject(), names.join(u", "_s));
+        return u"unknown list %1: choose one of %2"_s.arg(quotedForMessage(subject()), names.join(u", "_s));
     m_list = List(listNameTable[std::size_t(list)].list);
 
     if (has(u"format")) {
         const auto format = CListOutput::formatNamed(value(u"format").toUtf8());
         if (!format)
-            return u"unknown format \"%1\": choose one of text, csv, json"_s.arg(value(u"format"));
+            return u"unknown format %1: choose one of text, csv, json"_s.arg(quotedForMessage(value(u"format")));
         m_format = *format;
     }
     if (has(u"from")) {
         const auto from = parseDate(value(u"from"));
         if (!from)
-            return u"--from takes a date as YYYY-MM-DD, today or tomorrow, not \"%1\""_s.arg(value(u"from"));
+            return u"--from takes a date as YYYY-MM-DD, today or tomorrow, not %1"_s.arg(quotedForMessage(value(u"from")));
         m_from = *from;
     }
     if (has(u"days")) {
         const auto days = parseNumber(value(u"days"), 1, mostDays);
         if (!days)
-            return u"--days takes a number of days from 1 to %1, not \"%2\""_s.arg(mostDays).arg(value(u"days"));
+            return u"--days takes a number of days from 1 to %1, not %2"_s.arg(mostDays).arg(quotedForMessage(value(u"days")));
         m_days = *days;
     }
     if (m_list == List::Agenda) {
@@ -184,7 +185,7 @@ int CListCommand::execute(CGenDatabase &db, const QString &dataFile)
     if (has(u"user")) {
         QString userId;
         if (!findUserId(db, value(u"user"), userId))
-            return fail(u"No user of %1 has the nickname \"%2\"."_s.arg(dataFile, value(u"user")));
+            return fail(u"No user of %1 has the nickname %2."_s.arg(dataFile, quotedForMessage(value(u"user"))));
         taskConditions.append(u"tTache.[Qui] = %1"_s.arg(userId));
         eventConditions.append(u"tEvent.[Qui] = %1"_s.arg(userId));
         logConditions.append(u"tLogTache.[Qui] = %1"_s.arg(userId));

@@ -35,6 +35,8 @@ public:
 protected:
     QString checkArguments() override;
     int execute(CGenDatabase &db, const QString &dataFile) override;
+    bool onlyReads() const override { return true; }
+    bool isSubject(const QString &text) const override { return listNames().contains(text); }
 
 private:
     enum class List { Todo, TodoAll, Agenda, Events, Log };
