@@ -1,8 +1,9 @@
 // The cost of recording the undo step of the bulk commands: a copy to log of
-// 10,000 done tasks on a file of 100,000 tasks, and the periodic copy of a
-// daily todo ten years behind (3,650 occurrences), each timed without a
-// journal and with its changes recorded as one step. Prints the medians and
-// the ratio recorded / not recorded.
+// 10,000 and of 20,000 done tasks on a file of 100,000 tasks, and the
+// periodic copy of a daily todo ten years behind (3,650 occurrences), each
+// timed without a journal and with its changes recorded as one step; and the
+// undo of the copy of 20,000. Prints the medians and the ratio recorded / not
+// recorded.
 #include "appstate/cappstate.h"
 #include "store/cclock.h"
 #include "store/cgendatabase.h"
@@ -26,6 +27,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 
 using namespace Qt::StringLiterals;
@@ -45,17 +47,19 @@ void run(const QString &path, const char *sql)
     sqlite3_close(db);
 }
 
-/// 100,000 tasks of which every tenth is done.
-const QString &copyToLogFile()
+/// 100,000 tasks of which one in every is done and the others open, made once.
+const QString &copyToLogFile(int every = 10)
 {
-    static QTemporaryDir dir;
-    static const QString path = [] {
-        const QString made = generateLargeDataFile(dir.path());
-        if (made.isEmpty())
+    static std::map<int, std::pair<std::unique_ptr<QTemporaryDir>, QString>> files;
+    auto &[dir, path] = files[every];
+    if (path.isEmpty()) {
+        dir = std::make_unique<QTemporaryDir>();
+        path = generateLargeDataFile(dir->path());
+        if (path.isEmpty())
             std::exit(1);
-        run(made, "UPDATE tTache SET Status = 3 WHERE ID % 10 = 0");
-        return made;
-    }();
+        run(path, QByteArray("UPDATE tTache SET Status = CASE WHEN ID % " + QByteArray::number(every)
+                             + " = 0 THEN 3 ELSE 1 END").constData());
+    }
     return path;
 }
 
@@ -84,9 +88,10 @@ const QString &periodicFile()
 
 using Clock = std::chrono::steady_clock;
 
-/// Times work on a fresh copy of source, recorded as an undo step or not.
+/// Times work on a fresh copy of source, recorded as an undo step or not;
+/// with timeUndo the work is not timed, its undo is.
 void timeCommand(benchmark::State &state, const QString &source, bool recorded,
-                 const std::function<bool(CGenDatabase &)> &work)
+                 const std::function<bool(CGenDatabase &)> &work, bool timeUndo = false)
 {
     static QTemporaryDir dir;
     const QString target = dir.filePath(u"work.plv"_s);
@@ -110,11 +115,20 @@ void timeCommand(benchmark::State &state, const QString &source, bool recorded,
             const CRecordedChange step(db, u"Bulk command"_s);
             done = work(db);
         }
-        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         if (!done || (recorded && !journal->canUndo())) {
             state.SkipWithError(error.message().toUtf8().constData());
             return;
         }
+        if (timeUndo) {
+            const auto undoStart = Clock::now();
+            if (!journal->undo()) {
+                state.SkipWithError("the undo failed");
+                return;
+            }
+            seconds = std::chrono::duration<double>(Clock::now() - undoStart).count();
+        }
+        state.SetIterationTime(seconds);
     }
 }
 
@@ -130,6 +144,18 @@ void copyToLogPlain(benchmark::State &state)
 void copyToLogRecorded(benchmark::State &state)
 {
     timeCommand(state, copyToLogFile(), true, copyToLog);
+}
+void copy20kPlain(benchmark::State &state)
+{
+    timeCommand(state, copyToLogFile(5), false, copyToLog);
+}
+void copy20kRecorded(benchmark::State &state)
+{
+    timeCommand(state, copyToLogFile(5), true, copyToLog);
+}
+void copy20kUndo(benchmark::State &state)
+{
+    timeCommand(state, copyToLogFile(5), true, copyToLog, true);
 }
 bool periodicCopy(CGenDatabase &db)
 {
@@ -150,6 +176,9 @@ void periodicRecorded(benchmark::State &state)
         ->ReportAggregatesOnly(true)
 SAFETY_BENCH(copyToLogPlain, "CopyToLog/plain");
 SAFETY_BENCH(copyToLogRecorded, "CopyToLog/recorded");
+SAFETY_BENCH(copy20kPlain, "CopyToLog20k/plain");
+SAFETY_BENCH(copy20kRecorded, "CopyToLog20k/recorded");
+SAFETY_BENCH(copy20kUndo, "CopyToLog20k/undo");
 SAFETY_BENCH(periodicPlain, "PeriodicCopy/plain");
 SAFETY_BENCH(periodicRecorded, "PeriodicCopy/recorded");
 
@@ -171,6 +200,9 @@ int main(int argc, char **argv)
     MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     printRatio(reporter.medians, "CopyToLog");
+    printRatio(reporter.medians, "CopyToLog20k");
+    if (const auto undo = reporter.medians.find("CopyToLog20k/undo"); undo != reporter.medians.end())
+        std::printf("CopyToLog20k: undo median %.1f ms\n", undo->second);
     printRatio(reporter.medians, "PeriodicCopy");
     benchmark::Shutdown();
     return 0;

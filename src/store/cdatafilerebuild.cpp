@@ -104,6 +104,9 @@ bool CDataFileRebuild::build()
     // Every page is checked as it is read, so that the cells of a damaged
     // page are refused instead of read from wherever its pointers lead.
     exec(source, u"PRAGMA cell_size_check = ON"_s);
+    // The rebuilt file takes the data file's place: it is no more open to others.
+    if (!CBackupJob::createEmptyLike(m_rebuilt, m_dataFile))
+        return fail(u"Cannot write %1: %2"_s.arg(m_rebuilt, QString::fromLocal8Bit(strerror(errno))));
     if (sqlite3_open_v2(QFile::encodeName(m_rebuilt).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
                         nullptr)
         != SQLITE_OK)
@@ -251,7 +254,10 @@ bool CDataFileRebuild::copyRows(sqlite3 *source, sqlite3 *db, const QString &tab
             if (gap <= 1)
                 break;
             const auto middle = sqlite3_int64(sqlite3_uint64(failed) + gap / 2);
-            (readsOn(seek(middle)) ? passed : failed) = middle;
+            if (readsOn(seek(middle)))
+                passed = middle;
+            else
+                failed = middle;
         }
         next = passed;
         stepped = seek(passed);

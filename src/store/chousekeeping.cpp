@@ -1,5 +1,7 @@
 #include "chousekeeping.h"
 
+#include "cbulkwritecache.h"
+
 #include "store/cbackupstore.h"
 #include "store/cclock.h"
 #include "store/cdatecalc.h"
@@ -92,6 +94,7 @@ bool CHousekeeping::CopyToLog()
         + logRow.arg(u"%3"_s) + u" AS logRow FROM tTache WHERE "_s + doneTasks
         + u") AS moved WHERE tIcalUid.Kind = %2 AND tIcalUid.ItemID = moved.task"_s;
 
+    const CBulkWriteCache cache(m_db);
     return runInTransaction(m_db, [&] {
         qint64 lastLogRow = 0;
         if (!lastLogRowEver(lastLogRow))

@@ -1,5 +1,7 @@
 #include "cundojournal.h"
 
+#include "cbulkwritecache.h"
+
 #include "cgendatabase.h"
 #include "csessionapi.h"
 #include "store/ctransaction.h"
@@ -426,6 +428,7 @@ bool CUndoJournal::apply(Step &step, bool inverse, QString *refused)
         sqlite3_free(data);
     }
 
+    const CBulkWriteCache cache(m_db);
     CTransaction transaction(m_db);
     if (!transaction.isActive()) {
         setFailure(step, inverse, SQLITE_ERROR, m_db.error()->message());

@@ -280,6 +280,10 @@ TEST_F(CommandLine, BadArgumentsGetAOneLineReasonAndChangeNothing)
     const PlenvoRun::Result unknown = plenvo.run({u"--frobnicate"_s});
     EXPECT_EQ(unknown.exitCode, 2);
     EXPECT_EQ(unknown.errors, u"plenvo: unknown command --frobnicate (plenvo --help lists the commands)\n"_s);
+    const PlenvoRun::Result longCommand = plenvo.run({u"--"_s + QString(100000, u'f')});
+    EXPECT_EQ(longCommand.exitCode, 2);
+    EXPECT_EQ(longCommand.errors, u"plenvo: unknown command --%1... (100002 characters) (plenvo --help lists the commands)\n"_s
+                                .arg(QString(58, u'f')));
 }
 
 TEST_F(CommandLine, RefusesFilesItCannotUseAndUpgradesNone)
@@ -359,7 +363,7 @@ TEST_F(CommandLine, RefusesFilesOfANewerOrNoVersionAndLeavesThemAsTheyAre)
         const QByteArray before = contentOf(data.path());
         const QString message = c.message.contains(u"%1"_s) ? c.message.arg(data.path()) : c.message;
         for (const QStringList &arguments : {QStringList{u"--add-task"_s, u"Tap"_s}, QStringList{u"--done"_s, u"Home:1"_s},
-                                             QStringList{u"--list"_s, u"todo"_s}}) {
+                                             QStringList{u"--list"_s, u"todo"_s}, QStringList{u"--sync"_s}}) {
             SCOPED_TRACE(arguments.first().toStdString());
             const PlenvoRun::Result result = run(arguments);
             EXPECT_EQ(result.exitCode, 1);
@@ -395,6 +399,10 @@ TEST_F(CommandLine, ReadsAFileTheUserMayOnlyRead)
     EXPECT_EQ(listed.exitCode, 0) << listed.errors.toStdString();
     EXPECT_TRUE(listed.out.contains(u"Fix the tap"_s)) << listed.out.toStdString();
     EXPECT_EQ(listed.errors, QString());
+
+    const PlenvoRun::Result tried = run({u"--add"_s, u"Buy milk #Home"_s, u"--dry-run"_s});
+    EXPECT_EQ(tried.exitCode, 0) << tried.errors.toStdString();
+    EXPECT_TRUE(tried.out.startsWith(u"Would store: Task in Home"_s)) << tried.out.toStdString();
 
     const PlenvoRun::Result added = run({u"--add-task"_s, u"Tap"_s});
     EXPECT_EQ(added.exitCode, 1);

@@ -1,3 +1,4 @@
+#include "store/cbulkwritecache.h"
 #include "store/ceventrecord.h"
 #include "store/cgendatabase.h"
 #include "store/cgenrecordset.h"
@@ -640,4 +641,28 @@ TEST(DbError, CopiesAtMostSizeMinusOneCharacters)
     error.clear();
     EXPECT_EQ(error.code(), 0);
     EXPECT_EQ(error.message(), QString());
+}
+
+TEST(GenDatabase, ABulkWriteKeepsMorePagesInMemoryUntilItsEnd)
+{
+    TestDataFile file;
+    const auto cacheSize = [&] { return file.intValue(u"PRAGMA cache_size"_s); };
+    const int usual = cacheSize();
+    ASSERT_LT(usual, 0);
+    ASSERT_LT(-usual, 65536);
+    {
+        const CBulkWriteCache bulk(file.db);
+        EXPECT_EQ(cacheSize(), -65536);
+    }
+    EXPECT_EQ(cacheSize(), usual);
+
+    // A connection that keeps more, or counts its cache in pages, keeps its own.
+    for (const int own : {-131072, 500}) {
+        file.exec(u"PRAGMA cache_size = %1"_s.arg(own));
+        {
+            const CBulkWriteCache bulk(file.db);
+            EXPECT_EQ(cacheSize(), own);
+        }
+        EXPECT_EQ(cacheSize(), own);
+    }
 }
