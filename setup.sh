@@ -25,8 +25,8 @@ if [ "$action" = test ]; then
     # Every test runs in a fixed time zone and locale, which must be
     # installed; CI runs the suite again in Asia/Kolkata and de_DE.UTF-8.
     packages+=(tzdata locales)
-    # The calendar sync is tested against a real Radicale server.
-    packages+=(radicale python3-bcrypt apache2-utils openssl)
+    # The calendar sync is tested against real Radicale and Xandikos servers.
+    packages+=(radicale python3-bcrypt apache2-utils openssl xandikos)
     # The desktop files are checked with the desktop's own tools.
     packages+=(desktop-file-utils appstream shared-mime-info libglib2.0-bin)
     # The notification tests start a session bus of their own.

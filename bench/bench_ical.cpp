@@ -269,6 +269,24 @@ void exportLibicalOnly(benchmark::State &state)
 
 // ---- import
 
+/// Opens db on a new data file at path (with timing paused), then imports
+/// text into it on the clock; the items imported.
+int importTimed(benchmark::State &state, CGenDatabase &db, const QString &path, const QByteArray &text)
+{
+    QFile::remove(path);
+    QFile::copy(benchTemplatePath(), path);
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    if (!db.OpenDatabase(path))
+        state.SkipWithError("cannot open a new data file");
+    state.ResumeTiming();
+    CIcalImport importer(db);
+    if (!importer.loadText(text))
+        state.SkipWithError(importer.errorText().toStdString().c_str());
+    CIcalApplyReport report;
+    importer.run(report);
+    return report.total();
+}
+
 void importPlenvo(benchmark::State &state)
 {
     const QByteArray &text = exportedText();
@@ -277,28 +295,64 @@ void importPlenvo(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         const QString path = folder().filePath(u"import-%1.plv"_s.arg(round++));
-        QFile::remove(path);
-        QFile::copy(benchTemplatePath(), path);
-        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
         CDbError error;
         CGenDatabase db(&error);
-        if (!db.OpenDatabase(path))
-            state.SkipWithError("cannot open a new data file");
-        state.ResumeTiming();
-        {
-            CIcalImport importer(db);
-            if (!importer.loadText(text))
-                state.SkipWithError(importer.errorText().toStdString().c_str());
-            CIcalApplyReport report;
-            importer.run(report);
-            imported = report.total();
-        }
+        imported = importTimed(state, db, path, text);
         state.PauseTiming();
         db.CloseDatabase();
         QFile::remove(path);
         state.ResumeTiming();
     }
     state.counters["items"] = imported;
+}
+
+/// The exported file as another program would write it: without this
+/// program's X-PLENVO- properties, so that every item keeps its text.
+const QByteArray &foreignText()
+{
+    static const QByteArray text = [] {
+        QByteArray out;
+        for (const QByteArray &line : exportedText().split('\n'))
+            if (!line.startsWith("X-PLENVO-"))
+                out += line + '\n';
+        return out;
+    }();
+    return text;
+}
+
+qint64 fileBytes(CGenDatabase &db)
+{
+    CQuery pages(db, "SELECT page_count * page_size FROM pragma_page_count(), pragma_page_size()");
+    return pages.next() ? pages.integer(0) : 0;
+}
+
+/// The import of items of another program, which keep their texts: the
+/// time, and the size of the data file with the texts and without them.
+void importForeign(benchmark::State &state)
+{
+    const QByteArray &text = foreignText();
+    int round = 0;
+    qint64 withTexts = 0;
+    qint64 withoutTexts = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString path = folder().filePath(u"foreign-%1.plv"_s.arg(round++));
+        CDbError error;
+        CGenDatabase db(&error);
+        importTimed(state, db, path, text);
+        state.PauseTiming();
+        CQuery(db, "VACUUM").exec();
+        withTexts = fileBytes(db);
+        CQuery(db, "DELETE FROM tIcalSource").exec();
+        CQuery(db, "VACUUM").exec();
+        withoutTexts = fileBytes(db);
+        db.CloseDatabase();
+        QFile::remove(path);
+        state.ResumeTiming();
+    }
+    state.counters["file_MB"] = double(withTexts) / 1e6;
+    state.counters["without_texts_MB"] = double(withoutTexts) / 1e6;
+    state.counters["ratio"] = withoutTexts ? double(withTexts) / double(withoutTexts) : 0;
 }
 
 void importLibicalParse(benchmark::State &state)
@@ -320,6 +374,8 @@ BENCHMARK(exportLibicalOnly)->Name("Export/libical")->Unit(benchmark::kMilliseco
     ->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(importPlenvo)->Name("Import/plenvo")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)
     ->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(importForeign)->Name("ImportOfAnotherProgram/plenvo")->Unit(benchmark::kMillisecond)->UseRealTime()
+    ->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(importLibicalParse)->Name("Import/libical")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)
     ->Repetitions(5)->ReportAggregatesOnly(true);
 

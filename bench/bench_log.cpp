@@ -32,7 +32,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int taskCount = 100000;
-constexpr int doneTaskCount = 10000;
 constexpr int projectCount = 1000;
 constexpr int userCount = 200;
 constexpr int eventCount = 20000;

@@ -8,8 +8,17 @@ set(PLENVO_SANITIZE "" CACHE STRING
 add_library(plenvo_common INTERFACE)
 target_compile_features(plenvo_common INTERFACE cxx_std_20)
 target_compile_options(plenvo_common INTERFACE
-    -Wall -Wextra -Wshadow -Wold-style-cast -Wnon-virtual-dtor -Woverloaded-virtual -Wnull-dereference
-    -Wlogical-op)
+    -Wall -Wextra -Wshadow -Wold-style-cast -Wnon-virtual-dtor -Woverloaded-virtual -Wnull-dereference)
+# Warnings that only some compilers have (GCC's -Wlogical-op), where the
+# compiler has them.
+include(CheckCXXCompilerFlag)
+foreach(flag -Wlogical-op)
+    string(MAKE_C_IDENTIFIER "PLENVO_CXX_HAS${flag}" known)
+    check_cxx_compiler_flag(${flag} ${known})
+    if(${known})
+        target_compile_options(plenvo_common INTERFACE ${flag})
+    endif()
+endforeach()
 if(PLENVO_WERROR)
     target_compile_options(plenvo_common INTERFACE -Werror)
 endif()

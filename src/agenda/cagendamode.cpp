@@ -17,6 +17,7 @@
 #include "store/strftime.h"
 #include "todo/ctaskdialog.h"
 
+#include <algorithm>
 #include <QDialog>
 #include <QHeaderView>
 #include <QSet>
@@ -160,8 +161,10 @@ bool CAgendaMode::SetUpColumns()
     if (!list)
         return false;
     const int days = shownDays();
-    const int dayWidth = days > 0 ? (list->viewport()->width() - timeColumnWidth) / days : 0;
-    QList<ListColumn> columns{{QString(), 0}, {u"Time"_s, timeColumnWidth}};
+    // The hours in the list's font, however large, with the cell's margins.
+    const int timeWidth = std::max(timeColumnWidth, list->fontMetrics().horizontalAdvance(u"00:00"_s) + 16);
+    const int dayWidth = days > 0 ? (list->viewport()->width() - timeWidth) / days : 0;
+    QList<ListColumn> columns{{QString(), 0}, {u"Time"_s, timeWidth}};
     // Each day's header, from the full date to what a narrow column holds.
     std::vector<QStringList> titles;
     for (int d = 0; d < days; ++d) {

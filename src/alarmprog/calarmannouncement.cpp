@@ -5,7 +5,10 @@
 #include "store/cclock.h"
 #include "store/cdesktopoptions.h"
 
+#include <QCoreApplication>
 #include <QDialog>
+#include <QDir>
+#include <QProcess>
 
 using namespace Qt::StringLiterals;
 
@@ -55,11 +58,24 @@ void CAlarmAnnouncement::onAction(const QString &key)
     } else if (key == u"later"_s) {
         m_dialog.setLaterAt(CAlarmDlg::quickLaterMoment({u"", u"", laterMinutes}, CClock::now()));
     } else {
+        // "Open": the notification has done its work; the main program shows
+        // the item, and this window stays to answer the alarm.
+        m_notification.close();
+        openInMainProgram();
         m_window = true;
         m_dialog.show();
         m_dialog.raise();
         m_dialog.activateWindow();
     }
+}
+
+void CAlarmAnnouncement::openInMainProgram() const
+{
+    // The main program beside this one hands the request to the Plenvo running for the user.
+    const QString item = (m_dialog.kind() == CAlarmDlg::Task ? u"task:"_s : u"event:"_s)
+        + QString::number(m_dialog.itemId());
+    QProcess::startDetached(QDir(QCoreApplication::applicationDirPath()).filePath(u"plenvo"_s),
+                            {u"--show-item"_s, item, m_dialog.dataFilePath()});
 }
 
 void CAlarmAnnouncement::onClosed(int reason)

@@ -31,6 +31,8 @@ public:
 
 private:
     void onAction(const QString &key);
+    /// Asks the main program to show the alarm's item in its window.
+    void openInMainProgram() const;
     void onClosed(int reason);
 
     CAlarmDlg &m_dialog;

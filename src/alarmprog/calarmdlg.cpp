@@ -281,6 +281,11 @@ void CAlarmDlg::markTaskDone()
         accept();
 }
 
+QString CAlarmDlg::dataFilePath() const
+{
+    return m_db ? m_db->path() : QString();
+}
+
 const QList<CAlarmDlg::QuickLater> &CAlarmDlg::quickLaterChoices()
 {
     // Their access keys differ from every other key of the window.

@@ -36,6 +36,8 @@ public:
 
     Kind kind() const { return m_kind; }
     int itemId() const { return m_itemId; }
+    /// The data file the alarm is in, empty before initialize().
+    QString dataFilePath() const;
     int alarmId() const { return m_alarmId; }
 
     /// "&Alarm Ok", also Esc and the window's close button: deletes the alarm

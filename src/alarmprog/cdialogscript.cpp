@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDateEdit>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -66,6 +67,9 @@ void CDialogScript::poll()
     if (m_waitMs > 0 && m_waitClock.elapsed() < m_waitMs)
         return;
     m_waitMs = 0;
+    if (!m_untilPath.isEmpty() && !QFileInfo::exists(m_untilPath))
+        return;
+    m_untilPath.clear();
     m_pending = true;
     QMetaObject::invokeMethod(this, [this] {
         m_pending = false;
@@ -114,6 +118,8 @@ void CDialogScript::runStep(const QString &step)
     } else if (verb == u"wait"_s) {
         m_waitMs = argument.toLongLong();
         m_waitClock.start();
+    } else if (verb == u"until"_s) {
+        m_untilPath = argument;
     } else {
         print(u"unknown step "_s + step);
     }

@@ -20,6 +20,7 @@ class QMessageBox;
 ///   escape            press Esc
 ///   close             close the window as its close button does
 ///   wait MS           let MS milliseconds pass
+///   until PATH        wait until the file PATH exists
 ///
 /// Every message box, the window's or one shown before it, is printed as
 /// "message: TEXT" and answered with its default button. What is printed
@@ -47,5 +48,6 @@ private:
     QTimer m_poll;
     QElapsedTimer m_waitClock;
     qint64 m_waitMs = 0;
+    QString m_untilPath;
     bool m_pending = false;
 };

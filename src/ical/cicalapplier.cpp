@@ -1,6 +1,7 @@
 #include "cicalapplier.h"
 
 #include "cicaldirectory.h"
+#include "cicalkepttext.h"
 #include "cicalsources.h"
 #include "store/cclock.h"
 #include "store/cgendatabase.h"
@@ -131,6 +132,14 @@ QString nameOf(icalproperty *property)
     return QString::fromLatin1(icalproperty_get_property_name(property));
 }
 
+/// Whether property is libical's message about a property it kept (a
+/// parameter it does not know), which is counted as that property.
+bool isMessageOnly(icalproperty *property)
+{
+    return icalproperty_isa(property) == ICAL_XLICERROR_PROPERTY
+        && qstrncmp(icalproperty_get_xlicerror(property), "Invalid VALUE type", 18) == 0;
+}
+
 /// The unit and amount of the event dialog for an alarm offset before the
 /// start: false when the offset is not a whole number of one unit before.
 bool intervalOf(const icaldurationtype &offset, int *unit, int *amount)
@@ -241,8 +250,7 @@ const CIcalApplier::RowSql CIcalApplier::ruleRow("tPeriodique", {"Type", "Projet
                                                                  "Heure", "JourAvantCopie", "DateDerniereCopie"});
 
 CIcalApplier::CIcalApplier(CGenDatabase &db, CIcalDirectory &directory, CIcalUids &uids, CIcalSources &sources)
-    : m_db(db)
-    , m_queries(db)
+    : m_queries(db)
     , m_directory(directory)
     , m_uids(uids)
     , m_sources(sources)
@@ -366,7 +374,7 @@ CIcalApplier::Draft CIcalApplier::read(icalcomponent *component, icalcomponent *
     if (report) {
         for (icalproperty *property = icalcomponent_get_first_property(component, ICAL_ANY_PROPERTY); property;
              property = icalcomponent_get_next_property(component, ICAL_ANY_PROPERTY))
-            if (!isMapped(property)) {
+            if (!isMapped(property) && !isMessageOnly(property)) {
                 ++report->skippedProperties;
                 ++report->skippedNames[nameOf(property)];
             }
@@ -943,7 +951,17 @@ bool CIcalApplier::write(const CIcalPrepared &prepared, const Options &options, 
     // UID; any other item under the UID it was written with.
     const bool occurrences = prepared.what == CIcalPreview::Occurrences && !prepared.changedOccurrence;
     const QString uid = occurrences || !prepared.draft.uid.isEmpty() ? prepared.draft.uid : m_writtenUid;
-    return m_sources.keep(uid, prepared.changedOccurrence ? prepared.recurrence : QString(), prepared.source);
+    const QString recurrence = prepared.changedOccurrence ? prepared.recurrence : QString();
+    // This program's own writing, as it wrote it, is written again from the
+    // row alone: nothing to keep, and no older text to start from.
+    const CIcalApplyReport &counted = prepared.counted;
+    const bool ownWriting = !prepared.draft.nickname.isEmpty() && !occurrences && counted.skippedProperties == 0
+        && counted.skippedComponents == 0 && counted.skippedAlarms == 0;
+    if (ownWriting)
+        return m_sources.forget(uid, recurrence);
+    // The text of a series is written as it came, with nothing of a row
+    // put back into it: it is kept whole.
+    return m_sources.keep(uid, recurrence, occurrences ? prepared.source : CIcalKeptText::condensed(prepared.source));
 }
 
 bool CIcalApplier::writeItems(const CIcalPrepared &prepared, CIcalApplyReport &report)

@@ -114,7 +114,6 @@ private:
     int projectOf(const Draft &draft);
     bool fail(const QString &message);
 
-    CGenDatabase &m_db;
     CQueryCache m_queries;
     CIcalDirectory &m_directory;
     CIcalUids &m_uids;

@@ -233,8 +233,29 @@ bool CIcalComposer::addIdentity(icalcomponent *component, const CIcalItem &item)
     return true;
 }
 
+QList<CIcalItem> CIcalComposer::changedOccurrences(const QList<CIcalItem> &occurrences)
+{
+    QList<CIcalItem> changed;
+    m_series.clear();   // their texts may have changed since
+    for (const CIcalItem &item : occurrences) {
+        // Composed, an occurrence as its series makes it gives nothing but
+        // the series.
+        bool own = false;
+        const QList<int> ids{item.id};
+        compose(item.kind, &ids, [&](CIcalComponentPtr component) {
+            own = own || icalcomponent_isa(component.get()) != ICAL_VCALENDAR_COMPONENT;
+            return true;
+        });
+        if (own)
+            changed.append(item);
+    }
+    return changed;
+}
+
 bool CIcalComposer::deliver(CIcalComponentPtr composed, const Sink &sink)
 {
+    if (!m_usesKeptTexts)
+        return sink(std::move(composed));
     const QByteArray kept = m_sources.find(m_uid, m_recurrence);
     if (kept.isEmpty() && !m_recurrence.isEmpty()) {
         const QByteArray series = m_sources.find(m_uid);

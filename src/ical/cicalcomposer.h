@@ -27,6 +27,13 @@ public:
     /// could not be read, a UID could not be stored or sink stopped.
     bool compose(CIcalKind kind, const QList<int> *ids, const std::function<bool(CIcalComponentPtr)> &sink);
 
+    /// Of occurrences (items stored under a UID and a recurrence), those
+    /// changed here from what the kept text of their series makes of them.
+    QList<CIcalItem> changedOccurrences(const QList<CIcalItem> &occurrences);
+    /// While off, items are composed of their rows alone, as if they kept
+    /// no text (default: on).
+    void setUsesKeptTexts(bool uses) { m_usesKeptTexts = uses; }
+
     /// The stamp written as DTSTAMP (default: now).
     void setStamp(const QDateTime &utc)
     {
@@ -78,6 +85,7 @@ private:
         qint64 dueDays = 0;
     };
     QHash<QString, Series> m_series;
+    bool m_usesKeptTexts = true;
     QDateTime m_stamp;
     icaltimetype m_icalStamp = icaltime_null_time();
     QHash<int, Texts> m_projectTexts;

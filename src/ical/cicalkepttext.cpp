@@ -4,6 +4,7 @@
 #include "cicalprepared.h"
 #include "store/cclock.h"
 
+#include <QCryptographicHash>
 #include <QSet>
 
 #include <initializer_list>
@@ -275,7 +276,86 @@ QByteArray protectLines(const QByteArray &text)
     return protectedText;
 }
 
+constexpr QByteArrayView digestMark = "@@plenvo-digest:";
+// Values shorter than this stay: their digest would be no smaller.
+constexpr qsizetype shortestCondensed = 32;
+
+QByteArray digestOf(const QByteArray &value)
+{
+    return digestMark.toByteArray() + QCryptographicHash::hash(value, QCryptographicHash::Sha1).toHex().left(16);
+}
+
+/// The property of kind of item holds the row's value again where it
+/// holds the digest of ours' value.
+void restoreDigest(icalcomponent *item, icalcomponent *ours, icalproperty_kind kind)
+{
+    icalproperty *theirs = firstOf(item, kind);
+    const char *kept = theirs ? icalproperty_get_value_as_string(theirs) : nullptr;
+    if (!kept || !QByteArrayView(kept).startsWith(digestMark))
+        return;
+    icalproperty *mine = firstOf(ours, kind);
+    icalvalue *value = mine ? icalproperty_get_value(mine) : nullptr;
+    if (value && icalvalue_isa(value) == ICAL_TEXT_VALUE && digestOf(QByteArray(icalvalue_get_text(value))) == kept)
+        icalproperty_set_value(theirs, icalvalue_new_clone(value));
+}
+
 } // namespace
+
+QByteArray condensed(const QByteArray &text)
+{
+    if (text.count("BEGIN:VEVENT") + text.count("BEGIN:VTODO") != 1)
+        return text;
+    QList<QByteArray> physical = text.split('\n');
+    QByteArray result;
+    result.reserve(text.size());
+    QList<QByteArray> open;
+    for (qsizetype i = 0; i < physical.size();) {
+        qsizetype next = i + 1;
+        while (next < physical.size() && (physical[next].startsWith(' ') || physical[next].startsWith('\t')))
+            ++next;
+        QByteArray unfolded;
+        for (qsizetype j = i; j < next; ++j) {
+            QByteArray part = physical[j];
+            if (part.endsWith('\r'))
+                part.chop(1);
+            unfolded += j == i ? part : part.mid(1);
+        }
+        if (unfolded.startsWith("BEGIN:"))
+            open.append(unfolded.mid(6));
+        else if (unfolded.startsWith("END:") && !open.isEmpty())
+            open.removeLast();
+        const bool inItem = !open.isEmpty() && (open.last() == "VEVENT" || open.last() == "VTODO");
+        const bool owned = unfolded.startsWith("SUMMARY") || unfolded.startsWith("DESCRIPTION");
+        // The value starts after the first colon outside quotes.
+        qsizetype colon = -1;
+        bool quoted = false;
+        for (qsizetype c = 0; owned && c < unfolded.size(); ++c) {
+            if (unfolded.at(c) == '"')
+                quoted = !quoted;
+            else if (unfolded.at(c) == ':' && !quoted) {
+                colon = c;
+                break;
+            }
+        }
+        if (inItem && colon > 0 && unfolded.size() - colon - 1 >= shortestCondensed) {
+            // The digest of the value as libical reads it.
+            const QByteArray line = "BEGIN:VCALENDAR\r\nBEGIN:VTODO\r\n" + unfolded + "\r\nEND:VTODO\r\nEND:VCALENDAR\r\n";
+            CIcalComponentPtr parsed(icalparser_parse_string(line.constData()));
+            icalcomponent *todo = parsed ? icalcomponent_get_first_component(parsed.get(), ICAL_VTODO_COMPONENT) : nullptr;
+            icalproperty *property = todo ? icalcomponent_get_first_property(todo, ICAL_ANY_PROPERTY) : nullptr;
+            icalvalue *value = property ? icalproperty_get_value(property) : nullptr;
+            if (value && icalvalue_isa(value) == ICAL_TEXT_VALUE && !holdsErrors(todo)) {
+                result += unfolded.left(colon + 1) + digestOf(QByteArray(icalvalue_get_text(value))) + "\r\n";
+                i = next;
+                continue;
+            }
+        }
+        for (qsizetype j = i; j < next; ++j)
+            result += physical[j] + (j + 1 < physical.size() ? "\n" : "");
+        i = next;
+    }
+    return result;
+}
 
 void addMissingZones(icalcomponent *calendar)
 {
@@ -327,6 +407,8 @@ icalcomponent *itemIn(icalcomponent *calendar, icalcomponent_kind kind, bool wit
 
 bool merge(icalcomponent *calendar, icalcomponent *item, icalcomponent *ours, const Defaults &defaults)
 {
+    restoreDigest(item, ours, ICAL_SUMMARY_PROPERTY);
+    restoreDigest(item, ours, ICAL_DESCRIPTION_PROPERTY);
     const Draft theirs = CIcalApplier::readDraft(item, calendar);
     const Draft mine = CIcalApplier::readDraft(ours, nullptr);
     bool changed = false;

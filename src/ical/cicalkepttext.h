@@ -18,6 +18,12 @@ struct Defaults
     QString projectPath;
 };
 
+/// text made smaller to keep, when it holds one VTODO or VEVENT: the long
+/// values of its SUMMARY and DESCRIPTION, which the item's row holds, stand
+/// as a digest of them; merge() puts the row's value back while it is the
+/// same, so that the text is written as it came.
+QByteArray condensed(const QByteArray &text);
+
 /// kept as a VCALENDAR; a text of bare components is read as the calendar
 /// of them. Null when libical cannot read it.
 CIcalComponentPtr parse(const QByteArray &kept);

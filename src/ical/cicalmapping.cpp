@@ -63,6 +63,28 @@ CIcalComponentPtr CIcalMapping::toComponent(const CIcalItem &item)
     return result;
 }
 
+CIcalComponentPtr CIcalMapping::toOwnComponent(const CIcalItem &item)
+{
+    d->composer.setUsesKeptTexts(false);
+    CIcalComponentPtr component = toComponent(item);
+    d->composer.setUsesKeptTexts(true);
+    return component;
+}
+
+QList<CIcalItem> CIcalMapping::changedOccurrences(const QString &uid)
+{
+    if (uid.isEmpty() || m_sources.find(uid).isEmpty() || !d->ensureLoaded())
+        return {};
+    QList<CIcalItem> occurrences;
+    for (const CIcalItem &item : m_uids.findAll(uid)) {
+        QString recurrence;
+        m_uids.uidOf(item, false, &recurrence);
+        if (!recurrence.isEmpty())
+            occurrences.append(item);
+    }
+    return d->composer.changedOccurrences(occurrences);
+}
+
 bool CIcalMapping::forEachComponent(CIcalKind kind, const QList<int> *ids,
                                     const std::function<bool(CIcalComponentPtr)> &sink)
 {
@@ -93,6 +115,14 @@ CIcalApplier::Options applierOptions(const CIcalMapping &mapping)
 bool CIcalMapping::apply(icalcomponent *component, icalcomponent *calendar, CIcalApplyReport &report)
 {
     return applyPrepared(prepare(component, calendar), report);
+}
+
+bool CIcalMapping::apply(icalcomponent *component, icalcomponent *calendar, CIcalApplyReport &report,
+                         const QByteArray &source)
+{
+    CIcalPrepared prepared = prepare(component, calendar);
+    prepared.source = source;
+    return applyPrepared(prepared, report);
 }
 
 CIcalPrepared CIcalMapping::prepare(icalcomponent *component, icalcomponent *calendar) const

@@ -113,6 +113,12 @@ public:
     /// CIcalKeptText) and everything else as it was, with a VTIMEZONE for
     /// every TZID named.
     CIcalComponentPtr toComponent(const CIcalItem &item);
+    /// The component of item composed of its row alone, as for an item of
+    /// this program's own.
+    CIcalComponentPtr toOwnComponent(const CIcalItem &item);
+    /// The occurrences of the series of uid, a recurring component of
+    /// another program whose text is kept, that were changed here.
+    QList<CIcalItem> changedOccurrences(const QString &uid);
     /// Calls sink with the component of every item of kind (all rows, or
     /// those of ids when given), in ID order, each as toComponent() gives
     /// it; sink takes the component and returns false to stop. False when the rows could not be read or sink
@@ -132,6 +138,10 @@ public:
     /// skipped. False on a failed write; the message is in the database's
     /// CDbError or errorText().
     bool apply(icalcomponent *component, icalcomponent *calendar, CIcalApplyReport &report);
+    /// apply(), and keeps source, the text the component came in, for its
+    /// item when the component holds anything this program does not own.
+    bool apply(icalcomponent *component, icalcomponent *calendar, CIcalApplyReport &report,
+               const QByteArray &source);
     /// apply() in two steps, for an import that reads its components in a
     /// thread of its own: prepare() uses libical alone (so it may run in
     /// another thread than the database's while libical is used there

@@ -311,7 +311,7 @@ bool CProjectTree::SelectProject(int id)
     if (currentItem() == node->item) {
         // Selecting the selected project again still makes it current.
         node->item->setSelected(true);
-        selectionChanged(node->item);
+        projectSelected(node->item);
     } else {
         setCurrentItem(node->item);
     }
@@ -369,10 +369,10 @@ QString CProjectTree::selectionFilter(int id) const
 void CProjectTree::onCurrentItemChanged(QTreeWidgetItem *current)
 {
     if (current)
-        selectionChanged(current);
+        projectSelected(current);
 }
 
-void CProjectTree::selectionChanged(QTreeWidgetItem *item)
+void CProjectTree::projectSelected(QTreeWidgetItem *item)
 {
     const Node *node = nodeOf(item);
     m_currentProject = node ? node->id : 0;

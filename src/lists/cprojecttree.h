@@ -149,7 +149,7 @@ private:
     Node *nodeOf(const QTreeWidgetItem *item) const;
     void clearNodes();
     void onCurrentItemChanged(QTreeWidgetItem *current);
-    void selectionChanged(QTreeWidgetItem *item);
+    void projectSelected(QTreeWidgetItem *item);
     bool rename(Node *node, const QString &name);
     void rebuildPaths(Node *node);
     void showPopupMenu(QTreeWidgetItem *item);

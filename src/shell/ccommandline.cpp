@@ -7,6 +7,7 @@
 #include "commandline/cerrorstreamprompt.h"
 #include "commandline/clistcommand.h"
 #include "commandline/runcommand.h"
+#include "store/headlessopen.h"
 
 #include <cstdio>
 #include <cstring>
@@ -95,9 +96,9 @@ int runCommandLine(int argc, char *argv[])
         if (std::strcmp(argv[1], verb.option) == 0)
             return verb.run ? verb.run(argc, argv) : -1;
     }
-    if (std::strcmp(argv[1], "--tray") == 0)
+    if (std::strcmp(argv[1], "--tray") == 0 || std::strcmp(argv[1], "--show-item") == 0)
         return -1;
     CErrorStreamPrompt::printError(u"unknown command %1 (plenvo --help lists the commands)"_s
-                                       .arg(QString::fromLocal8Bit(argv[1])));
+                                       .arg(cutForMessage(QString::fromLocal8Bit(argv[1]))));
     return 2;
 }

@@ -19,6 +19,8 @@
 #include "lists/clistmode.h"
 #include "lists/cmaintreeview.h"
 #include "lists/cprojecttree.h"
+#include "store/cgenrecordset.h"
+#include "todo/ctodomode.h"
 #include "lists/crowstylelistctrl.h"
 #include "print/creport.h"
 #include "log/cpurgelogdialog.h"
@@ -513,7 +515,7 @@ void CMainFrame::applyPaneSizes()
 {
     const int width = m_mainSplitter->width();
     const int height = m_mainSplitter->height();
-    const int bar = readSize(barColumn, defaultBarWidth);
+    const int bar = readSize(barColumn, std::max(defaultBarWidth, m_bar->sizeHint().width()));
     const int tree = readSize(treeColumn, std::min(width / 2, widestDefaultTreeColumn));
     const int list = std::max(0, width - bar - tree - 2 * m_mainSplitter->handleWidth());
     m_mainSplitter->setSizes({bar, tree, list});
@@ -571,6 +573,30 @@ void CMainFrame::setPanesEnabled(bool enabled)
     m_descriptionPane->setEnabled(enabled);
     m_lowerPane->listControl()->setEnabled(enabled);
     m_treePane->setEnabled(enabled);
+}
+
+void CMainFrame::showItem(const QString &kind, int id)
+{
+    // A dialog open on the file is not interrupted.
+    if (!appState().fileOpen || QApplication::activeModalWidget())
+        return;
+    if (kind != u"task"_s) {
+        m_listPane->ShowMode(ListModeId::Agenda, 0);
+        m_listPane->Today();
+        return;
+    }
+    std::unique_ptr<CGenRecordSet> rs;
+    if (!m_db.OpenFirst(rs, u"SELECT tTache.Projet FROM tTache WHERE tTache.ID = %1"_s.arg(id))) {
+        statusBar()->showMessage(u"The task of the alarm is no longer in the data file."_s, 10000);
+        return;
+    }
+    const int project = rs->GetFieldInt(0);
+    rs.reset();
+    m_listPane->ShowMode(ListModeId::Todo, 0);
+    m_treePane->tree()->SelectProject(project);
+    auto *todo = dynamic_cast<CTodoMode *>(m_listPane->currentMode());
+    if (!todo || !todo->showTask(id))
+        statusBar()->showMessage(u"The task of the alarm is not shown with the options of the list."_s, 10000);
 }
 
 bool CMainFrame::OpenDataFile(const QString &path)

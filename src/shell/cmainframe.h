@@ -47,6 +47,9 @@ public:
     /// the current file and hands it to the panes. false when no file is
     /// open afterwards.
     bool OpenDataFile(const QString &path);
+    /// Shows a task (kind "task": its project's todo list with its row
+    /// selected) or an event ("event": today's agenda) of the open file.
+    void showItem(const QString &kind, int id);
     /// Creates path as a copy of the template and opens it; unless
     /// noQuestion, asks whether to fill it with example content.
     bool NewDataFile(const QString &path, bool noQuestion);

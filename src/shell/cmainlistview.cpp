@@ -142,7 +142,8 @@ void CMainListView::buildHeader()
     m_userCaption->setObjectName(u"userCaption"_s);
     m_userCombo = new QComboBox(m_header);
     m_userCombo->setObjectName(u"userFilter"_s);
-    m_userCombo->setMinimumContentsLength(12);
+    // A nickname is at most 10 characters.
+    m_userCombo->setMinimumContentsLength(10);
     m_userCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_userCaption->setBuddy(m_userCombo);
     connect(m_userCombo, &QComboBox::activated, this, &CMainListView::onUserChosen);
@@ -152,10 +153,12 @@ void CMainListView::buildHeader()
     m_progress->setTextVisible(false);
     m_progress->setRange(0, 1);
     m_progress->setValue(0);
-    m_progress->setFixedWidth(140);
+    // The bar gives way first when the header is short of room; the count never does.
+    m_progress->setMinimumWidth(40);
+    m_progress->setMaximumWidth(140);
     m_countText = new QLabel(u"Done Task"_s, m_header);
     m_countText->setObjectName(u"countText"_s);
-    m_countText->setMinimumWidth(m_countText->fontMetrics().horizontalAdvance(u"Task(s): 00000 / Done: 00000  (100%)"_s));
+    m_countText->setMinimumWidth(m_countText->fontMetrics().horizontalAdvance(u"Task(s): 0000 / Done: 0000  (100%)"_s));
 
     m_projectCaption = new QLabel(u"Project"_s, m_header);
     m_projectCaption->setObjectName(u"projectCaption"_s);

@@ -4,6 +4,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -160,5 +162,9 @@ void CShortcutBar::updateFocusProxy()
 
 QSize CShortcutBar::sizeHint() const
 {
-    return QSize(itemIconSize + 24, QWidget::sizeHint().height());
+    // Wide enough for the folders' titles in the system font, however large.
+    int width = itemIconSize + 24;
+    for (const Folder &folder : m_folders)
+        width = std::max(width, folder.title->sizeHint().width());
+    return QSize(width, QWidget::sizeHint().height());
 }

@@ -1,6 +1,11 @@
 #include "csynccommandline.h"
 
+#include "appstate/cappstate.h"
+#include "commandline/cerrorstreamprompt.h"
 #include "store/cdatafile.h"
+#include "store/cdberror.h"
+#include "store/cgendatabase.h"
+#include "store/headlessopen.h"
 #include "sync/cdavclient.h"
 #include "sync/csecretstore.h"
 #include "sync/csyncjob.h"
@@ -97,6 +102,18 @@ int runSyncCommandLine(int argc, char *argv[])
         }
     }
     path = QFileInfo(path).absoluteFilePath();
+    {
+        // A file of another version, or of none, is refused as by every command.
+        CDbError error;
+        CGenDatabase db(&error);
+        CErrorStreamPrompt prompt;
+        const CAppState app;
+        if (const QString refused = openForCommand(db, prompt, app.templatePath(), path, CommandAccess::Reads);
+            !refused.isEmpty()) {
+            printError(refused);
+            return Failed;
+        }
+    }
 
     CSyncAccountRow account;
     QString problem;

@@ -18,18 +18,26 @@ namespace {
 const QString showRequest = u"show"_s;
 const QString openRequest = u"open"_s;
 const QString trayRequest = u"tray"_s;
+const QString itemRequest = u"item"_s;
+const QString showItemOption = u"--show-item"_s;
 
 } // namespace
 
 CWindowStart::CWindowStart(const QStringList &arguments)
 {
     QStringList files;
-    for (const QString &argument : arguments) {
-        if (argument == u"--tray"_s)
+    for (qsizetype at = 0; at < arguments.size(); ++at) {
+        const QString &argument = arguments.at(at);
+        if (argument == u"--tray"_s) {
             m_tray = true;
-        else
+        } else if (argument == showItemOption && at + 1 < arguments.size()) {
+            m_item = arguments.at(++at);
+        } else {
             files.append(argument);
+        }
     }
+    if (!m_item.isEmpty() && files.size() != 1)
+        m_problem = u"--show-item names the data file the item is in: --show-item <task|event>:<ID> <data file>"_s;
     if (files.size() > 1)
         m_problem = u"give one data file at most (plenvo --help lists the commands)"_s;
     else if (!files.isEmpty())
@@ -40,6 +48,8 @@ CWindowStart::CWindowStart(const QStringList &arguments)
 
 QStringList CWindowStart::request() const
 {
+    if (!m_item.isEmpty())
+        return {itemRequest, m_dataFile, m_item};
     if (!m_dataFile.isEmpty())
         return {openRequest, m_dataFile};
     return {m_tray ? trayRequest : showRequest};
@@ -69,6 +79,16 @@ QString CWindowStart::carryOut(const QStringList &request, CMainFrame &frame, CT
     const QString command = request.value(0);
     if (command == trayRequest)
         return QString();
+    if (command == itemRequest) {
+        tray.openWindow();
+        // An item of another file than the one shown cannot be shown by its ID.
+        if (request.value(1) != frame.database().path())
+            return u"Plenvo shows another data file than %1."_s.arg(request.value(1));
+        const QString kind = request.value(2).section(u':', 0, 0);
+        const int id = request.value(2).section(u':', 1).toInt();
+        QTimer::singleShot(0, &frame, [&frame, kind, id] { frame.showItem(kind, id); });
+        return QString();
+    }
     if (command != showRequest && command != openRequest)
         return u"Plenvo does not know the request \"%1\"."_s.arg(command);
     tray.openWindow();

@@ -7,9 +7,10 @@ class CInstanceChannel;
 class CMainFrame;
 class CTrayController;
 
-/// How the program with a window starts: "plenvo [<data file>]" or
-/// "plenvo --tray", and the hand-over to a Plenvo already running for the
-/// user.
+/// How the program with a window starts: "plenvo [<data file>]",
+/// "plenvo --tray" or "plenvo --show-item <task|event>:<ID> <data file>"
+/// (the alarm program's "Open"), and the hand-over to a Plenvo already
+/// running for the user.
 class CWindowStart
 {
 public:
@@ -38,5 +39,6 @@ private:
 
     QString m_problem;
     QString m_dataFile;
+    QString m_item;     // --show-item: "task:<ID>" or "event:<ID>"
     bool m_tray = false;
 };

@@ -44,9 +44,10 @@ void CAgendaRow::CopyFrom(const CListRow &other)
         cell.displayText = source.displayText;
         if (!source.item)
             continue;
-        cell.item = typeid(*source.item) == typeid(CTaskRow) ? std::unique_ptr<CListRow>(std::make_unique<CTaskRow>())
-                                                             : std::make_unique<CEventRecord>();
-        cell.item->CopyFrom(*source.item);
+        const CListRow &item = *source.item;
+        cell.item = typeid(item) == typeid(CTaskRow) ? std::unique_ptr<CListRow>(std::make_unique<CTaskRow>())
+                                                     : std::make_unique<CEventRecord>();
+        cell.item->CopyFrom(item);
     }
 }
 

@@ -95,6 +95,12 @@ bool changeWritten(const QString &folder, const std::function<void(QStringList &
     return out.commit();
 }
 
+/// Whether a program (this one or another) is writing the backup called name in folder.
+bool copyUnderWay(const QString &folder, const QString &name)
+{
+    return !QDir(folder).entryList({u'.' + name + u".partial-*"_s}, QDir::Files | QDir::Hidden).isEmpty();
+}
+
 /// Makes path a folder of the user's alone, unless it is a link to one the user chose.
 bool makePrivateFolder(const QString &path)
 {
@@ -252,19 +258,18 @@ std::unique_ptr<CBackupJob> CBackupStore::start(QString *error, int pagesPerStep
     QString name = stamp + extension;
     // A copy still being checked holds its name too.
     const auto taken = [this](const QString &candidate) {
-        const QString path = folder() + u'/' + candidate;
-        return QFileInfo::exists(path) || QFileInfo::exists(CBackupJob::partialName(path));
+        return QFileInfo::exists(folder() + u'/' + candidate) || copyUnderWay(folder(), candidate);
     };
     for (int n = 2; taken(name); ++n)
         name = stamp + u'-' + QString::number(n) + extension;
-    // Listed before it is written, so that it is never left unknown.
-    if (!changeWritten(folder(), [&name](QStringList &written) { written.append(name); })) {
-        *error = u"Cannot write %1"_s.arg(folder() + u'/' + writtenName);
-        return nullptr;
-    }
     auto job = std::make_unique<CBackupJob>(m_dataFile, folder() + u'/' + name, pagesPerStep);
     if (job->state() == CBackupJob::State::Failed) {
         *error = job->error();
+        return nullptr;
+    }
+    // Listed while its copy is under way, before it takes its name.
+    if (!changeWritten(folder(), [&name](QStringList &written) { written.append(name); })) {
+        *error = u"Cannot write %1"_s.arg(folder() + u'/' + writtenName);
         return nullptr;
     }
     return job;
@@ -304,8 +309,7 @@ void CBackupStore::prune() const
         }
         // The names of copies under way stay listed, those of copies that are gone do not.
         written.removeIf([&](const QString &name) {
-            return !stillThere.contains(name)
-                && !QFileInfo::exists(CBackupJob::partialName(folder() + u'/' + name))
+            return !stillThere.contains(name) && !copyUnderWay(folder(), name)
                 && !QFileInfo::exists(folder() + u'/' + name);
         });
     });

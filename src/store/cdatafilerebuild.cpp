@@ -251,7 +251,10 @@ bool CDataFileRebuild::copyRows(sqlite3 *source, sqlite3 *db, const QString &tab
             if (gap <= 1)
                 break;
             const auto middle = sqlite3_int64(sqlite3_uint64(failed) + gap / 2);
-            (readsOn(seek(middle)) ? passed : failed) = middle;
+            if (readsOn(seek(middle)))
+                passed = middle;
+            else
+                failed = middle;
         }
         next = passed;
         stepped = seek(passed);

@@ -186,6 +186,19 @@ bool CCalDavSession::failed(const CDavReply &reply, const QString &what)
     return false;
 }
 
+bool CCalDavSession::readAnswer(const CDavReply &reply, const QString &what, const QString &content,
+                                CDavMultistatus *answer)
+{
+    if (reply.status != 207)
+        return failed(reply, what);
+    QString problem;
+    if (!answer->parse(reply.body, &problem)) {
+        m_error = u"The server's %1 cannot be read: %2"_s.arg(content, problem);
+        return false;
+    }
+    return true;
+}
+
 bool CCalDavSession::multistatus(const CDavRequest &request, CDavMultistatus *answer, int expected)
 {
     const CDavReply reply = m_client.send(request);
@@ -308,14 +321,10 @@ bool CCalDavSession::syncCollection(const QUrl &collection, const QString &token
             *supported = false;
             return true;
         }
-        if (reply.status != 207)
-            return failed(reply, u"list the changes of %1"_s.arg(collection.path()));
         CDavMultistatus answer;
-        QString problem;
-        if (!answer.parse(reply.body, &problem)) {
-            m_error = u"The server's list of changes of %1 cannot be read: %2"_s.arg(collection.path(), problem);
+        if (!readAnswer(reply, u"list the changes of %1"_s.arg(collection.path()),
+                        u"list of changes of %1"_s.arg(collection.path()), &answer))
             return false;
-        }
         bool truncated = false;
         const qsizetype before = listing.entries.size();
         for (const CDavResource &resource : answer.resources) {
@@ -406,14 +415,10 @@ bool CCalDavSession::fetchBatches(const QUrl &collection, const QStringList &hre
             answered->insert(batches[i].constFirst());
             continue;
         }
-        if (reply.status != 207)
-            return failed(reply, u"send the items of %1"_s.arg(collection.path()));
         CDavMultistatus answer;
-        QString problem;
-        if (!answer.parse(reply.body, &problem)) {
-            m_error = u"The server's items of %1 cannot be read: %2"_s.arg(collection.path(), problem);
+        if (!readAnswer(reply, u"send the items of %1"_s.arg(collection.path()),
+                        u"items of %1"_s.arg(collection.path()), &answer))
             return false;
-        }
         for (CDavResource &resource : answer.resources) {
             const QString href = memberHref(collection, resource.href);
             if (href.isEmpty() || answered->contains(href))
@@ -478,35 +483,38 @@ bool CCalDavSession::upload(const QUrl &collection, const std::vector<Upload> &u
     return ok;
 }
 
-bool CCalDavSession::properties(const QUrl &collection, CCalendarCollection *properties, bool *gone)
+bool CCalDavSession::properties(const std::vector<QUrl> &collections, std::vector<CCalendarCollection> *properties,
+                                std::vector<bool> *gone)
 {
-    *gone = false;
     const QByteArray body = R"(<?xml version="1.0" encoding="utf-8"?><d:propfind )" + calendarNamespaces
         + "><d:prop><d:resourcetype/><d:displayname/><a:calendar-color/><c:supported-calendar-component-set/>"
           "</d:prop></d:propfind>";
-    const CDavReply reply = m_client.send(davRequest("PROPFIND", collection, body, "0"));
-    m_last = reply;
-    if (reply.answered() && (reply.status == 404 || reply.status == 410)) {
-        *gone = true;
-        return true;
-    }
-    if (reply.status != 207)
-        return failed(reply, u"describe the calendar %1"_s.arg(collection.path()));
-    CDavMultistatus answer;
-    QString problem;
-    if (!answer.parse(reply.body, &problem)) {
-        m_error = u"The server's description of %1 cannot be read: %2"_s.arg(collection.path(), problem);
-        return false;
-    }
-    const QString self = normalHref(collection, collection.path());
-    for (const CDavResource &resource : answer.resources) {
-        if (normalHref(collection, resource.href) != self)
+    std::vector<CDavRequest> requests;
+    for (const QUrl &collection : collections)
+        requests.push_back(davRequest("PROPFIND", collection, body, "0"));
+    const std::vector<CDavReply> replies = m_client.sendAll(requests);
+    properties->assign(collections.size(), CCalendarCollection());
+    gone->assign(collections.size(), true);
+    for (std::size_t i = 0; i < collections.size(); ++i) {
+        const QUrl &collection = collections[i];
+        const CDavReply &reply = replies[i];
+        m_last = reply;
+        if (reply.answered() && (reply.status == 404 || reply.status == 410))
             continue;
-        *properties = CCalendarCollection{collection, resource.displayName, resource.color, resource.components};
-        *gone = !resource.isCalendar;
-        return true;
+        CDavMultistatus answer;
+        if (!readAnswer(reply, u"describe the calendar %1"_s.arg(collection.path()),
+                        u"description of %1"_s.arg(collection.path()), &answer))
+            return false;
+        const QString self = normalHref(collection, collection.path());
+        for (const CDavResource &resource : answer.resources) {
+            if (normalHref(collection, resource.href) != self)
+                continue;
+            (*properties)[i] = CCalendarCollection{collection, resource.displayName, resource.color, resource.components};
+            // Something else now stands at the address; a server that does
+            // not say what it is is taken at its word.
+            (*gone)[i] = resource.typeGiven && !resource.isCalendar;
+        }
     }
-    *gone = true;
     return true;
 }
 

@@ -114,9 +114,11 @@ public:
     /// DELETE with If-Match; gone already counts as done.
     bool remove(const QUrl &collection, const std::vector<Upload> &removals, std::vector<UploadResult> *results);
 
-    /// The name, colour and components of the calendar at collection;
-    /// *gone when nothing is there, or something that is not a calendar.
-    bool properties(const QUrl &collection, CCalendarCollection *properties, bool *gone);
+    /// The name, colour and components of the calendar at each of
+    /// collections, asked for at once; gone when nothing is there, or
+    /// something that is not a calendar.
+    bool properties(const std::vector<QUrl> &collections, std::vector<CCalendarCollection> *properties,
+                    std::vector<bool> *gone);
     /// The collection's own properties and ETag (etag empty when the server
     /// gives none), and whether it holds no item at all.
     bool describe(const QUrl &collection, CCalendarCollection *properties, QString *etag, bool *empty);
@@ -145,6 +147,9 @@ public:
 private:
     bool multistatus(const CDavRequest &request, CDavMultistatus *answer, int expected = 207);
     bool failed(const CDavReply &reply, const QString &what);
+    /// The multi-status of reply; false after failed(reply, what) when it
+    /// is none, or with content named in the message when it cannot be read.
+    bool readAnswer(const CDavReply &reply, const QString &what, const QString &content, CDavMultistatus *answer);
     /// The items of a listing, each once, inside the collection; the
     /// others are noted in m_refused.
     void takeListed(const QUrl &collection, const CDavMultistatus &answer, CCollectionChanges *changes);

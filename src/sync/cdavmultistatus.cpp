@@ -45,6 +45,7 @@ void readProp(QXmlStreamReader &xml, CDavResource &into)
         } else if (is(xml, caldavNs, u"calendar-home-set")) {
             into.calendarHome = readHref(xml);
         } else if (is(xml, davNs, u"resourcetype")) {
+            into.typeGiven = true;
             while (xml.readNextStartElement()) {
                 if (is(xml, caldavNs, u"calendar"))
                     into.isCalendar = true;
@@ -88,6 +89,7 @@ void readPropstat(QXmlStreamReader &xml, CDavResource &resource)
     take(resource.calendarHome, found.calendarHome);
     take(resource.components, found.components);
     resource.isCalendar = resource.isCalendar || found.isCalendar;
+    resource.typeGiven = resource.typeGiven || found.typeGiven;
 }
 
 CDavResource readResponse(QXmlStreamReader &xml)

@@ -21,6 +21,8 @@ struct CDavResource {
     QString principal;
     QString calendarHome;
     bool isCalendar = false;
+    /// The server gave the resource type (isCalendar says what it is).
+    bool typeGiven = false;
     /// The components a calendar collection accepts (VTODO, VEVENT); empty
     /// when the server did not say, which means all.
     QStringList components;

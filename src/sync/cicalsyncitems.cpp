@@ -41,6 +41,10 @@ const char ruleRows[] =
     "t.Param2, t.Heure, t.JourAvantCopie, t.DateDerniereCopie FROM tPeriodique t";
 constexpr int carriedColumns = 8;   // 1..8 of the task and log rows
 
+const QString changedOccurrenceNote =
+    u"Conflict: this occurrence of a recurring item was changed here, and the recurring item changed on the "
+    "server; the occurrence now stands as the server has it. This copy holds it as it was changed here."_s;
+
 QString hashOf(const CQuery &row, int from, int to)
 {
     QCryptographicHash hash(QCryptographicHash::Sha1);
@@ -389,11 +393,12 @@ CParsedRemote CIcalSyncItems::parse(const QByteArray &data)
     return parsed;
 }
 
-bool CIcalSyncItems::applyComponent(icalcomponent *component, icalcomponent *calendar, CLocalItem *item)
+bool CIcalSyncItems::applyComponent(icalcomponent *component, icalcomponent *calendar, CLocalItem *item,
+                                    const QByteArray &source)
 {
     const QString uid = QString::fromUtf8(icalcomponent_get_uid(component));
     CIcalApplyReport report;
-    if (!mapping().apply(component, calendar, report))
+    if (!mapping().apply(component, calendar, report, source))
         return false;
     const std::optional<CIcalItem> stored = mapping().uids().find(uid);
     if (!stored) {
@@ -416,8 +421,27 @@ bool CIcalSyncItems::store(const QByteArray &data, CLocalItem *item)
     const QString uid = QString::fromUtf8(icalcomponent_get_uid(component));
     if (item->id != 0 && item->uid != uid && !mapping().uids().bind({kindOf(item->table), int(item->id)}, uid))
         return false;
+    // An occurrence of the series changed here would be put back as the
+    // server has it: a copy keeps the change.
+    if (!keepChangedOccurrences(uid))
+        return false;
     // The object as it came: what is written back starts from it.
-    return applyComponent(component, object.get(), item) && mapping().sources().keep(uid, QString(), data);
+    return applyComponent(component, object.get(), item, data);
+}
+
+bool CIcalSyncItems::keepChangedOccurrences(const QString &uid)
+{
+    for (const CIcalItem &occurrence : mapping().changedOccurrences(uid)) {
+        CIcalComponentPtr component = mapping().toOwnComponent(occurrence);
+        if (!component)
+            return false;
+        removeProperties(component.get(), ICAL_RECURRENCEID_PROPERTY);
+        putNote(component.get(), changedOccurrenceNote);
+        CLocalItem copy;
+        if (!applyComponent(component.get(), nullptr, &copy))
+            return false;
+    }
+    return true;
 }
 
 bool CIcalSyncItems::remove(const CLocalItem &item)

@@ -47,8 +47,13 @@ private:
     CIcalMapping &mapping();
     CIcalKind kindOf(const QString &table) const;
     QString tableOf(CIcalKind kind) const;
-    /// Applies component (of calendar) and finds the row it went to.
-    bool applyComponent(icalcomponent *component, icalcomponent *calendar, CLocalItem *item);
+    /// Copies, with a note, the occurrences of the series of uid changed
+    /// here, before the server's version of the series replaces them.
+    bool keepChangedOccurrences(const QString &uid);
+    /// Applies component (of calendar) and finds the row it went to; the
+    /// row keeps source, the object the component came in, when given.
+    bool applyComponent(icalcomponent *component, icalcomponent *calendar, CLocalItem *item,
+                        const QByteArray &source = QByteArray());
     /// The calendar object of item and its VTODO or VEVENT in it, with its
     /// UID; both null when the row is gone.
     struct Object

@@ -107,7 +107,8 @@ QString CSyncReport::summary() const
     if (!ok) {
         if (requests == 0 || authenticationFailed || !untrustedCertificate.isEmpty())
             return error;
-        QString kept = u" Nothing received from the server was stored."_s;
+        QString kept = received == 0 ? u" Nothing received from the server was stored."_s
+                                     : u" Only the %1 items received before the failure were stored."_s.arg(received);
         if (sent > 0)
             kept += sent == 1 ? u" The 1 item the server took is noted as sent."_s
                               : u" The %1 items the server took are noted as sent."_s.arg(sent);
@@ -120,19 +121,18 @@ QString CSyncReport::summary() const
         parts.append(u"%1 removed here"_s.arg(removedHere));
     if (removedThere)
         parts.append(u"%1 removed on the server"_s.arg(removedThere));
-    if (conflicts)
-        parts.append(conflicts == 1 ? u"1 conflict (both versions kept)"_s
-                                    : u"%1 conflicts (both versions kept)"_s.arg(conflicts));
-    if (unreadable)
-        parts.append(u"%1 unreadable on the server (skipped)"_s.arg(unreadable));
-    if (missing)
-        parts.append(u"%1 listed but not sent by the server (asked again next time)"_s.arg(missing));
-    if (uidClashes)
-        parts.append(uidClashes == 1 ? u"1 item on the server with the UID of another (left there)"_s
-                                     : u"%1 items on the server with the UID of another (left there)"_s.arg(uidClashes));
-    if (refused)
-        parts.append(refused == 1 ? u"1 address outside the calendar ignored"_s
-                                  : u"%1 addresses outside the calendar ignored"_s.arg(refused));
+    // A count that is not 0, in the words for one or for several.
+    auto add = [&parts](int count, const QString &one, const QString &several) {
+        if (count)
+            parts.append(count == 1 ? one : several.arg(count));
+    };
+    add(conflicts, u"1 conflict (both versions kept)"_s, u"%1 conflicts (both versions kept)"_s);
+    add(unreadable, u"1 unreadable on the server (skipped)"_s, u"%1 unreadable on the server (skipped)"_s);
+    add(missing, u"1 listed but not sent by the server (asked again next time)"_s,
+        u"%1 listed but not sent by the server (asked again next time)"_s);
+    add(uidClashes, u"1 item on the server with the UID of another (left there)"_s,
+        u"%1 items on the server with the UID of another (left there)"_s);
+    add(refused, u"1 address outside the calendar ignored"_s, u"%1 addresses outside the calendar ignored"_s);
     return u"Synced: "_s + parts.join(u", "_s) + u'.';
 }
 
@@ -168,6 +168,11 @@ CSyncReport CSyncEngine::run()
     std::vector<std::unique_ptr<CSyncLocalItems>> locals;
     for (const CSyncCollectionRow &collection : collections)
         locals.push_back(m_localItems(m_db, collection.component));
+    std::vector<CCalendarCollection> described;
+    if (!checkCollections(collections, &described, report)) {
+        report.requests = m_client.requestCount() - requestsBefore;
+        return report;
+    }
 
     bool again = true;
     for (int round = 0; round < maximumRounds && again; ++round) {
@@ -183,6 +188,11 @@ CSyncReport CSyncEngine::run()
             Work work;
             work.collection = &collections[i];
             work.local = locals[i].get();
+            // A calendar renamed on the server takes its new name here.
+            if (!described[i].displayName.isEmpty() && described[i].displayName != collections[i].displayName) {
+                work.newName = described[i].displayName;
+                work.newColor = described[i].color.isEmpty() ? collections[i].color : described[i].color;
+            }
             works.push_back(std::move(work));
             reached = exchange(works.back(), report);
         }
@@ -248,26 +258,6 @@ bool CSyncEngine::exchange(Work &work, CSyncReport &report)
         stateByKey.insert(states[i].localTable + u':' + QString::number(states[i].localId), i);
         if (!states[i].uid.isEmpty())
             stateByUid.insert(states[i].uid, i);
-    }
-
-    // The calendar itself: still there, under which name, for which items.
-    CCalendarCollection properties;
-    bool gone = false;
-    if (!session.properties(url, &properties, &gone))
-        return fail(session.error());
-    if (gone) {
-        report.calendarGone = true;
-        return fail(u"The calendar \"%1\" for the %2 is no longer on the server %3. The %2 stay in this data file; "
-                    "choose or create another calendar for them."_s.arg(name, kindName(collection.component), url.host()));
-    }
-    if (!properties.accepts(collection.component)) {
-        report.calendarGone = true;
-        return fail(u"The calendar \"%1\" on the server %2 does not take %3. The %3 stay in this data file; "
-                    "choose or create another calendar for them."_s.arg(name, url.host(), kindName(collection.component)));
-    }
-    if (!properties.displayName.isEmpty() && properties.displayName != collection.displayName) {
-        work.newName = properties.displayName;
-        work.newColor = properties.color.isEmpty() ? collection.color : properties.color;
     }
 
     // What changed on the server.
@@ -594,6 +584,40 @@ bool CSyncEngine::exchange(Work &work, CSyncReport &report)
     if (!work.reached)
         return fail(session.error());
     report.refused += int(session.refusedHrefs().size());
+    return true;
+}
+
+bool CSyncEngine::checkCollections(const std::vector<CSyncCollectionRow> &collections,
+                                   std::vector<CCalendarCollection> *described, CSyncReport &report)
+{
+    CCalDavSession session(m_client);
+    std::vector<QUrl> urls;
+    for (const CSyncCollectionRow &collection : collections)
+        urls.emplace_back(collection.url);
+    std::vector<bool> gone;
+    if (!session.properties(urls, described, &gone)) {
+        report.error = session.error();
+        report.authenticationFailed = session.authenticationFailed();
+        report.untrustedCertificate = session.lastReply().untrustedCertificate;
+        report.untrustedFingerprint = session.lastReply().untrustedFingerprint;
+        return false;
+    }
+    for (std::size_t i = 0; i < collections.size(); ++i) {
+        const CSyncCollectionRow &collection = collections[i];
+        const QString name = collection.displayName.isEmpty() ? urls[i].path() : collection.displayName;
+        const QString kind = kindName(collection.component);
+        if (gone[i]) {
+            report.error = u"The calendar \"%1\" for the %2 is no longer on the server %3. The %2 stay in this data "
+                           "file; choose or create another calendar for them."_s.arg(name, kind, urls[i].host());
+        } else if (!(*described)[i].accepts(collection.component)) {
+            report.error = u"The calendar \"%1\" on the server %2 does not take %3. The %3 stay in this data file; "
+                           "choose or create another calendar for them."_s.arg(name, urls[i].host(), kind);
+        } else {
+            continue;
+        }
+        report.calendarGone = true;
+        return false;
+    }
     return true;
 }
 

@@ -81,6 +81,11 @@ private:
     /// Asks the server, decides and sends for one collection; false when
     /// the round cannot go on.
     bool exchange(Work &work, CSyncReport &report);
+    /// Each collection still a calendar on the server, for its kind of
+    /// items (its name and colour there in described); false with the
+    /// reason in report otherwise.
+    bool checkCollections(const std::vector<CSyncCollectionRow> &collections,
+                          std::vector<CCalendarCollection> *described, CSyncReport &report);
     /// What changed on the server since the collection's token, or all of
     /// it in a whole listing (no token, or one the server no longer knows),
     /// where each item the file knew and the listing leaves out is removed.

@@ -8,11 +8,8 @@
 #include "store/cgenrecordset.h"
 #include "store/cversioncheck.h"
 
-#include <QCryptographicHash>
-#include <QDir>
 #include <QFileInfo>
 #include <QLockFile>
-#include <QStandardPaths>
 
 using namespace Qt::StringLiterals;
 
@@ -53,13 +50,11 @@ bool CSyncJob::readAccount(const QString &path, CSyncAccountRow *account, QStrin
 
 QString CSyncJob::lockPath(const QString &path)
 {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (folder.isEmpty())
-        folder = QDir::tempPath();
-    const QString canonical = QFileInfo(path).canonicalFilePath();
-    const QByteArray digest = QCryptographicHash::hash((canonical.isEmpty() ? path : canonical).toUtf8(),
-                                                       QCryptographicHash::Sha256).toHex().left(24);
-    return folder + u"/plenvo-sync-"_s + QString::fromLatin1(digest) + u".lock"_s;
+    // Beside the data file, where SQLite keeps its journal: the window and a
+    // cron job, which may see different environments, meet there.
+    const QFileInfo file(path);
+    const QFileInfo canonical(file.canonicalFilePath().isEmpty() ? file.absoluteFilePath() : file.canonicalFilePath());
+    return canonical.absolutePath() + u"/."_s + canonical.fileName() + u".sync-lock"_s;
 }
 
 CSyncReport CSyncJob::run(const QString &path, const QString &password)

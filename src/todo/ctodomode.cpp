@@ -472,6 +472,13 @@ void CTodoMode::OnRowDoubleClick(ListHit &hit)
     OnRowSelected(hit);
 }
 
+bool CTodoMode::showTask(int taskId)
+{
+    ListHit hit{-1, TaskColumn, -1};
+    selectTask(taskId, hit);
+    return hit.row >= 0;
+}
+
 void CTodoMode::selectTask(int taskId, ListHit &hit)
 {
     const auto found = std::find_if(rows().begin(), rows().end(), [taskId](const std::unique_ptr<CListRow> &row) {

@@ -70,6 +70,8 @@ public:
 
     /// Todo all: the tasks of every project, in the current sort order.
     bool TodoAll();
+    /// Selects the task's row when the list shows it; false otherwise.
+    bool showTask(int taskId);
     /// Removes the marked tasks (status 3) the list shows, after asking.
     void RemoveMarkedTasks() override;
     /// Checks the projects filter selects before they are removed: no

@@ -75,13 +75,16 @@ TEST_F(AgendaGridTest, EmptyAgendaShowsTheWorkingHoursInAlternatingShades)
             titles.append(list.model()->headerData(column, Qt::Horizontal, Qt::ToolTipRole).toString());
         EXPECT_EQ(titles, c.headers);
         EXPECT_EQ(list.columnWidth(0), 0);
-        EXPECT_EQ(list.columnWidth(1), 50);
+        // The hours fit in the list's font; 50 at least.
+        const int time = list.columnWidth(1);
+        EXPECT_GE(time, 50);
+        EXPECT_GT(time, list.fontMetrics().horizontalAdvance(u"00:00"_s));
         // The days share the rest of the width, also after a resize.
         for (const int width : {850, 610}) {
             list.resize(width, 500);
             QApplication::processEvents();
-            const int share = (list.viewport()->width() - 50) / c.days;
-            int total = 50;
+            const int share = (list.viewport()->width() - time) / c.days;
+            int total = time;
             for (int column = 2; column < list.columnCount(); ++column) {
                 EXPECT_GE(list.columnWidth(column), share);
                 EXPECT_LE(list.columnWidth(column), share + 1);
@@ -408,6 +411,21 @@ TEST_F(AgendaGridTest, TheNextListOnTheControlHasColumnsOfItsOwn)
         EXPECT_FALSE(list.header()->isSectionHidden(column)) << column;
         EXPECT_EQ(list.header()->sectionResizeMode(column), QHeaderView::Interactive) << column;
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AgendaTest, TheHoursFitTheirColumnInALargeFont)
+{
+    QFont large = list.font();
+    large.setPointSize(18);
+    list.setFont(large);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    show(1);
+    EXPECT_GE(list.columnWidth(1), list.fontMetrics().horizontalAdvance(u"00:00"_s) + 12) << "not cut to 08...";
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include "store/alarmlistmarker.h"
 #include "testdatafile.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -153,8 +155,11 @@ TEST_F(BellwickListTest, NothingDueEndsWithoutAWindow)
 
 TEST_F(BellwickListTest, ALaterStartHandsItsAlarmsToTheOpenWindow)
 {
-    std::unique_ptr<QProcess> first = startBellwick({file.path(), alarmListMarker()}, u"wait 2500;dump;click allAlarmOk"_s,
-                                                    startTime);
+    // The first window stays open until the second program has ended.
+    const QTemporaryDir handshake;
+    const QString secondEnded = handshake.filePath(u"second-ended"_s);
+    std::unique_ptr<QProcess> first = startBellwick(
+        {file.path(), alarmListMarker()}, u"until %1;dump;click allAlarmOk"_s.arg(secondEnded), startTime);
     (void)QTest::qWaitFor([&] { return file.intValue(u"SELECT count(*) FROM tTache WHERE Alarme = 0"_s) >= 3; }, 20000);
     ASSERT_EQ(links(), u"T1=0 T2=0 T3=0 T4=14 T5=15 E1=0 E2=0"_s) << "the first window took the due alarms";
 
@@ -162,6 +167,7 @@ TEST_F(BellwickListTest, ALaterStartHandsItsAlarmsToTheOpenWindow)
     // leaves it to the first window, which has taken it when the second ends.
     file.exec(u"UPDATE tAlarme SET DateAlarme = '2024-05-01 09:50:00' WHERE ID = 14"_s);
     const BellwickResult second = run(u"dump"_s);
+    ASSERT_TRUE(QFile(secondEnded).open(QIODevice::WriteOnly));
     EXPECT_EQ(second.exitCode, 0);
     EXPECT_TRUE(second.value(u"title"_s).isNull()) << "no second window";
     EXPECT_EQ(links(), u"T1=0 T2=0 T3=0 T4=0 T5=15 E1=0 E2=0"_s);

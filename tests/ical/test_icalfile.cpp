@@ -517,3 +517,73 @@ TEST_F(IcalFileTest, ATaskCopiedToTheLogKeepsItsUidAndIsExportedCompleted)
     expected.sort();
     EXPECT_EQ(uidsOf(after), expected);
 }
+
+TEST_F(IcalFileTest, ValidFilesImportAsTheyMeanAndSayWhatTheySkip)
+{
+    const QByteArray head = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:x\r\n";
+    const struct {
+        const char *name;
+        QByteArray components;
+        QStringList rows;       // as items() gives them
+        int added;
+        QStringList notes;      // each in some note of the report
+    } cases[] = {
+        {"properties that do not map are skipped and named",
+         "BEGIN:VTODO\r\nUID:t\r\nSUMMARY:Linked\r\nRELATED-TO;VALUE=UID:parent\r\nCLASS;VALUE=UID:x\r\n"
+         "LOCATION:Hall\r\nLOCATION:Annex\r\nX-FOO:\r\nEND:VTODO\r\n"
+         "BEGIN:VJOURNAL\r\nUID:j\r\nSUMMARY:diary\r\nEND:VJOURNAL\r\n"
+         "BEGIN:VEVENT\r\nUID:e\r\nSUMMARY:Conference\r\nDTSTART;VALUE=DATE:20270201\r\n"
+         "DTEND;VALUE=DATE:20270206\r\nEND:VEVENT\r\n",
+         {u"event|Conference|2027-02-01 |2|"_s, u"task|Linked||1|2|Imported|"_s},
+         2,
+         {u"CLASS, LOCATION (2), RELATED-TO, VJOURNAL, X-"_s}},
+        {"an event without a start says so",
+         "BEGIN:VEVENT\r\nUID:e\r\nSUMMARY:Somewhen\r\nEND:VEVENT\r\n",
+         {},
+         0,
+         {u"\"Somewhen\": an event without a start was skipped"_s}},
+        {"COMPLETED beside NEEDS-ACTION is not done",
+         "BEGIN:VTODO\r\nUID:a\r\nSUMMARY:Again\r\nSTATUS:NEEDS-ACTION\r\nCOMPLETED:20261201T100000Z\r\nEND:VTODO\r\n"
+         "BEGIN:VTODO\r\nUID:b\r\nSUMMARY:Done\r\nCOMPLETED:20261201T100000Z\r\nEND:VTODO\r\n"
+         "BEGIN:VTODO\r\nUID:c\r\nSUMMARY:All of it\r\nPERCENT-COMPLETE:100\r\nEND:VTODO\r\n",
+         {u"task|Again||1|2|Imported|"_s, u"task|All of it||2|2|Imported|"_s, u"task|Done||2|2|Imported|"_s},
+         3,
+         {}},
+        {"spaces around a summary and a UID are kept",
+         "BEGIN:VTODO\r\nUID: spaced \r\nSUMMARY:  indented, and after  \r\nEND:VTODO\r\n",
+         {u"task|  indented, and after  ||1|2|Imported|"_s},
+         1,
+         {}},
+        {"one UID twice is reported",
+         "BEGIN:VTODO\r\nUID:twice\r\nSUMMARY:First\r\nEND:VTODO\r\n"
+         "BEGIN:VTODO\r\nUID:twice\r\nSUMMARY:Second\r\nEND:VTODO\r\n",
+         {u"task|Second||1|2|Imported|"_s},
+         1,
+         {u"\"Second\": the UID twice names an item before it in the file, which this one replaced"_s}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TestDataFile file;
+        file.exec(u"INSERT INTO tCollaborateur (Nom, Initiales) VALUES ('Me', 'me')"_s);
+        CIcalImport importer(file.db);
+        ASSERT_TRUE(importer.loadText(head + c.components + "END:VCALENDAR\r\n")) << importer.errorText().toStdString();
+        CIcalApplyReport report;
+        importer.run(report);
+        EXPECT_EQ(items(file).join(u'\n'), sorted(c.rows).join(u'\n'));
+        EXPECT_EQ(report.added, c.added);
+        const QString notes = report.notes.join(u'\n');
+        for (const QString &note : c.notes)
+            EXPECT_TRUE(notes.contains(note)) << notes.toStdString();
+    }
+    // The UID kept with its spaces names the item in the next import.
+    TestDataFile file;
+    file.exec(u"INSERT INTO tCollaborateur (Nom, Initiales) VALUES ('Me', 'me')"_s);
+    for (int round = 0; round < 2; ++round) {
+        CIcalImport importer(file.db);
+        ASSERT_TRUE(importer.loadText(head + "BEGIN:VTODO\r\nUID: spaced \r\nSUMMARY:x\r\nEND:VTODO\r\nEND:VCALENDAR\r\n"));
+        CIcalApplyReport report;
+        importer.run(report);
+        EXPECT_EQ(report.added, round == 0 ? 1 : 0);
+    }
+    EXPECT_EQ(file.value(u"SELECT UID FROM tIcalUid"_s), u" spaced "_s);
+}

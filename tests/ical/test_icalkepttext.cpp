@@ -307,3 +307,51 @@ TEST_F(IcalKeptTextTest, AnOccurrenceChangedHereGoesOutAsAnOverrideOfItsSeries)
     importText(other, exported);
     EXPECT_EQ(rowsOf(other), rowsOf(file));
 }
+
+TEST_F(IcalKeptTextTest, APeriodicTodoIsDueAfterItsStart)
+{
+    TestDataFile file;
+    fillEveryKind(file);
+    const QByteArray text = exportText(file);
+    int rules = 0;
+    for (qsizetype at = text.indexOf("BEGIN:VTODO"); at >= 0; at = text.indexOf("BEGIN:VTODO", at + 1)) {
+        const QList<QByteArray> lines = componentLines(text.mid(at), "VTODO");
+        QByteArray start, due;
+        bool periodic = false;
+        for (const QByteArray &line : lines) {
+            if (line.startsWith("DTSTART"))
+                start = line.mid(line.indexOf(':') + 1);
+            else if (line.startsWith("DUE"))
+                due = line.mid(line.indexOf(':') + 1);
+            periodic = periodic || line.startsWith("RRULE:");
+        }
+        if (!periodic)
+            continue;
+        ++rules;
+        EXPECT_GT(due, start) << lines.join('\n').constData();
+    }
+    EXPECT_EQ(rules, 2);
+}
+
+TEST_F(IcalKeptTextTest, LongTextsTheRowHoldsAreKeptAsADigestAndWrittenAsTheyCame)
+{
+    const QByteArray event =
+        "BEGIN:VEVENT\r\nUID:long@other\r\nDTSTAMP:20261201T080000Z\r\n"
+        "SUMMARY;LANGUAGE=en:A summary long enough to be kept as a digest\\, with a comma\r\n"
+        "DESCRIPTION;ALTREP=\"cid:part1\":A description that runs on over the seventy-five octets of one line "
+        "and is folded\r\n"
+        "DTSTART:20270114T090000Z\r\nLOCATION:Room 4\r\nEND:VEVENT\r\n";
+    TestDataFile file;
+    importText(file, wrap(event));
+    const QString kept = file.value(u"SELECT Source FROM tIcalSource"_s);
+    EXPECT_FALSE(kept.contains(u"long enough"_s)) << kept.toStdString();
+    EXPECT_TRUE(kept.contains(u"LOCATION:Room 4"_s));
+
+    const QList<QByteArray> original = componentLines(asLibicalWrites(wrap(event)), "VEVENT");
+    EXPECT_TRUE(keepsLines(original, componentLines(exportText(file), "VEVENT"), {"DTSTAMP"}));
+
+    file.exec(u"UPDATE tEvent SET Description = 'Short now'"_s);
+    const QList<QByteArray> changed = componentLines(exportText(file), "VEVENT");
+    EXPECT_TRUE(keepsLines(original, changed, {"DTSTAMP", "DESCRIPTION"}));
+    EXPECT_TRUE(changed.contains("DESCRIPTION;ALTREP=\"cid:part1\":Short now")) << changed.join('\n').constData();
+}

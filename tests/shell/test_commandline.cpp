@@ -280,6 +280,10 @@ TEST_F(CommandLine, BadArgumentsGetAOneLineReasonAndChangeNothing)
     const PlenvoRun::Result unknown = plenvo.run({u"--frobnicate"_s});
     EXPECT_EQ(unknown.exitCode, 2);
     EXPECT_EQ(unknown.errors, u"plenvo: unknown command --frobnicate (plenvo --help lists the commands)\n"_s);
+    const PlenvoRun::Result longCommand = plenvo.run({u"--"_s + QString(100000, u'f')});
+    EXPECT_EQ(longCommand.exitCode, 2);
+    EXPECT_EQ(longCommand.errors, u"plenvo: unknown command --%1... (100002 characters) (plenvo --help lists the commands)\n"_s
+                                .arg(QString(58, u'f')));
 }
 
 TEST_F(CommandLine, RefusesFilesItCannotUseAndUpgradesNone)
@@ -359,7 +363,7 @@ TEST_F(CommandLine, RefusesFilesOfANewerOrNoVersionAndLeavesThemAsTheyAre)
         const QByteArray before = contentOf(data.path());
         const QString message = c.message.contains(u"%1"_s) ? c.message.arg(data.path()) : c.message;
         for (const QStringList &arguments : {QStringList{u"--add-task"_s, u"Tap"_s}, QStringList{u"--done"_s, u"Home:1"_s},
-                                             QStringList{u"--list"_s, u"todo"_s}}) {
+                                             QStringList{u"--list"_s, u"todo"_s}, QStringList{u"--sync"_s}}) {
             SCOPED_TRACE(arguments.first().toStdString());
             const PlenvoRun::Result result = run(arguments);
             EXPECT_EQ(result.exitCode, 1);

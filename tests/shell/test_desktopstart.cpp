@@ -140,6 +140,10 @@ TEST_F(DesktopStart, WrongStartsEndAtOnce)
     EXPECT_EQ(twoFiles.errors, u"plenvo: give one data file at most (plenvo --help lists the commands)\n"_s);
     const PlenvoRun::Result trayWithFile = plenvo.run({u"--tray"_s, home.path()});
     EXPECT_EQ(trayWithFile.exitCode, 2);
+    const PlenvoRun::Result itemWithoutFile = plenvo.run({u"--show-item"_s, u"task:1"_s});
+    EXPECT_EQ(itemWithoutFile.exitCode, 2);
+    EXPECT_EQ(itemWithoutFile.errors, u"plenvo: --show-item names the data file the item is in: --show-item "
+                                      "<task|event>:<ID> <data file>\n"_s);
     EXPECT_FALSE(QFile::exists(socket()));
 }
 

@@ -17,8 +17,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QSplitter>
 #include <QTimer>
+#include <QToolButton>
 
 namespace {
 
@@ -85,7 +88,9 @@ TEST_F(MainFrameTest, FirstStartCreatesAndOpensTheExampleFile)
     const int width = frame->mainSplitter()->width();
     const int height = frame->mainSplitter()->height();
     const QList<int> columns = frame->mainSplitter()->sizes();
-    EXPECT_EQ(columns.at(0), 50);
+    // Wide enough for the bar's folder titles in the system font, 50 at least.
+    EXPECT_EQ(columns.at(0), std::max(50, frame->shortcutBar()->sizeHint().width()));
+    EXPECT_GE(columns.at(0), frame->shortcutBar()->folderButton(2)->sizeHint().width()) << "Periodic is not cut";
     EXPECT_EQ(columns.at(1), std::min(width / 2, 200));
     EXPECT_EQ(frame->treeSplitter()->sizes().at(0), 200);
     EXPECT_EQ(frame->listSplitter()->sizes().at(0), height * 4 / 5);
@@ -117,6 +122,27 @@ TEST_F(MainFrameTest, RememberedFileIsOpened)
     EXPECT_FALSE(QFile::exists(CAppState::exampleFilePath()));
     EXPECT_EQ(frame->timer(CMainFrame::AlarmTimer).interval(), 1000);
     EXPECT_EQ(frame->timer(CMainFrame::ErrorTimer).interval(), 1000);
+}
+
+TEST_F(MainFrameTest, OpeningAFileRemovesWhatAKilledRestoreLeftBesideIt)
+{
+    const QString path = newDataFile(QStringLiteral("work.plv"));
+    // The hidden copy of a restore whose program was killed, named after its process.
+    QProcess ended;
+    ended.start(QStringLiteral("true"), QStringList());
+    ASSERT_TRUE(ended.waitForStarted());
+    const qint64 pid = ended.processId();
+    ASSERT_TRUE(ended.waitForFinished());
+    const QFileInfo info(path);
+    const QString left = info.absolutePath() + QStringLiteral("/.work.plv.partial-") + QString::number(pid);
+    QFile copy(left);
+    ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+    copy.write("half a copy");
+    copy.close();
+    rememberFile(path);
+    startFrame();
+    expectFileOpen(*frame, path);
+    EXPECT_FALSE(QFile::exists(left));
 }
 
 TEST_F(MainFrameTest, NoFileStartsWithEverythingDisabled)

@@ -328,3 +328,4 @@ TEST_F(MainFrameTest, TheTodayPaneLetsGoOfTheFileShownSoFarAtOnce)
 }
 
 } // namespace
+

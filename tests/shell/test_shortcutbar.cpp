@@ -88,3 +88,21 @@ TEST(ShortcutBar, LabelBreaksIntoLinesOnlyWhenTheBarIsTooNarrow)
     QCoreApplication::processEvents();
     EXPECT_EQ(bar.itemButton(0, 0)->text(), QStringLiteral("week (5)"));
 }
+
+namespace {
+
+TEST(ShortcutBarWidth, TheBarAsksForRoomForItsFolderTitlesInALargeFont)
+{
+    CShortcutBar bar;
+    QFont large = bar.font();
+    large.setPointSize(16);
+    bar.setFont(large);
+    bar.addFolder(QStringLiteral("Periodic"));
+    bar.addFolder(QStringLiteral("Agenda"));
+    const QToolButton *periodic = bar.folderButton(0);
+    ASSERT_NE(periodic, nullptr);
+    EXPECT_GE(bar.sizeHint().width(), periodic->fontMetrics().horizontalAdvance(QStringLiteral("Periodic")));
+    EXPECT_GE(bar.sizeHint().width(), periodic->sizeHint().width());
+}
+
+} // namespace

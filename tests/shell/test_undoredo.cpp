@@ -18,7 +18,9 @@
 #include "shell/cmainframe.h"
 #include "appstate/commandids.h"
 #include "appstate/cappstate.h"
+#include "shell/ctraycontroller.h"
 #include "shell/cundocommands.h"
+#include "shell/cwindowstart.h"
 #include "store/cbackupstore.h"
 #include "store/cclock.h"
 #include "store/cdatafile.h"
@@ -383,6 +385,27 @@ TEST_F(UndoRedoWindowTest, ANewTaskAndItsAlarmAreOneStepThatTheAlarmProgramsChan
                                        "another program since. Nothing was undone."_s);
 }
 
+TEST_F(UndoRedoWindowTest, TheAlarmProgramsOpenShowsTheWindowOnTheTask)
+{
+    CGenDatabase &db = frame->database();
+    ASSERT_EQ(db.Execute(u"INSERT INTO tProjet (ID, Nom, MaxTaches, UpProjet) VALUES (20, 'Garden', 0, 1); "
+                         "INSERT INTO tTache (ID, Numero, Tache, Projet, Importance, Qui, Status, UpProjet, Alarme) "
+                         "VALUES (40, 8, 'Mow', 20, 2, 1, 1, 1, 0), (41, 9, 'Rake', 20, 2, 1, 1, 1, 0)"_s),
+              1);
+    ASSERT_TRUE(tree().LoadWithFilter(QString()));
+    CTrayController tray(*frame);
+    frame->hide();
+
+    EXPECT_EQ(CWindowStart::carryOut({u"item"_s, db.path(), u"task:41"_s}, *frame, tray), QString());
+    EXPECT_TRUE(frame->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tree().currentProject() == 20 && list().selectedRow() >= 0; }, 3000));
+    EXPECT_EQ(list().cellText(list().selectedRow(), CTodoMode::TaskColumn), u"Rake"_s);
+
+    // An item of another file is not looked for by its number.
+    EXPECT_EQ(CWindowStart::carryOut({u"item"_s, u"/elsewhere.plv"_s, u"task:40"_s}, *frame, tray),
+              u"Plenvo shows another data file than /elsewhere.plv."_s);
+}
+
 TEST_F(UndoRedoWindowTest, TheKeysAndTheToolbarReachUndoAndRedo)
 {
     EXPECT_EQ(commands().action(Id::Undo)->shortcut(), QKeySequence(u"Ctrl+Z"_s));
@@ -537,36 +560,37 @@ TEST_F(BackupWindowTest, ADamagedBackupIsMarkedAndRefusedInOneSentenceWithTheDet
     EXPECT_EQ(backups().list().size(), 1) << "nothing was backed up for a restore that cannot be";
 }
 
-TEST_F(BackupWindowTest, RestoringABackupWithoutTheCalendarAccountAsksWhetherToKeepIt)
+class BackupAccountTest : public BackupWindowTest, public ::testing::WithParamInterface<bool>
 {
+};
+
+TEST_P(BackupAccountTest, RestoringABackupWithoutTheCalendarAccountAsksWhetherToKeepIt)
+{
+    const bool keep = GetParam();
     ASSERT_TRUE(waitForBackups(1));
-    const QString question = u"This backup has no calendar account; after the restore %1 would no longer sync with "
-                             "https://cal.example/dav/ as ann. Do you want to keep this account in the restored "
-                             "file?"_s.arg(QFileInfo(frame->database().path()).fileName());
-    for (const bool keep : {false, true}) {
-        SCOPED_TRACE(keep ? "kept" : "not kept");
-        ASSERT_TRUE(frame->database().Execute(u"DELETE FROM tSyncAccount; INSERT INTO tSyncAccount (Server, UserName, "
-                                              "Certificate) VALUES ('https://cal.example/dav/', 'ann', '')"_s));
-        prompt.questions.clear();
-        prompt.answers = {true, keep};
-        withDialogs([&] { run(Id::RestoreBackup); },
-                    [](QDialog &dialog) {
-                        // The oldest backup, taken before the account was set up.
-                        auto *backupList = control<QTreeWidget>(dialog, u"backupList"_s);
-                        ASSERT_NE(backupList, nullptr);
-                        ASSERT_GT(backupList->topLevelItemCount(), 0);
-                        backupList->setCurrentItem(backupList->topLevelItem(backupList->topLevelItemCount() - 1));
-                        QTest::mouseClick(control<QPushButton>(dialog, u"restoreButton"_s), Qt::LeftButton);
-                    });
-        ASSERT_EQ(prompt.questions.size(), 2) << prompt.questions.join(u'\n').toStdString();
-        EXPECT_EQ(prompt.questions.at(1), question);
-        ASSERT_TRUE(appState().fileOpen);
-        EXPECT_EQ(frame->database().CountRows(u"SELECT ID FROM tSyncAccount WHERE Server = 'https://cal.example/dav/' "
-                                              "AND UserName = 'ann'"_s),
-                  keep ? 1 : 0);
-        EXPECT_TRUE(prompt.messages.isEmpty()) << prompt.messages.join(u'\n').toStdString();
-    }
+    ASSERT_TRUE(frame->database().Execute(u"INSERT INTO tSyncAccount (Server, UserName, Certificate) VALUES "
+                                          "('https://cal.example/dav/', 'ann', '')"_s));
+    prompt.answers = {true, keep};
+    withDialogs([&] { run(Id::RestoreBackup); },
+                [](QDialog &dialog) {
+                    auto *backupList = control<QTreeWidget>(dialog, u"backupList"_s);
+                    ASSERT_NE(backupList, nullptr);
+                    ASSERT_EQ(backupList->topLevelItemCount(), 1);
+                    QTest::mouseClick(control<QPushButton>(dialog, u"restoreButton"_s), Qt::LeftButton);
+                });
+    ASSERT_EQ(prompt.questions.size(), 2) << prompt.questions.join(u'\n').toStdString();
+    EXPECT_EQ(prompt.questions.at(1),
+              u"This backup has no calendar account; after the restore %1 would no longer sync with "
+              "https://cal.example/dav/ as ann. Do you want to keep this account in the restored file?"_s.arg(
+                  QFileInfo(frame->database().path()).fileName()));
+    ASSERT_TRUE(appState().fileOpen);
+    EXPECT_EQ(frame->database().CountRows(u"SELECT ID FROM tSyncAccount WHERE Server = 'https://cal.example/dav/' "
+                                          "AND UserName = 'ann'"_s),
+              keep ? 1 : 0);
+    EXPECT_TRUE(prompt.messages.isEmpty()) << prompt.messages.join(u'\n').toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(KeptOrNot, BackupAccountTest, ::testing::Bool());
 
 TEST_F(UndoRedoWindowTest, CheckDataFileReportsAndItsRepairIsUndoable)
 {

@@ -71,8 +71,10 @@ qint64 endedProcessId()
 {
     QProcess process;
     process.start(u"true"_s, QStringList());
+    process.waitForStarted();
+    const qint64 pid = process.processId();
     process.waitForFinished();
-    return process.processId() > 0 ? process.processId() : 999999;
+    return pid;
 }
 
 /// Sets the time zone of the process for its lifetime, as a trip west or a change of the clocks does.

@@ -1,26 +1,12 @@
 #include "radicaleserver.h"
 
-#include "sync/ccaldavsession.h"
-#include "sync/cdavclient.h"
-
 #include <QCryptographicHash>
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QSslCertificate>
-#include <QTcpServer>
-#include <QTcpSocket>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-quint16 freePort()
-{
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0))
-        return 0;
-    return probe.serverPort();
-}
 
 bool runTool(const QString &program, const QStringList &arguments, QString *error)
 {
@@ -87,19 +73,6 @@ bool RadicaleServer::writeFiles()
     return true;
 }
 
-bool RadicaleServer::makeCalendars(CCalendarCollection *tasks, CCalendarCollection *events)
-{
-    CDavClient client({url(), user(), password(), certificateDigest()});
-    CCalDavSession session(client);
-    std::vector<CCalendarCollection> found;
-    QUrl home;
-    if (session.discover(&found, &home) && session.makeCalendar(home, u"Plenvo tasks"_s, u"VTODO"_s, tasks)
-        && session.makeCalendar(home, u"Plenvo events"_s, u"VEVENT"_s, events))
-        return true;
-    m_error = session.error();
-    return false;
-}
-
 bool RadicaleServer::makeCertificate()
 {
     const QString cert = m_dir.filePath(u"cert.pem"_s);
@@ -153,24 +126,7 @@ server.serve(configuration)
         m_error = u"radicale did not start: "_s + m_process.errorString();
         return false;
     }
-    return waitUntilListening();
-}
-
-bool RadicaleServer::waitUntilListening()
-{
-    const QDeadlineTimer deadline(20000);
-    while (!deadline.hasExpired()) {
-        QTcpSocket socket;
-        socket.connectToHost(QHostAddress::LocalHost, m_port);
-        if (socket.waitForConnected(200))
-            return true;
-        if (m_process.waitForFinished(50)) {
-            m_error = u"radicale ended at its start"_s;
-            return false;
-        }
-    }
-    m_error = u"radicale does not listen on port %1"_s.arg(m_port);
-    return false;
+    return waitUntilListening(m_process, m_port, u"radicale"_s);
 }
 
 void RadicaleServer::kill()

@@ -1,16 +1,16 @@
 #pragma once
 
+#include "caldavtestserver.h"
+
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
 #include <QUrl>
 
-struct CCalendarCollection;
-
 /// A Radicale calendar server of its own for one test: a free port on
 /// 127.0.0.1, its own storage folder and one user from an htpasswd file.
 /// Stopped when the object goes.
-class RadicaleServer
+class RadicaleServer : public CalDavTestServer
 {
 public:
     struct Options {
@@ -22,40 +22,33 @@ public:
 
     RadicaleServer();
     explicit RadicaleServer(const Options &options);
-    ~RadicaleServer();
+    ~RadicaleServer() override;
 
     /// Starts the server and waits until it accepts connections; false (and
     /// a message in error()) when it did not come up.
-    bool start();
+    bool start() override;
     /// Ends the server at once, as a crash or a pulled cable would.
-    void kill();
+    void kill() override;
     /// Starts it again on the same port and storage.
-    bool restart();
+    bool restart() override;
     /// Stops it, makes it a new certificate and starts it again (tls only).
     bool renewCertificate();
     bool isRunning() const { return m_process.state() == QProcess::Running; }
 
-    /// Makes the user a calendar for tasks ("Plenvo tasks") and one for
-    /// events ("Plenvo events"); false with a message in error() when not.
-    bool makeCalendars(CCalendarCollection *tasks, CCalendarCollection *events);
-
-    QUrl url() const;
-    QString user() const { return m_options.user; }
-    QString password() const { return m_options.password; }
+    QUrl url() const override;
+    QString user() const override { return m_options.user; }
+    QString password() const override { return m_options.password; }
     QString storageDir() const { return m_dir.filePath(QStringLiteral("collections")); }
     /// The SHA-256 of the server's certificate (tls only).
-    QByteArray certificateDigest() const { return m_certificateDigest; }
-    QString error() const { return m_error; }
+    QByteArray certificateDigest() const override { return m_certificateDigest; }
 
 private:
     bool writeFiles();
     bool makeCertificate();
-    bool waitUntilListening();
 
     Options m_options;
     QTemporaryDir m_dir;
     QProcess m_process;
     quint16 m_port = 0;
     QByteArray m_certificateDigest;
-    QString m_error;
 };

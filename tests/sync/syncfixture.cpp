@@ -30,10 +30,11 @@ QStringList rows(TestDataFile &file, const QString &sql)
 
 void SyncFixture::SetUp()
 {
-    ASSERT_TRUE(server.start()) << qPrintable(server.error());
+    CalDavTestServer &running = calendarServer();
+    ASSERT_TRUE(running.start()) << qPrintable(running.error());
     CCalendarCollection tasks;
     CCalendarCollection events;
-    ASSERT_TRUE(server.makeCalendars(&tasks, &events)) << qPrintable(server.error());
+    ASSERT_TRUE(running.makeCalendars(&tasks, &events)) << qPrintable(running.error());
     tasksUrl = tasks.url;
     eventsUrl = events.url;
 }
@@ -41,7 +42,8 @@ void SyncFixture::SetUp()
 void SyncFixture::connect(TestDataFile &file)
 {
     CSyncState state(file.db);
-    ASSERT_TRUE(state.writeAccount({server.url().toString(), server.user(), server.certificateDigest()}));
+    const CalDavTestServer &running = calendarServer();
+    ASSERT_TRUE(state.writeAccount({running.url().toString(), running.user(), running.certificateDigest()}));
     ASSERT_TRUE(state.setCollection({0, u"VTODO"_s, tasksUrl.toString(), u"Plenvo tasks"_s, {}, {}, {}}));
     ASSERT_TRUE(state.setCollection({0, u"VEVENT"_s, eventsUrl.toString(), u"Plenvo events"_s, {}, {}, {}}));
     file.exec(u"INSERT INTO tCollaborateur (Nom, Initiales) VALUES ('Anna', 'AN')"_s);
@@ -51,7 +53,7 @@ void SyncFixture::connect(TestDataFile &file)
 CSyncReport SyncFixture::sync(TestDataFile &file, const QString &password)
 {
     CSyncJob job;
-    return job.run(file.path(), password.isEmpty() ? server.password() : password);
+    return job.run(file.path(), password.isEmpty() ? calendarServer().password() : password);
 }
 
 int SyncFixture::addTask(TestDataFile &file, const QString &text, const QString &due)
@@ -117,7 +119,8 @@ QStringList SyncFixture::rules(TestDataFile &file)
 
 QList<QByteArray> SyncFixture::serverItems(const QString &component)
 {
-    CDavClient client({server.url(), server.user(), server.password(), {}});
+    const CalDavTestServer &running = calendarServer();
+    CDavClient client({running.url(), running.user(), running.password(), {}});
     CCalDavSession session(client);
     const QUrl calendar = component == u"VTODO"_s ? tasksUrl : eventsUrl;
     std::vector<CRemoteItem> listed;
@@ -135,10 +138,23 @@ QList<QByteArray> SyncFixture::serverItems(const QString &component)
 
 int SyncFixture::serverCount(const QString &component)
 {
-    CDavClient client({server.url(), server.user(), server.password(), {}});
+    const CalDavTestServer &running = calendarServer();
+    CDavClient client({running.url(), running.user(), running.password(), {}});
     CCalDavSession session(client);
     std::vector<CRemoteItem> items;
     EXPECT_TRUE(session.listETags(component == u"VTODO"_s ? tasksUrl : eventsUrl, component, &items))
         << qPrintable(session.error());
     return int(items.size());
+}
+
+CalDavTestServer &SyncOnEachServer::calendarServer()
+{
+    if (GetParam() == ServerKind::Xandikos)
+        return xandikos;
+    return server;
+}
+
+std::string SyncOnEachServer::nameOf(const ::testing::TestParamInfo<ServerKind> &info)
+{
+    return info.param == ServerKind::Xandikos ? "Xandikos" : "Radicale";
 }

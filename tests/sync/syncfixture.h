@@ -1,6 +1,7 @@
 #pragma once
 
 #include "radicaleserver.h"
+#include "xandikosserver.h"
 #include "testdatafile.h"
 
 #include "sync/csyncengine.h"
@@ -10,12 +11,16 @@
 
 #include <gtest/gtest.h>
 
-/// A Radicale server with a calendar for tasks and one for events, and data
-/// files set up to sync with them.
+/// A Radicale server (or another, see calendarServer()) with a calendar for
+/// tasks and one for events, and data files set up to sync with them.
 class SyncFixture : public ::testing::Test
 {
 protected:
     void SetUp() override;
+
+    /// The server the test syncs with: server, unless a fixture made of
+    /// this one runs its scenarios against another.
+    virtual CalDavTestServer &calendarServer() { return server; }
 
     /// Gives file the account and the two calendars, a user (AN) and a
     /// project (Home).
@@ -48,4 +53,20 @@ protected:
     RadicaleServer server;
     QUrl tasksUrl;
     QUrl eventsUrl;
+};
+
+/// The calendar servers a scenario runs against.
+enum class ServerKind { Radicale, Xandikos };
+
+/// SyncFixture against each server kind its parameter names.
+class SyncOnEachServer : public SyncFixture, public ::testing::WithParamInterface<ServerKind>
+{
+public:
+    /// "Radicale", "Xandikos": the name of a parameter in test names.
+    static std::string nameOf(const ::testing::TestParamInfo<ServerKind> &info);
+
+protected:
+    CalDavTestServer &calendarServer() override;
+
+    XandikosServer xandikos;
 };

@@ -7,6 +7,7 @@
 #include "store/cgendatabase.h"
 #include "store/cgenrecordset.h"
 #include "store/cperiodicrecord.h"
+#include "store/headlessopen.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -55,7 +56,7 @@ QString CAddCommand::checkArguments()
         return u"the line is empty"_s;
     if (has(u"format")) {
         if (value(u"format") != u"text" && value(u"format") != u"json")
-            return u"unknown format \"%1\": choose one of text, json"_s.arg(value(u"format"));
+            return u"unknown format %1: choose one of text, json"_s.arg(quotedForMessage(value(u"format")));
         m_json = value(u"format") == u"json";
     }
     return QString();
@@ -75,8 +76,8 @@ int CAddCommand::execute(CGenDatabase &db, const QString &dataFile)
         return Done;
     }
     if (parse.draft.newProject && !has(u"new-project"))
-        return nothingToDo(u"%1 has no project \"%2\": add --new-project to make it."_s.arg(dataFile,
-                                                                                          parse.draft.projectPath));
+        return nothingToDo(u"%1 has no project %2: add --new-project to make it."_s.arg(
+            dataFile, quotedForMessage(parse.draft.projectPath)));
     const QuickEntryStored stored = storeQuickEntry(db, parse.draft, now);
     if (stored.id == 0)
         return fail(u"Cannot add \"%1\" to %2: %3"_s.arg(subject(), dataFile, db.error()->message()));

@@ -1,0 +1,186 @@
+// Items of another client on the same calendar, against each server: put
+// there as raw iCalendar text through this program's own HTTP client and
+// read back as text, they keep everything this program does not own
+// through any edit here and any sync, and a local edit is never lost.
+#include "../ical/icaltestsupport.h"
+#include "syncfixture.h"
+
+#include "qstringprinter.h"
+#include "sync/ccaldavsession.h"
+#include "sync/cdavclient.h"
+
+#include <QTimeZone>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class SyncFidelityTest : public SyncOnEachServer
+{
+protected:
+    /// Stores data on the server as another client would, at name in the
+    /// calendar of component, replacing what is there.
+    void putAsOtherClient(const QString &component, const QString &name, const QByteArray &data)
+    {
+        const CalDavTestServer &running = calendarServer();
+        CDavClient client({running.url(), running.user(), running.password(), {}});
+        CCalDavSession session(client);
+        const QUrl calendar = component == u"VTODO"_s ? tasksUrl : eventsUrl;
+        QString etag;
+        for (const CRemoteItem &item : listed(session, calendar, component))
+            if (item.href.endsWith(u'/' + name))
+                etag = item.etag;
+        std::vector<CCalDavSession::UploadResult> results;
+        ASSERT_TRUE(session.upload(calendar, {{calendar.path() + name, etag, data}}, &results))
+            << qPrintable(session.error());
+        ASSERT_TRUE(results.front().ok()) << results.front().status;
+    }
+    /// The text of the item whose UID is uid on the server.
+    QByteArray serverText(const QString &component, const QByteArray &uid)
+    {
+        for (const QByteArray &data : serverItems(component))
+            if (!componentLines(data, component.toLatin1(), uid).isEmpty())
+                return data;
+        return QByteArray();
+    }
+
+private:
+    std::vector<CRemoteItem> listed(CCalDavSession &session, const QUrl &calendar, const QString &component)
+    {
+        std::vector<CRemoteItem> items;
+        EXPECT_TRUE(session.listETags(calendar, component, &items)) << qPrintable(session.error());
+        return items;
+    }
+};
+
+QByteArray calendarOf(const QByteArray &components)
+{
+    return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Other client//EN\r\n" + components + "END:VCALENDAR\r\n";
+}
+
+const QByteArray berlin =
+    "BEGIN:VTIMEZONE\r\nTZID:Europe/Berlin\r\nBEGIN:STANDARD\r\nDTSTART:19701025T030000\r\n"
+    "RRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU\r\nTZOFFSETFROM:+0200\r\nTZOFFSETTO:+0100\r\nEND:STANDARD\r\n"
+    "BEGIN:DAYLIGHT\r\nDTSTART:19700329T020000\r\nRRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU\r\n"
+    "TZOFFSETFROM:+0100\r\nTZOFFSETTO:+0200\r\nEND:DAYLIGHT\r\nEND:VTIMEZONE\r\n";
+
+} // namespace
+
+TEST_P(SyncFidelityTest, ATaskOfAnotherClientDoneHereKeepsEverythingElseOnTheServer)
+{
+    const QByteArray todo =
+        "BEGIN:VTODO\r\nUID:passport@other\r\nDTSTAMP:20261201T080000Z\r\nSUMMARY:Renew the passport\r\n"
+        "DTSTART;TZID=Europe/Berlin:20270110T090000\r\nDUE;TZID=Europe/Berlin:20270115T170000\r\n"
+        "LOCATION:Town hall\r\nURL:https://example.org/passport\r\nPERCENT-COMPLETE:40\r\n"
+        "CATEGORIES:Errands\r\nCATEGORIES:Papers\r\nX-OTHER-FLAG;X-WHY=because:yes\r\nSTATUS:NEEDS-ACTION\r\n"
+        "BEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:Soon\r\nTRIGGER;RELATED=END:-PT1H\r\nEND:VALARM\r\n"
+        "END:VTODO\r\n";
+    putAsOtherClient(u"VTODO"_s, u"passport.ics"_s, calendarOf(berlin + todo));
+
+    TestDataFile file;
+    connect(file);
+    EXPECT_EQ(sync(file).received, 1);
+    ASSERT_EQ(file.intValue(u"SELECT COUNT(*) FROM tTache"_s), 1);
+    const QList<QByteArray> original = componentLines(serverText(u"VTODO"_s, "passport@other"), "VTODO");
+
+    file.exec(u"UPDATE tTache SET Status = 2, DateCreate = '2027-01-12 14:35:00'"_s);
+    const CSyncReport done = sync(file);
+    EXPECT_EQ(done.sent, 1) << qPrintable(done.error);
+    const QByteArray written = serverText(u"VTODO"_s, "passport@other");
+    const QList<QByteArray> lines = componentLines(written, "VTODO");
+    EXPECT_TRUE(keepsLines(original, lines, {"DTSTAMP", "LAST-MODIFIED", "STATUS", "PERCENT-COMPLETE"}));
+    EXPECT_TRUE(lines.contains("STATUS:COMPLETED")) << written.constData();
+    EXPECT_TRUE(lines.contains("PERCENT-COMPLETE:100"));
+    EXPECT_FALSE(written.contains("PRIORITY")) << "a priority it never had";
+
+    // Nothing travels again, in either direction.
+    const CSyncReport idle = sync(file);
+    EXPECT_EQ(idle.sent, 0);
+    EXPECT_EQ(idle.received, 0);
+}
+
+TEST_P(SyncFidelityTest, AnEventEditedOnBothSidesKeepsWhatEachClientWrote)
+{
+    const QByteArray event =
+        "BEGIN:VEVENT\r\nUID:planning@other\r\nDTSTAMP:20261201T080000Z\r\nSEQUENCE:1\r\n"
+        "DTSTART;TZID=Europe/Berlin:20270114T090000\r\nDTEND;TZID=Europe/Berlin:20270114T103000\r\n"
+        "SUMMARY:Planning\r\nDESCRIPTION:First draft\r\nLOCATION:Room 4\r\n"
+        "ATTENDEE;CN=Bo Berg;PARTSTAT=ACCEPTED:mailto:bo@example.org\r\nEND:VEVENT\r\n";
+    putAsOtherClient(u"VEVENT"_s, u"planning.ics"_s, calendarOf(berlin + event));
+    TestDataFile file;
+    connect(file);
+    EXPECT_EQ(sync(file).received, 1);
+
+    // Edited here: the description goes up, the rest stays as the server
+    // held it.
+    const QList<QByteArray> original = componentLines(serverText(u"VEVENT"_s, "planning@other"), "VEVENT");
+    file.exec(u"UPDATE tEvent SET Description = 'Second draft'"_s);
+    EXPECT_EQ(sync(file).sent, 1);
+    const QList<QByteArray> afterHere = componentLines(serverText(u"VEVENT"_s, "planning@other"), "VEVENT");
+    EXPECT_TRUE(keepsLines(original, afterHere, {"DTSTAMP", "LAST-MODIFIED", "SEQUENCE", "DESCRIPTION"}));
+    EXPECT_TRUE(afterHere.contains("DESCRIPTION:Second draft"));
+    // (Servers may write the parameters of the attendee their own way.)
+    const QByteArray shown = afterHere.join('\n');
+    EXPECT_TRUE(afterHere.contains("DTEND;TZID=Europe/Berlin:20270114T103000")) << shown.constData();
+    EXPECT_TRUE(afterHere.contains("LOCATION:Room 4")) << shown.constData();
+    EXPECT_TRUE(shown.contains("\nATTENDEE;") && shown.contains("PARTSTAT=ACCEPTED:mailto:bo@example.org\n"))
+        << shown.constData();
+
+    // Edited there, with a property libical does not know: it comes here,
+    // and the next edit here keeps it as it stands.
+    QList<QByteArray> there = afterHere;
+    const qsizetype place = there.indexOf("LOCATION:Room 4");
+    ASSERT_GE(place, 0);
+    there[place] = "LOCATION:Room 5";
+    there.insert(place + 1, "CONFERENCE;VALUE=URI;FEATURE=VIDEO:https://meet.example.org/p");
+    putAsOtherClient(u"VEVENT"_s, u"planning.ics"_s, calendarOf(berlin + there.join("\r\n") + "\r\n"));
+    EXPECT_EQ(sync(file).received, 1);
+    const QList<QByteArray> stored = componentLines(serverText(u"VEVENT"_s, "planning@other"), "VEVENT");
+    file.exec(u"UPDATE tEvent SET Event = 'Planning 2027'"_s);
+    EXPECT_EQ(sync(file).sent, 1);
+    const QList<QByteArray> both = componentLines(serverText(u"VEVENT"_s, "planning@other"), "VEVENT");
+    EXPECT_TRUE(keepsLines(stored, both, {"DTSTAMP", "LAST-MODIFIED", "SEQUENCE", "SUMMARY"}));
+    EXPECT_TRUE(both.contains("SUMMARY:Planning 2027"));
+    EXPECT_TRUE(both.contains("LOCATION:Room 5"));
+    EXPECT_EQ(file.value(u"SELECT Description FROM tEvent"_s), u"Second draft"_s);
+}
+
+TEST_P(SyncFidelityTest, AnOccurrenceChangedHereSurvivesAChangeOfItsSeriesThere)
+{
+    const QByteArray weekly =
+        "BEGIN:VEVENT\r\nUID:choir@other\r\nDTSTAMP:20261201T080000Z\r\nSUMMARY:Choir\r\n"
+        "DTSTART:20270105T180000Z\r\nDURATION:PT2H\r\nRRULE:FREQ=WEEKLY;COUNT=4\r\nEND:VEVENT\r\n";
+    putAsOtherClient(u"VEVENT"_s, u"choir.ics"_s, calendarOf(weekly));
+    TestDataFile file;
+    connect(file);
+    EXPECT_EQ(sync(file).received, 1);
+    ASSERT_EQ(file.intValue(u"SELECT COUNT(*) FROM tEvent"_s), 4);
+
+    // One occurrence changed here: its text and its time.
+    const QString second = QDateTime(QDate(2027, 1, 12), QTime(18, 0), Qt::UTC).toLocalTime().toString(
+        u"yyyy-MM-dd"_s);
+    file.exec(u"UPDATE tEvent SET Event = 'Choir in the church', Temps = '20:30' WHERE Quand = '%1'"_s.arg(second));
+    sync(file);
+
+    // The other client changes the series: the change here is not lost.
+    QByteArray changed = weekly;
+    changed.replace("SUMMARY:Choir\r\n", "SUMMARY:Choir rehearsal\r\nLOCATION:School\r\n");
+    putAsOtherClient(u"VEVENT"_s, u"choir.ics"_s, calendarOf(changed));
+    const QList<QByteArray> series = componentLines(serverText(u"VEVENT"_s, "choir@other"), "VEVENT");
+    const CSyncReport report = sync(file);
+    EXPECT_EQ(report.received, 1) << qPrintable(report.error);
+    EXPECT_EQ(file.intValue(u"SELECT COUNT(*) FROM tEvent WHERE Event = 'Choir rehearsal'"_s), 4);
+    EXPECT_EQ(file.value(u"SELECT Quand || ' ' || Temps FROM tEvent WHERE Event = 'Choir in the church'"_s),
+              second + u" 20:30"_s);
+    EXPECT_TRUE(file.value(u"SELECT Description FROM tEvent WHERE Event = 'Choir in the church'"_s)
+                    .startsWith(u"Conflict: "_s));
+
+    // The copy goes to the server as an item of its own; the series stays
+    // as the other client wrote it.
+    EXPECT_EQ(sync(file).sent, 1);
+    EXPECT_EQ(serverCount(u"VEVENT"_s), 2);
+    EXPECT_EQ(componentLines(serverText(u"VEVENT"_s, "choir@other"), "VEVENT"), series);
+}
+
+INSTANTIATE_TEST_SUITE_P(SyncEngine, SyncFidelityTest, ::testing::Values(ServerKind::Radicale, ServerKind::Xandikos),
+                         SyncOnEachServer::nameOf);
