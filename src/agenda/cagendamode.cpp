@@ -598,7 +598,7 @@ void CAgendaMode::editTask(CAgendaRow &row, CTaskRow &task)
     std::unique_ptr<CTaskDialog> dialog;
     {
         const CEditingScope editing(*this);
-        dialog = runTaskDialog(task);
+        dialog = CTaskDialog::run(&task, database(), listControl());
     }
     if (!dialog || !database())
         return;
@@ -614,19 +614,19 @@ void CAgendaMode::editEvent(CAgendaRow &row, CEventRecord &event)
     }
     CEventRecord before;
     before.CopyFrom(event);
-    bool accepted = false;
+    std::unique_ptr<CEventDialog> dialog;
     {
         const CEditingScope editing(*this);
-        accepted = runEventDialog(event);
+        dialog = CEventDialog::run(&event, database(), listControl());
     }
     if (!database())
         return;
-    if (!accepted) {
+    if (!dialog) {
         // The dialog also ends this way when it deleted the event.
         Refresh(true);
         return;
     }
-    storeEdits(row, event, before, u"Edit event"_s);
+    storeEdits(row, event, before, u"Edit event"_s, [&dialog] { dialog->writeAlarm(); });
 }
 
 template <typename Record>
@@ -658,28 +658,14 @@ void CAgendaMode::CreateEvent(int column, const QString &timeText)
     event.date = QDateTime(shownDay(day >= 0 && day < shownDays() ? day : 0), QTime(0, 0));
     event.time = timeText;
     const CEditingScope editing(*this);
-    if (!runEventDialog(event) || !database())
-        return;
-    bool changed = false;
-    if (const CRecordedChange step(*database(), u"New event"_s); !event.SaveRow(*database(), changed, true))
+    const std::unique_ptr<CEventDialog> dialog = CEventDialog::run(&event, database(), listControl());
+    if (!dialog || !database() || !dialog->storeNew(event))
         return;
     LoadWithFilter(filter());
     updateHeader(filter());
 }
 
-std::unique_ptr<CTaskDialog> CAgendaMode::runTaskDialog(CTaskRow &task)
-{
-    auto dialog = std::make_unique<CTaskDialog>(&task, database(), listControl());
-    if (dialog->exec() != QDialog::Accepted)
-        dialog.reset();
-    return dialog;
-}
 
-bool CAgendaMode::runEventDialog(CEventRecord &event)
-{
-    CEventDialog dialog(&event, database(), listControl());
-    return dialog.exec() == QDialog::Accepted;
-}
 
 qint64 CAgendaMode::changeMark()
 {

@@ -132,9 +132,6 @@ private:
     void storeEdits(CAgendaRow &row, Record &record, const Record &before, const QString &stepName,
                     const std::function<void()> &writeFirst = {});
     /// The dialogs, each behind one call: true when closed with OK.
-    /// The accepted dialog, whose alarm the caller writes in its step; null when cancelled.
-    std::unique_ptr<CTaskDialog> runTaskDialog(CTaskRow &task);
-    bool runEventDialog(CEventRecord &event);
 
     /// A condition on tTache that the task queries add while set.
     QString m_onlyTasks;

@@ -59,7 +59,8 @@ void CAllEventsMode::OnRowDoubleClick(ListHit &hit)
     }
     CEventRecord before;
     before.CopyFrom(*record);
-    if (!editInDialog(*record)) {
+    const std::unique_ptr<CEventDialog> dialog = editInDialog(*record);
+    if (!dialog) {
         // Cancel, and "&Delete" which ends the dialog the same way.
         Refresh(true);
         return;
@@ -70,6 +71,7 @@ void CAllEventsMode::OnRowDoubleClick(ListHit &hit)
     }
     bool changed = false;
     const CRecordedChange step(*database(), u"Edit event"_s);
+    dialog->writeAlarm();
     if (!saveEdits(*database(), *record, before, changed)) {
         // A file another program holds keeps the rows shown, which are what
         // it holds; a row deleted meanwhile goes with a reload.
@@ -87,22 +89,17 @@ void CAllEventsMode::OnRowDoubleClick(ListHit &hit)
 void CAllEventsMode::OnEmptyDoubleClick(ListHit *)
 {
     CEventRecord record;
-    if (!editInDialog(record))
-        return;
-    bool changed = false;
-    if (!database())
-        return;
-    if (const CRecordedChange step(*database(), u"New event"_s); !record.SaveRow(*database(), changed, true))
+    const std::unique_ptr<CEventDialog> dialog = editInDialog(record);
+    if (!dialog || !database() || !dialog->storeNew(record))
         return;
     LoadWithFilter(filter());
     updateHeader(filter());
 }
 
-bool CAllEventsMode::editInDialog(CEventRecord &record)
+std::unique_ptr<CEventDialog> CAllEventsMode::editInDialog(CEventRecord &record)
 {
     const CEditingScope editing(*this);
-    CEventDialog dialog(&record, database(), listControl());
-    return dialog.exec() == QDialog::Accepted;
+    return CEventDialog::run(&record, database(), listControl());
 }
 
 bool CAllEventsMode::Activate()

@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -399,11 +400,8 @@ void CEventDialog::onOk()
     // one, and the old one goes.
     const bool alarmChanged = alarmOn != m_alarmShown
         || (alarmOn && (moment != m_shownMoment || unit != m_shownUnit || amount != m_shownAmount));
-    if (alarmChanged) {
-        if (m_alarmShown)
-            m_scheduler.DeleteAlarm(m_record->alarmId);
-        m_record->alarmId = alarmOn ? m_scheduler.SaveAlarm(0, moment, unit, amount) : 0;
-    } else if (!m_alarmShown) {
+    m_alarmWrite = AlarmWrite{alarmChanged, alarmOn, moment, unit, amount};
+    if (!alarmChanged && !m_alarmShown) {
         // A link to an alarm that was gone when the dialog opened is dropped.
         m_record->alarmId = 0;
     }
@@ -415,6 +413,34 @@ void CEventDialog::onOk()
         CSettings::writeInt(lastSection, beforeAmountKey, amount);
     }
     accept();
+}
+
+std::unique_ptr<CEventDialog> CEventDialog::run(CEventRecord *record, CGenDatabase *db, QWidget *parent)
+{
+    auto dialog = std::make_unique<CEventDialog>(record, db, parent);
+    if (dialog->exec() != QDialog::Accepted)
+        dialog.reset();
+    return dialog;
+}
+
+bool CEventDialog::storeNew(CEventRecord &record)
+{
+    // The alarm row belongs to the step, so that its undo takes the alarm too.
+    const CRecordedChange step(*m_db, u"New event"_s);
+    writeAlarm();
+    bool changed = false;
+    return record.SaveRow(*m_db, changed, true);
+}
+
+void CEventDialog::writeAlarm()
+{
+    if (!std::exchange(m_alarmWrite.due, false))
+        return;
+    if (m_alarmShown)
+        m_scheduler.DeleteAlarm(m_record->alarmId);
+    m_record->alarmId = m_alarmWrite.on
+        ? m_scheduler.SaveAlarm(0, m_alarmWrite.moment, m_alarmWrite.unit, m_alarmWrite.amount)
+        : 0;
 }
 
 void CEventDialog::onDelete()

@@ -5,6 +5,8 @@
 #include <QDateTime>
 #include <QDialog>
 
+#include <memory>
+
 class CEventRecord;
 class CGenDatabase;
 class CPriorityUpDown;
@@ -26,8 +28,9 @@ class QTimeEdit;
 /// keeps its distance from the start when the start moves, and OK refuses an
 /// end before the start.
 ///
-/// OK writes the values into the record and the alarm row (through the
-/// dialog's own scheduler); saving the record is the caller's. "&Delete"
+/// OK writes the values into the record; the caller then writes the alarm
+/// row (writeAlarm, through the dialog's own scheduler) and saves the record
+/// in one recorded step, so that an undo takes the alarm with the event. "&Delete"
 /// removes the event row at once and ends the dialog like Cancel. While an
 /// existing alarm is shown, the application's editedAlarmId holds it, so
 /// that the alarm check leaves it alone.
@@ -46,6 +49,16 @@ public:
     ~CEventDialog() override;
 
     void done(int result) override;
+
+    /// Writes, moves or deletes the alarm row as OK left it and sets the
+    /// record's alarmId; called after OK, inside the step that saves the event.
+    void writeAlarm();
+
+    /// Runs the dialog on record: the accepted dialog, whose alarm the caller
+    /// writes in its step, or null when it was cancelled.
+    static std::unique_ptr<CEventDialog> run(CEventRecord *record, CGenDatabase *db, QWidget *parent);
+    /// Writes the alarm and saves record as a new event, in one step "New event".
+    bool storeNew(CEventRecord &record);
 
 private:
     enum AlarmMode { BeforeEvent = 0, AtDateTime = 1 };
@@ -92,6 +105,14 @@ private:
     QDateTime m_shownMoment;
     int m_shownUnit = 0;
     int m_shownAmount = 0;
+    // What OK left for writeAlarm: whether the alarm row changes, and to what.
+    struct AlarmWrite {
+        bool due = false;
+        bool on = false;
+        QDateTime moment;
+        int unit = 0;
+        int amount = 0;
+    } m_alarmWrite;
 
     QDateEdit *m_date = nullptr;
     QCheckBox *m_allDay = nullptr;

@@ -730,6 +730,7 @@ void CMainListView::showStoredItem(const QuickEntryStored &item)
 {
     if (!m_db || !m_db->IsOpen())
         return;
+    bool shown = false;
     if (item.kind == QuickEntryDraft::Task) {
         // The task may be in a project made for it, or in one the list does not show.
         std::unique_ptr<CGenRecordSet> rs;
@@ -741,20 +742,27 @@ void CMainListView::showStoredItem(const QuickEntryStored &item)
         if (!showList(ListModeId::Todo, 0))
             return;
         currentMode()->Refresh(true);
-        if (!selectItem(item.id) && m_tree && m_tree->SelectProject(project) && !selectItem(item.id)) {
-            TodoAll();
-            selectItem(item.id);
-        }
+        shown = selectItem(item.id);
+        if (!shown && m_tree && m_tree->SelectProject(project))
+            shown = selectItem(item.id);
+        if (!shown && TodoAll())
+            shown = selectItem(item.id);
     } else {
         const bool event = item.kind == QuickEntryDraft::Event;
         const ListModeId mode = event ? ListModeId::AllEvents : ListModeId::Periodic;
         if (!showList(mode, item.kind == QuickEntryDraft::PeriodicEvent ? 1 : 0))
             return;
         currentMode()->Refresh(true);
-        if (!selectItem(item.id)) {
-            currentMode()->Reset();
-            selectItem(item.id);
-        }
+        shown = selectItem(item.id);
+        if (!shown && currentMode()->Reset())
+            shown = selectItem(item.id);
+    }
+    // An item of another user than the one the list is filtered on: the
+    // filter goes, so that the item is seen.
+    if (!shown && appState().userFilter != 0) {
+        m_userCombo->setCurrentIndex(0);
+        onUserChosen(0);
+        selectItem(item.id);
     }
     refreshCompanion();
 }

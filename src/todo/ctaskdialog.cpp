@@ -416,6 +416,14 @@ bool CTaskDialog::confirmPastAlarm()
     return false;
 }
 
+std::unique_ptr<CTaskDialog> CTaskDialog::run(CTaskRow *row, CGenDatabase *db, QWidget *parent)
+{
+    auto dialog = std::make_unique<CTaskDialog>(row, db, parent);
+    if (dialog->exec() != QDialog::Accepted)
+        dialog.reset();
+    return dialog;
+}
+
 void CTaskDialog::writeAlarm()
 {
     const QDateTime moment = chosenAlarm();

@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+#include <memory>
+
 class CGenDatabase;
 class CPriorityUpDown;
 class CProjectTree;
@@ -49,6 +51,10 @@ public:
     /// Writes, moves or deletes the task's alarm row as OK left it and sets
     /// the row's alarmId; called after OK, inside the step that saves the task.
     void writeAlarm();
+
+    /// Runs the dialog on row: the accepted dialog, whose alarm the caller
+    /// writes in its step, or null when it was cancelled.
+    static std::unique_ptr<CTaskDialog> run(CTaskRow *row, CGenDatabase *db, QWidget *parent);
 
 private:
     void buildControls();

@@ -113,7 +113,14 @@ protected:
         controls->amount->setText(amount);
         controls->unit->setCurrentIndex(controls->unit->findText(unit));
     }
-    bool accepted() const { return !dialog->isVisible() && dialog->result() == QDialog::Accepted; }
+    /// Whether OK closed the dialog; the alarm row is then written, as whoever saves the event does.
+    bool accepted() const
+    {
+        const bool closed = !dialog->isVisible() && dialog->result() == QDialog::Accepted;
+        if (closed)
+            dialog->writeAlarm();
+        return closed;
+    }
     static int last(const QString &key) { return CSettings::readInt(u"LAST"_s, key, -99); }
     static void setLast(int who, int unit, int amount)
     {
@@ -476,6 +483,7 @@ TEST_F(EventDialogTest, OkCreatesMovesOrDeletesTheAlarm)
     click(controls->dateTime);
     setAlarm(at(wednesday, 6, 15));
     click(controls->ok);
+    ASSERT_TRUE(accepted());
     const int atId = atMoment->alarmId;
     EXPECT_EQ(alarmRow(atId).section(u'/', 0, 0), u"2026-12-16 06:15:00"_s);
 
