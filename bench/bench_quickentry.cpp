@@ -23,8 +23,8 @@
 #include "support/benchmain.h"
 #include "support/datagenerator.h"
 
-#include <QElapsedTimer>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -62,9 +62,10 @@ public:
         prepare(m_alarm, "INSERT INTO tAlarme (DateAlarme, Periode, Parametre) VALUES ('2024-01-05 07:30:00', 0, 0)");
         prepare(m_count, "UPDATE tProjet SET MaxTaches = MaxTaches + 1 WHERE ID = ?");
         prepare(m_number, "SELECT MaxTaches FROM tProjet WHERE ID = ?");
-        prepare(m_task, "INSERT INTO tTache (Numero, Tache, Description, Projet, Importance, Qui, DateCreate, Quand, "
-                        "Status, UpProjet, Alarme) VALUES (?, 'Fix the tap', '', ?, 1, 1, '2024-01-01 10:00:00', "
-                        "'2024-01-05', 1, ?, ?)");
+        prepare(m_task,
+                "INSERT INTO tTache (Numero, Tache, Description, Projet, Importance, Qui, DateCreate, Quand, "
+                "Status, UpProjet, Alarme) VALUES (?, 'Fix the tap', '', ?, 1, 1, '2024-01-01 10:00:00', "
+                "'2024-01-05', 1, ?, ?)");
     }
     ~RawInsert()
     {
@@ -148,8 +149,8 @@ void BM_QuickEntry(benchmark::State &state)
     for (auto _ : state) {
         if (elsewhere)
             tree.SelectProject(shown);
-        const QString line = elsewhere ? u"Fix the tap fri #%1 !1 remind 7:30"_s.arg(otherPath)
-                                       : u"Fix the tap fri !1 remind 7:30"_s;
+        const QString line
+            = elsewhere ? u"Fix the tap fri #%1 !1 remind 7:30"_s.arg(otherPath) : u"Fix the tap fri !1 remind 7:30"_s;
         edit->setText(line);
         QElapsedTimer clock;
         clock.start();
@@ -182,7 +183,12 @@ void BM_QuickEntry(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_QuickEntry)->Arg(0)->Arg(1)->ArgName("other_project")->Unit(benchmark::kMillisecond)->UseManualTime()
+BENCHMARK(BM_QuickEntry)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("other_project")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
     ->Iterations(15);
 
 int main(int argc, char **argv)

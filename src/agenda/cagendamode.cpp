@@ -22,6 +22,10 @@
 #include <QHeaderView>
 #include <QSet>
 
+#include <algorithm>
+#include <array>
+#include <memory>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -32,9 +36,13 @@ const QString eventSelect = CEventRecord::selectText();
 const QString taskDescription = u"SELECT tTache.[ID], tTache.[Description] FROM tTache WHERE tTache.[ID] = %s"_s;
 const QString eventDescription = u"SELECT tEvent.[ID], tEvent.[Description] FROM tEvent WHERE tEvent.[ID] = %s"_s;
 
-// Positions in the event select list.
-constexpr int eventQuandColumn = 3;
+// Positions in the event and task select lists.
 constexpr int eventTempsColumn = 7;
+constexpr int eventEndDayColumn = 8;
+constexpr int taskQuandColumn = 5;
+constexpr int taskDueTimeColumn = 12;
+
+constexpr int hoursPerDay = 24;
 
 constexpr int timeColumnWidth = 50;
 // The list columns before the first day column: the image and "Time".
@@ -76,13 +84,59 @@ int flipped(int shade)
     return shade == CAgendaRow::HourRowShaded ? CAgendaRow::HourRow : CAgendaRow::HourRowShaded;
 }
 
-/// The day of a Quand text "yyyy-mm-dd...", invalid when it holds none.
-QDate quandDay(const QString &quand)
+/// The minute of the day of a time text "hh:mm", -1 for another text. Read
+/// by hand: it runs for every task of a fill.
+int minuteOfDay(const QString &time)
 {
-    return CDateCalc::dayOfText(quand);
+    if (time.size() != 5 || time.at(2) != u':')
+        return -1;
+    int digits[4] = {};
+    for (int i = 0, at = 0; i < 5; ++i) {
+        if (i == 2)
+            continue;
+        const char16_t c = time.at(i).unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        digits[at++] = c - u'0';
+    }
+    const int hour = digits[0] * 10 + digits[1];
+    const int minute = digits[2] * 10 + digits[3];
+    return hour < hoursPerDay && minute < 60 ? hour * 60 + minute : -1;
+}
+
+/// The part of an item covering first..last that its cell at position shows.
+int partAt(int position, int first, int last)
+{
+    if (first == last)
+        return CAgendaRow::WholeItem;
+    if (position == first)
+        return CAgendaRow::FirstPart;
+    return position == last ? CAgendaRow::LastPart : CAgendaRow::MiddlePart;
+}
+
+/// Whether the item of a cell has cells in other rows too.
+bool fillsOneCell(const CTaskRow &)
+{
+    return true;
+}
+
+bool fillsOneCell(const CEventRecord &event)
+{
+    return event.endDay.isEmpty();
 }
 
 } // namespace
+
+/// A timed event of one day or a task due at a time: its day column, the
+/// hours it covers and the parallel row of those hours it takes.
+struct CAgendaMode::HourItem {
+    int column = 0;
+    int startMinute = 0;
+    int firstHour = 0;
+    int lastHour = 0;
+    int lane = 0;
+    std::shared_ptr<CListRow> item;
+};
 
 CAgendaMode::CAgendaMode() = default;
 
@@ -98,8 +152,10 @@ void CAgendaMode::OnCellClick(ListHit &hit)
     const CAgendaRow *row = agendaRow(hit.row);
     if (!row || !nextClient())
         return;
-    const int id = row->itemId(hit.column - dayColumnStart);
-    nextClient()->setQueryFormat(row->cellKind == CAgendaRow::TaskCells ? taskDescription : eventDescription);
+    const int day = hit.column - dayColumnStart;
+    const int id = row->itemId(day);
+    const bool task = row->task(day) || (!row->event(day) && row->rowKind == CAgendaRow::TaskRow);
+    nextClient()->setQueryFormat(task ? taskDescription : eventDescription);
     nextClient()->Notify(QString::number(id));
 }
 
@@ -117,11 +173,12 @@ void CAgendaMode::OnRowDoubleClick(ListHit &hit)
     if (!row)
         return;
     const int day = hit.column - dayColumnStart;
-    if (row->rowKind == CAgendaRow::TaskRow) {
-        if (CTaskRow *task = row->task(day))
-            editTask(*row, *task);
+    if (CTaskRow *task = row->task(day)) {
+        editTask(*row, *task);
         return;
     }
+    if (row->rowKind == CAgendaRow::TaskRow)
+        return;
     if (CEventRecord *event = row->event(day))
         editEvent(*row, *event);
     else
@@ -224,10 +281,11 @@ QString CAgendaMode::BuildQuery(const QString &, int kind)
         break;
     case TimedEvents:
         select = eventSelect;
-        conditionA = u"(tEvent.[Temps] like '##:##')"_s;
         if (user)
-            conditionA += u" AND (tEvent.[Qui] = %1)"_s.arg(user);
-        conditionB = u"(tEvent.[Quand] >= '%s') AND (tEvent.[Quand] <= '%s')"_s;
+            conditionA = u"(tEvent.[Qui] = %1)"_s.arg(user);
+        conditionB = u"(((tEvent.[Temps] like '##:##') AND (tEvent.[Quand] >= '%s') AND (tEvent.[Quand] <= '%s')) OR "
+                     "((tEvent.[ID] IN (SELECT tEventEnd.[Event] FROM tEventEnd WHERE tEventEnd.[Jour] >= '%s')) AND "
+                     "(tEvent.[Quand] <= '%s')))"_s;
         orderBy = u" ORDER BY tEvent.[Temps], tEvent.[Quand], tEvent.[Importance]"_s;
         break;
     default:
@@ -241,13 +299,19 @@ QString CAgendaMode::BuildQuery(const QString &, int kind)
 QString CAgendaMode::queryFor(int kind, const QDate &from, const QDate &to)
 {
     QString sql = BuildQuery(QString(), kind);
-    for (const QDate &day : {from, to}) {
+    for (const QDate &day : {from, to, from, to}) {
         const qsizetype place = sql.indexOf(u"%s"_s);
         if (place < 0)
             break;
         sql.replace(place, 2, day.toString(dateFormat));
     }
     return sql;
+}
+
+int CAgendaMode::columnOf(const QDate &day) const
+{
+    const qint64 column = shownDay(0).daysTo(day);
+    return column >= 0 && column < shownDays() ? int(column) : -1;
 }
 
 bool CAgendaMode::Fill(const QString &, RowList &rows, bool show)
@@ -257,10 +321,14 @@ bool CAgendaMode::Fill(const QString &, RowList &rows, bool show)
         return false;
     if (show && host())
         host()->clearRowStyles();
-    const bool filled = fillTasks(rows) && fillAllDayEvents(rows) && fillTimedEvents(rows);
+    std::vector<HourItem> hourItems;
+    std::vector<CEventRecord> spanning;
+    const bool filled =
+        fillTasks(rows, hourItems) && readTimedEvents(spanning, hourItems) && fillAllDayEvents(rows, spanning);
     m_rs.reset();
     if (!filled)
         return false;
+    fillHours(rows, hourItems);
     for (std::size_t i = 0; i < rows.size(); ++i) {
         rows[i]->setIndex(int(i));
         if (show)
@@ -269,15 +337,23 @@ bool CAgendaMode::Fill(const QString &, RowList &rows, bool show)
     return true;
 }
 
-bool CAgendaMode::fillTasks(RowList &rows)
+bool CAgendaMode::fillTasks(RowList &rows, std::vector<HourItem> &hourItems)
 {
     for (int d = 0; d < shownDays(); ++d) {
         // The reference day's column also lists every task that is overdue.
         const int kind = m_firstOffset + d == 0 ? TasksDueBy : TasksOfDay;
+        const QString day = shownDay(d).toString(dateFormat);
         if (!database()->OpenRecordset(m_rs, queryFor(kind, shownDay(d))))
             return false;
         std::size_t position = 0;
         while (database()->Next(m_rs.get())) {
+            const int minute = minuteOfDay(m_rs->GetField(taskDueTimeColumn));
+            if (minute >= 0 && m_rs->GetField(taskQuandColumn) == day) {
+                auto task = std::make_shared<CTaskRow>();
+                task->LoadRow(*m_rs);
+                hourItems.push_back({d, minute, minute / 60, minute / 60, 0, std::move(task)});
+                continue;
+            }
             CAgendaRow &row = rowAt(rows, position++, CAgendaRow::TaskRow);
             row.setCellKindAndColumn(CAgendaRow::TaskCells, d);
             row.LoadRow(*m_rs);
@@ -286,16 +362,76 @@ bool CAgendaMode::fillTasks(RowList &rows)
     return true;
 }
 
-bool CAgendaMode::fillAllDayEvents(RowList &rows)
+bool CAgendaMode::readTimedEvents(std::vector<CEventRecord> &spanning, std::vector<HourItem> &hourItems)
+{
+    if (!database()->OpenRecordset(m_rs, queryFor(TimedEvents, shownDay(0), shownDay(shownDays() - 1))))
+        return false;
+    std::vector<HourItem> events;
+    while (database()->Next(m_rs.get())) {
+        CEventRecord event;
+        if (!event.LoadRow(*m_rs) || event.dateText.isEmpty())
+            continue;
+        if (event.coversSeveralDays()) {
+            if (event.lastDay() >= shownDay(0))
+                spanning.push_back(std::move(event));
+            continue;
+        }
+        const int column = columnOf(event.date.date());
+        const int minute = minuteOfDay(event.time);
+        if (column < 0 || minute < 0)
+            continue;
+        const qint64 length = event.lengthInMinutes();
+        const int lastHour = length > 0 ? int(std::min<qint64>(hoursPerDay - 1, (minute + length - 1) / 60)) : minute / 60;
+        events.push_back({column, minute, minute / 60, lastHour, 0, std::make_shared<CEventRecord>(event)});
+    }
+    // By time of day; at one time the events before the tasks.
+    events.insert(events.end(), hourItems.begin(), hourItems.end());
+    std::stable_sort(events.begin(), events.end(),
+                     [](const HourItem &a, const HourItem &b) { return a.startMinute < b.startMinute; });
+    hourItems = std::move(events);
+    return true;
+}
+
+bool CAgendaMode::fillAllDayEvents(RowList &rows, const std::vector<CEventRecord> &spanning)
 {
     const std::size_t first = rows.size();
+    // An event of several days keeps one row over all its shown days.
+    std::vector<const CEventRecord *> byStart;
+    for (const CEventRecord &event : spanning)
+        byStart.push_back(&event);
+    std::stable_sort(byStart.begin(), byStart.end(), [](const CEventRecord *a, const CEventRecord *b) {
+        return a->date.date() != b->date.date() ? a->date.date() < b->date.date() : a->time < b->time;
+    });
+    for (const CEventRecord *event : byStart) {
+        const int from = std::max(0, int(shownDay(0).daysTo(event->date.date())));
+        const int to = std::min(shownDays() - 1, int(shownDay(0).daysTo(event->lastDay())));
+        std::size_t position = first;
+        const auto isFree = [&](std::size_t at) {
+            for (int d = from; d <= to; ++d)
+                if (static_cast<CAgendaRow &>(*rows[at]).item(d))
+                    return false;
+            return true;
+        };
+        while (position < rows.size() && !isFree(position))
+            ++position;
+        CAgendaRow &row = rowAt(rows, position, CAgendaRow::AllDayRow);
+        row.setCellKindAndColumn(CAgendaRow::EventCells, from);
+        const int firstDay = int(shownDay(0).daysTo(event->date.date()));
+        const int lastDay = int(shownDay(0).daysTo(event->lastDay()));
+        for (int d = from; d <= to; ++d)
+            row.setCell(d, *event, partAt(d, firstDay, lastDay));
+    }
     for (int d = 0; d < shownDays(); ++d) {
         if (!database()->OpenRecordset(m_rs, queryFor(EventsOfDay, shownDay(d))))
             return false;
+        const QString day = shownDay(d).toString(dateFormat);
         std::size_t position = first;
         while (database()->Next(m_rs.get())) {
-            if (!m_rs->GetField(eventTempsColumn).isEmpty())
+            // The events of several days have their row already.
+            if (!m_rs->GetField(eventTempsColumn).isEmpty() || m_rs->GetField(eventEndDayColumn) > day)
                 continue;
+            while (position < rows.size() && static_cast<CAgendaRow &>(*rows[position]).item(d))
+                ++position;
             CAgendaRow &row = rowAt(rows, position++, CAgendaRow::AllDayRow);
             row.setCellKindAndColumn(CAgendaRow::EventCells, d);
             row.LoadRow(*m_rs);
@@ -304,41 +440,56 @@ bool CAgendaMode::fillAllDayEvents(RowList &rows)
     return true;
 }
 
-bool CAgendaMode::fillTimedEvents(RowList &rows)
+void CAgendaMode::fillHours(RowList &rows, std::vector<HourItem> &hourItems)
 {
-    if (!database()->OpenRecordset(m_rs, queryFor(TimedEvents, shownDay(0), shownDay(shownDays() - 1))))
-        return false;
-    int hour = 0;
-    int shade = CAgendaRow::HourRow;
-    std::size_t lastHourRow = rows.size();
-    while (database()->Next(m_rs.get())) {
-        const int eventHour = CGenRecordSet::toInt(m_rs->GetField(eventTempsColumn));
-        const QDate day = quandDay(m_rs->GetField(eventQuandColumn));
-        if (!day.isValid())
-            continue;
-        const int column = ((int(m_referenceDay.daysTo(day)) - m_firstOffset) % 7 + 7) % 7;
-        // Every hour up to the event's flips the shade; rows are made for
-        // the working hours and for the event's own hour.
-        for (; hour <= eventHour; ++hour) {
-            shade = flipped(shade);
-            if (hour >= firstWorkingHour || hour == eventHour) {
-                lastHourRow = rows.size();
-                appendEventRow(rows, column, hourText(hour), shade);
-            }
+    // Each item takes the first parallel row free in all the hours it covers.
+    std::array<std::array<std::vector<bool>, hoursPerDay>, CAgendaRow::cellCount> taken;
+    std::array<int, hoursPerDay> lanes{};
+    int lastItemHour = -1;
+    for (HourItem &item : hourItems) {
+        auto &hours = taken[std::size_t(item.column)];
+        const auto isTaken = [&](int lane) {
+            for (int hour = item.firstHour; hour <= item.lastHour; ++hour)
+                if (lane < int(hours[std::size_t(hour)].size()) && hours[std::size_t(hour)][std::size_t(lane)])
+                    return true;
+            return false;
+        };
+        while (isTaken(item.lane))
+            ++item.lane;
+        for (int hour = item.firstHour; hour <= item.lastHour; ++hour) {
+            std::vector<bool> &row = hours[std::size_t(hour)];
+            if (int(row.size()) <= item.lane)
+                row.resize(std::size_t(item.lane) + 1);
+            row[std::size_t(item.lane)] = true;
+            lanes[std::size_t(hour)] = std::max(lanes[std::size_t(hour)], item.lane + 1);
         }
-        std::size_t position = lastHourRow;
-        while (position < rows.size() && static_cast<CAgendaRow &>(*rows[position]).item(column))
-            ++position;
-        CAgendaRow &row = position < rows.size() ? static_cast<CAgendaRow &>(*rows[position])
-                                                 : appendEventRow(rows, column, QString(), shade);
-        row.setCellKindAndColumn(CAgendaRow::EventCells, column);
-        row.LoadRow(*m_rs);
+        lastItemHour = std::max(lastItemHour, item.lastHour);
     }
-    for (hour = std::max(hour, firstWorkingHour); hour <= lastWorkingHour; ++hour) {
+
+    // Every hour up to the last item's flips the shade; rows are made for
+    // the working hours and for the hours items cover.
+    std::array<std::size_t, hoursPerDay> firstRow{};
+    int shade = CAgendaRow::HourRow;
+    const auto addHour = [&](int hour) {
         shade = flipped(shade);
-        appendEventRow(rows, 0, hourText(hour), shade);
+        const int count = lanes[std::size_t(hour)];
+        if (hour < firstWorkingHour && count == 0)
+            return;
+        firstRow[std::size_t(hour)] = rows.size();
+        for (int lane = 0; lane < std::max(1, count); ++lane)
+            appendEventRow(rows, 0, lane == 0 ? hourText(hour) : QString(), shade);
+    };
+    for (int hour = 0; hour <= lastItemHour; ++hour)
+        addHour(hour);
+    for (int hour = std::max(lastItemHour + 1, firstWorkingHour); hour <= lastWorkingHour; ++hour)
+        addHour(hour);
+
+    for (const HourItem &item : hourItems) {
+        for (int hour = item.firstHour; hour <= item.lastHour; ++hour) {
+            auto &row = static_cast<CAgendaRow &>(*rows[firstRow[std::size_t(hour)] + std::size_t(item.lane)]);
+            row.setCell(item.column, *item.item, partAt(hour, item.firstHour, item.lastHour));
+        }
     }
-    return true;
 }
 
 void CAgendaMode::DrawRow(int index, CListRow *row, bool insert)
@@ -447,7 +598,7 @@ void CAgendaMode::editTask(CAgendaRow &row, CTaskRow &task)
     std::unique_ptr<CTaskDialog> dialog;
     {
         const CEditingScope editing(*this);
-        dialog = runTaskDialog(task);
+        dialog = CTaskDialog::run(&task, database(), listControl());
     }
     if (!dialog || !database())
         return;
@@ -463,19 +614,19 @@ void CAgendaMode::editEvent(CAgendaRow &row, CEventRecord &event)
     }
     CEventRecord before;
     before.CopyFrom(event);
-    bool accepted = false;
+    std::unique_ptr<CEventDialog> dialog;
     {
         const CEditingScope editing(*this);
-        accepted = runEventDialog(event);
+        dialog = CEventDialog::run(&event, database(), listControl());
     }
     if (!database())
         return;
-    if (!accepted) {
+    if (!dialog) {
         // The dialog also ends this way when it deleted the event.
         Refresh(true);
         return;
     }
-    storeEdits(row, event, before, u"Edit event"_s);
+    storeEdits(row, event, before, u"Edit event"_s, [&dialog] { dialog->writeAlarm(); });
 }
 
 template <typename Record>
@@ -493,7 +644,7 @@ void CAgendaMode::storeEdits(CAgendaRow &row, Record &record, const Record &befo
             Refresh(true);
         return;
     }
-    if (changed) {
+    if (changed || !fillsOneCell(record)) {
         Refresh(true);
         return;
     }
@@ -507,28 +658,14 @@ void CAgendaMode::CreateEvent(int column, const QString &timeText)
     event.date = QDateTime(shownDay(day >= 0 && day < shownDays() ? day : 0), QTime(0, 0));
     event.time = timeText;
     const CEditingScope editing(*this);
-    if (!runEventDialog(event) || !database())
-        return;
-    bool changed = false;
-    if (const CRecordedChange step(*database(), u"New event"_s); !event.SaveRow(*database(), changed, true))
+    const std::unique_ptr<CEventDialog> dialog = CEventDialog::run(&event, database(), listControl());
+    if (!dialog || !database() || !dialog->storeNew(event))
         return;
     LoadWithFilter(filter());
     updateHeader(filter());
 }
 
-std::unique_ptr<CTaskDialog> CAgendaMode::runTaskDialog(CTaskRow &task)
-{
-    auto dialog = std::make_unique<CTaskDialog>(&task, database(), listControl());
-    if (dialog->exec() != QDialog::Accepted)
-        dialog.reset();
-    return dialog;
-}
 
-bool CAgendaMode::runEventDialog(CEventRecord &event)
-{
-    CEventDialog dialog(&event, database(), listControl());
-    return dialog.exec() == QDialog::Accepted;
-}
 
 qint64 CAgendaMode::changeMark()
 {
@@ -547,10 +684,11 @@ bool CAgendaMode::refreshWrittenTasks(qint64 mark)
     // A written task that the agenda lists now may have entered it or moved.
     m_onlyTasks = u'(' + CTaskChanges::idCondition(written) + u')';
     RowList listed;
-    const bool read = fillTasks(listed);
+    std::vector<HourItem> inHours;
+    const bool read = fillTasks(listed, inHours);
     m_onlyTasks.clear();
     m_rs.reset();
-    if (!read || !listed.empty())
+    if (!read || !listed.empty() || !inHours.empty())
         return false;
 
     // The others left it, where they showed.
@@ -558,11 +696,14 @@ bool CAgendaMode::refreshWrittenTasks(qint64 mark)
     QList<int> gone;
     for (const auto &row : rows()) {
         const auto *line = static_cast<const CAgendaRow *>(row.get());
-        if (line->rowKind != CAgendaRow::TaskRow)
-            continue;
         for (int d = 0; d < shownDays(); ++d) {
-            if (const CTaskRow *task = line->task(d); task && wanted.contains(task->id))
-                gone.append(line->index());
+            const CTaskRow *task = line->task(d);
+            if (!task || !wanted.contains(task->id))
+                continue;
+            // A task due at a time shares its hour's row with others.
+            if (line->rowKind != CAgendaRow::TaskRow)
+                return false;
+            gone.append(line->index());
         }
     }
     if (gone.isEmpty())

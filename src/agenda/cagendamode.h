@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class CAgendaRow;
 class CEventRecord;
@@ -17,8 +18,11 @@ class CTaskRow;
 /// The day and week agenda: 1, 5 or 7 days side by side, one column per day.
 /// Each column lists from the top the open tasks due that day (in the column
 /// of the reference day also every overdue one), the day's all-day events
-/// and its timed events in hour rows. Double clicks edit a cell's task or
-/// event, or create an event for the cell's day and hour.
+/// and events of several days (one row across the days they cover), and in
+/// hour rows its timed events, each over the hours it covers, and the tasks
+/// due at a time of day. Items that overlap in an hour take parallel rows
+/// of it. Double clicks edit a cell's task or event, or create an event for
+/// the cell's day and hour.
 class CAgendaMode : public CListMode, public CReportRowSource
 {
 public:
@@ -26,7 +30,8 @@ public:
     enum QueryKind {
         TasksOfDay = 0,     // open tasks due on one day
         EventsOfDay = 1,    // events of one day (the all-day ones are used)
-        TimedEvents = 2,    // events with a time of day, over the shown days
+        TimedEvents = 2,    // events with a time of day over the shown days, and
+                            // the events of several days that cover one of them
         TasksDueBy = 3,     // open tasks due on or before one day
     };
 
@@ -48,11 +53,13 @@ public:
     /// The image column, "Time" and one column per shown day, which share
     /// the list's width; saved widths are never applied.
     bool SetUpColumns() override;
-    /// Tasks, then all-day events, then the hour rows of the timed events;
-    /// the filter is not used. At most 2 queries per shown day and one more.
+    /// Tasks, then all-day events and those of several days, then the hour
+    /// rows of the timed events and tasks; the filter is not used. At most 2
+    /// queries per shown day and one more.
     bool Fill(const QString &filter, RowList &rows, bool show) override;
     void DrawRow(int index, CListRow *row, bool insert) override;
-    /// The statement of a query kind; each "%s" stands for a date "yyyy-MM-dd".
+    /// The statement of a query kind; each "%s" stands for a date "yyyy-MM-dd",
+    /// in TimedEvents the first and the last shown day, twice.
     QString BuildQuery(const QString &filter, int kind) override;
     QString DescriptionText(const ListHit &hit) override;
 
@@ -102,11 +109,20 @@ protected:
     bool refreshWrittenTasks(qint64 mark) override;
 
 private:
+    struct HourItem;
+
     bool move(int days);
     QString queryFor(int kind, const QDate &from, const QDate &to = QDate());
-    bool fillTasks(RowList &rows);
-    bool fillAllDayEvents(RowList &rows);
-    bool fillTimedEvents(RowList &rows);
+    /// The shown day column of day, -1 when it is not shown.
+    int columnOf(const QDate &day) const;
+    /// The task rows; the tasks due at a time of day of their column's day
+    /// go to hourItems instead.
+    bool fillTasks(RowList &rows, std::vector<HourItem> &hourItems);
+    /// Reads the events of several days into spanning and the timed ones of
+    /// a day into hourItems.
+    bool readTimedEvents(std::vector<CEventRecord> &spanning, std::vector<HourItem> &hourItems);
+    bool fillAllDayEvents(RowList &rows, const std::vector<CEventRecord> &spanning);
+    void fillHours(RowList &rows, std::vector<HourItem> &hourItems);
     void editTask(CAgendaRow &row, CTaskRow &task);
     void editEvent(CAgendaRow &row, CEventRecord &event);
     /// Stores what the dialog changed in record, as one undo step named
@@ -116,9 +132,6 @@ private:
     void storeEdits(CAgendaRow &row, Record &record, const Record &before, const QString &stepName,
                     const std::function<void()> &writeFirst = {});
     /// The dialogs, each behind one call: true when closed with OK.
-    /// The accepted dialog, whose alarm the caller writes in its step; null when cancelled.
-    std::unique_ptr<CTaskDialog> runTaskDialog(CTaskRow &task);
-    bool runEventDialog(CEventRecord &event);
 
     /// A condition on tTache that the task queries add while set.
     QString m_onlyTasks;

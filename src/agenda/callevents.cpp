@@ -59,7 +59,8 @@ void CAllEventsMode::OnRowDoubleClick(ListHit &hit)
     }
     CEventRecord before;
     before.CopyFrom(*record);
-    if (!editInDialog(*record)) {
+    const std::unique_ptr<CEventDialog> dialog = editInDialog(*record);
+    if (!dialog) {
         // Cancel, and "&Delete" which ends the dialog the same way.
         Refresh(true);
         return;
@@ -70,6 +71,7 @@ void CAllEventsMode::OnRowDoubleClick(ListHit &hit)
     }
     bool changed = false;
     const CRecordedChange step(*database(), u"Edit event"_s);
+    dialog->writeAlarm();
     if (!saveEdits(*database(), *record, before, changed)) {
         // A file another program holds keeps the rows shown, which are what
         // it holds; a row deleted meanwhile goes with a reload.
@@ -87,22 +89,17 @@ void CAllEventsMode::OnRowDoubleClick(ListHit &hit)
 void CAllEventsMode::OnEmptyDoubleClick(ListHit *)
 {
     CEventRecord record;
-    if (!editInDialog(record))
-        return;
-    bool changed = false;
-    if (!database())
-        return;
-    if (const CRecordedChange step(*database(), u"New event"_s); !record.SaveRow(*database(), changed, true))
+    const std::unique_ptr<CEventDialog> dialog = editInDialog(record);
+    if (!dialog || !database() || !dialog->storeNew(record))
         return;
     LoadWithFilter(filter());
     updateHeader(filter());
 }
 
-bool CAllEventsMode::editInDialog(CEventRecord &record)
+std::unique_ptr<CEventDialog> CAllEventsMode::editInDialog(CEventRecord &record)
 {
     const CEditingScope editing(*this);
-    CEventDialog dialog(&record, database(), listControl());
-    return dialog.exec() == QDialog::Accepted;
+    return CEventDialog::run(&record, database(), listControl());
 }
 
 bool CAllEventsMode::Activate()
@@ -127,8 +124,9 @@ bool CAllEventsMode::SetUpColumns()
         return false;
     updateHeader(QString());
     // Wide enough for a whole date in the list's font, and never narrower
-    // than the usual 50 pixels.
+    // than the usual 50 pixels; the end may be a date and a time.
     const int dateWidth = qMax(50, listControl()->fontMetrics().horizontalAdvance(u"0000-00-00"_s) + 16);
+    const int endsWidth = qMax(50, listControl()->fontMetrics().horizontalAdvance(u"0000-00-00 00:00"_s) + 16);
     const QList<ListColumn> columns = {
         {QString(), 30, Qt::AlignLeft, ListImage::Event},
         {QString(), 30, Qt::AlignLeft, ListImage::AlarmHeader},
@@ -136,6 +134,8 @@ bool CAllEventsMode::SetUpColumns()
         {u"Time"_s, 50},
         {u"Who?"_s, 50},
         {u"Event"_s, 300},
+        // Last, so that the widths saved for the columns before stay theirs.
+        {u"Ends"_s, endsWidth},
     };
     if (!setUpColumnsFrom(columns, CRowStyleListCtrl::GridLines | CRowStyleListCtrl::HeaderDragDrop))
         return false;
@@ -173,6 +173,7 @@ void CAllEventsMode::DrawRow(int index, CListRow *row, bool insert)
     list->setCellText(at, 3, record->time);
     list->setCellText(at, 4, record->nickname);
     list->setCellText(at, 5, record->displayText);
+    list->setCellText(at, 6, record->endText());
 }
 
 QString CAllEventsMode::BuildQuery(const QString &filter, int)

@@ -5,6 +5,9 @@
 
 #include <QDate>
 
+#include <memory>
+
+class CEventDialog;
 class CEventRecord;
 
 /// The list of all events: every event of every date, one row per event in
@@ -44,7 +47,8 @@ protected:
 private:
     /// Opens the event dialog on record with the timed refresh held off;
     /// true when it ended with OK.
-    bool editInDialog(CEventRecord &record);
+    /// The accepted dialog, whose alarm the caller writes in its step; null when cancelled.
+    std::unique_ptr<CEventDialog> editInDialog(CEventRecord &record);
 
     bool m_firstActivation = true;
     QDate m_today;

@@ -2,6 +2,7 @@
 
 #include "appstate/cappstate.h"
 #include "lists/cpriorityupdown.h"
+#include "lists/ctimetyping.h"
 #include "lists/cusercombo.h"
 #include "store/ceventrecord.h"
 #include "store/cgendatabase.h"
@@ -27,7 +28,9 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <optional>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -65,6 +68,7 @@ QTimeEdit *makeTimeEdit(const QString &name, QWidget *parent)
     auto *edit = new QTimeEdit(parent);
     edit->setObjectName(name);
     edit->setDisplayFormat(u"HH:mm"_s);
+    takeTypedTimes(edit);
     return edit;
 }
 
@@ -155,6 +159,13 @@ void CEventDialog::buildControls()
     m_allDay = new QCheckBox(u"All da&y"_s, this);
     m_allDay->setObjectName(u"allDay"_s);
     m_time = makeTimeEdit(u"time"_s, this);
+    m_ends = new QCheckBox(u"E&nds"_s, this);
+    m_ends->setObjectName(u"ends"_s);
+    m_ends->setToolTip(u"The event ends at a time, or on a later day"_s);
+    m_endDate = makeDateEdit(u"endDate"_s, this);
+    m_endDate->setAccessibleName(u"End date"_s);
+    m_endTime = makeTimeEdit(u"endTime"_s, this);
+    m_endTime->setAccessibleName(u"End time"_s);
 
     m_priority = new CPriorityUpDown(this);
     m_priority->setObjectName(u"priority"_s);
@@ -200,6 +211,11 @@ void CEventDialog::buildControls()
     when->addWidget(m_allDay);
     when->addWidget(m_time);
     when->addStretch(1);
+    auto *ends = new QHBoxLayout;
+    ends->addWidget(m_endDate);
+    ends->addSpacing(12);
+    ends->addWidget(m_endTime);
+    ends->addStretch(1);
     const auto addLabel = [&](const QString &text, QWidget *buddy, int row) {
         auto *label = new QLabel(text, eventGroup);
         label->setBuddy(buddy);
@@ -207,14 +223,16 @@ void CEventDialog::buildControls()
     };
     addLabel(u"Da&te"_s, m_date, 0);
     eventGrid->addLayout(when, 0, 1);
-    addLabel(u"P&riority"_s, m_priority, 1);
-    eventGrid->addWidget(m_priority, 1, 1, Qt::AlignLeft);
-    addLabel(u"&Event"_s, m_eventText, 2);
-    eventGrid->addWidget(m_eventText, 2, 1);
-    addLabel(u"&User"_s, m_user, 3);
-    eventGrid->addWidget(m_user, 3, 1, Qt::AlignLeft);
-    eventGrid->addWidget(m_description, 4, 0, 1, 2);
-    eventGrid->setRowStretch(4, 1);
+    eventGrid->addWidget(m_ends, 1, 0);
+    eventGrid->addLayout(ends, 1, 1);
+    addLabel(u"P&riority"_s, m_priority, 2);
+    eventGrid->addWidget(m_priority, 2, 1, Qt::AlignLeft);
+    addLabel(u"&Event"_s, m_eventText, 3);
+    eventGrid->addWidget(m_eventText, 3, 1);
+    addLabel(u"&User"_s, m_user, 4);
+    eventGrid->addWidget(m_user, 4, 1, Qt::AlignLeft);
+    eventGrid->addWidget(m_description, 5, 0, 1, 2);
+    eventGrid->setRowStretch(5, 1);
     eventGrid->setColumnStretch(1, 1);
 
     auto *alarmGroup = new QGroupBox(u"&Alarm"_s, this);
@@ -252,7 +270,8 @@ void CEventDialog::buildControls()
     layout->addWidget(alarmGroup);
     layout->addLayout(buttonRow);
 
-    const QList<QWidget *> tabOrder = {m_date, m_allDay, m_time, m_priority, m_eventText, m_user,
+    const QList<QWidget *> tabOrder = {m_date, m_allDay, m_time, m_ends, m_endDate, m_endTime, m_priority,
+                                       m_eventText, m_user,
                                        m_description, m_alarm, m_beforeEvent, m_amount, m_unit,
                                        m_atDateTime, m_alarmDate, m_alarmTime, m_ok, m_cancel, m_delete};
     for (qsizetype i = 1; i < tabOrder.size(); ++i)
@@ -262,6 +281,9 @@ void CEventDialog::buildControls()
     connect(m_cancel, &QPushButton::clicked, this, &CEventDialog::reject);
     connect(m_delete, &QPushButton::clicked, this, &CEventDialog::onDelete);
     connect(m_allDay, &QCheckBox::clicked, this, &CEventDialog::onAllDayClicked);
+    connect(m_ends, &QCheckBox::clicked, this, &CEventDialog::onEndsClicked);
+    connect(m_date, &QDateEdit::dateChanged, this, &CEventDialog::onStartChanged);
+    connect(m_time, &QTimeEdit::timeChanged, this, &CEventDialog::onStartChanged);
     connect(m_alarm, &QCheckBox::clicked, this, &CEventDialog::onAlarmClicked);
     connect(m_beforeEvent, &QRadioButton::clicked, this, [this] { onAlarmModeChosen(BeforeEvent); });
     connect(m_atDateTime, &QRadioButton::clicked, this, [this] { onAlarmModeChosen(AtDateTime); });
@@ -290,6 +312,13 @@ void CEventDialog::loadRecord()
     }
     m_time->setTime(clock);
 
+    const QDate lastDay = QDate::fromString(m_record->endDay, u"yyyy-MM-dd"_s);
+    const QTime endTime = QTime::fromString(m_record->endTime, u"HH:mm"_s);
+    m_ends->setChecked(lastDay.isValid());
+    m_shownStart = eventStart();
+    showEnd(lastDay.isValid() ? QDateTime(lastDay, m_allDay->isChecked() || !endTime.isValid() ? QTime(0, 0) : endTime)
+                              : m_shownStart.addSecs(m_allDay->isChecked() ? 0 : 3600));
+
     QDateTime alarmMoment;
     if (m_alarm->isChecked())
         m_alarmShown = m_scheduler.GetAlarmTime(m_record->alarmId, alarmMoment) != 0;
@@ -316,6 +345,7 @@ void CEventDialog::loadRecord()
     (m_alarmMode == BeforeEvent ? m_beforeEvent : m_atDateTime)->setChecked(true);
 
     m_time->setEnabled(!m_allDay->isChecked());
+    updateEndControls();
     if (m_alarmShown) {
         m_shownMoment = shownAlarmMoment();
         m_shownUnit = m_unit->currentIndex();
@@ -346,6 +376,8 @@ void CEventDialog::onOk()
         return;
     if (alarmOn && m_alarmMode == AtDateTime)
         amount = CGenRecordSet::toInt(m_amount->text());
+    if (!readEnd())
+        return;
 
     m_record->eventText = m_eventText->text();
     m_record->displayText = m_record->eventText;
@@ -368,11 +400,8 @@ void CEventDialog::onOk()
     // one, and the old one goes.
     const bool alarmChanged = alarmOn != m_alarmShown
         || (alarmOn && (moment != m_shownMoment || unit != m_shownUnit || amount != m_shownAmount));
-    if (alarmChanged) {
-        if (m_alarmShown)
-            m_scheduler.DeleteAlarm(m_record->alarmId);
-        m_record->alarmId = alarmOn ? m_scheduler.SaveAlarm(0, moment, unit, amount) : 0;
-    } else if (!m_alarmShown) {
+    m_alarmWrite = AlarmWrite{alarmChanged, alarmOn, moment, unit, amount};
+    if (!alarmChanged && !m_alarmShown) {
         // A link to an alarm that was gone when the dialog opened is dropped.
         m_record->alarmId = 0;
     }
@@ -386,6 +415,34 @@ void CEventDialog::onOk()
     accept();
 }
 
+std::unique_ptr<CEventDialog> CEventDialog::run(CEventRecord *record, CGenDatabase *db, QWidget *parent)
+{
+    auto dialog = std::make_unique<CEventDialog>(record, db, parent);
+    if (dialog->exec() != QDialog::Accepted)
+        dialog.reset();
+    return dialog;
+}
+
+bool CEventDialog::storeNew(CEventRecord &record)
+{
+    // The alarm row belongs to the step, so that its undo takes the alarm too.
+    const CRecordedChange step(*m_db, u"New event"_s);
+    writeAlarm();
+    bool changed = false;
+    return record.SaveRow(*m_db, changed, true);
+}
+
+void CEventDialog::writeAlarm()
+{
+    if (!std::exchange(m_alarmWrite.due, false))
+        return;
+    if (m_alarmShown)
+        m_scheduler.DeleteAlarm(m_record->alarmId);
+    m_record->alarmId = m_alarmWrite.on
+        ? m_scheduler.SaveAlarm(0, m_alarmWrite.moment, m_alarmWrite.unit, m_alarmWrite.amount)
+        : 0;
+}
+
 void CEventDialog::onDelete()
 {
     const CRecordedChange step(*m_db, u"Delete event"_s);
@@ -397,6 +454,70 @@ void CEventDialog::onDelete()
 void CEventDialog::onAllDayClicked()
 {
     m_time->setEnabled(!m_allDay->isChecked());
+    // The end becomes a last day, or a time an hour after the start.
+    const QDateTime start = eventStart();
+    showEnd(m_allDay->isChecked() ? QDateTime(std::max(m_endDate->date(), start.date()), QTime(0, 0))
+                                  : start.addSecs(3600));
+    m_shownStart = start;
+    updateEndControls();
+}
+
+void CEventDialog::onEndsClicked()
+{
+    if (m_ends->isChecked() && shownEnd() < eventStart())
+        showEnd(eventStart().addSecs(m_allDay->isChecked() ? 0 : 3600));
+    updateEndControls();
+}
+
+void CEventDialog::onStartChanged()
+{
+    const QDateTime start = eventStart();
+    if (m_shownStart.isValid() && start != m_shownStart)
+        showEnd(shownEnd().addSecs(m_shownStart.secsTo(start)));
+    m_shownStart = start;
+}
+
+void CEventDialog::updateEndControls()
+{
+    m_endDate->setEnabled(m_ends->isChecked());
+    m_endTime->setEnabled(m_ends->isChecked() && !m_allDay->isChecked());
+}
+
+QDateTime CEventDialog::shownEnd() const
+{
+    return m_allDay->isChecked() ? QDateTime(m_endDate->date(), QTime(0, 0))
+                                 : atMinute(m_endDate->date(), m_endTime->time());
+}
+
+void CEventDialog::showEnd(const QDateTime &end)
+{
+    m_endDate->setDate(end.date());
+    m_endTime->setTime(end.time());
+}
+
+bool CEventDialog::readEnd()
+{
+    QString lastDay;
+    QString endTime;
+    const QDateTime start = eventStart();
+    const QDateTime end = shownEnd();
+    const bool allDay = m_allDay->isChecked();
+    if (m_ends->isChecked()) {
+        if (allDay ? end < start : end <= start) {
+            appState().prompt->showMessage(allDay ? u"The last day of the event cannot be before its first day."_s
+                                                  : u"The event must end after it starts."_s);
+            m_endDate->setFocus();
+            return false;
+        }
+        // An all-day event that ends on its day has no end to keep.
+        if (!allDay || end.date() != start.date())
+            lastDay = end.date().toString(u"yyyy-MM-dd"_s);
+        if (!allDay)
+            endTime = end.time().toString(u"HH:mm"_s);
+    }
+    m_record->endDay = lastDay;
+    m_record->endTime = endTime;
+    return true;
 }
 
 void CEventDialog::onAlarmClicked()

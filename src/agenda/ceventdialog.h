@@ -5,6 +5,8 @@
 #include <QDateTime>
 #include <QDialog>
 
+#include <memory>
+
 class CEventRecord;
 class CGenDatabase;
 class CPriorityUpDown;
@@ -20,11 +22,15 @@ class QRadioButton;
 class QTimeEdit;
 
 /// The "Event..." dialog: edits one event record in memory (date, all day or
-/// time, priority, text, user, description) and its alarm, given either as
-/// an interval before the event or as a date and time.
+/// time, its end, priority, text, user, description) and its alarm, given
+/// either as an interval before the event or as a date and time. The end is
+/// a day and a time for a timed event, the last day for an all-day one; it
+/// keeps its distance from the start when the start moves, and OK refuses an
+/// end before the start.
 ///
-/// OK writes the values into the record and the alarm row (through the
-/// dialog's own scheduler); saving the record is the caller's. "&Delete"
+/// OK writes the values into the record; the caller then writes the alarm
+/// row (writeAlarm, through the dialog's own scheduler) and saves the record
+/// in one recorded step, so that an undo takes the alarm with the event. "&Delete"
 /// removes the event row at once and ends the dialog like Cancel. While an
 /// existing alarm is shown, the application's editedAlarmId holds it, so
 /// that the alarm check leaves it alone.
@@ -44,6 +50,16 @@ public:
 
     void done(int result) override;
 
+    /// Writes, moves or deletes the alarm row as OK left it and sets the
+    /// record's alarmId; called after OK, inside the step that saves the event.
+    void writeAlarm();
+
+    /// Runs the dialog on record: the accepted dialog, whose alarm the caller
+    /// writes in its step, or null when it was cancelled.
+    static std::unique_ptr<CEventDialog> run(CEventRecord *record, CGenDatabase *db, QWidget *parent);
+    /// Writes the alarm and saves record as a new event, in one step "New event".
+    bool storeNew(CEventRecord &record);
+
 private:
     enum AlarmMode { BeforeEvent = 0, AtDateTime = 1 };
 
@@ -52,6 +68,16 @@ private:
     void onOk();
     void onDelete();
     void onAllDayClicked();
+    void onEndsClicked();
+    /// Moves the end with the start, keeping the event's length.
+    void onStartChanged();
+    void updateEndControls();
+    /// The end shown: the end day and time, or the last day at 00:00.
+    QDateTime shownEnd() const;
+    void showEnd(const QDateTime &end);
+    /// Writes the end shown into the record; false, with the message shown,
+    /// when it is not after the start.
+    bool readEnd();
     void onAlarmClicked();
     void onAlarmModeChosen(AlarmMode mode);
 
@@ -79,10 +105,22 @@ private:
     QDateTime m_shownMoment;
     int m_shownUnit = 0;
     int m_shownAmount = 0;
+    // What OK left for writeAlarm: whether the alarm row changes, and to what.
+    struct AlarmWrite {
+        bool due = false;
+        bool on = false;
+        QDateTime moment;
+        int unit = 0;
+        int amount = 0;
+    } m_alarmWrite;
 
     QDateEdit *m_date = nullptr;
     QCheckBox *m_allDay = nullptr;
     QTimeEdit *m_time = nullptr;
+    QCheckBox *m_ends = nullptr;
+    QDateEdit *m_endDate = nullptr;
+    QTimeEdit *m_endTime = nullptr;
+    QDateTime m_shownStart;     // the start the end was last kept after
     CPriorityUpDown *m_priority = nullptr;
     QLineEdit *m_eventText = nullptr;
     CUserCombo *m_user = nullptr;

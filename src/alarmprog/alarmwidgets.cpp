@@ -1,8 +1,10 @@
 #include "alarmwidgets.h"
 
 #include "bellicon.h"
+#include "store/ctypedtime.h"
 
 #include <QDateEdit>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -58,5 +60,7 @@ QTimeEdit *laterTimeEdit(QWidget *parent)
     auto *time = new QTimeEdit(parent);
     time->setObjectName(u"laterTime"_s);
     time->setDisplayFormat(u"HH:mm"_s);
+    // Typed digits give the time they spell, as in the main program.
+    new CTimeTypingFilter<QTimeEdit, QKeyEvent>(time);
     return time;
 }

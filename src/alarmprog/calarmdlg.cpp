@@ -56,14 +56,24 @@ constexpr int laterMinutes = 10;
 
 /// When an event is: its day and, unless it lasts all day, its time. The
 /// stored texts as they are when they cannot be read.
-QString eventMomentText(const QString &quand, const QString &temps)
+/// The event's day and time, and its end when it has one: "Thu, 02.May.2024
+/// 08:15–09:45", an end on a later day with that day.
+QString eventMomentText(const QString &quand, const QString &temps, const QString &endDay, const QString &endTime)
 {
     const QDate day = QDate::fromString(quand.left(10), u"yyyy-MM-dd"_s);
     if (!day.isValid())
         return QString(quand + u' ' + temps).trimmed();
     const QString dayText = strftimeText(dayFormat, QDateTime(day, QTime(0, 0)));
     const QTime time = QTime::fromString(temps, u"HH:mm"_s);
-    return time.isValid() ? dayText + u"  "_s + time.toString(u"HH:mm"_s) : dayText;
+    const QString start = time.isValid() ? dayText + u"  "_s + time.toString(u"HH:mm"_s) : dayText;
+    const QDate lastDay = QDate::fromString(endDay, u"yyyy-MM-dd"_s);
+    const QTime end = QTime::fromString(endTime, u"HH:mm"_s);
+    if (!lastDay.isValid() || lastDay < day || (time.isValid() && !end.isValid()))
+        return start;
+    const QString lastDayText = strftimeText(dayFormat, QDateTime(lastDay, QTime(0, 0)));
+    if (!time.isValid())
+        return lastDay > day ? dayText + u" \u2013 "_s + lastDayText : start;
+    return start + u'\u2013' + (lastDay > day ? lastDayText + u"  "_s : QString()) + end.toString(u"HH:mm"_s);
 }
 
 } // namespace
@@ -218,8 +228,10 @@ bool CAlarmDlg::loadAlarm(int id)
         m_kind = Task;
     } else if (m_error.code() == 0
                && m_db->OpenFirst(m_rs, u"SELECT tEvent.ID, tEvent.Event, tEvent.Description, "
-                                         "tAlarme.DateAlarme, tEvent.Alarme, tEvent.Quand, tEvent.Temps FROM tEvent INNER JOIN tAlarme ON "
-                                         "tEvent.Alarme = tAlarme.ID WHERE tAlarme.ID = %1"_s.arg(id))) {
+                                         "tAlarme.DateAlarme, tEvent.Alarme, tEvent.Quand, tEvent.Temps, tEventEnd.Jour, "
+                                         "tEventEnd.Temps FROM (tEvent INNER JOIN tAlarme ON tEvent.Alarme = tAlarme.ID) "
+                                         "LEFT JOIN tEventEnd ON tEventEnd.Event = tEvent.ID WHERE tAlarme.ID = %1"_s
+                                             .arg(id))) {
         m_kind = Event;
     } else {
         // An alarm that belongs to no item any more ends without a word; a
@@ -249,7 +261,8 @@ bool CAlarmDlg::loadAlarm(int id)
     m_eventTime->setVisible(event);
     m_eventCaption->setVisible(event);
     if (event)
-        m_eventTime->setText(eventMomentText(m_rs->GetField(5), m_rs->GetField(6)));
+        m_eventTime->setText(
+            eventMomentText(m_rs->GetField(5), m_rs->GetField(6), m_rs->GetField(7), m_rs->GetField(8)));
 
     // "Later" starts a little after now: now itself would ring again at once.
     const QDateTime later = CClock::now().addSecs(laterMinutes * 60);

@@ -116,6 +116,7 @@ bool isMapped(icalproperty *property)
     case ICAL_DUE_PROPERTY:
     case ICAL_DTSTART_PROPERTY:
     case ICAL_DTEND_PROPERTY:
+    case ICAL_DURATION_PROPERTY:
     case ICAL_STATUS_PROPERTY:
     case ICAL_COMPLETED_PROPERTY:
     case ICAL_PERCENTCOMPLETE_PROPERTY:
@@ -333,6 +334,14 @@ CIcalApplier::Draft CIcalApplier::read(icalcomponent *component, icalcomponent *
     else if (icalproperty *end = icalcomponent_get_first_property(component, ICAL_DTEND_PROPERTY))
         draft.due = CIcalTime::read(icalproperty_get_dtend(end), end, calendar);
     draft.zoneUnknown = draft.start.zoneUnknown || draft.due.zoneUnknown;
+    if (draft.isEvent && draft.start.valid) {
+        if (draft.due.valid)
+            draft.length = draft.start.isDate ? draft.start.local.date().daysTo(draft.due.local.date()) * 24 * 3600
+                                              : draft.start.local.secsTo(draft.due.local);
+        else if (icalproperty *duration = icalcomponent_get_first_property(component, ICAL_DURATION_PROPERTY))
+            draft.length = icaldurationtype_as_int(icalproperty_get_duration(duration));
+        draft.length = std::max<qint64>(draft.length, 0);
+    }
 
     icalproperty *status = icalcomponent_get_first_property(component, ICAL_STATUS_PROPERTY);
     icalproperty *completed = icalcomponent_get_first_property(component, ICAL_COMPLETED_PROPERTY);
@@ -650,7 +659,7 @@ bool CIcalApplier::writeAlarm(int existing, const QDateTime &moment, int unit, i
 
 template<typename Bind>
 bool CIcalApplier::writeRow(const RowSql &sql, CIcalKind kind, int presentId, const Draft &draft,
-                            const QString &recurrence, CIcalApplyReport &report, Bind bindColumns)
+                            const QString &recurrence, CIcalApplyReport &report, Bind bindColumns, int *rowId)
 {
     CQuery &write = m_queries(presentId ? sql.update : sql.insert);
     bindColumns(write);
@@ -660,11 +669,42 @@ bool CIcalApplier::writeRow(const RowSql &sql, CIcalKind kind, int presentId, co
         return false;
     if (presentId) {
         ++report.updated;
+        if (rowId)
+            *rowId = presentId;
         return true;
     }
     ++report.added;
+    const int added = int(write.lastInsertId());
+    if (rowId)
+        *rowId = added;
     m_writtenUid = draft.uid.isEmpty() ? CIcalUids::newUid() : draft.uid;
-    return m_uids.bind({kind, int(write.lastInsertId())}, m_writtenUid, recurrence);
+    return m_uids.bind({kind, added}, m_writtenUid, recurrence);
+}
+
+bool CIcalApplier::writeEventEnd(int eventId, const QString &lastDay, const QString &endTime)
+{
+    // Updated rather than replaced, so that undo sees the row it changed.
+    CQuery &write = m_queries(lastDay.isEmpty()
+                                  ? "DELETE FROM tEventEnd WHERE Event = ?"_ba
+                                  : "INSERT INTO tEventEnd (Event, Jour, Temps) VALUES (?, ?, ?) ON CONFLICT (Event) "
+                                    "DO UPDATE SET Jour = excluded.Jour, Temps = excluded.Temps"_ba);
+    write.bind(1, eventId);
+    if (!lastDay.isEmpty()) {
+        write.bind(2, lastDay);
+        write.bind(3, endTime.isNull() ? u""_s : endTime);
+    }
+    return write.exec();
+}
+
+bool CIcalApplier::writeDueTime(int taskId, const QString &time)
+{
+    CQuery &write = m_queries(time.isEmpty() ? "DELETE FROM tTacheDue WHERE Tache = ?"_ba
+                                             : "INSERT INTO tTacheDue (Tache, Temps) VALUES (?, ?) ON CONFLICT (Tache) "
+                                               "DO UPDATE SET Temps = excluded.Temps"_ba);
+    write.bind(1, taskId);
+    if (!time.isEmpty())
+        write.bind(2, time);
+    return write.exec();
 }
 
 bool CIcalApplier::writeTask(const Draft &draft, const QString &recurrence, const QDate &due,
@@ -705,6 +745,10 @@ bool CIcalApplier::writeTask(const Draft &draft, const QString &recurrence, cons
     if (!startsWithDay(changed))
         changed = dayText(CClock::today()) + u" 00:00:00"_s;
     const QString quand = due.isValid() ? dayText(due) : u""_s;
+    // A due time is kept in the zone of the machine, like every time here.
+    const QString dueTime = due.isValid() && draft.due.valid && !draft.due.isDate ? clockText(draft.due.local.time())
+                                                                                 : QString();
+    int rowId = 0;
     if (!writeRow(taskRow, CIcalKind::Task, id, draft, recurrence, report, [&](CQuery &query) {
             query.bind(1, number);
             query.bind(2, draft.summary);
@@ -717,7 +761,8 @@ bool CIcalApplier::writeTask(const Draft &draft, const QString &recurrence, cons
             query.bind(9, draft.status);
             query.bind(10, top);
             query.bind(11, alarmId);
-        }))
+        }, &rowId)
+        || !writeDueTime(rowId, dueTime))
         return false;
     ++report.tasks;
     return true;
@@ -777,6 +822,20 @@ bool CIcalApplier::writeEvent(const Draft &draft, const QString &recurrence, con
     const QDateTime alarm = alarmFor(draft, begin, QDateTime(), report);
     if (!writeAlarm(alarmId, alarm, alarm.isValid() ? unit : 0, alarm.isValid() ? amount : 0, &alarmId))
         return false;
+    // A timed event ends its length after its start; an all-day event lasts
+    // whole days, its DTEND being the day after its last.
+    QString lastDay;
+    QString endTime;
+    if (timed && draft.length > 0) {
+        const QDateTime end = begin.addSecs(draft.length);
+        lastDay = dayText(end.date());
+        endTime = clockText(end.time());
+    } else if (!timed) {
+        const qint64 days = (draft.length + 12 * 3600) / (24 * 3600);
+        if (days > 1)
+            lastDay = dayText(start.date().addDays(days - 1));
+    }
+    int rowId = 0;
     if (!writeRow(eventRow, CIcalKind::Event, id, draft, recurrence, report, [&](CQuery &query) {
             query.bind(1, draft.summary);
             query.bind(2, draft.description);
@@ -785,7 +844,8 @@ bool CIcalApplier::writeEvent(const Draft &draft, const QString &recurrence, con
             query.bind(5, dayText(start.date()));
             query.bind(6, alarmId);
             query.bind(7, timed ? clockText(start.time()) : u""_s);
-        }))
+        }, &rowId)
+        || !writeEventEnd(rowId, lastDay, endTime))
         return false;
     ++report.events;
     return true;

@@ -95,10 +95,14 @@ private:
     static const RowSql ruleRow;
     /// Updates row presentId of sql's table, or adds a row whose UID is the
     /// draft's (a new one when it has none) with recurrence; bindColumns
-    /// binds the columns.
+    /// binds the columns. *rowId is the row's ID.
     template<typename Bind>
     bool writeRow(const RowSql &sql, CIcalKind kind, int presentId, const Draft &draft, const QString &recurrence,
-                  CIcalApplyReport &report, Bind bindColumns);
+                  CIcalApplyReport &report, Bind bindColumns, int *rowId = nullptr);
+    /// Stores the end of event eventId (none when lastDay is empty) and the
+    /// due time of task taskId (none when empty).
+    bool writeEventEnd(int eventId, const QString &lastDay, const QString &endTime);
+    bool writeDueTime(int taskId, const QString &time);
 
     bool writeTask(const Draft &draft, const QString &recurrence, const QDate &due,
                    const std::optional<CIcalItem> &held, CIcalApplyReport &report);

@@ -406,9 +406,9 @@ bool CIcalComposer::composeProjects(const QList<int> *ids, const Sink &sink)
 
 bool CIcalComposer::composeTasks(const QList<int> *ids, const Sink &sink)
 {
-    QByteArray sql = "SELECT tTache.ID, Numero, Tache, Description, Projet, Importance, Qui, DateCreate, Quand, "
-                     "Status, tAlarme.DateAlarme FROM tTache LEFT JOIN tAlarme ON tAlarme.ID = tTache.Alarme "
-                     "AND tTache.Alarme <> 0";
+    QByteArray sql = "SELECT tTache.ID, Numero, tTache.Tache, Description, Projet, Importance, Qui, DateCreate, Quand, "
+                     "Status, tAlarme.DateAlarme, tTacheDue.Temps FROM tTache LEFT JOIN tAlarme ON tAlarme.ID = "
+                     "tTache.Alarme AND tTache.Alarme <> 0 LEFT JOIN tTacheDue ON tTacheDue.Tache = tTache.ID";
     sql += ids ? " WHERE tTache.ID = ?" : " ORDER BY tTache.ID";
     CQuery rows(m_db, sql.constData());
     return forRows(rows, ids, [&](CQuery &row) {
@@ -419,8 +419,10 @@ bool CIcalComposer::composeTasks(const QList<int> *ids, const Sink &sink)
         addSummaryAndDescription(todo.get(), summary, row.text(3));
         addText(todo.get(), icalproperty_new_priority(icalPriority(int(row.integer(5)))));
         const QDate due = dayOf(row.text(8));
+        const QTime dueTime = timeOf(row.text(11));
         if (due.isValid())
-            addTime(todo.get(), icalproperty_new_due, CIcalTime::fromDate(due));
+            addTime(todo.get(), icalproperty_new_due,
+                    dueTime.isValid() ? CIcalTime::fromLocal(QDateTime(due, dueTime)) : CIcalTime::fromDate(due));
         const int status = int(row.integer(9));
         if (status == 2 || status == 3) {
             addCompletion(todo.get(), row.text(7), QDate());
@@ -468,9 +470,11 @@ bool CIcalComposer::composeLog(const QList<int> *ids, const Sink &sink)
 
 bool CIcalComposer::composeEvents(const QList<int> *ids, const Sink &sink)
 {
-    QByteArray sql = "SELECT tEvent.ID, Event, Description, Importance, Qui, Quand, Temps, tAlarme.DateAlarme, "
-                     "tAlarme.Periode, tAlarme.Parametre FROM tEvent LEFT JOIN tAlarme ON tAlarme.ID = "
-                     "tEvent.Alarme AND tEvent.Alarme <> 0";
+    QByteArray sql = "SELECT tEvent.ID, tEvent.Event, Description, Importance, Qui, Quand, tEvent.Temps, "
+                     "tAlarme.DateAlarme, "
+                     "tAlarme.Periode, tAlarme.Parametre, tEventEnd.Jour, tEventEnd.Temps FROM tEvent LEFT JOIN "
+                     "tAlarme ON tAlarme.ID = tEvent.Alarme AND tEvent.Alarme <> 0 LEFT JOIN tEventEnd ON "
+                     "tEventEnd.Event = tEvent.ID";
     sql += ids ? " WHERE tEvent.ID = ?" : " ORDER BY tEvent.ID";
     CQuery rows(m_db, sql.constData());
     return forRows(rows, ids, [&](CQuery &row) {
@@ -484,11 +488,18 @@ bool CIcalComposer::composeEvents(const QList<int> *ids, const Sink &sink)
         addSummaryAndDescription(event.get(), summary, row.text(2));
         addText(event.get(), icalproperty_new_priority(icalPriority(int(row.integer(3)))));
         const QTime time = timeOf(row.text(6));
+        const QDate lastDay = dayOf(row.text(10));
         if (time.isValid()) {
-            addTime(event.get(), icalproperty_new_dtstart, CIcalTime::fromLocal(QDateTime(day, time)));
+            const QDateTime start(day, time);
+            addTime(event.get(), icalproperty_new_dtstart, CIcalTime::fromLocal(start));
+            const QTime endTime = timeOf(row.text(11));
+            if (lastDay.isValid() && endTime.isValid() && QDateTime(lastDay, endTime) > start)
+                addTime(event.get(), icalproperty_new_dtend, CIcalTime::fromLocal(QDateTime(lastDay, endTime)));
         } else {
+            // An all-day event ends at the start of the day after its last.
             addTime(event.get(), icalproperty_new_dtstart, CIcalTime::fromDate(day));
-            addTime(event.get(), icalproperty_new_dtend, CIcalTime::fromDate(day.addDays(1)));
+            addTime(event.get(), icalproperty_new_dtend,
+                    CIcalTime::fromDate((lastDay.isValid() && lastDay > day ? lastDay : day).addDays(1)));
         }
         addUserAndProject(event.get(), int(row.integer(4)), 0);
         const QDateTime alarm = alarmMoment(row.text(7));

@@ -208,8 +208,30 @@ bool mergeTimes(icalcomponent *kept, icalcomponent *calendar, const Draft &their
         return true;
     }
     if (mine.isEvent) {
+        // An end changed here is written as a DTEND of the text's own form:
+        // its start and the row's length.
+        if (theirs.length != mine.length) {
+            setLike(kept, ours, ICAL_DURATION_PROPERTY);
+            icalproperty *start = firstOf(kept, ICAL_DTSTART_PROPERTY);
+            if (start && mine.length > 0) {
+                const icaltimetype end =
+                    icaltime_add(icalproperty_get_dtstart(start), icaldurationtype_from_int(int(mine.length)));
+                icalproperty *dtend = firstOf(kept, ICAL_DTEND_PROPERTY);
+                if (!dtend) {
+                    dtend = icalproperty_new_dtend(end);
+                    if (icalparameter *zone = icalproperty_get_first_parameter(start, ICAL_TZID_PARAMETER))
+                        icalproperty_add_parameter(dtend, icalparameter_new_clone(zone));
+                    icalcomponent_add_property(kept, dtend);
+                } else {
+                    icalproperty_set_dtend(dtend, end);
+                }
+            } else {
+                setLike(kept, ours, ICAL_DTEND_PROPERTY);
+            }
+            changed = true;
+        }
         if (sameTime(theirs.start, mine.start))
-            return false;
+            return changed;
         setLike(kept, ours, ICAL_DTSTART_PROPERTY);
         changed = true;
         // The end moves with the start; a day and a time are no longer of

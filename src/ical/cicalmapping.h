@@ -65,14 +65,16 @@ struct CIcalPreview
 /// components, both ways:
 ///
 /// - task (tTache) <-> VTODO: SUMMARY, DESCRIPTION, PRIORITY (1 -> 1, 2 -> 5,
-///   3 -> 9), DUE as a date, STATUS (COMPLETED with COMPLETED, or
+///   3 -> 9), DUE as a date, or with the time of day tTacheDue holds, STATUS (COMPLETED with COMPLETED, or
 ///   X-PLENVO-STATUS:MARKED), CATEGORIES (the project), X-PLENVO-PROJECT
 ///   (the project path "Home\Kitchen"), X-PLENVO-USER and X-PLENVO-USER-NAME,
 ///   X-PLENVO-NUMBER, X-PLENVO-CHANGED, a VALARM at the alarm moment;
 /// - log row (tLogTache) <-> VTODO with STATUS:COMPLETED and X-PLENVO-LOG
 ///   (the day it was logged);
-/// - event (tEvent) <-> VEVENT: DTSTART (VALUE=DATE with DTEND the next day
-///   for an event without a time), SUMMARY, DESCRIPTION, PRIORITY, the user,
+/// - event (tEvent) <-> VEVENT: DTSTART (VALUE=DATE with DTEND the day after
+///   the last day for an event without a time), DTEND at the end tEventEnd
+///   holds (read from DTEND or DURATION; without either a timed event has
+///   no end and an all-day event lasts its day), SUMMARY, DESCRIPTION, PRIORITY, the user,
 ///   a VALARM relative to the start when the alarm was set as an interval,
 ///   absolute otherwise;
 /// - periodic rule (tPeriodique) <-> VTODO or VEVENT with an RRULE (DAILY,

@@ -29,6 +29,9 @@ struct CIcalPrepared
         bool markedProject = false;
         CIcalTime::Read start;
         CIcalTime::Read due;
+        /// An event's seconds from its start to its end (DTEND or DURATION),
+        /// 0 when it has neither.
+        qint64 length = 0;
         int status = 1;
         QDateTime completed;
         QString changed;

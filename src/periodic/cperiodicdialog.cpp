@@ -3,6 +3,7 @@
 #include "appstate/cappstate.h"
 #include "lists/cpriorityupdown.h"
 #include "lists/cprojecttree.h"
+#include "lists/ctimetyping.h"
 #include "lists/cusercombo.h"
 #include "store/cclock.h"
 #include "store/cgendatabase.h"
@@ -179,6 +180,7 @@ void CPeriodicDialog::buildControls()
     m_time = new QTimeEdit(itemBox);
     m_time->setObjectName(u"time"_s);
     m_time->setDisplayFormat(u"HH:mm"_s);
+    takeTypedTimes(m_time);
 
     m_priority = new CPriorityUpDown(itemBox);
     m_priority->setObjectName(u"priorityUpDown"_s);

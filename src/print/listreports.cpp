@@ -85,7 +85,10 @@ bool printEventReport(CReportRowSource &events, const QString &filter, CPrintDes
         // An event without a readable date is printed without one, not
         // under the date a new record starts with.
         const QString day = event.dateText.isEmpty() ? QString() : dayText(event.date.date());
-        return QStringList{QString::number(number), day, QString(), event.time, event.nickname, event.eventText,
+        // The end follows the event's text, where the line has room for it.
+        const QString end = event.endText();
+        return QStringList{QString::number(number), day, QString(), event.time, event.nickname,
+                           end.isEmpty() ? event.eventText : event.eventText + u" (until "_s + end + u')',
                            event.description};
     };
     if (!preparation.fill(filter, values))

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -18,9 +19,9 @@ namespace {
 
 /// One word of the line, or one quoted group of words.
 struct Token {
-    QString text;       // as typed; without its quotes when quoted
-    QString word;       // in lower case; empty when quoted (never grammar)
-    int start = 0;      // the characters the token covers, quotes included
+    QString text; // as typed; without its quotes when quoted
+    QString word; // in lower case; empty when quoted (never grammar)
+    int start = 0; // the characters the token covers, quotes included
     int end = 0;
 };
 
@@ -49,8 +50,8 @@ QList<Token> tokenize(const QString &line)
         int j = i;
         while (j < n && !line[j].isSpace()) {
             const bool quoteMayOpen = marked && j > i && (line[j - 1] == u'/' || j == i + 1);
-            const int close = quoteMayOpen && (line[j] == u'\'' || line[j] == u'"') ? int(line.indexOf(line[j], j + 1))
-                                                                                    : -1;
+            const int close
+                = quoteMayOpen && (line[j] == u'\'' || line[j] == u'"') ? int(line.indexOf(line[j], j + 1)) : -1;
             if (close > j) {
                 text += line.mid(j + 1, close - j - 1);
                 j = close + 1;
@@ -68,8 +69,8 @@ QList<Token> tokenize(const QString &line)
 /// first three letters; 0 for another word.
 int weekdayOf(const QString &word)
 {
-    static const std::array<QString, 7> names = {u"monday"_s, u"tuesday"_s, u"wednesday"_s, u"thursday"_s,
-                                                 u"friday"_s, u"saturday"_s, u"sunday"_s};
+    static const std::array<QString, 7> names
+        = {u"monday"_s, u"tuesday"_s, u"wednesday"_s, u"thursday"_s, u"friday"_s, u"saturday"_s, u"sunday"_s};
     for (int day = 0; day < 7; ++day) {
         if (word == names[std::size_t(day)] || word == names[std::size_t(day)].left(3))
             return day + 1;
@@ -102,8 +103,7 @@ int numberOf(const QString &word)
 }
 
 /// A recognised part with where it stands and how it was typed.
-template<class Value>
-struct Found {
+template <class Value> struct Found {
     Value value;
     QString typed;
 };
@@ -118,9 +118,9 @@ struct Reminder {
 /// (or as "every friday"), if any.
 struct Repeat {
     int periodicity = CPeriodicRecord::Daily;
-    int weekday = 0;            // Qt's day of the week, 0 when not named
-    int day = 0;                // day of the month, 0 when not named
-    int month = 0;              // 1 to 12, 0 when not named
+    int weekday = 0; // Qt's day of the week, 0 when not named
+    int day = 0; // day of the month, 0 when not named
+    int month = 0; // 1 to 12, 0 when not named
 };
 
 /// Reads the tokens of one line; the first refusal met wins.
@@ -143,7 +143,7 @@ public:
     /// line turns out to be an event.
     struct Length {
         int minutes = 0;
-        int firstWord = 0;          // in textWords
+        int firstWord = 0; // in textWords
         QuickEntrySpan span;
         QString typed;
     };
@@ -160,13 +160,16 @@ public:
     bool repeatNamesDay = false;
 
 private:
-    const Token *token(int i) const { return i < m_tokens.size() && !m_tokens[i].word.isEmpty() ? &m_tokens[i] : nullptr; }
+    const Token *token(int i) const
+    {
+        return i < m_tokens.size() && !m_tokens[i].word.isEmpty() ? &m_tokens[i] : nullptr;
+    }
     QString word(int i) const { return token(i) ? token(i)->word : QString(); }
     /// The line as typed from token first to token last.
     QString typed(int first, int last) const;
     void mark(int first, int last, QuickEntryPart part);
     void refuse(const QString &reason);
-    template<class Value>
+    template <class Value>
     void put(std::optional<Found<Value>> &slot, Value value, int first, int last, QuickEntryPart part,
              const QString &twice);
 
@@ -200,7 +203,7 @@ void LineReader::refuse(const QString &reason)
         refusal = reason;
 }
 
-template<class Value>
+template <class Value>
 void LineReader::put(std::optional<Found<Value>> &slot, Value value, int first, int last, QuickEntryPart part,
                      const QString &twice)
 {
@@ -209,7 +212,7 @@ void LineReader::put(std::optional<Found<Value>> &slot, Value value, int first, 
     if (slot)
         refuse(u"The line has two %1: \"%2\" and \"%3\"."_s.arg(twice, slot->typed, text));
     else
-        slot = Found<Value>{std::move(value), text};
+        slot = Found<Value> {std::move(value), text};
 }
 
 void LineReader::read()
@@ -449,8 +452,10 @@ bool LineReader::readLength(int i)
     if (!m.hasMatch() || word(i + 1).isEmpty())
         return false;
     const int minutes = m.captured(1).toInt() * 60 + m.captured(2).toInt();
-    lengths.append({minutes, int(textWords.size()),
-                    {m_tokens[i].start, m_tokens[i + 1].end - m_tokens[i].start, QuickEntryPart::Time}, typed(i, i + 1)});
+    lengths.append({minutes,
+                    int(textWords.size()),
+                    {m_tokens[i].start, m_tokens[i + 1].end - m_tokens[i].start, QuickEntryPart::Time},
+                    typed(i, i + 1)});
     return true;
 }
 
@@ -479,6 +484,8 @@ int LineReader::readMarked(int i)
     return 0;
 }
 
+using Refuse = std::function<void(const QString &)>;
+
 /// The parts of the summary that every kind of item ends with.
 QString tail(const QuickEntryDraft &draft, bool namedUser)
 {
@@ -490,6 +497,80 @@ QString tail(const QuickEntryDraft &draft, bool namedUser)
     if (namedUser)
         text += u", for "_s + draft.nickname;
     return text;
+}
+
+/// The day, time and alarm of a task or an event.
+void readDated(const LineReader &reader, QuickEntryDraft &draft, const QDate &today, const Refuse &refuse)
+{
+    if (draft.isEvent() && !draft.date.isValid())
+        draft.date = today;
+    if (reader.reminder) {
+        const Reminder &reminder = reader.reminder->value;
+        if (!draft.date.isValid())
+            draft.date = today;
+        if (reminder.minutesBefore && !draft.time.isValid())
+            refuse(u"\"%1\" counts back from the task's time: give the task a time, or a time of day to "
+                   "remind at (remind 9:00)."_s.arg(reader.reminder->typed));
+        else if (reminder.minutesBefore)
+            draft.alarm = QDateTime(draft.date, draft.time).addSecs(-60 * qint64(*reminder.minutesBefore));
+        else
+            draft.alarm = QDateTime(draft.date, reminder.at);
+        if (draft.isEvent() && draft.alarm > QDateTime(draft.date, draft.time))
+            refuse(
+                u"The reminder at %1 comes after the start at %2."_s.arg(timeText(reminder.at), timeText(draft.time)));
+    }
+    if (draft.time.isValid() && !draft.date.isValid())
+        draft.date = today;
+}
+
+/// The rule and the alarm flag of a periodic item.
+void readRule(const LineReader &reader, QuickEntryDraft &draft, const QDate &today, const Refuse &refuse)
+{
+    const Repeat &repeat = reader.repeat->value;
+    if (draft.kind == QuickEntryDraft::PeriodicTodo && draft.time.isValid())
+        refuse(u"A periodic todo has no time of day; a periodic event has one (\"at %1\", without "
+               "#project)."_s.arg(timeText(draft.time)));
+    if (reader.repeatNamesDay && reader.date)
+        refuse(u"The line gives the day of the periodic item twice: \"%1\" and \"%2\"."_s.arg(reader.repeat->typed,
+                                                                                              reader.date->typed));
+    if (draft.date.isValid() && draft.date < today)
+        refuse(u"A periodic item starts today or later, not on %1."_s.arg(dayText(draft.date, today)));
+    const QDate named = draft.date.isValid() ? draft.date : today;
+    draft.periodicity = repeat.periodicity;
+    switch (repeat.periodicity) {
+    case CPeriodicRecord::Weekly:
+        draft.param1 = (repeat.weekday ? repeat.weekday : named.dayOfWeek()) - 1;
+        break;
+    case CPeriodicRecord::Monthly:
+        draft.param1 = repeat.day ? repeat.day : named.day();
+        if (draft.param1 < 1 || draft.param1 > 28)
+            refuse(u"A monthly item comes on a day from 1 to 28, not on day %1."_s.arg(draft.param1));
+        break;
+    case CPeriodicRecord::Yearly:
+        draft.param1 = repeat.day ? repeat.day : named.day();
+        draft.param2 = (repeat.month ? repeat.month : named.month()) - 1;
+        // 2001 has no 29 February: a yearly item must come every year.
+        if (!QDate(2001, draft.param2 + 1, draft.param1).isValid())
+            refuse(u"A yearly item comes on a day that every year has, not on %1.%2."_s.arg(draft.param1)
+                       .arg(draft.param2 + 1));
+        break;
+    default:
+        break;
+    }
+    if (reader.reminder) {
+        const Reminder &reminder = reader.reminder->value;
+        const bool atStart = draft.kind == QuickEntryDraft::PeriodicEvent
+            ? (reminder.minutesBefore ? *reminder.minutesBefore == 0 : reminder.at == draft.time)
+            : (reminder.minutesBefore ? false : reminder.at == QTime(0, 0));
+        draft.periodicAlarm = true;
+        if (!atStart)
+            refuse(
+                draft.kind == QuickEntryDraft::PeriodicEvent
+                    ? u"The alarm of a periodic event rings at its start (remind 0m); \"%1\" cannot be stored."_s.arg(
+                        reader.reminder->typed)
+                    : u"The alarm of a periodic todo rings at 00:00 of its day (remind 0:00); \"%1\" cannot be "
+                      "stored."_s.arg(reader.reminder->typed));
+    }
 }
 
 } // namespace
@@ -516,7 +597,7 @@ QuickEntryParse CQuickEntryParser::parse(const QString &line, const QDateTime &n
     result.spans = reader.spans;
     QuickEntryDraft &draft = result.draft;
     QString refusal = reader.refusal;
-    const auto refuse = [&](const QString &reason) {
+    const Refuse refuse = [&](const QString &reason) {
         if (refusal.isEmpty())
             refusal = reason;
     };
@@ -529,8 +610,8 @@ QuickEntryParse CQuickEntryParser::parse(const QString &line, const QDateTime &n
         else if (reader.repeat)
             refuse(u"A periodic event has no length; \"%1\" cannot be stored."_s.arg(length.typed));
         else if (length.minutes == 0)
-            refuse(u"\"%1\" is no length: an event lasts a time, as in \"for 90m\" or \"for 1h30m\"."_s.arg(
-                length.typed));
+            refuse(
+                u"\"%1\" is no length: an event lasts a time, as in \"for 90m\" or \"for 1h30m\"."_s.arg(length.typed));
         draft.lengthMinutes = length.minutes;
         reader.textWords.remove(length.firstWord, 2);
         result.spans.append(length.span);
@@ -593,72 +674,10 @@ QuickEntryParse CQuickEntryParser::parse(const QString &line, const QDateTime &n
         }
     }
 
-    if (!draft.isPeriodic()) {
-        if (draft.isEvent() && !draft.date.isValid())
-            draft.date = today;
-        if (reader.reminder) {
-            const Reminder &reminder = reader.reminder->value;
-            if (!draft.date.isValid())
-                draft.date = today;
-            if (reminder.minutesBefore && !draft.time.isValid())
-                refuse(u"\"%1\" counts back from the task's time: give the task a time, or a time of day to "
-                       "remind at (remind 9:00)."_s.arg(reader.reminder->typed));
-            else if (reminder.minutesBefore)
-                draft.alarm = QDateTime(draft.date, draft.time).addSecs(-60 * qint64(*reminder.minutesBefore));
-            else
-                draft.alarm = QDateTime(draft.date, reminder.at);
-            if (draft.isEvent() && draft.alarm > QDateTime(draft.date, draft.time))
-                refuse(u"The reminder at %1 comes after the start at %2."_s.arg(timeText(reminder.at),
-                                                                                 timeText(draft.time)));
-        }
-        if (draft.time.isValid() && !draft.date.isValid())
-            draft.date = today;
-    } else {
-        const Repeat &repeat = reader.repeat->value;
-        if (draft.kind == QuickEntryDraft::PeriodicTodo && draft.time.isValid())
-            refuse(u"A periodic todo has no time of day; a periodic event has one (\"at %1\", without "
-                   "#project)."_s.arg(timeText(draft.time)));
-        if (reader.repeatNamesDay && reader.date)
-            refuse(u"The line gives the day of the periodic item twice: \"%1\" and \"%2\"."_s.arg(reader.repeat->typed,
-                                                                                                reader.date->typed));
-        if (draft.date.isValid() && draft.date < today)
-            refuse(u"A periodic item starts today or later, not on %1."_s.arg(dayText(draft.date, today)));
-        const QDate named = draft.date.isValid() ? draft.date : today;
-        draft.periodicity = repeat.periodicity;
-        switch (repeat.periodicity) {
-        case CPeriodicRecord::Weekly:
-            draft.param1 = (repeat.weekday ? repeat.weekday : named.dayOfWeek()) - 1;
-            break;
-        case CPeriodicRecord::Monthly:
-            draft.param1 = repeat.day ? repeat.day : named.day();
-            if (draft.param1 < 1 || draft.param1 > 28)
-                refuse(u"A monthly item comes on a day from 1 to 28, not on day %1."_s.arg(draft.param1));
-            break;
-        case CPeriodicRecord::Yearly:
-            draft.param1 = repeat.day ? repeat.day : named.day();
-            draft.param2 = (repeat.month ? repeat.month : named.month()) - 1;
-            // 2001 has no 29 February: a yearly item must come every year.
-            if (!QDate(2001, draft.param2 + 1, draft.param1).isValid())
-                refuse(u"A yearly item comes on a day that every year has, not on %1.%2."_s.arg(draft.param1)
-                           .arg(draft.param2 + 1));
-            break;
-        default:
-            break;
-        }
-        if (reader.reminder) {
-            const Reminder &reminder = reader.reminder->value;
-            const bool atStart = draft.kind == QuickEntryDraft::PeriodicEvent
-                ? (reminder.minutesBefore ? *reminder.minutesBefore == 0 : reminder.at == draft.time)
-                : (reminder.minutesBefore ? false : reminder.at == QTime(0, 0));
-            draft.periodicAlarm = true;
-            if (!atStart)
-                refuse(draft.kind == QuickEntryDraft::PeriodicEvent
-                           ? u"The alarm of a periodic event rings at its start (remind 0m); \"%1\" cannot be stored."_s
-                                 .arg(reader.reminder->typed)
-                           : u"The alarm of a periodic todo rings at 00:00 of its day (remind 0:00); \"%1\" cannot be "
-                             "stored."_s.arg(reader.reminder->typed));
-        }
-    }
+    if (draft.isPeriodic())
+        readRule(reader, draft, today, refuse);
+    else
+        readDated(reader, draft, today, refuse);
 
     result.refusal = refusal;
     if (result.ok())
@@ -682,8 +701,9 @@ QString CQuickEntryParser::summary(const QuickEntryDraft &draft, const QDate &to
         text = u"Event on %1 at %2"_s.arg(dayText(draft.date, today), timeText(draft.time));
         if (draft.lengthMinutes > 0) {
             const QDateTime end = draft.end();
-            text += u" to "_s + (end.date() == draft.date ? timeText(end.time())
-                                                          : dayText(end.date(), today) + u' ' + timeText(end.time()));
+            text += u" to "_s
+                + (end.date() == draft.date ? timeText(end.time())
+                                            : dayText(end.date(), today) + u' ' + timeText(end.time()));
         }
         break;
     case QuickEntryDraft::PeriodicTodo:

@@ -39,7 +39,7 @@ struct QuickEntryDraft {
     QString projectPath;
     bool newProject = false;
     QString nickname;
-    int priority = 2;               // 1 high, 2 normal, 3 low
+    int priority = 2; // 1 high, 2 normal, 3 low
     /// The moment of a task's or event's alarm; invalid for none. An
     /// event's alarm is stored as minutes before its start.
     QDateTime alarm;
@@ -54,10 +54,7 @@ struct QuickEntryDraft {
     bool isEvent() const { return kind == Event || kind == PeriodicEvent; }
     /// The day and time an event with a length ends, counted on the wall
     /// clock (in UTC, so that no change of summer time moves it).
-    QDateTime end() const
-    {
-        return QDateTime(date, time, QTimeZone::utc()).addSecs(60 * qint64(lengthMinutes));
-    }
+    QDateTime end() const { return QDateTime(date, time, QTimeZone::utc()).addSecs(60 * qint64(lengthMinutes)); }
 };
 
 /// What a line was read as: a draft with its one-line summary, or the

@@ -38,12 +38,12 @@ const Verb verbs[] = {
      "7:30\" (see the guide's page on quick entry); --dry-run prints what would be stored and stores nothing; "
      "a line naming a project that does not exist is stored only with --new-project", runCommand<CAddCommand>},
     {"--add-task",
-     u"--add-task TEXT [--project PATH] [--due DATE] [--priority 1-3] [--user NICK] [--alarm DATE-TIME] "
-     "[--description TEXT] [<data file>]",
+     u"--add-task TEXT [--project PATH] [--due \"DATE[ HH:MM]\"] [--priority 1-3] [--user NICK] "
+     "[--alarm DATE-TIME | --alarm-before MINUTES] [--description TEXT] [<data file>]",
      u"add a task; prints it as <project path>:<number>", runCommand<CAddTaskCommand>},
     {"--add-event",
-     u"--add-event TEXT --at DATE-TIME [--all-day] [--alarm-before MINUTES] [--priority 1-3] [--user NICK] "
-     "[--description TEXT] [<data file>]",
+     u"--add-event TEXT --at DATE-TIME [--until DATE-TIME | --for MINUTES] [--all-day] [--alarm-before MINUTES] "
+     "[--priority 1-3] [--user NICK] [--description TEXT] [<data file>]",
      u"add an event", runCommand<CAddEventCommand>},
     {"--done", u"--done <project path>:<task number> [<data file>]", u"mark a task done", runCommand<CDoneCommand>},
     {"--export-pdf", u"--export-pdf <todo|log|events|day|week5|week7> <out.pdf> [<data file>]",

@@ -18,10 +18,8 @@ struct DesktopVerb {
 
 // The commands whose usage line in runCommandLine's table has no function.
 const DesktopVerb desktopVerbs[] = {
-    {"--export-pdf", runExportCommandLine},
-    {"--export-ics", runCommand<CExportIcsCommand>},
-    {"--import-ics", runCommand<CImportIcsCommand>},
-    {"--sync", runSyncCommandLine},
+    {"--export-pdf", runExportCommandLine},          {"--export-ics", runCommand<CExportIcsCommand>},
+    {"--import-ics", runCommand<CImportIcsCommand>}, {"--sync", runSyncCommandLine},
     {"--sync-setup", runCommand<CSyncSetupCommand>},
 };
 

@@ -20,6 +20,7 @@
 #include "store/cperiodicrecord.h"
 #include "store/ctaskrow.h"
 #include "store/csettings.h"
+#include "store/itemends.h"
 #include "store/strftime.h"
 #include "todo/ctodomode.h"
 
@@ -464,9 +465,10 @@ bool CMainListView::updateAgendaHeader()
     const QDateTime now = CClock::now();
     const QString today = now.date().toString(u"yyyy-MM-dd"_s);
     const int user = appState().userFilter;
-    QString sql = u"SELECT tEvent.[Quand], tEvent.[Temps], tCollaborateur.[Initiales], tEvent.[Event]  FROM tEvent "
-                  "INNER JOIN tCollaborateur ON tEvent.[Qui] = tCollaborateur.[ID] WHERE ((tEvent.[Quand] > %1) "
-                  "OR ((tEvent.[Quand] = %1) AND (tEvent.[Temps] > %2)))"_s
+    QString sql = u"SELECT tEvent.[Quand], tEvent.[Temps], tCollaborateur.[Initiales], tEvent.[Event], "
+                  "tEventEnd.[Jour], tEventEnd.[Temps] FROM (tEvent INNER JOIN tCollaborateur ON tEvent.[Qui] = "
+                  "tCollaborateur.[ID]) LEFT JOIN tEventEnd ON tEventEnd.[Event] = tEvent.[ID] WHERE "
+                  "((tEvent.[Quand] > %1) OR ((tEvent.[Quand] = %1) AND (tEvent.[Temps] > %2)))"_s
                       .arg(CGenDatabase::quote(today), CGenDatabase::quote(now.toString(u"HH:mm"_s)));
     if (user != 0)
         sql += u" AND (tCollaborateur.[ID] = %1)"_s.arg(user);
@@ -484,7 +486,10 @@ bool CMainListView::updateAgendaHeader()
     const QString when = m_rs->GetField(0);
     const QDate day = CDateCalc::dayOfText(when);
     const QString date = day.isValid() ? strftimeText(u"%a, %d.%b"_s, QDateTime(day, QTime(0, 0))) : when;
-    const QString time = m_rs->GetField(1);
+    // A timed event shows its span, "10:00–11:30".
+    const QString time = m_rs->GetField(1).isEmpty()
+        ? QString()
+        : eventSpanText(CDateCalc::dayText(day), m_rs->GetField(1), m_rs->GetField(4), m_rs->GetField(5));
     const QString event = m_rs->GetField(3);
     if (user != 0)
         m_projectLine->setText(u"( %1  %2 ): %3"_s.arg(date, time, event));
@@ -725,6 +730,7 @@ void CMainListView::showStoredItem(const QuickEntryStored &item)
 {
     if (!m_db || !m_db->IsOpen())
         return;
+    bool shown = false;
     if (item.kind == QuickEntryDraft::Task) {
         // The task may be in a project made for it, or in one the list does not show.
         std::unique_ptr<CGenRecordSet> rs;
@@ -736,20 +742,27 @@ void CMainListView::showStoredItem(const QuickEntryStored &item)
         if (!showList(ListModeId::Todo, 0))
             return;
         currentMode()->Refresh(true);
-        if (!selectItem(item.id) && m_tree && m_tree->SelectProject(project) && !selectItem(item.id)) {
-            TodoAll();
-            selectItem(item.id);
-        }
+        shown = selectItem(item.id);
+        if (!shown && m_tree && m_tree->SelectProject(project))
+            shown = selectItem(item.id);
+        if (!shown && TodoAll())
+            shown = selectItem(item.id);
     } else {
         const bool event = item.kind == QuickEntryDraft::Event;
         const ListModeId mode = event ? ListModeId::AllEvents : ListModeId::Periodic;
         if (!showList(mode, item.kind == QuickEntryDraft::PeriodicEvent ? 1 : 0))
             return;
         currentMode()->Refresh(true);
-        if (!selectItem(item.id)) {
-            currentMode()->Reset();
-            selectItem(item.id);
-        }
+        shown = selectItem(item.id);
+        if (!shown && currentMode()->Reset())
+            shown = selectItem(item.id);
+    }
+    // An item of another user than the one the list is filtered on: the
+    // filter goes, so that the item is seen.
+    if (!shown && appState().userFilter != 0) {
+        m_userCombo->setCurrentIndex(0);
+        onUserChosen(0);
+        selectItem(item.id);
     }
     refreshCompanion();
 }

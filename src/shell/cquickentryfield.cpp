@@ -47,11 +47,13 @@ CQuickEntryField::CQuickEntryField(QWidget *parent)
     m_edit->setObjectName(u"quickEntry"_s);
     m_edit->setPlaceholderText(u"Quick entry: Fix the tap fri #Home !1 remind 7:30 (Ctrl+Shift+N)"_s);
     m_edit->setClearButtonEnabled(true);
+    m_edit->setAccessibleName(u"Quick entry"_s);
     m_edit->setToolTip(u"Type a task or an event in one line and press Enter; Esc leaves the field"_s);
     m_edit->installEventFilter(this);
     m_preview = new QLabel(this);
     m_preview->setObjectName(u"quickEntryPreview"_s);
     m_preview->setTextFormat(Qt::PlainText);
+    m_preview->setAccessibleName(u"What the quick entry stores"_s);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -139,14 +141,19 @@ void CQuickEntryField::store()
 {
     if (!m_db || !m_db->IsOpen() || m_edit->text().trimmed().isEmpty())
         return;
+    // The line is read again against the file as it is now; what it would
+    // store must be what the field showed, or the field shows the new
+    // reading and stores nothing yet.
+    const QString shown = m_preview->text();
     reload();
-    if (!m_parse.ok())
+    if (!m_parse.ok() || m_parse.summary != shown)
         return;
     const QuickEntryDraft draft = m_parse.draft;
     const CTimerWorkPause pause;
     if (draft.newProject
-        && (!appState().prompt || !appState().prompt->askYesNo(u"There is no project \"%1\". Make it and store \"%2\" in it?"_s.arg(
-            draft.projectPath, draft.text))))
+        && (!appState().prompt
+            || !appState().prompt->askYesNo(
+                u"There is no project \"%1\". Make it and store \"%2\" in it?"_s.arg(draft.projectPath, draft.text))))
         return;
     const QuickEntryStored item = storeQuickEntry(*m_db, draft, CClock::now());
     if (item.id == 0) {

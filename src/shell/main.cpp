@@ -39,7 +39,7 @@ int main(int argc, char *argv[])
         return exitCode;
     const QByteArray desktop = desktopProgram();
     execv(desktop.constData(), argv);
-    CErrorStreamPrompt::printError(u"cannot start %1: %2"_s.arg(QString::fromLocal8Bit(desktop),
-                                                                 QString::fromLocal8Bit(std::strerror(errno))));
+    CErrorStreamPrompt::printError(
+        u"cannot start %1: %2"_s.arg(QString::fromLocal8Bit(desktop), QString::fromLocal8Bit(std::strerror(errno))));
     return 1;
 }

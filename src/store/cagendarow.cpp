@@ -7,6 +7,21 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+const QString arrow = u"\u2192"_s;
+const QString bar = u"\u2502 "_s;
+
+std::unique_ptr<CListRow> copyOf(const CListRow &item)
+{
+    std::unique_ptr<CListRow> copy = typeid(item) == typeid(CTaskRow) ? std::unique_ptr<CListRow>(std::make_unique<CTaskRow>())
+                                                                      : std::make_unique<CEventRecord>();
+    copy->CopyFrom(item);
+    return copy;
+}
+
+} // namespace
+
 CAgendaRow::CAgendaRow() = default;
 
 CAgendaRow::~CAgendaRow() = default;
@@ -24,7 +39,8 @@ bool CAgendaRow::Equals(const CListRow &other) const
                 return false;
             continue;
         }
-        if (typeid(*mine) != typeid(*theirs) || !mine->Equals(*theirs))
+        if (typeid(*mine) != typeid(*theirs) || !mine->Equals(*theirs)
+            || m_cells[column].part != o.m_cells[column].part)
             return false;
     }
     return true;
@@ -40,14 +56,9 @@ void CAgendaRow::CopyFrom(const CListRow &other)
     for (int column = 0; column < cellCount; ++column) {
         Cell &cell = m_cells[column];
         const Cell &source = o.m_cells[column];
-        cell.item.reset();
+        cell.item = source.item ? copyOf(*source.item) : nullptr;
         cell.displayText = source.displayText;
-        if (!source.item)
-            continue;
-        const CListRow &item = *source.item;
-        cell.item = typeid(item) == typeid(CTaskRow) ? std::unique_ptr<CListRow>(std::make_unique<CTaskRow>())
-                                                     : std::make_unique<CEventRecord>();
-        cell.item->CopyFrom(item);
+        cell.part = source.part;
     }
 }
 
@@ -69,7 +80,41 @@ bool CAgendaRow::LoadRow(const CGenRecordSet &rs)
         return false;
     Cell &cell = m_cells[currentColumn];
     cell.item = makeItem();
+    cell.part = WholeItem;
     return cell.item && cell.item->LoadRow(rs);
+}
+
+void CAgendaRow::setCell(int column, const CListRow &item, int part)
+{
+    if (!isColumn(column))
+        return;
+    Cell &cell = m_cells[column];
+    cell.item = copyOf(item);
+    cell.part = part;
+}
+
+int CAgendaRow::cellPart(int column) const
+{
+    return isColumn(column) && m_cells[column].item ? m_cells[column].part : WholeItem;
+}
+
+QString CAgendaRow::partText(int column, const CEventRecord &event, const QString &whole) const
+{
+    switch (cellPart(column)) {
+    case FirstPart:
+        return rowKind == AllDayRow ? QString(whole + u' ' + arrow) : whole;
+    case MiddlePart:
+        if (rowKind != AllDayRow)
+            return bar + event.eventText;
+        return arrow + u' ' + event.eventText + u' ' + arrow;
+    case LastPart:
+        if (rowKind != AllDayRow)
+            return bar + event.eventText;
+        return arrow + u' ' + event.eventText
+            + (event.endTime.isEmpty() ? QString() : QString(u" (until "_s + event.endTime + u')'));
+    default:
+        return whole;
+    }
 }
 
 bool CAgendaRow::SaveRow(CGenDatabase &db, bool &changed, bool isNew)
@@ -96,8 +141,11 @@ QString CAgendaRow::displayText(int column)
     if (const CTaskRow *t = task(column)) {
         cell.displayText = t->taskText + u" ("_s + t->nickname + u" - "_s + t->projectName + u')';
     } else if (const CEventRecord *e = event(column)) {
-        cell.displayText = e->time.isEmpty() ? e->eventText
-                                             : e->eventText + u" ("_s + e->nickname + u" - "_s + e->time + u')';
+        // A part of several days starts at its time; one day's event shows its span.
+        const QString when = e->coversSeveralDays() ? e->time : e->spanText();
+        cell.displayText = partText(column, *e, e->time.isEmpty() ? e->eventText
+                                                                  : e->eventText + u" ("_s + e->nickname + u" - "_s
+                                                                        + when + u')');
     }
     return cell.displayText;
 }
@@ -106,8 +154,10 @@ QString CAgendaRow::printText(int column) const
 {
     if (const CTaskRow *t = task(column))
         return t->taskText + u" ("_s + t->projectName + u')';
-    if (const CEventRecord *e = event(column))
-        return e->time.isEmpty() ? e->eventText : u'(' + e->time + u") "_s + e->eventText;
+    if (const CEventRecord *e = event(column)) {
+        const QString when = e->coversSeveralDays() ? e->time : e->spanText();
+        return partText(column, *e, e->time.isEmpty() ? e->eventText : u'(' + when + u") "_s + e->eventText);
+    }
     return QString();
 }
 

@@ -65,14 +65,19 @@ CBackupJob::CBackupJob(const QString &source, const QString &target, int pagesPe
 
 bool CBackupJob::createPartial()
 {
-    QFile::remove(m_partial);
-    struct stat model {};
-    const bool replaces = ::stat(QFile::encodeName(m_target).constData(), &model) == 0;
-    if (!replaces && ::stat(QFile::encodeName(m_source).constData(), &model) != 0)
+    // The copy takes the place of the target, or else stands for the source.
+    return createEmptyLike(m_partial, QFileInfo::exists(m_target) ? m_target : m_source);
+}
+
+bool CBackupJob::createEmptyLike(const QString &path, const QString &model)
+{
+    QFile::remove(path);
+    struct stat modelStat {};
+    if (::stat(QFile::encodeName(model).constData(), &modelStat) != 0)
         return false;
     // The mask of the process may only take away from the mode.
-    const int fd = ::open(QFile::encodeName(m_partial).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                          model.st_mode & 0666);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                          modelStat.st_mode & 0666);
     if (fd < 0)
         return false;
     ::close(fd);

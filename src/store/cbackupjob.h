@@ -54,6 +54,8 @@ public:
     /// Removes what killed copies into folder left behind, of the targets
     /// whose file names isTarget accepts.
     static void sweepPartials(const QString &folder, const std::function<bool(const QString &)> &isTarget);
+    /// Creates path as an empty file no more open to other users than model.
+    static bool createEmptyLike(const QString &path, const QString &model);
     /// Writes what the system holds of a file, or of a folder's entries, to the disk.
     static bool syncToDisk(const QString &path, bool folder);
 

@@ -104,6 +104,9 @@ bool CDataFileRebuild::build()
     // Every page is checked as it is read, so that the cells of a damaged
     // page are refused instead of read from wherever its pointers lead.
     exec(source, u"PRAGMA cell_size_check = ON"_s);
+    // The rebuilt file takes the data file's place: it is no more open to others.
+    if (!CBackupJob::createEmptyLike(m_rebuilt, m_dataFile))
+        return fail(u"Cannot write %1: %2"_s.arg(m_rebuilt, QString::fromLocal8Bit(strerror(errno))));
     if (sqlite3_open_v2(QFile::encodeName(m_rebuilt).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
                         nullptr)
         != SQLITE_OK)

@@ -4,7 +4,9 @@
 #include "store/cdatecalc.h"
 #include "store/cgendatabase.h"
 #include "store/cgenrecordset.h"
+#include "store/cquery.h"
 #include "store/ctransaction.h"
+#include "store/itemends.h"
 #include "store/rowsaving.h"
 
 #include <unordered_map>
@@ -43,7 +45,7 @@ bool CTaskRow::Equals(const CListRow &other) const
     return id == o.id && projectId == o.projectId && topProjectId == o.topProjectId && number == o.number
         && status == o.status && priority == o.priority && alarmId == o.alarmId && dueDateText == o.dueDateText
         && nickname == o.nickname && taskText == o.taskText && description == o.description
-        && projectName == o.projectName;
+        && projectName == o.projectName && dueTime == o.dueTime;
 }
 
 void CTaskRow::CopyFrom(const CListRow &other)
@@ -58,6 +60,7 @@ void CTaskRow::CopyFrom(const CListRow &other)
     dueDate = o.dueDate;
     number = o.number;
     dueDateText = o.dueDateText;
+    dueTime = o.dueTime;
     nickname = o.nickname;
     taskText = o.taskText;
     displayText = o.displayText;
@@ -121,6 +124,7 @@ bool CTaskRow::LoadRow(const CGenRecordSet &rs)
     description = rs.GetField(9);
     topProjectId = rs.GetFieldInt(10);
     alarmId = rs.GetFieldInt(11);
+    dueTime = rs.GetField(12);
     return true;
 }
 
@@ -158,8 +162,9 @@ QString CTaskRow::selectText(bool distinct)
     return (distinct ? u"SELECT DISTINCT "_s : u"SELECT "_s)
            + u"tTache.[ID], tTache.[Numero], tTache.[Status], tTache.[Importance], tCollaborateur.[Initiales], "
              "tTache.[Quand], tTache.[Tache], tProjet.[Nom], tTache.[Projet], tTache.[Description], "
-             "tTache.[UpProjet], tTache.[Alarme] FROM tProjet INNER JOIN (tTache INNER JOIN tCollaborateur ON "
-             "tTache.[Qui] = tCollaborateur.[ID]) ON tTache.[Projet] = tProjet.[ID]"_s;
+             "tTache.[UpProjet], tTache.[Alarme], tTacheDue.[Temps] FROM (tProjet INNER JOIN (tTache INNER JOIN "
+             "tCollaborateur ON tTache.[Qui] = tCollaborateur.[ID]) ON tTache.[Projet] = tProjet.[ID]) LEFT JOIN "
+             "tTacheDue ON tTacheDue.[Tache] = tTache.[ID]"_s;
 }
 
 void CTaskRow::takeEdits(const CTaskRow &edited, const CTaskRow &before)
@@ -175,6 +180,7 @@ void CTaskRow::takeEdits(const CTaskRow &edited, const CTaskRow &before)
         dueDate = edited.dueDate;
         dueDateText = edited.dueDateText;
     }
+    takeEdit(dueTime, edited.dueTime, before.dueTime);
     takeEdit(nickname, edited.nickname, before.nickname);
     if (edited.taskText != before.taskText) {
         taskText = edited.taskText;
@@ -240,5 +246,17 @@ bool CTaskRow::writeRow(CGenDatabase &db, bool &changed, bool isNew)
     rs->SetFieldInt(SavedStatus, status);
     rs->SetFieldInt(SavedUpProjet, topProjectId);
     rs->SetFieldInt(SavedAlarme, alarmId);
-    return db.Update(rs.get()) != 0;
+    if (!db.Update(rs.get()))
+        return false;
+    // A task without a due day has no time of day either.
+    const QString storedTime = quand.isEmpty() ? QString() : dueTime;
+    if (!isNew) {
+        CQuery stored(db, "SELECT Temps FROM tTacheDue WHERE Tache = ?");
+        stored.bind(1, id);
+        const QString before = stored.next() ? stored.text(0) : QString();
+        if (stored.failed())
+            return false;
+        changed = changed || before != storedTime;
+    }
+    return writeTaskDueTime(db, id, storedTime);
 }

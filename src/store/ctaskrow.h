@@ -9,7 +9,8 @@
 /// One task in memory: a row of the todo list, of the log list and a task
 /// cell of the agenda. Loaded from the columns of selectText() by position:
 /// 0 ID, 1 Numero, 2 Status, 3 Importance, 4 Initiales, 5 Quand, 6 Tache,
-/// 7 Nom, 8 Projet, 9 Description, 10 UpProjet, 11 Alarme. Columns a query
+/// 7 Nom, 8 Projet, 9 Description, 10 UpProjet, 11 Alarme, 12 the due time
+/// of tTacheDue. Columns a query
 /// lacks read as empty (the log list supplies only the first eight).
 class CTaskRow : public CListRow
 {
@@ -26,14 +27,14 @@ public:
     /// Reads the current row of rs; with showDayCount the due date text
     /// becomes a count of days from today ("today", "1 day", "ov. 3 days").
     bool LoadRow(const CGenRecordSet &rs) override;
-    /// The select of the twelve columns LoadRow reads, from tTache with its
+    /// The select of the thirteen columns LoadRow reads, from tTache with its
     /// user and project, without condition; DISTINCT when distinct is set.
     static QString selectText(bool distinct = false);
     /// Writes the task to tTache in one transaction, adding its row when
     /// isNew. A new task, or one moved under another top project, takes
     /// that top project's next number (MaxTaches + 1). changed is set when
     /// the list must be reloaded: number, project, user, text, due date or
-    /// status changed. Fails without writing anything when no user has the
+    /// status changed (also the due time). Fails without writing anything when no user has the
     /// task's nickname.
     bool SaveRow(CGenDatabase &db, bool &changed, bool isNew) override;
     /// Reads the task's stored values again by its ID; false when the task,
@@ -57,6 +58,7 @@ public:
     QDateTime dueDate;          // 00:00 of the due day once loaded; now for a new task
     QString number;
     QString dueDateText;        // "%Y-%m-%d", a day count, or empty for no due date
+    QString dueTime;            // "%H:%M" the task is due on its day, empty for none
     QString nickname;
     QString taskText;
     QString displayText;

@@ -28,14 +28,15 @@ const QString ruleTable = u"tPeriodique"_s;
 // the server receives of it.
 const char taskRows[] =
     "SELECT t.ID, t.Numero, t.Tache, t.Description, t.Projet, t.Importance, t.Qui, t.DateCreate, t.UpProjet, "
-    "t.Quand, t.Status, a.DateAlarme, a.Periode, a.Parametre "
-    "FROM tTache t LEFT JOIN tAlarme a ON a.ID = t.Alarme AND t.Alarme <> 0";
+    "t.Quand, t.Status, a.DateAlarme, a.Periode, a.Parametre, d.Temps "
+    "FROM tTache t LEFT JOIN tAlarme a ON a.ID = t.Alarme AND t.Alarme <> 0 LEFT JOIN tTacheDue d ON d.Tache = t.ID";
 const char logRows[] =
     "SELECT t.ID, t.Numero, t.Tache, t.Description, t.Projet, t.Importance, t.Qui, t.DateCreate, t.UpProjet, "
     "t.Quand, t.Status FROM tLogTache t";
 const char eventRows[] =
     "SELECT t.ID, t.Event, t.Description, t.Importance, t.Qui, t.Quand, t.Temps, a.DateAlarme, a.Periode, "
-    "a.Parametre FROM tEvent t LEFT JOIN tAlarme a ON a.ID = t.Alarme AND t.Alarme <> 0";
+    "a.Parametre, e.Jour, e.Temps FROM tEvent t LEFT JOIN tAlarme a ON a.ID = t.Alarme AND t.Alarme <> 0 "
+    "LEFT JOIN tEventEnd e ON e.Event = t.ID";
 const char ruleRows[] =
     "SELECT t.ID, t.Type, t.ProjetID, t.Prio, t.Tache, t.Description, t.Qui, t.Alarme, t.Periodicite, t.Param1, "
     "t.Param2, t.Heure, t.JourAvantCopie, t.DateDerniereCopie FROM tPeriodique t";
@@ -55,15 +56,27 @@ QString hashOf(const CQuery &row, int from, int to)
     return QString::fromLatin1(hash.result().toHex().left(20));
 }
 
+// The end of an event and the due time of a task (the last columns of their
+// queries) count only where they are set, so that an item without them keeps
+// the fingerprint it had before they were kept.
+QString endHash(const CQuery &row, int from, int to)
+{
+    for (int column = from; column <= to; ++column)
+        if (!row.text(column).isEmpty())
+            return u'+' + hashOf(row, from, to);
+    return QString();
+}
+
 // "carried.whole" of the current row of a task, log or event query.
 QString rowFingerprint(const CQuery &row, const QString &table)
 {
     if (table == eventTable)
-        return hashOf(row, 1, 9);
+        return hashOf(row, 1, 9) + endHash(row, 10, 11);
     if (table == ruleTable)
         return hashOf(row, 1, 13);
-    const int last = table == taskTable ? 13 : 10;
-    return hashOf(row, 1, carriedColumns) + u'.' + hashOf(row, 1, last);
+    if (table == taskTable)
+        return hashOf(row, 1, carriedColumns) + u'.' + hashOf(row, 1, 13) + endHash(row, 14, 14);
+    return hashOf(row, 1, carriedColumns) + u'.' + hashOf(row, 1, 10);
 }
 
 QString carriedPart(const QString &fingerprint)

@@ -279,6 +279,7 @@ CREATE TABLE tEventEnd (
     Jour        TEXT COLLATE NOCASE,
     Temps       TEXT COLLATE NOCASE
 );
+CREATE INDEX ixEventEndJour ON tEventEnd (Jour);
 CREATE TRIGGER trEventEndDeleted AFTER DELETE ON tEvent
 BEGIN DELETE FROM tEventEnd WHERE Event = OLD.ID; END;
 

@@ -3,6 +3,7 @@
 #include "appstate/cappstate.h"
 #include "lists/cpriorityupdown.h"
 #include "lists/cprojecttree.h"
+#include "lists/ctimetyping.h"
 #include "lists/cusercombo.h"
 #include "store/cclock.h"
 #include "store/cprompt.h"
@@ -35,6 +36,7 @@ namespace {
 const QString alarmIconPath = u":/icons/alarm.svg"_s;
 constexpr int iconSize = 16;
 const QTime defaultAlarmTime(8, 0);
+const QTime defaultDueTime(17, 0);
 const QString alarmNeedsDueDate = u"The alarm needs a due date: tick \"Due date\" first."_s;
 
 /// The locale's short date with the year in full, so that a typed date
@@ -82,6 +84,8 @@ CTaskDialog::CTaskDialog(CTaskRow *row, CGenDatabase *db, QWidget *parent)
     , m_text(new QLineEdit(this))
     , m_dueFlag(new QCheckBox(this))
     , m_dueDate(makeDatePicker(u"dueDate"_s, this))
+    , m_dueTimeFlag(new QCheckBox(u"T&ime"_s, this))
+    , m_dueTime(new QTimeEdit(this))
     , m_user(new CUserCombo(this))
     , m_description(new QPlainTextEdit(this))
     , m_alarmFlag(new QCheckBox(this))
@@ -121,6 +125,12 @@ void CTaskDialog::buildControls()
     m_text->setMinimumWidth(fontMetrics().averageCharWidth() * 36);
     m_dueFlag->setObjectName(u"dueDateCheck"_s);
     m_dueFlag->setAccessibleName(u"Due date"_s);
+    m_dueTimeFlag->setObjectName(u"dueTimeCheck"_s);
+    m_dueTimeFlag->setToolTip(u"Due at a time of day"_s);
+    m_dueTime->setObjectName(u"dueTime"_s);
+    m_dueTime->setAccessibleName(u"Due time"_s);
+    m_dueTime->setDisplayFormat(shortTimeFormat());
+    takeTypedTimes(m_dueTime);
     m_user->setObjectName(u"userCombo"_s);
     m_user->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     m_user->setMinimumContentsLength(10);
@@ -138,6 +148,7 @@ void CTaskDialog::buildControls()
     m_alarmHint->setForegroundRole(QPalette::PlaceholderText);
     m_alarmTime->setObjectName(u"alarmTime"_s);
     m_alarmTime->setDisplayFormat(shortTimeFormat());
+    takeTypedTimes(m_alarmTime);
     m_ok->setObjectName(u"okButton"_s);
     m_ok->setDefault(true);
     m_cancel->setObjectName(u"cancelButton"_s);
@@ -151,6 +162,8 @@ void CTaskDialog::buildControls()
     auto *due = new QHBoxLayout;
     due->addWidget(m_dueFlag);
     due->addWidget(m_dueDate, 1);
+    due->addWidget(m_dueTimeFlag);
+    due->addWidget(m_dueTime);
     auto *todoGrid = new QGridLayout(todo);
     todoGrid->addWidget(makeLabel(u"P&riority"_s, m_priority, todo), 0, 0);
     todoGrid->addWidget(m_priority, 0, 1, Qt::AlignLeft);
@@ -194,9 +207,9 @@ void CTaskDialog::buildControls()
     layout->addLayout(projectColumn);
     layout->addLayout(editColumn, 1);
 
-    QWidget *const tabOrder[] = {m_tree,      m_priority,  m_text,      m_dueFlag,   m_dueDate,
-                                 m_user,      m_description, m_alarmFlag, m_alarmDate, m_alarmTime,
-                                 m_ok,        m_cancel,    m_checkTask};
+    QWidget *const tabOrder[] = {m_tree,        m_priority,  m_text,      m_dueFlag,   m_dueDate,
+                                 m_dueTimeFlag, m_dueTime,   m_user,      m_description, m_alarmFlag,
+                                 m_alarmDate,   m_alarmTime, m_ok,        m_cancel,    m_checkTask};
     for (size_t i = 1; i < std::size(tabOrder); ++i)
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
 }
@@ -223,6 +236,10 @@ void CTaskDialog::loadTask()
     m_dueFlag->setChecked(due);
     m_dueDate->setDate((due ? m_row->dueDate : CClock::now()).date());
     m_dueDate->setEnabled(due);
+    const QTime dueTime = QTime::fromString(m_row->dueTime, u"HH:mm"_s);
+    m_dueTimeFlag->setChecked(due && dueTime.isValid());
+    m_dueTime->setTime(dueTime.isValid() ? dueTime : defaultDueTime);
+    onDueDateFlag();
 
     QDateTime alarmMoment;
     m_hadAlarm = m_row->alarmId != 0 && m_scheduler.GetAlarmTime(m_row->alarmId, alarmMoment) == 1;
@@ -249,6 +266,7 @@ void CTaskDialog::loadTask()
 void CTaskDialog::connectHandlers()
 {
     connect(m_dueFlag, &QCheckBox::clicked, this, &CTaskDialog::onDueDateFlag);
+    connect(m_dueTimeFlag, &QCheckBox::clicked, this, &CTaskDialog::onDueTimeFlag);
     connect(m_dueDate, &QDateEdit::dateChanged, this, &CTaskDialog::onDueDateChanged);
     connect(m_alarmFlag, &QCheckBox::clicked, this, &CTaskDialog::applyAlarmFlagRule);
     connect(m_description->document(), &QTextDocument::contentsChange, this, &CTaskDialog::limitDescription);
@@ -265,7 +283,16 @@ int CTaskDialog::priority() const
 void CTaskDialog::onDueDateFlag()
 {
     m_dueDate->setEnabled(m_dueFlag->isChecked());
+    m_dueTimeFlag->setEnabled(m_dueFlag->isChecked());
+    m_dueTime->setEnabled(m_dueFlag->isChecked() && m_dueTimeFlag->isChecked());
     updateAlarmHint();
+}
+
+void CTaskDialog::onDueTimeFlag()
+{
+    onDueDateFlag();
+    if (!m_alarmFlag->isChecked() && !m_hadAlarm)
+        applyDefaultAlarmTime();
 }
 
 void CTaskDialog::onDueDateChanged()
@@ -275,8 +302,9 @@ void CTaskDialog::onDueDateChanged()
 
 void CTaskDialog::applyDefaultAlarmTime()
 {
+    // A task due at a time is reminded of at that time.
     m_alarmDate->setDate(m_dueDate->date());
-    m_alarmTime->setTime(defaultAlarmTime);
+    m_alarmTime->setTime(m_dueTimeFlag->isChecked() ? m_dueTime->time() : defaultAlarmTime);
 }
 
 void CTaskDialog::applyAlarmFlagRule()
@@ -346,8 +374,10 @@ void CTaskDialog::accept()
         m_row->dueDate = QDateTime(due, QTime(0, 0));
         m_row->dueDateText = appState().options.nbDays ? CTaskRow::dayCountText(due, CClock::today())
                                                      : due.toString(u"yyyy-MM-dd"_s);
+        m_row->dueTime = m_dueTimeFlag->isChecked() ? m_dueTime->time().toString(u"HH:mm"_s) : QString();
     } else {
         m_row->dueDateText.clear();
+        m_row->dueTime.clear();
     }
 
     m_row->description = m_description->toPlainText();
@@ -384,6 +414,14 @@ bool CTaskDialog::confirmPastAlarm()
         return true;
     m_alarmTime->setFocus(Qt::OtherFocusReason);
     return false;
+}
+
+std::unique_ptr<CTaskDialog> CTaskDialog::run(CTaskRow *row, CGenDatabase *db, QWidget *parent)
+{
+    auto dialog = std::make_unique<CTaskDialog>(row, db, parent);
+    if (dialog->exec() != QDialog::Accepted)
+        dialog.reset();
+    return dialog;
 }
 
 void CTaskDialog::writeAlarm()

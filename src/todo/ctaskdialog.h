@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+#include <memory>
+
 class CGenDatabase;
 class CPriorityUpDown;
 class CProjectTree;
@@ -50,12 +52,17 @@ public:
     /// the row's alarmId; called after OK, inside the step that saves the task.
     void writeAlarm();
 
+    /// Runs the dialog on row: the accepted dialog, whose alarm the caller
+    /// writes in its step, or null when it was cancelled.
+    static std::unique_ptr<CTaskDialog> run(CTaskRow *row, CGenDatabase *db, QWidget *parent);
+
 private:
     void buildControls();
     void loadTask();
     void connectHandlers();
 
     void onDueDateFlag();
+    void onDueTimeFlag();
     void onDueDateChanged();
     void applyAlarmFlagRule();
     void applyDefaultAlarmTime();
@@ -83,6 +90,8 @@ private:
     QLineEdit *m_text;
     QCheckBox *m_dueFlag;
     QDateEdit *m_dueDate;
+    QCheckBox *m_dueTimeFlag;
+    QTimeEdit *m_dueTime;
     CUserCombo *m_user;
     QPlainTextEdit *m_description;
     QCheckBox *m_alarmFlag;

@@ -519,10 +519,7 @@ std::unique_ptr<CTaskDialog> CTodoMode::editTask(CTaskRow &task)
 {
     // The timed refresh waits while the dialog is open.
     const CEditingScope editing(*this);
-    auto dialog = std::make_unique<CTaskDialog>(&task, database(), listControl() ? listControl()->window() : nullptr);
-    if (dialog->exec() != QDialog::Accepted)
-        dialog.reset();
-    return dialog;
+    return CTaskDialog::run(&task, database(), listControl() ? listControl()->window() : nullptr);
 }
 
 QString CTodoMode::DescriptionText(const ListHit &hit)

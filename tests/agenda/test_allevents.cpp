@@ -133,33 +133,39 @@ TEST_F(AllEventsTest, EveryEventIsListedByDateTimePriorityAndText)
     EXPECT_EQ(mode->rowCount(), list->rowCount());
 }
 
-TEST_F(AllEventsTest, ColumnsShowTheImagesDateTimeUserAndText)
+TEST_F(AllEventsTest, ColumnsShowTheImagesDateTimeUserTextAndEnd)
 {
-    ASSERT_EQ(list->columnCount(), 6);
-    const QStringList headers = {QString(), QString(), u"Date"_s, u"Time"_s, u"Who?"_s, u"Event"_s};
-    const QList<int> widths = {30, 30, 0, 50, 50, 300};
-    for (int column = 0; column < 6; ++column) {
+    file.exec(u"INSERT INTO tEventEnd (Event, Jour, Temps) VALUES (%1, '2026-12-15', '10:30'), "
+              "(%2, '2026-12-18', ''), (%3, '2026-12-17', '07:00')"_s.arg(eventId(u"Late breakfast"_s))
+                  .arg(eventId(u"Holiday"_s))
+                  .arg(eventId(u"Yoga"_s)));
+    ASSERT_TRUE(mode->LoadWithFilter(QString()));
+    ASSERT_EQ(list->columnCount(), 7);
+    const QStringList headers = {QString(), QString(), u"Date"_s, u"Time"_s, u"Who?"_s, u"Event"_s, u"Ends"_s};
+    const QList<int> widths = {30, 30, 0, 50, 50, 300, 0};
+    for (int column = 0; column < 7; ++column) {
         EXPECT_EQ(list->headerText(column), headers[column]) << column;
-        if (column != 2) {
+        if (column != 2 && column != 6) {
             EXPECT_EQ(list->columnWidth(column), widths[column]) << column;
         }
     }
     EXPECT_GT(list->columnWidth(2), list->fontMetrics().horizontalAdvance(u"2026-12-16"_s));
+    EXPECT_GT(list->columnWidth(6), list->fontMetrics().horizontalAdvance(u"2026-12-16 10:00"_s));
     EXPECT_EQ(list->model()->headerData(0, Qt::Horizontal, Qt::DecorationRole).isNull(), false);
     EXPECT_TRUE(list->gridLines());
     EXPECT_FALSE(list->header()->sectionsClickable());
 
     struct Case {
         QString text;
-        QStringList cells;   // columns 2 to 5
+        QStringList cells;   // columns 2 to 6
         int alarmImage;
         int background;
     };
     const Case cases[] = {
-        {u"Late breakfast"_s, {u"2026-12-15"_s, u"09:00"_s, u"anne"_s, u"Late breakfast"_s}, 10, 5},
-        {u"Holiday"_s, {u"2026-12-16"_s, QString(), u"ME"_s, u"Holiday"_s}, 10, 0},
-        {u"Yoga"_s, {u"2026-12-16"_s, u"08:00"_s, u"anne"_s, u"Yoga"_s}, 10, 0},
-        {u"Future"_s, {u"2026-12-20"_s, u"10:00"_s, u"O'Neil"_s, u"Future"_s}, 9, 6},
+        {u"Late breakfast"_s, {u"2026-12-15"_s, u"09:00"_s, u"anne"_s, u"Late breakfast"_s, u"10:30"_s}, 10, 5},
+        {u"Holiday"_s, {u"2026-12-16"_s, QString(), u"ME"_s, u"Holiday"_s, u"2026-12-18"_s}, 10, 0},
+        {u"Yoga"_s, {u"2026-12-16"_s, u"08:00"_s, u"anne"_s, u"Yoga"_s, u"2026-12-17 07:00"_s}, 10, 0},
+        {u"Future"_s, {u"2026-12-20"_s, u"10:00"_s, u"O'Neil"_s, u"Future"_s, QString()}, 9, 6},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text.toStdString());
@@ -168,7 +174,7 @@ TEST_F(AllEventsTest, ColumnsShowTheImagesDateTimeUserAndText)
         EXPECT_EQ(list->cellImage(row, 0), 12);
         EXPECT_EQ(list->cellText(row, 0), QString());
         EXPECT_EQ(list->cellImage(row, 1), c.alarmImage);
-        for (int column = 2; column <= 5; ++column)
+        for (int column = 2; column <= 6; ++column)
             EXPECT_EQ(list->cellText(row, column), c.cells[column - 2]) << column;
         EXPECT_EQ(list->rowStyle(row), (RowStyle{400, 0, c.background, false}));
     }

@@ -4,6 +4,7 @@
 // alarm under edit.
 #include "agenda/ceventdialog.h"
 #include "appstate/cappstate.h"
+#include "controls.h"
 #include "eventdialogdriver.h"
 #include "lists/cpriorityupdown.h"
 #include "lists/cusercombo.h"
@@ -15,6 +16,7 @@
 #include "store/csettings.h"
 #include "testdatafile.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -111,7 +113,14 @@ protected:
         controls->amount->setText(amount);
         controls->unit->setCurrentIndex(controls->unit->findText(unit));
     }
-    bool accepted() const { return !dialog->isVisible() && dialog->result() == QDialog::Accepted; }
+    /// Whether OK closed the dialog; the alarm row is then written, as whoever saves the event does.
+    bool accepted() const
+    {
+        const bool closed = !dialog->isVisible() && dialog->result() == QDialog::Accepted;
+        if (closed)
+            dialog->writeAlarm();
+        return closed;
+    }
     static int last(const QString &key) { return CSettings::readInt(u"LAST"_s, key, -99); }
     static void setLast(int who, int unit, int amount)
     {
@@ -474,6 +483,7 @@ TEST_F(EventDialogTest, OkCreatesMovesOrDeletesTheAlarm)
     click(controls->dateTime);
     setAlarm(at(wednesday, 6, 15));
     click(controls->ok);
+    ASSERT_TRUE(accepted());
     const int atId = atMoment->alarmId;
     EXPECT_EQ(alarmRow(atId).section(u'/', 0, 0), u"2026-12-16 06:15:00"_s);
 
@@ -591,3 +601,89 @@ TEST_F(EventDialogTest, ThePriorityAndTheAlarmIconFollowTheControls)
 }
 
 } // namespace
+
+TEST_F(EventDialogTest, TheEndIsAfterTheStartAndKeepsTheLengthWhenTheStartMoves)
+{
+    const auto record = newEvent(u"10:00"_s);
+    record->endDay = u"2026-12-16"_s;
+    record->endTime = u"11:30"_s;
+    open(*record);
+    auto *ends = control<QCheckBox>(*dialog, u"ends"_s);
+    auto *endDate = control<QDateEdit>(*dialog, u"endDate"_s);
+    auto *endTime = control<QTimeEdit>(*dialog, u"endTime"_s);
+    EXPECT_TRUE(ends->isChecked());
+    EXPECT_EQ(endDate->date(), wednesday);
+    EXPECT_EQ(endTime->time(), QTime(11, 30));
+
+    // The start moves: the end keeps the length of an hour and a half.
+    controls->time->setTime(QTime(23, 0));
+    EXPECT_EQ(endDate->date(), wednesday.addDays(1));
+    EXPECT_EQ(endTime->time(), QTime(0, 30));
+    controls->date->setDate(wednesday.addDays(2));
+    EXPECT_EQ(endDate->date(), wednesday.addDays(3));
+
+    // An end before the start is refused, and nothing is written.
+    endDate->setDate(wednesday.addDays(2));
+    endTime->setTime(QTime(22, 0));
+    click(controls->ok);
+    EXPECT_FALSE(accepted());
+    EXPECT_EQ(prompt.messages, QStringList{u"The event must end after it starts."_s});
+    EXPECT_EQ(record->endTime, u"11:30"_s);
+
+    endTime->setTime(QTime(23, 45));
+    click(controls->ok);
+    ASSERT_TRUE(accepted());
+    EXPECT_EQ(record->time, u"23:00"_s);
+    EXPECT_EQ(record->endDay, u"2026-12-18"_s);
+    EXPECT_EQ(record->endTime, u"23:45"_s);
+}
+
+TEST_F(EventDialogTest, AnAllDayEventEndsOnItsLastDayAndWithoutEndsHasNone)
+{
+    const auto record = newEvent(QString());
+    open(*record);
+    auto *ends = control<QCheckBox>(*dialog, u"ends"_s);
+    auto *endDate = control<QDateEdit>(*dialog, u"endDate"_s);
+    auto *endTime = control<QTimeEdit>(*dialog, u"endTime"_s);
+    EXPECT_FALSE(ends->isChecked());
+    EXPECT_FALSE(endDate->isEnabled());
+    click(ends);
+    EXPECT_TRUE(endDate->isEnabled());
+    EXPECT_FALSE(endTime->isEnabled()) << "an all-day event ends with a day";
+    endDate->setDate(wednesday.addDays(4));
+    click(controls->ok);
+    ASSERT_TRUE(accepted());
+    EXPECT_EQ(record->endDay, u"2026-12-20"_s);
+    EXPECT_EQ(record->endTime, QString());
+
+    // Ends unticked: the end goes.
+    open(*record);
+    EXPECT_TRUE(control<QCheckBox>(*dialog, u"ends"_s)->isChecked());
+    click(control<QCheckBox>(*dialog, u"ends"_s));
+    click(controls->ok);
+    ASSERT_TRUE(accepted());
+    EXPECT_EQ(record->endDay, QString());
+}
+
+TEST_F(EventDialogTest, TheEndIsReachedByItsAccessKeyAndTypedLikeTheStart)
+{
+    const auto record = newEvent(u"10:00"_s);
+    open(*record);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_N, Qt::AltModifier);
+    auto *ends = control<QCheckBox>(*dialog, u"ends"_s);
+    EXPECT_EQ(QApplication::focusWidget(), ends);
+    QTest::keyClick(ends, Qt::Key_Space);
+    EXPECT_TRUE(ends->isChecked());
+    auto *endTime = control<QTimeEdit>(*dialog, u"endTime"_s);
+    EXPECT_EQ(endTime->time(), QTime(11, 0)) << "an hour after the start";
+    endTime->setFocus();
+    endTime->selectAll();
+    QTest::keyClicks(endTime, u"1919"_s);
+    EXPECT_EQ(endTime->time(), QTime(19, 19));
+    controls->time->setFocus();
+    controls->time->selectAll();
+    QTest::keyClicks(controls->time, u"930"_s);
+    EXPECT_EQ(controls->time->time(), QTime(9, 30));
+    EXPECT_EQ(endTime->time(), QTime(18, 49)) << "the end keeps the length";
+}

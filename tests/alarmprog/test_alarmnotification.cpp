@@ -3,13 +3,16 @@
 // notifications and answers them as a user would, and the alarm program
 // does what the answer says.
 #include "bellwickrun.h"
+#include "shell/cinstancechannel.h"
 #include "store/alarmlistmarker.h"
 #include "store/cdesktopoptions.h"
 #include "testdatafile.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QVariantMap>
 
@@ -232,3 +235,45 @@ TEST_F(AlarmNotification, WithoutAServiceTheWindowShows)
 } // namespace
 
 #include "test_alarmnotification.moc"
+
+namespace {
+
+TEST_F(AlarmNotification, OpenAsksTheRunningPlenvoToShowTheTask)
+{
+    // This process stands for the Plenvo running for the user: it holds the
+    // lock and listens where a later start hands its request over.
+    QTemporaryDir runtime;
+    ASSERT_TRUE(runtime.isValid());
+    ASSERT_TRUE(QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QByteArray runtimeBefore = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+    QStringList request;
+    {
+        CInstanceChannel channel;
+        channel.setHandler([&](const QStringList &asked) {
+            request = asked;
+            return QString();
+        });
+        QString answer;
+        QString problem;
+        ASSERT_EQ(channel.start({u"show"_s}, &answer, &problem), CInstanceChannel::Start::First) << problem.toStdString();
+
+        NotificationService &notifications = startService();
+        setOptions(CDesktopOptions::NotificationOnly, false);
+        auto process = startAlarm(u"5"_s, u"dump; wait 20000"_s);
+        ASSERT_EQ(notifications.shown.size(), 1);
+        QTest::qWait(300);
+        notifications.invoke(1, u"default"_s);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !request.isEmpty(); }, 15000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return notifications.closed.contains(1u); }, 5000)) << "the notification goes";
+        process->kill();
+        process->waitForFinished(5000);
+    }
+    if (runtimeBefore.isEmpty())
+        qunsetenv("XDG_RUNTIME_DIR");
+    else
+        qputenv("XDG_RUNTIME_DIR", runtimeBefore);
+    EXPECT_EQ(request, QStringList({u"item"_s, file.path(), u"task:1"_s}));
+}
+
+} // namespace

@@ -117,6 +117,28 @@ TEST_F(BellwickTest, ShowsAnEventWithoutTodoOk)
     EXPECT_EQ(file.intValue(u"SELECT Alarme FROM tEvent WHERE ID = 1"_s), 0);
 }
 
+TEST_F(BellwickTest, ShowsTheSpanOfAnEventThatEnds)
+{
+    const struct {
+        const char *end;
+        QString shown;
+    } cases[] = {
+        {"'2024-05-02', '09:45'", u"Thu, 02.May.2024  08:15\u201309:45"_s},
+        {"'2024-05-03', '06:00'", u"Thu, 02.May.2024  08:15\u2013Fri, 03.May.2024  06:00"_s},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.end);
+        file.exec(u"DELETE FROM tEventEnd; INSERT INTO tEventEnd (Event, Jour, Temps) VALUES (1, %1); "
+                  "UPDATE tEvent SET Alarme = %2 WHERE ID = 1"_s.arg(QLatin1StringView(c.end)).arg(eventAlarm));
+        const BellwickResult result = run(eventAlarm, u"dump"_s);
+        EXPECT_EQ(result.value(u"eventTime"_s), c.shown);
+    }
+    // An all-day event of several days shows its first and last day.
+    file.exec(u"UPDATE tEvent SET Temps = '', Alarme = %1 WHERE ID = 1; DELETE FROM tEventEnd; "
+              "INSERT INTO tEventEnd (Event, Jour, Temps) VALUES (1, '2024-05-06', '')"_s.arg(eventAlarm));
+    EXPECT_EQ(run(eventAlarm, u"dump"_s).value(u"eventTime"_s), u"Thu, 02.May.2024 \u2013 Mon, 06.May.2024"_s);
+}
+
 TEST_F(BellwickTest, AcknowledgingDeletesTheAlarmOnly)
 {
     const struct {

@@ -31,16 +31,18 @@ QStringList mappedRows(TestDataFile &file)
 {
     QStringList all;
     all += rows(file, u"SELECT 'task', t.Numero, t.Tache, t.Description, p.Nom, pp.Nom, t.Importance, u.Initiales, "
-                      "u.Nom, t.DateCreate, t.Quand, t.Status, up.Nom, a.DateAlarme "
+                      "u.Nom, t.DateCreate, t.Quand, t.Status, up.Nom, a.DateAlarme, IFNULL(d.Temps, '') "
                       "FROM tTache t JOIN tProjet p ON p.ID = t.Projet LEFT JOIN tProjet pp ON pp.ID = p.UpProjet "
                       "JOIN tCollaborateur u ON u.ID = t.Qui JOIN tProjet up ON up.ID = t.UpProjet "
-                      "LEFT JOIN tAlarme a ON a.ID = t.Alarme AND t.Alarme <> 0"_s);
+                      "LEFT JOIN tAlarme a ON a.ID = t.Alarme AND t.Alarme <> 0 LEFT JOIN tTacheDue d ON "
+                      "d.Tache = t.ID"_s);
     all += rows(file, u"SELECT 'log', l.Numero, l.Tache, l.Description, p.Nom, l.Importance, u.Initiales, "
                       "l.DateCreate, l.Quand, l.Status, up.Nom FROM tLogTache l JOIN tProjet p ON p.ID = l.Projet "
                       "JOIN tCollaborateur u ON u.ID = l.Qui JOIN tProjet up ON up.ID = l.UpProjet"_s);
     all += rows(file, u"SELECT 'event', e.Event, e.Description, e.Importance, u.Initiales, e.Quand, e.Temps, "
-                      "a.DateAlarme, a.Periode, a.Parametre FROM tEvent e JOIN tCollaborateur u ON u.ID = e.Qui "
-                      "LEFT JOIN tAlarme a ON a.ID = e.Alarme AND e.Alarme <> 0"_s);
+                      "a.DateAlarme, a.Periode, a.Parametre, IFNULL(n.Jour, ''), IFNULL(n.Temps, '') FROM tEvent e "
+                      "JOIN tCollaborateur u ON u.ID = e.Qui LEFT JOIN tAlarme a ON a.ID = e.Alarme AND e.Alarme <> 0 "
+                      "LEFT JOIN tEventEnd n ON n.Event = e.ID"_s);
     all += rows(file, u"SELECT 'rule', r.Type, p.Nom, r.Prio, r.Tache, r.Description, u.Initiales, r.Alarme, "
                       "r.Periodicite, r.Param1, r.Param2, r.Heure, r.JourAvantCopie, r.DateDerniereCopie "
                       "FROM tPeriodique r LEFT JOIN tProjet p ON p.ID = r.ProjetID "
@@ -75,6 +77,10 @@ void fillEveryKind(TestDataFile &file)
               "("_s + quotedNasty + u", "_s + quotedNasty + u", 1, 1, '2027-01-10', 2, '10:45'), "
               "('All day', '', 2, 2, '2027-02-01', 3, ''), "
               "('Plain', '"_s + huge + u"', 3, 1, '2026-07-14', 0, '23:59')"_s);
+    // A meeting ending the same day, an all-day event of five days, a task
+    // due at a time of day.
+    file.exec(u"INSERT INTO tEventEnd (Event, Jour, Temps) VALUES (1, '2027-01-10', '12:15'), (2, '2027-02-05', '')"_s);
+    file.exec(u"INSERT INTO tTacheDue (Tache, Temps) VALUES (1, '17:00')"_s);
     addRule(file, {.project = 2, .priority = 1, .text = nasty, .description = nasty, .alarm = 1,
                    .last = QDate(2026, 12, 18)});
     addRule(file, {.kind = 1, .project = 0, .text = u"Weekly meeting"_s, .description = QString(), .user = 2, .alarm = 1,

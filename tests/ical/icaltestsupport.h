@@ -17,7 +17,8 @@ QStringList mappedRows(TestDataFile &file);
 /// Users "Pat" (Patricia O'Neil) and "Sam"; projects Home, Home\Kitchen and
 /// Work; and one row of every kind the mapping knows, whose texts hold
 /// quotes, commas, semicolons, backslashes, newlines, non-ASCII and a text
-/// of 100 KB. Alarms lie after now (2026-12-18 10:00).
+/// of 100 KB; an event with an end time, one of several days and a task due
+/// at a time of day. Alarms lie after now (2026-12-18 10:00).
 void fillEveryKind(TestDataFile &file);
 
 /// Every component of file's items in one VCALENDAR, serialised by libical.

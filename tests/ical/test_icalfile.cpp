@@ -130,9 +130,9 @@ TEST_F(IcalFileTest, CalendarsOfOtherProgramsImport)
                  calls.append(u"event|Weekly call|%1|2|"_s.arg(local(QByteArray(QByteArray(day) + "T14:00:00Z").constData())));
              return calls;
          }(),
-         // ORGANIZER, STATUS of an event, TRANSP x2, CLASS x2, DURATION; on
-         // a task CLASS and STATUS are read
-         6},
+         // ORGANIZER, STATUS of an event, TRANSP x2, CLASS x2; on a task
+         // CLASS and STATUS are read
+         5},
         {"thunderbird.ics", "1 event, 1 task",
          {u"event|Zahnarzt mit einem sehr langen Titel, der \u00fcber die Zeilengrenze von f\u00fcnfundsiebzig "
           "Oktetten hinaus gefaltet wird|%1|2|%2 0 30"_s.arg(local("2027-01-14T07:30:00Z"),

@@ -141,8 +141,10 @@ TEST_F(IcalKeptTextTest, AnEventWhoseDescriptionChangesKeepsItsEndPlaceAndAttend
     EXPECT_TRUE(written.contains("DESCRIPTION:Second draft"));
     EXPECT_TRUE(written.contains("SEQUENCE:4")) << "a change counts up the sequence";
 
-    // Moved by an hour, the end moves with it.
+    // Moved by an hour with its end, as the event dialog moves it: the
+    // text's end moves with its start.
     file.exec(u"UPDATE tEvent SET Temps = '%1'"_s.arg(local("2027-01-14T10:00:00Z").mid(11)));
+    file.exec(u"UPDATE tEventEnd SET Temps = '%1'"_s.arg(local("2027-01-14T11:30:00Z").mid(11)));
     const QList<QByteArray> moved = componentLines(exportText(file), "VEVENT");
     EXPECT_TRUE(keepsLines(componentLines(asLibicalWrites(wrap(event)), "VEVENT"), moved,
                            {"DTSTAMP", "DESCRIPTION", "SEQUENCE", "DTSTART", "DTEND"}));

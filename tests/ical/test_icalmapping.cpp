@@ -371,3 +371,88 @@ TEST_F(IcalMappingTest, OfSeveralAlarmsTheEarliestIsKeptAndTheOthersCounted)
               u"one 2027-01-20 08:00:00,task 2027-01-19 22:00:00"_s);
     EXPECT_EQ(file.intValue(u"SELECT COUNT(*) FROM tAlarme"_s), 3);
 }
+
+TEST_F(IcalMappingTest, EndsOfEventsAndDueTimesOfTasksAreReadFromEachForm)
+{
+    TestDataFile file;
+    const CIcalApplyReport report = applyText(file, wrap(
+        "BEGIN:VTIMEZONE\r\nTZID:Eastern\r\nBEGIN:STANDARD\r\nDTSTART:19701101T020000\r\n"
+        "RRULE:FREQ=YEARLY;BYMONTH=11;BYDAY=1SU\r\nTZOFFSETFROM:-0400\r\nTZOFFSETTO:-0500\r\nEND:STANDARD\r\n"
+        "BEGIN:DAYLIGHT\r\nDTSTART:19700308T020000\r\nRRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=2SU\r\n"
+        "TZOFFSETFROM:-0500\r\nTZOFFSETTO:-0400\r\nEND:DAYLIGHT\r\nEND:VTIMEZONE\r\n"
+        "BEGIN:VEVENT\r\nUID:e1\r\nDTSTAMP:20261218T100000Z\r\nDTSTART:20270111T100000\r\n"
+        "DTEND:20270111T113000\r\nSUMMARY:Meeting\r\nEND:VEVENT\r\n"
+        "BEGIN:VEVENT\r\nUID:e2\r\nDTSTAMP:20261218T100000Z\r\nDTSTART:20270111T140000\r\n"
+        "DURATION:PT2H30M\r\nSUMMARY:Workshop\r\nEND:VEVENT\r\n"
+        "BEGIN:VEVENT\r\nUID:e3\r\nDTSTAMP:20261218T100000Z\r\nDTSTART;VALUE=DATE:20270111\r\n"
+        "DTEND;VALUE=DATE:20270116\r\nSUMMARY:Conference\r\nEND:VEVENT\r\n"
+        "BEGIN:VEVENT\r\nUID:e4\r\nDTSTAMP:20261218T100000Z\r\nDTSTART;VALUE=DATE:20270112\r\n"
+        "DTEND;VALUE=DATE:20270113\r\nSUMMARY:One day\r\nEND:VEVENT\r\n"
+        "BEGIN:VEVENT\r\nUID:e5\r\nDTSTAMP:20261218T100000Z\r\nDTSTART;VALUE=DATE:20270112\r\n"
+        "DURATION:P3D\r\nSUMMARY:Three days\r\nEND:VEVENT\r\n"
+        "BEGIN:VEVENT\r\nUID:e6\r\nDTSTAMP:20261218T100000Z\r\nDTSTART:20270112T220000\r\n"
+        "DTEND:20270113T060000\r\nSUMMARY:Night\r\nEND:VEVENT\r\n"
+        "BEGIN:VEVENT\r\nUID:e7\r\nDTSTAMP:20261218T100000Z\r\nDTSTART:20270112T090000\r\n"
+        "SUMMARY:Instant\r\nEND:VEVENT\r\n"
+        "BEGIN:VEVENT\r\nUID:e8\r\nDTSTAMP:20261218T100000Z\r\nDTSTART;VALUE=DATE:20270114\r\n"
+        "SUMMARY:No end\r\nEND:VEVENT\r\n"
+        "BEGIN:VTODO\r\nUID:t1\r\nDTSTAMP:20261218T100000Z\r\nDUE:20270111T170000\r\n"
+        "SUMMARY:Due at five\r\nEND:VTODO\r\n"
+        "BEGIN:VTODO\r\nUID:t2\r\nDTSTAMP:20261218T100000Z\r\nDUE;TZID=Eastern:20270111T170000\r\n"
+        "SUMMARY:Due in New York\r\nEND:VTODO\r\n"
+        "BEGIN:VTODO\r\nUID:t3\r\nDTSTAMP:20261218T100000Z\r\nDUE;VALUE=DATE:20270111\r\n"
+        "SUMMARY:Due that day\r\nEND:VTODO\r\n"));
+    EXPECT_EQ(report.events, 8);
+    EXPECT_EQ(report.tasks, 3);
+    EXPECT_EQ(report.skippedProperties, 0);
+    const auto event = [&](const char *summary) {
+        return file.value(u"SELECT Quand || ' ' || e.Temps || '|' || IFNULL(n.Jour, '-') || ' ' || IFNULL(n.Temps, '-') "
+                          "FROM tEvent e LEFT JOIN tEventEnd n ON n.Event = e.ID WHERE e.Event = '%1'"_s
+                              .arg(QLatin1StringView(summary)));
+    };
+    EXPECT_EQ(event("Meeting"), u"2027-01-11 10:00|2027-01-11 11:30"_s);
+    EXPECT_EQ(event("Workshop"), u"2027-01-11 14:00|2027-01-11 16:30"_s);
+    EXPECT_EQ(event("Conference"), u"2027-01-11 |2027-01-15 "_s);
+    EXPECT_EQ(event("One day"), u"2027-01-12 |- -"_s);
+    EXPECT_EQ(event("Three days"), u"2027-01-12 |2027-01-14 "_s);
+    EXPECT_EQ(event("Night"), u"2027-01-12 22:00|2027-01-13 06:00"_s);
+    EXPECT_EQ(event("Instant"), u"2027-01-12 09:00|- -"_s);
+    EXPECT_EQ(event("No end"), u"2027-01-14 |- -"_s);
+
+    const auto task = [&](const char *summary) {
+        return file.value(u"SELECT Quand || '|' || IFNULL(d.Temps, '-') FROM tTache t LEFT JOIN tTacheDue d ON "
+                          "d.Tache = t.ID WHERE t.Tache = '%1'"_s.arg(QLatin1StringView(summary)));
+    };
+    EXPECT_EQ(task("Due at five"), u"2027-01-11|17:00"_s);
+    const QDateTime newYork = QDateTime::fromString(u"2027-01-11T22:00:00Z"_s, Qt::ISODate).toLocalTime();
+    EXPECT_EQ(task("Due in New York"), newYork.toString(u"yyyy-MM-dd|HH:mm"_s));
+    EXPECT_EQ(task("Due that day"), u"2027-01-11|-"_s);
+
+    // Written back: the same ends, an all-day event ending the day after its
+    // last day, a due time with the zone of the machine.
+    const QByteArray text = exportAll(file);
+    EXPECT_TRUE(libicalErrors(text).isEmpty()) << libicalErrors(text).join(u'\n').toStdString();
+    TestDataFile again(u"again.plv"_s);
+    applyText(again, text);
+    EXPECT_EQ(mappedRows(again).join(u'\n'), mappedRows(file).join(u'\n'));
+    EXPECT_TRUE(text.contains("DTEND;VALUE=DATE:20270116")) << text.constData();
+    EXPECT_TRUE(text.contains("DTEND;VALUE=DATE:20270113")) << text.constData();
+}
+
+TEST_F(IcalMappingTest, AnEndRemovedElsewhereIsRemovedHere)
+{
+    TestDataFile file;
+    applyText(file, wrap("BEGIN:VEVENT\r\nUID:e1\r\nDTSTAMP:20261218T100000Z\r\nDTSTART:20270111T100000\r\n"
+                         "DTEND:20270111T113000\r\nSUMMARY:Meeting\r\nEND:VEVENT\r\n"
+                         "BEGIN:VTODO\r\nUID:t1\r\nDTSTAMP:20261218T100000Z\r\nDUE:20270111T170000\r\n"
+                         "SUMMARY:Task\r\nEND:VTODO\r\n"));
+    ASSERT_EQ(file.intValue(u"SELECT COUNT(*) FROM tEventEnd"_s), 1);
+    ASSERT_EQ(file.intValue(u"SELECT COUNT(*) FROM tTacheDue"_s), 1);
+    applyText(file, wrap("BEGIN:VEVENT\r\nUID:e1\r\nDTSTAMP:20261218T100000Z\r\nDTSTART:20270111T100000\r\n"
+                         "SUMMARY:Meeting\r\nEND:VEVENT\r\n"
+                         "BEGIN:VTODO\r\nUID:t1\r\nDTSTAMP:20261218T100000Z\r\nDUE;VALUE=DATE:20270111\r\n"
+                         "SUMMARY:Task\r\nEND:VTODO\r\n"));
+    EXPECT_EQ(file.intValue(u"SELECT COUNT(*) FROM tEvent"_s), 1);
+    EXPECT_EQ(file.intValue(u"SELECT COUNT(*) FROM tEventEnd"_s), 0);
+    EXPECT_EQ(file.intValue(u"SELECT COUNT(*) FROM tTacheDue"_s), 0);
+}

@@ -152,6 +152,28 @@ TEST_F(ListReports, EventReportPrintsEventsUnderTheirDay)
                          "3/Wed, 12.Jun.2024//Holiday"_s));
 }
 
+TEST_F(ListReports, EventReportsPrintTheEndOfAnEvent)
+{
+    const int meeting = addEvent(u"2024-06-10"_s, u"10:00"_s, u"Meeting"_s);
+    const int conference = addEvent(u"2024-06-11"_s, QString(), u"Conference"_s);
+    data.exec(u"INSERT INTO tEventEnd (Event, Jour, Temps) VALUES (%1, '2024-06-10', '11:30'), "
+              "(%2, '2024-06-13', '')"_s.arg(meeting).arg(conference));
+    open();
+    ASSERT_TRUE(print(ListModeId::AllEvents));
+    EXPECT_EQ(pdfLines(pdfPath()), QStringList({
+        u"Mon, 10.Jun.2024"_s,
+        u"10:00 JD Meeting (until 11:30)"_s,
+        u"Tue, 11.Jun.2024"_s,
+        u"JD Conference (until 2024-06-13)"_s,
+    }));
+    // The agenda prints the span and each day of the conference.
+    ASSERT_TRUE(print(ListModeId::Agenda, 1));
+    const QString words = pdfWords(pdfPath());
+    for (const QString &cell : {u"(10:00\u201311:30) Meeting"_s, u"Conference \u2192"_s,
+                                u"\u2192 Conference \u2192"_s, u"\u2192 Conference"_s})
+        EXPECT_TRUE(words.contains(cell)) << cell.toStdString() << words.toStdString();
+}
+
 TEST_F(ListReports, EventWithoutReadableDateIsPrintedWithoutOne)
 {
     addEvent(u"2024-06-12"_s, QString(), u"Holiday"_s);

@@ -35,7 +35,7 @@ struct Example {
     const char16_t *text;
     QDate date;
     QTime time;
-    const char16_t *project;        // the path; empty for an event
+    const char16_t *project; // the path; empty for an event
     bool newProject;
     const char16_t *nickname;
     int priority;
@@ -46,6 +46,7 @@ struct Example {
 };
 
 // Every example of the guide's page on quick entry, and more of the same kind.
+// clang-format off
 const Example examples[] = {
     {u"Fix the tap fri #Work/Kitchen !1 remind 7:30", Kind::Task, u"Fix the tap", day(1, 8), {}, u"Work/Kitchen",
      false, u"jo", 1, moment(1, 8, 7, 30), false, 0, 0, 0,
@@ -120,6 +121,8 @@ const Example examples[] = {
      3, 6, u"Periodic todo in Home, Yearly: 3, July"},
 };
 
+// clang-format on
+
 /// One refused line with its message.
 struct Refusal {
     const char16_t *line;
@@ -153,8 +156,7 @@ const Refusal refusals[] = {
     // Beyond the guide's refusals.
     {u"Pay rent every month on 1 remind 9:00",
      u"The alarm of a periodic todo rings at 00:00 of its day (remind 0:00); \"remind 9:00\" cannot be stored."},
-    {u"Two reminders remind 9:00 remind 10:00",
-     u"The line has two reminders: \"remind 9:00\" and \"remind 10:00\"."},
+    {u"Two reminders remind 9:00 remind 10:00", u"The line has two reminders: \"remind 9:00\" and \"remind 10:00\"."},
     {u"Garden work #Home//Shed", u"\"#Home//Shed\" is no project path: the names are joined by one \"/\"."},
     {u"Every day every week", u"The line has two repetitions: \"Every day\" and \"every week\"."},
     {u"Run every day on mon", u"\"every day\" takes no day after \"on\"."},

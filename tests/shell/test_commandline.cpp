@@ -73,10 +73,10 @@ TEST_F(CommandLine, ListsEachListInEachFormat)
     const QList<Case> cases = {
         {{u"--list"_s, u"todo-all"_s, u"--format"_s, u"json"_s},
          uR"([
-{"type":"task","project":"Home","number":1,"status":"open","priority":1,"due":"2024-06-12","user":"JD","alarm":"2024-06-12 08:00","text":"Fix the tap","created":"2024-06-01","description":""},
-{"type":"task","project":"Home","number":3,"status":"done","priority":3,"due":null,"user":"JD","alarm":null,"text":"Paint","created":"2024-06-01","description":""},
-{"type":"task","project":"Home/Garden","number":2,"status":"open","priority":2,"due":"2024-06-14","user":"AB","alarm":null,"text":"Plant \"roses\", red","created":"2024-06-01","description":"two\nlines"},
-{"type":"task","project":"Work","number":10,"status":"open","priority":2,"due":"2024-06-11","user":"JD","alarm":null,"text":"Report","created":"2024-06-01","description":""}
+{"type":"task","project":"Home","number":1,"status":"open","priority":1,"due":"2024-06-12","user":"JD","alarm":"2024-06-12 08:00","text":"Fix the tap","created":"2024-06-01","description":"","due_time":null},
+{"type":"task","project":"Home","number":3,"status":"done","priority":3,"due":null,"user":"JD","alarm":null,"text":"Paint","created":"2024-06-01","description":"","due_time":null},
+{"type":"task","project":"Home/Garden","number":2,"status":"open","priority":2,"due":"2024-06-14","user":"AB","alarm":null,"text":"Plant \"roses\", red","created":"2024-06-01","description":"two\nlines","due_time":null},
+{"type":"task","project":"Work","number":10,"status":"open","priority":2,"due":"2024-06-11","user":"JD","alarm":null,"text":"Report","created":"2024-06-01","description":"","due_time":null}
 ]
 )"_s},
         {{u"--list"_s, u"todo"_s},
@@ -95,14 +95,14 @@ TEST_F(CommandLine, ListsEachListInEachFormat)
          "event  2024-06-12  10:00  2  JD  2024-06-12 09:45  Dentist      -     -\n"_s},
         {{u"--list"_s, u"agenda"_s, u"--from"_s, u"tomorrow"_s, u"--days"_s, u"2"_s, u"--format"_s, u"json"_s},
          uR"([
-{"type":"event","date":"2024-06-13","time":"09:00","priority":1,"user":"JD","alarm":null,"text":"Meeting","project":null,"number":null,"description":""},
-{"type":"task","date":"2024-06-14","time":null,"priority":2,"user":"AB","alarm":null,"text":"Plant \"roses\", red","project":"Home/Garden","number":2,"description":"two\nlines"}
+{"type":"event","date":"2024-06-13","time":"09:00","priority":1,"user":"JD","alarm":null,"text":"Meeting","project":null,"number":null,"description":"","end":null,"due_time":null},
+{"type":"task","date":"2024-06-14","time":null,"priority":2,"user":"AB","alarm":null,"text":"Plant \"roses\", red","project":"Home/Garden","number":2,"description":"two\nlines","end":null,"due_time":null}
 ]
 )"_s},
         {{u"--list"_s, u"events"_s, u"--user"_s, u"JD"_s, u"--format"_s, u"json"_s},
          uR"([
-{"type":"event","date":"2024-06-12","time":"10:00","priority":2,"user":"JD","alarm":"2024-06-12 09:45","text":"Dentist","description":"bring the card"},
-{"type":"event","date":"2024-06-13","time":"09:00","priority":1,"user":"JD","alarm":null,"text":"Meeting","description":""}
+{"type":"event","date":"2024-06-12","time":"10:00","priority":2,"user":"JD","alarm":"2024-06-12 09:45","text":"Dentist","description":"bring the card","end":null},
+{"type":"event","date":"2024-06-13","time":"09:00","priority":1,"user":"JD","alarm":null,"text":"Meeting","description":"","end":null}
 ]
 )"_s},
         {{u"--list"_s, u"log"_s, u"--format"_s, u"json"_s},
@@ -182,6 +182,71 @@ TEST_F(CommandLine, AddedEventsCarryTheirAlarmBeforeTheStart)
     EXPECT_EQ(value(u"SELECT COUNT(*) FROM tAlarme"_s), u"4"_s);
 }
 
+TEST_F(CommandLine, AddedEventsKeepTheirEndAndTasksTheirDueTimeAndTheJsonListShowsThem)
+{
+    struct Case {
+        QStringList arguments;
+        QString printed;
+        QString stored;     // Quand|Temps|end day|end time
+    };
+    const QList<Case> cases = {
+        {{u"Review"_s, u"--at"_s, u"2024-06-20 10:00"_s, u"--until"_s, u"2024-06-20 11:30"_s},
+         u"2024-06-20 10:00\u201311:30"_s, u"2024-06-20|10:00|2024-06-20|11:30"_s},
+        {{u"Workshop"_s, u"--at"_s, u"2024-06-21 14:00"_s, u"--for"_s, u"150"_s},
+         u"2024-06-21 14:00\u201316:30"_s, u"2024-06-21|14:00|2024-06-21|16:30"_s},
+        {{u"Night shift"_s, u"--at"_s, u"2024-06-22 22:00"_s, u"--for"_s, u"480"_s},
+         u"2024-06-22 22:00\u20132024-06-23 06:00"_s, u"2024-06-22|22:00|2024-06-23|06:00"_s},
+        {{u"Conference"_s, u"--at"_s, u"2024-06-24"_s, u"--all-day"_s, u"--until"_s, u"2024-06-28"_s},
+         u"2024-06-24\u20132024-06-28"_s, u"2024-06-24||2024-06-28|"_s},
+        {{u"Picnic"_s, u"--at"_s, u"2024-06-29"_s, u"--all-day"_s, u"--until"_s, u"2024-06-29"_s}, u"2024-06-29"_s,
+         u"2024-06-29|||"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.arguments.join(u' ').toStdString());
+        const PlenvoRun::Result result = run(QStringList{u"--add-event"_s} + c.arguments);
+        EXPECT_EQ(result.exitCode, 0) << result.errors.toStdString();
+        EXPECT_EQ(result.out, c.printed + u'\n');
+        EXPECT_EQ(value(u"SELECT Quand || '|' || tEvent.Temps || '|' || IFNULL(Jour, '') || '|' || IFNULL(tEventEnd.Temps, '') "
+                        "FROM tEvent LEFT JOIN tEventEnd ON tEventEnd.Event = tEvent.ID WHERE tEvent.Event = '%1'"_s
+                            .arg(c.arguments.first())),
+                  c.stored);
+    }
+
+    PlenvoRun::Result result = run({u"--add-task"_s, u"Send the report"_s, u"--project"_s, u"Work"_s, u"--due"_s,
+                                    u"2024-06-20 17:00"_s});
+    EXPECT_EQ(result.exitCode, 0) << result.errors.toStdString();
+    result = run({u"--add-task"_s, u"Call back"_s, u"--project"_s, u"Work"_s, u"--due"_s, u"2024-06-20T9:05"_s,
+                  u"--alarm-before"_s, u"30"_s});
+    EXPECT_EQ(result.exitCode, 0) << result.errors.toStdString();
+    // The alarm counts from the due time.
+    EXPECT_EQ(value(u"SELECT DateAlarme FROM tTache t JOIN tAlarme a ON a.ID = t.Alarme WHERE t.Tache = 'Call back'"_s),
+              u"2024-06-20 08:35:00"_s);
+    EXPECT_EQ(value(u"SELECT group_concat(t.Tache || '|' || Quand || '|' || IFNULL(tTacheDue.Temps, ''), ';') FROM "
+                    "(SELECT * FROM tTache ORDER BY ID) t LEFT JOIN tTacheDue ON tTacheDue.Tache = t.ID "
+                    "WHERE Projet = 2"_s),
+              u"Report|2024-06-11|;Send the report|2024-06-20|17:00;Call back|2024-06-20|09:05"_s);
+
+    result = run({u"--list"_s, u"agenda"_s, u"--from"_s, u"2024-06-20"_s, u"--days"_s, u"10"_s, u"--format"_s,
+                  u"json"_s});
+    EXPECT_EQ(result.exitCode, 0) << result.errors.toStdString();
+    EXPECT_EQ(result.out.toStdString(), uR"([
+{"type":"task","date":"2024-06-20","time":null,"priority":2,"user":"JD","alarm":null,"text":"Send the report","project":"Work","number":11,"description":"","end":null,"due_time":"17:00"},
+{"type":"task","date":"2024-06-20","time":null,"priority":2,"user":"JD","alarm":"2024-06-20 08:35","text":"Call back","project":"Work","number":12,"description":"","end":null,"due_time":"09:05"},
+{"type":"event","date":"2024-06-20","time":"10:00","priority":2,"user":"JD","alarm":null,"text":"Review","project":null,"number":null,"description":"","end":"2024-06-20 11:30","due_time":null},
+{"type":"event","date":"2024-06-21","time":"14:00","priority":2,"user":"JD","alarm":null,"text":"Workshop","project":null,"number":null,"description":"","end":"2024-06-21 16:30","due_time":null},
+{"type":"event","date":"2024-06-22","time":"22:00","priority":2,"user":"JD","alarm":null,"text":"Night shift","project":null,"number":null,"description":"","end":"2024-06-23 06:00","due_time":null},
+{"type":"event","date":"2024-06-24","time":null,"priority":2,"user":"JD","alarm":null,"text":"Conference","project":null,"number":null,"description":"","end":"2024-06-28","due_time":null},
+{"type":"event","date":"2024-06-29","time":null,"priority":2,"user":"JD","alarm":null,"text":"Picnic","project":null,"number":null,"description":"","end":null,"due_time":null}
+]
+)"_s.toStdString());
+    // A day in the middle of the conference lists it.
+    result = run({u"--list"_s, u"agenda"_s, u"--from"_s, u"2024-06-26"_s});
+    EXPECT_EQ(result.out, u"event  2024-06-24  -  2  JD  -  Conference  -  -\n"_s);
+    // The text and csv lists keep their columns.
+    result = run({u"--list"_s, u"events"_s, u"--from"_s, u"2024-06-20"_s, u"--days"_s, u"1"_s, u"--format"_s, u"csv"_s});
+    EXPECT_EQ(result.out, u"type,date,time,priority,user,alarm,text,description\r\nevent,2024-06-20,10:00,2,JD,,Review,\r\n"_s);
+}
+
 TEST_F(CommandLine, DoneTicksATaskOnce)
 {
     PlenvoRun::Result result = run({u"--done"_s, u"home:2"_s});
@@ -252,7 +317,31 @@ TEST_F(CommandLine, BadArgumentsGetAOneLineReasonAndChangeNothing)
         {{u"--add-task"_s, u"Tap"_s, u"--alarm"_s, u"2024-06-12"_s},
          u"--add-task: --alarm takes a date and time as \"YYYY-MM-DD HH:MM\", not \"2024-06-12\""_s},
         {{u"--add-task"_s, u"Tap"_s, u"--due"_s, u"12/06/2024"_s},
-         u"--add-task: --due takes a date as YYYY-MM-DD, today or tomorrow, not \"12/06/2024\""_s},
+         u"--add-task: --due takes a date as YYYY-MM-DD, today or tomorrow, and perhaps a time HH:MM after it, "
+         "not \"12/06/2024\""_s},
+        {{u"--add-task"_s, u"Tap"_s, u"--due"_s, u"2024-06-12 25:00"_s},
+         u"--add-task: --due takes a date as YYYY-MM-DD, today or tomorrow, and perhaps a time HH:MM after it, "
+         "not \"2024-06-12 25:00\""_s},
+        {{u"--add-event"_s, u"Fair"_s, u"--at"_s, u"2024-06-16 10:00"_s, u"--until"_s, u"2024-06-16 09:00"_s},
+         u"--add-event: --until must be after the start given with --at"_s},
+        {{u"--add-event"_s, u"Fair"_s, u"--at"_s, u"2024-06-16 10:00"_s, u"--until"_s, u"2024-06-16 10:00"_s},
+         u"--add-event: --until must be after the start given with --at"_s},
+        {{u"--add-event"_s, u"Fair"_s, u"--at"_s, u"2024-06-16 10:00"_s, u"--until"_s, u"11:00"_s},
+         u"--add-event: --until takes a date and time as \"YYYY-MM-DD HH:MM\", not \"11:00\""_s},
+        {{u"--add-event"_s, u"Fair"_s, u"--at"_s, u"2024-06-16"_s, u"--all-day"_s, u"--until"_s, u"2024-06-15"_s},
+         u"--add-event: --until is the last day of the event: it cannot be before the day of --at"_s},
+        {{u"--add-event"_s, u"Fair"_s, u"--at"_s, u"2024-06-16 10:00"_s, u"--for"_s, u"0"_s},
+         u"--add-event: --for takes a number of minutes from 1 to 527040, not \"0\""_s},
+        {{u"--add-event"_s, u"Fair"_s, u"--at"_s, u"2024-06-16"_s, u"--all-day"_s, u"--for"_s, u"60"_s},
+         u"--add-event: --for gives a timed event's length: an all-day event ends with --until and its last day"_s},
+        {{u"--add-event"_s, u"Fair"_s, u"--at"_s, u"2024-06-16 10:00"_s, u"--for"_s, u"60"_s, u"--until"_s,
+          u"2024-06-16 12:00"_s},
+         u"--add-event: give the end either with --until or with --for, not with both"_s},
+        {{u"--add-task"_s, u"Tap"_s, u"--alarm-before"_s, u"30"_s},
+         u"--add-task: --alarm-before counts from the due time: give it with --due"_s},
+        {{u"--add-task"_s, u"Tap"_s, u"--due"_s, u"2024-06-12 10:00"_s, u"--alarm-before"_s, u"30"_s, u"--alarm"_s,
+          u"2024-06-12 09:00"_s},
+         u"--add-task: give the alarm either with --alarm or with --alarm-before, not with both"_s},
         {{u"--add-event"_s, u"Fair"_s}, u"--add-event: --at is missing: the day and time of the event"_s},
         {{u"--add-event"_s, u"Fair"_s, u"--at"_s, u"2024-06-16"_s},
          u"--add-event: --at takes a date and time as \"YYYY-MM-DD HH:MM\" (a date alone with --all-day), not "
@@ -400,6 +489,10 @@ TEST_F(CommandLine, ReadsAFileTheUserMayOnlyRead)
     EXPECT_TRUE(listed.out.contains(u"Fix the tap"_s)) << listed.out.toStdString();
     EXPECT_EQ(listed.errors, QString());
 
+    const PlenvoRun::Result tried = run({u"--add"_s, u"Buy milk #Home"_s, u"--dry-run"_s});
+    EXPECT_EQ(tried.exitCode, 0) << tried.errors.toStdString();
+    EXPECT_TRUE(tried.out.startsWith(u"Would store: Task in Home"_s)) << tried.out.toStdString();
+
     const PlenvoRun::Result added = run({u"--add-task"_s, u"Tap"_s});
     EXPECT_EQ(added.exitCode, 1);
     EXPECT_TRUE(added.errors.startsWith(u"plenvo: Cannot open the data file %1: "_s.arg(data.path())))
@@ -417,8 +510,10 @@ TEST_F(CommandLine, HelpListsEveryCommand)
          {u"plenvo [<data file>]"_s, u"plenvo --tray"_s,
           u"plenvo --list <todo|todo-all|agenda|events|log> [--from DATE] [--days N] [--user NICK] [--project PATH] "
           "[--format text|csv|json] [<data file>]"_s,
-          u"plenvo --add-task TEXT [--project PATH] [--due DATE] [--priority 1-3] [--user NICK] [--alarm DATE-TIME]"_s,
-          u"plenvo --add-event TEXT --at DATE-TIME [--all-day] [--alarm-before MINUTES]"_s,
+          u"plenvo --add-task TEXT [--project PATH] [--due \"DATE[ HH:MM]\"] [--priority 1-3] [--user NICK] "
+          "[--alarm DATE-TIME | --alarm-before MINUTES]"_s,
+          u"plenvo --add-event TEXT --at DATE-TIME [--until DATE-TIME | --for MINUTES] [--all-day] "
+          "[--alarm-before MINUTES]"_s,
           u"plenvo --done <project path>:<task number> [<data file>]"_s,
           u"plenvo --export-pdf <todo|log|events|day|week5|week7> <out.pdf> [<data file>]"_s, u"plenvo --help"_s})
         EXPECT_TRUE(result.out.contains(line)) << line.toStdString();

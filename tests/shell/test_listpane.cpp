@@ -194,6 +194,13 @@ TEST_F(ListPaneTest, AgendaHeaderShowsTheNextEvent)
     }
     EXPECT_EQ(text(u"countText"_s), QString());
     EXPECT_EQ(modeIcon(), u"agenda"_s);
+
+    // An event that ends shows its span.
+    appState().userFilter = 0;
+    file.exec(u"INSERT INTO tEventEnd (Event, Jour, Temps) SELECT ID, Quand, '11:30' FROM tEvent "
+              "WHERE Event = 'Dentist'"_s);
+    ASSERT_TRUE(pane.UpdateHeader(4, QString()));
+    EXPECT_EQ(text(u"projectLine"_s), u"AS ( Sat, 19.Dec  08:30\u201311:30 ): Dentist"_s);
 }
 
 TEST_F(ListPaneTest, HeaderButtonsAndFilterFollowTheKindOfList)

@@ -9,9 +9,9 @@
 #include "appstate/cappstate.h"
 #include "appstate/commandids.h"
 #include "lists/clistmode.h"
+#include "lists/cmaintreeview.h"
 #include "lists/cprojecttree.h"
 #include "lists/crowstylelistctrl.h"
-#include "lists/cmaintreeview.h"
 #include "shell/cframecommands.h"
 #include "shell/cmainframe.h"
 #include "shell/cmainlistview.h"
@@ -25,7 +25,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QFile>
 #include <QLineEdit>
 #include <QSettings>
@@ -84,10 +86,7 @@ protected:
             return rule->id;
         return 0;
     }
-    int count(const QString &table) const
-    {
-        return int(frame->database().MaxValue(table, u"ID"_s, QString()));
-    }
+    int count(const QString &table) const { return int(frame->database().MaxValue(table, u"ID"_s, QString())); }
     void type(const QString &line)
     {
         frame->commands().run(Id::QuickEntry);
@@ -166,8 +165,14 @@ TEST_F(QuickEntryWindow, ShortcutGoesToTheFieldAndEscLeavesIt)
 TEST_F(QuickEntryWindow, RefusedLineStaysWithItsReasonAndStoresNothing)
 {
     const QStringList before = wholeTables(frame->database());
-    type(u"Lunch tomorrow fri"_s);
+    auto *preview = pane().findChild<QLabel *>(u"quickEntryPreview"_s);
+    ASSERT_NE(preview, nullptr);
+    type(u"Lunch tomorrow"_s);
+    const QColor readable = preview->palette().color(QPalette::WindowText);
+    QTest::keyClicks(&edit(), u" fri"_s);
     EXPECT_EQ(pane().quickEntry()->previewText(), u"The line has two days: \"tomorrow\" and \"fri\"."_s);
+    // The reason stands out from a reading.
+    EXPECT_NE(preview->palette().color(QPalette::WindowText), readable);
     QTest::keyClick(&edit(), Qt::Key_Return);
     EXPECT_EQ(edit().text(), u"Lunch tomorrow fri"_s);
     EXPECT_EQ(wholeTables(frame->database()), before);
@@ -198,12 +203,40 @@ TEST_F(QuickEntryWindow, NewProjectIsMadeOnlyWhenConfirmed)
 
 TEST_F(QuickEntryWindow, TaskWithoutProjectGoesToTheSelectedProject)
 {
-    ASSERT_TRUE(frame->treePane()->tree()->SelectProject(4));
+    ASSERT_TRUE(frame->treePane()->tree()->SelectProject(2));
     type(u"Descale the kettle"_s);
+    EXPECT_EQ(pane().quickEntry()->previewText(), u"Task in Home/Garden"_s);
+    // Another project selected since: Enter shows the new reading first.
+    ASSERT_TRUE(frame->treePane()->tree()->SelectProject(4));
+    QTest::keyClick(&edit(), Qt::Key_Return);
     EXPECT_EQ(pane().quickEntry()->previewText(), u"Task in Work/Kitchen"_s);
+    EXPECT_EQ(count(u"tTache"_s), -1);
     QTest::keyClick(&edit(), Qt::Key_Return);
     EXPECT_EQ(frame->database().MaxValue(u"tTache"_s, u"Projet"_s, QString()), 4);
     EXPECT_EQ(selectedId(), count(u"tTache"_s));
+}
+
+TEST_F(QuickEntryWindow, ItemOfAnotherUserThanTheFilteredOneIsShown)
+{
+    auto *users = frame->findChild<QComboBox *>(u"userFilter"_s);
+    ASSERT_NE(users, nullptr);
+    users->setCurrentIndex(users->findText(u"sam"_s));
+    emit users->activated(users->currentIndex());
+    ASSERT_EQ(appState().userFilter, 2);
+
+    const struct {
+        const char16_t *line;
+        const char16_t *table;
+    } cases[] = {{u"Buy milk tomorrow @jo", u"tTache"}, {u"meet Anna at 3pm on thu @jo", u"tEvent"}};
+    for (const auto &c : cases) {
+        users->setCurrentIndex(users->findText(u"sam"_s));
+        emit users->activated(users->currentIndex());
+        type(QString::fromUtf16(c.line));
+        QTest::keyClick(&edit(), Qt::Key_Return);
+        EXPECT_EQ(selectedId(), count(QString::fromUtf16(c.table))) << QString::fromUtf16(c.line).toStdString();
+        EXPECT_EQ(appState().userFilter, 0);
+        EXPECT_EQ(users->currentText(), u"All"_s);
+    }
 }
 
 } // namespace

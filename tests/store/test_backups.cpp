@@ -23,6 +23,7 @@
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -193,7 +194,15 @@ TEST_F(BackupTest, OnlyTheNewestAreKeptAndNoneWhenSwitchedOff)
         ASSERT_TRUE(store.takeNow(&error)) << error.toStdString();
     const QList<CBackupEntry> entries = store.list();
     ASSERT_EQ(entries.size(), 3);
-    EXPECT_GT(QFileInfo(entries.at(0).path).fileName(), QFileInfo(entries.at(1).path).fileName());
+    // Newest first, by the time in the name and, within one second, by the
+    // number that tells later copies apart ("...Z-2.plv" after "...Z.plv").
+    const QRegularExpression named(u"^(.*Z)(?:-([0-9]+))?\\.plv$"_s);
+    const auto order = [&named](const CBackupEntry &entry) {
+        const QRegularExpressionMatch match = named.match(QFileInfo(entry.path).fileName());
+        return std::pair(match.captured(1), match.captured(2).isEmpty() ? 1 : match.captured(2).toInt());
+    };
+    for (int i = 0; i + 1 < int(entries.size()); ++i)
+        EXPECT_GT(order(entries.at(i)), order(entries.at(i + 1))) << entries.at(i).path.toStdString();
 
     QDir(CBackupStore::backupsRoot()).removeRecursively();
     CBackupStore off(file.path(), 0);

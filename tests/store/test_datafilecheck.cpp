@@ -12,10 +12,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -174,12 +176,18 @@ TEST(DataFileCheck, ADamagedFileIsRebuiltFromTheRowsThatCanBeReadAndTheDamagedOn
         const QByteArray damagedBytes = fileBytes(file.path());
         const int readable = tasksReadableById(file.path(), 3000);
 
+        // The rebuilt file that takes its place is no more open to others than the data file.
+        const mode_t mask = ::umask(022);
+        const auto restoreMask = qScopeGuard([mask] { ::umask(mask); });
+        const QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser;
+        ASSERT_TRUE(QFile::setPermissions(file.path(), ownerOnly));
         CDataFileRebuild rebuild(file.path());
         ASSERT_TRUE(rebuild.build()) << rebuild.error().toStdString();
         EXPECT_EQ(rebuild.lostRows(), damage.rowsLost);
         EXPECT_EQ(fileBytes(file.path()), damagedBytes) << "build only reads the data file";
         ASSERT_EQ(file.db.CloseDatabase(), 1);
         ASSERT_TRUE(rebuild.replace()) << rebuild.error().toStdString();
+        EXPECT_EQ(QFile::permissions(file.path()), ownerOnly);
         EXPECT_EQ(fileBytes(rebuild.damagedCopy()), damagedBytes);
         EXPECT_TRUE(rebuild.report().contains(rebuild.damagedCopy())) << rebuild.report().toStdString();
         EXPECT_EQ(QDir(QFileInfo(file.path()).absolutePath()).entryList(QDir::Files | QDir::Hidden),

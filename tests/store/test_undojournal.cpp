@@ -195,6 +195,15 @@ TEST_F(UndoJournalTest, AChangeByAnotherConnectionRefusesTheUndoAndChangesNothin
          u"INSERT INTO tProjet (ID, Nom) VALUES (1, 'Garden')", u"the project \"Garden\""},
         {"one row of many", u"UPDATE tTache SET Qui = 7, Importance = 3",
          u"UPDATE tTache SET Tache = 'Fix the tap' WHERE ID = 11", u"the task \"Fix the tap\""},
+        {"alarm of a new task moved",
+         u"INSERT INTO tAlarme (ID, DateAlarme) VALUES (30, '2026-01-05 08:00:00'); UPDATE tTache SET Alarme = 30 "
+         "WHERE ID = 10",
+         u"UPDATE tAlarme SET DateAlarme = '2026-01-05 08:05:00' WHERE ID = 30",
+         u"the alarm of the task \"Paint door\""},
+        {"alarm of a new event removed",
+         u"INSERT INTO tAlarme (ID, DateAlarme) VALUES (31, '2026-03-04 08:45:00'); INSERT INTO tEvent (ID, Event, "
+         "Qui, Alarme) VALUES (21, 'Party', 7, 31)",
+         u"DELETE FROM tAlarme WHERE ID = 31", u"the alarm of the event \"Party\""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

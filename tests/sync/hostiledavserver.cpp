@@ -107,9 +107,9 @@ void HostileDavServer::send(QTcpSocket *socket, const Answer &answer)
     if (answer.floodChunks) {
         socket->write(answer.bytes);
         const QByteArray chunk = QByteArray::number(floodChunk, 16) + "\r\n" + QByteArray(floodChunk, 'x') + "\r\n";
-        auto more = [this, socket, chunk] {
+        auto more = [socket, chunk] {
             while (socket->bytesToWrite() < 4 * floodChunk && socket->state() == QAbstractSocket::ConnectedState)
-                m_written += socket->write(chunk);
+                socket->write(chunk);
         };
         connect(socket, &QTcpSocket::bytesWritten, socket, more);
         more();
@@ -118,17 +118,17 @@ void HostileDavServer::send(QTcpSocket *socket, const Answer &answer)
     if (answer.dripMs > 0) {
         auto *timer = new QTimer(socket);
         auto position = std::make_shared<qsizetype>(0);
-        connect(timer, &QTimer::timeout, socket, [this, socket, timer, position, bytes = answer.bytes] {
+        connect(timer, &QTimer::timeout, socket, [socket, timer, position, bytes = answer.bytes] {
             if (*position >= bytes.size()) {
                 timer->stop();
                 socket->disconnectFromHost();
                 return;
             }
-            m_written += socket->write(bytes.mid((*position)++, 1));
+            socket->write(bytes.mid((*position)++, 1));
         });
         timer->start(answer.dripMs);
         return;
     }
-    m_written += socket->write(answer.bytes);
+    socket->write(answer.bytes);
     socket->disconnectFromHost();
 }

@@ -43,8 +43,6 @@ public:
     void setScript(Script script) { m_script = std::move(script); }
     QUrl url(const QString &path = QStringLiteral("/")) const;
     const QList<Request> &requests() const { return m_requests; }
-    /// Bytes written so far in every answer, a flood's included.
-    qint64 bytesWritten() const { return m_written; }
 
     /// An HTTP/1.1 answer with a Content-Length.
     static Answer answer(int status, const QByteArray &body = QByteArray(), const QByteArray &headers = QByteArray());
@@ -60,6 +58,5 @@ private:
 
     Script m_script;
     QList<Request> m_requests;
-    qint64 m_written = 0;
     QTcpServer m_server;
 };

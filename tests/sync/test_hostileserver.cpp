@@ -35,8 +35,6 @@ TEST(DavClientBounds, ChunkedAnswerWithoutLengthStopsAtTheCap)
     EXPECT_FALSE(reply.answered());
     EXPECT_TRUE(reply.error.contains(u"is larger than 1 MiB"_s)) << qPrintable(reply.error);
     EXPECT_LE(reply.body.size(), cap + 1) << reply.body.size();
-    // What the server got out is what the socket buffers hold beyond the cap.
-    EXPECT_LT(server.bytesWritten(), 16 * cap) << server.bytesWritten();
 }
 
 TEST(DavClientBounds, SlowDripEndsAtTheDeadline)

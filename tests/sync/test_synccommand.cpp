@@ -3,6 +3,7 @@
 #include "syncfixture.h"
 
 #include "store/csettings.h"
+#include "sync/cdavclient.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -277,4 +278,19 @@ TEST_F(SyncSetupCommandTest, RefusesWhatCannotBeSetUpAndStoresNothing)
         EXPECT_EQ(c.intValue(u"SELECT COUNT(*) FROM tSyncAccount"_s), 0);
         c.db.CloseDatabase();
     }
+}
+
+TEST_F(SyncCommandTest, CalendarGoneFromTheServerTellsHowToChooseAnother)
+{
+    addTask(a, u"Keep me"_s);
+    ASSERT_EQ(runSync(a).exitCode, 0);
+    CDavClient client({server.url(), server.user(), server.password(), {}});
+    ASSERT_TRUE(client.send({"DELETE", tasksUrl, {}, {}}).ok());
+
+    const Run run = runSync(a);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains(u"is no longer on the server"_s)) << qPrintable(run.err);
+    EXPECT_TRUE(run.err.contains(u"plenvo --sync-setup %1 --user %2"_s.arg(server.url().toString(), server.user())))
+        << qPrintable(run.err);
+    EXPECT_EQ(a.intValue(u"SELECT COUNT(*) FROM tTache WHERE Tache = 'Keep me'"_s), 1);
 }

@@ -333,3 +333,64 @@ TEST_F(SyncEngineTest, SyncOfAFileAnotherSyncHoldsIsReportedAndChangesNothing)
     EXPECT_SYNCED(sync(a));
     EXPECT_EQ(serverCount(u"VTODO"_s), 1);
 }
+
+TEST_F(SyncEngineTest, EndsAndDueTimesTravelBothWaysAndFromAnotherClient)
+{
+    // Another CalDAV client stores a meeting, a conference and a task due at 17:00.
+    CDavClient other({server.url(), server.user(), server.password(), {}});
+    const auto put = [&](const QUrl &calendar, const QByteArray &name, const QByteArray &component) {
+        QUrl url = calendar;
+        url.setPath(calendar.path() + QString::fromLatin1(name));
+        const CDavReply reply = other.send({"PUT", url,
+                                            "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Other//EN\r\n" + component
+                                                + "END:VCALENDAR\r\n",
+                                            {{"Content-Type", "text/calendar; charset=utf-8"}}});
+        EXPECT_TRUE(reply.status == 201 || reply.status == 204) << reply.status << reply.error.toStdString();
+    };
+    put(eventsUrl, "meeting.ics",
+        "BEGIN:VEVENT\r\nUID:meeting-1\r\nDTSTAMP:20261218T100000Z\r\nDTSTART:20270111T100000\r\n"
+        "DTEND:20270111T113000\r\nSUMMARY:Meeting\r\nEND:VEVENT\r\n");
+    put(eventsUrl, "conference.ics",
+        "BEGIN:VEVENT\r\nUID:conference-1\r\nDTSTAMP:20261218T100000Z\r\nDTSTART;VALUE=DATE:20270111\r\n"
+        "DURATION:P5D\r\nSUMMARY:Conference\r\nEND:VEVENT\r\n");
+    put(tasksUrl, "report.ics",
+        "BEGIN:VTODO\r\nUID:report-1\r\nDTSTAMP:20261218T100000Z\r\nDUE:20270111T170000\r\n"
+        "SUMMARY:Send the report\r\nEND:VTODO\r\n");
+    EXPECT_SYNCED(sync(a));
+    const auto ends = [](TestDataFile &file) {
+        return file.value(u"SELECT group_concat(e.Event || ' ' || Quand || ' ' || e.Temps || '-' || n.Jour || ' ' || "
+                          "n.Temps, ';') FROM (SELECT * FROM tEvent ORDER BY Event) e JOIN tEventEnd n ON "
+                          "n.Event = e.ID"_s);
+    };
+    const auto dueTimes = [](TestDataFile &file) {
+        return file.value(u"SELECT group_concat(t.Tache || ' ' || Quand || ' ' || d.Temps, ';') FROM tTache t "
+                          "JOIN tTacheDue d ON d.Tache = t.ID"_s);
+    };
+    EXPECT_EQ(ends(a), u"Conference 2027-01-11 -2027-01-15 ;Meeting 2027-01-11 10:00-2027-01-11 11:30"_s);
+    EXPECT_EQ(dueTimes(a), u"Send the report 2027-01-11 17:00"_s);
+
+    // The end changed here reaches the server and the other data file.
+    a.exec(u"UPDATE tEventEnd SET Temps = '12:15' WHERE Event = (SELECT ID FROM tEvent WHERE Event = 'Meeting')"_s);
+    a.exec(u"UPDATE tTacheDue SET Temps = '16:00'"_s);
+    const CSyncReport pushed = sync(a);
+    EXPECT_SYNCED(pushed);
+    EXPECT_EQ(pushed.sent, 2);
+    bool meetingSeen = false;
+    for (const QByteArray &item : serverItems(u"VEVENT"_s)) {
+        if (item.contains("SUMMARY:Meeting")) {
+            meetingSeen = true;
+            EXPECT_TRUE(item.contains("DTEND") && item.contains("T121500")) << item.constData();
+        }
+        if (item.contains("SUMMARY:Conference")) {
+            EXPECT_TRUE(item.contains("DTEND;VALUE=DATE:20270116") || item.contains("DURATION:P5D")) << item.constData();
+        }
+    }
+    EXPECT_TRUE(meetingSeen);
+    for (const QByteArray &item : serverItems(u"VTODO"_s)) {
+        EXPECT_TRUE(item.contains("T160000")) << item.constData();
+    }
+    EXPECT_SYNCED(sync(b));
+    EXPECT_EQ(ends(b), u"Conference 2027-01-11 -2027-01-15 ;Meeting 2027-01-11 10:00-2027-01-11 12:15"_s);
+    EXPECT_EQ(dueTimes(b), u"Send the report 2027-01-11 16:00"_s);
+    expectIdle(a);
+}

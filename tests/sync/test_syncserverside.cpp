@@ -22,19 +22,19 @@ QByteArray todo(const QString &uid, const QString &summary)
         .toUtf8();
 }
 
-class SyncServerSideTest : public SyncFixture
+class SyncServerSideTest : public SyncOnEachServer
 {
 protected:
     void SetUp() override
     {
-        SyncFixture::SetUp();
+        SyncOnEachServer::SetUp();
         connect(a);
     }
 
     // A request of another client on the account, through our own HTTP client.
     CDavReply other(const CDavRequest &request)
     {
-        CDavClient client({server.url(), server.user(), server.password(), {}});
+        CDavClient client({calendarServer().url(), calendarServer().user(), calendarServer().password(), {}});
         return client.send(request);
     }
 
@@ -43,7 +43,7 @@ protected:
 
 } // namespace
 
-TEST_F(SyncServerSideTest, CalendarDeletedOnTheServerIsSaidSoAndTheItemsStay)
+TEST_P(SyncServerSideTest, CalendarDeletedOnTheServerIsSaidSoAndTheItemsStay)
 {
     addTask(a, u"Keep me"_s);
     ASSERT_TRUE(sync(a).ok);
@@ -57,7 +57,7 @@ TEST_F(SyncServerSideTest, CalendarDeletedOnTheServerIsSaidSoAndTheItemsStay)
     EXPECT_EQ(a.intValue(u"SELECT COUNT(*) FROM tTache WHERE Tache = 'Keep me'"_s), 1);
 }
 
-TEST_F(SyncServerSideTest, CalendarRenamedOnTheServerTakesTheNewName)
+TEST_P(SyncServerSideTest, CalendarRenamedOnTheServerTakesTheNewName)
 {
     const QByteArray rename = R"(<?xml version="1.0" encoding="utf-8"?><d:propertyupdate xmlns:d="DAV:">)"
                               R"(<d:set><d:prop><d:displayname>Chores</d:displayname></d:prop></d:set>)"
@@ -69,15 +69,20 @@ TEST_F(SyncServerSideTest, CalendarRenamedOnTheServerTakesTheNewName)
     EXPECT_EQ(a.value(u"SELECT DisplayName FROM tSyncCollection WHERE Component = 'VEVENT'"_s), u"Plenvo events"_s);
 }
 
-TEST_F(SyncServerSideTest, CalendarThatTakesNoTasksIsNotGivenAny)
+TEST_P(SyncServerSideTest, CalendarThatTakesNoTasksIsNotGivenAny)
 {
-    CDavClient client({server.url(), server.user(), server.password(), {}});
+    CDavClient client({calendarServer().url(), calendarServer().user(), calendarServer().password(), {}});
     CCalDavSession session(client);
     std::vector<CCalendarCollection> found;
     QUrl home;
     ASSERT_TRUE(session.discover(&found, &home)) << qPrintable(session.error());
     CCalendarCollection eventsOnly;
     ASSERT_TRUE(session.makeCalendar(home, u"Only events"_s, u"VEVENT"_s, &eventsOnly)) << qPrintable(session.error());
+    ASSERT_TRUE(session.discover(&found, &home)) << qPrintable(session.error());
+    for (const CCalendarCollection &calendar : found) {
+        if (calendar.url.path() == eventsOnly.url.path() && calendar.accepts(u"VTODO"_s))
+            GTEST_SKIP() << "this server keeps no calendar to events only";
+    }
     ASSERT_TRUE(CSyncState(a.db).setCollection({0, u"VTODO"_s, eventsOnly.url.toString(), u"Only events"_s, {}, {}, {}}));
     addTask(a, u"Not for this calendar"_s);
 
@@ -89,6 +94,9 @@ TEST_F(SyncServerSideTest, CalendarThatTakesNoTasksIsNotGivenAny)
     ASSERT_TRUE(session.listETags(eventsOnly.url, u"VTODO"_s, &items));
     EXPECT_TRUE(items.empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(SyncEngine, SyncServerSideTest, ::testing::Values(ServerKind::Radicale, ServerKind::Xandikos),
+                         SyncOnEachServer::nameOf);
 
 namespace {
 
@@ -238,4 +246,22 @@ TEST_F(SyncHostileServerTest, ItemsListedWithoutETagsAreReceived)
     EXPECT_TRUE(second.ok) << qPrintable(second.summary());
     EXPECT_EQ(file.intValue(u"SELECT COUNT(*) FROM tTache WHERE Tache = 'Changed elsewhere'"_s), 1);
     EXPECT_EQ(file.intValue(u"SELECT COUNT(*) FROM tTache"_s), 1);
+}
+
+TEST_F(SyncHostileServerTest, AddressesOutsideTheCalendarAreNeverTakenNorRemoved)
+{
+    serverItems.append({u"../../private/victim.ics"_s, todo(u"victim"_s, u"Not in this calendar"_s)});
+    serverItems.append({u"%2e%2e/victim.ics"_s, todo(u"victim-2"_s, u"Not in this calendar either"_s)});
+    serverItems.append({u"mine.ics"_s, todo(u"mine"_s, u"In the calendar"_s)});
+    serve(201);
+    const CSyncReport first = sync();
+    EXPECT_TRUE(first.ok) << qPrintable(first.summary());
+    EXPECT_EQ(first.received, 1);
+    EXPECT_TRUE(first.summary().contains(u"2 addresses outside the calendar ignored"_s)) << qPrintable(first.summary());
+    EXPECT_EQ(file.intValue(u"SELECT COUNT(*) FROM tTache WHERE Tache LIKE 'Not in this calendar%'"_s), 0);
+
+    file.exec(u"DELETE FROM tTache"_s);
+    const CSyncReport removal = sync();
+    EXPECT_TRUE(removal.ok) << qPrintable(removal.summary());
+    EXPECT_EQ(deleted, QStringList{calendarPath + u"mine.ics"_s});
 }

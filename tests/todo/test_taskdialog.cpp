@@ -252,6 +252,42 @@ TEST_F(TaskDialogTest, AlarmIsProposedOnTheDueDayAtEightAndFollowsTheDueDate)
     EXPECT_EQ(alarmTime->time(), QTime(14, 30));
 }
 
+TEST_F(TaskDialogTest, ADueTimeIsOfferedWithADueDateTypedAndKept)
+{
+    CTaskRow task = storedTask(true);
+    task.dueTime = u"09:30"_s;
+    CTaskDialog dialog(&task, &file.db);
+    run(dialog, [&](CTaskDialog &d) {
+        auto *flag = control<QCheckBox>(d, u"dueTimeCheck"_s);
+        auto *time = control<QTimeEdit>(d, u"dueTime"_s);
+        EXPECT_TRUE(flag->isChecked());
+        EXPECT_TRUE(time->isEnabled());
+        EXPECT_EQ(time->time(), QTime(9, 30));
+        // Typed over the whole field, the digits give the time they spell.
+        time->setFocus();
+        time->selectAll();
+        QTest::keyClicks(time, u"1919"_s);
+        EXPECT_EQ(time->time(), QTime(19, 19));
+        // The alarm proposed for a task due at a time is at that time.
+        click(d, u"alarmCheck"_s);
+        EXPECT_EQ(control<QTimeEdit>(d, u"alarmTime"_s)->time(), QTime(9, 30));
+        // Without a due date there is no due time either.
+        click(d, u"dueDateCheck"_s);
+        EXPECT_FALSE(flag->isEnabled());
+        EXPECT_FALSE(time->isEnabled());
+        click(d, u"dueDateCheck"_s);
+        click(d, u"okButton"_s);
+    });
+    EXPECT_EQ(task.dueTime, u"19:19"_s);
+
+    CTaskDialog again(&task, &file.db);
+    run(again, [&](CTaskDialog &d) {
+        click(d, u"dueTimeCheck"_s);
+        click(d, u"okButton"_s);
+    });
+    EXPECT_EQ(task.dueTime, QString());
+}
+
 TEST_F(TaskDialogTest, PriorityArrowsStayWithinHighAndLow)
 {
     const struct {
@@ -634,6 +670,7 @@ TEST_F(TaskDialogTest, EveryControlIsReachedByItsMnemonicAndByTab)
         } mnemonics[] = {
             {Qt::Key_P, u"projectTree"_s}, {Qt::Key_A, u"alarmCheck"_s},  {Qt::Key_R, u"priorityUpDown"_s},
             {Qt::Key_D, u"taskText"_s},    {Qt::Key_U, u"dueDateCheck"_s}, {Qt::Key_S, u"userCombo"_s},
+            {Qt::Key_I, u"dueTimeCheck"_s},
         };
         for (const auto &m : mnemonics) {
             QTest::keyClick(QApplication::focusWidget(), m.key, Qt::AltModifier);
@@ -644,7 +681,7 @@ TEST_F(TaskDialogTest, EveryControlIsReachedByItsMnemonicAndByTab)
         click(d, u"alarmCheck"_s);
         control<QWidget>(d, u"projectTree"_s)->setFocus();
         const QStringList order = {u"priorityUpDown"_s, u"taskText"_s,  u"dueDateCheck"_s, u"dueDate"_s,
-                                   u"userCombo"_s,      u"description"_s, u"alarmCheck"_s,  u"alarmDate"_s,
+                                   u"dueTimeCheck"_s,   u"userCombo"_s,      u"description"_s, u"alarmCheck"_s,  u"alarmDate"_s,
                                    u"alarmTime"_s,      u"okButton"_s,  u"cancelButton"_s, u"checkTaskButton"_s,
                                    u"projectTree"_s};
         // Tab also walks through the sections of a date or a time before it

@@ -95,12 +95,8 @@ void CAddCommand::print(const QuickEntryDraft &draft, const QString &summary, in
         std::printf("%s\n", line.toUtf8().constData());
         return;
     }
-    QJsonObject item{{u"kind"_s, kindName(draft.kind)},
-                     {u"text"_s, draft.text},
-                     {u"summary"_s, summary},
-                     {u"stored"_s, storedId != 0},
-                     {u"user"_s, draft.nickname},
-                     {u"priority"_s, draft.priority}};
+    QJsonObject item {{u"kind"_s, kindName(draft.kind)}, {u"text"_s, draft.text},     {u"summary"_s, summary},
+                      {u"stored"_s, storedId != 0},      {u"user"_s, draft.nickname}, {u"priority"_s, draft.priority}};
     if (draft.date.isValid())
         item.insert(u"date"_s, draft.date.toString(Qt::ISODate));
     if (draft.time.isValid())
@@ -113,7 +109,7 @@ void CAddCommand::print(const QuickEntryDraft &draft, const QString &summary, in
         item.insert(u"alarm"_s, draft.alarm.toString(u"yyyy-MM-dd HH:mm"_s));
     if (draft.isPeriodic()) {
         item.insert(u"periodicity"_s, CPeriodicRecord::periodicityText(draft.periodicity, draft.param1, draft.param2));
-        item.insert(u"alarm"_s, draft.periodicAlarm);
+        item.insert(u"periodicAlarm"_s, draft.periodicAlarm);
     }
     if (storedId != 0)
         item.insert(u"id"_s, storedId);

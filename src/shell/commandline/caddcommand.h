@@ -19,6 +19,8 @@ public:
 protected:
     QString checkArguments() override;
     int execute(CGenDatabase &db, const QString &dataFile) override;
+    /// A dry run stores nothing: it reads the file only.
+    bool onlyReads() const override { return has(u"dry-run"); }
 
 private:
     void print(const QuickEntryDraft &draft, const QString &summary, int storedId, const QString &number) const;

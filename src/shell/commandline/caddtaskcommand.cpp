@@ -8,6 +8,8 @@
 #include "store/ctransaction.h"
 #include "store/headlessopen.h"
 
+#include <QRegularExpression>
+
 #include <cstdio>
 
 using namespace Qt::StringLiterals;
@@ -15,7 +17,7 @@ using namespace Qt::StringLiterals;
 CAddTaskCommand::CAddTaskCommand()
     : CCommand(u"--add-task", u"the task's text",
                {{u"project", true}, {u"due", true}, {u"priority", true}, {u"user", true}, {u"alarm", true},
-                {u"description", true}})
+                {u"alarm-before", true}, {u"description", true}})
 {
 }
 
@@ -24,10 +26,16 @@ QString CAddTaskCommand::checkArguments()
     if (subject().trimmed().isEmpty())
         return u"the task's text is empty"_s;
     if (has(u"due")) {
-        const auto due = parseDate(value(u"due"));
-        if (!due)
-            return u"--due takes a date as YYYY-MM-DD, today or tomorrow, not %1"_s.arg(quotedForMessage(value(u"due")));
+        // A day (YYYY-MM-DD, today or tomorrow), then perhaps a time of day.
+        const QString given = value(u"due").trimmed();
+        const qsizetype gap = given.indexOf(QRegularExpression(u"[ T]"_s));
+        const auto due = parseDate(gap < 0 ? given : given.left(gap));
+        const QTime time = gap < 0 ? QTime() : QTime::fromString(given.mid(gap + 1).trimmed(), u"H:mm"_s);
+        if (!due || (gap >= 0 && !time.isValid()))
+            return u"--due takes a date as YYYY-MM-DD, today or tomorrow, and perhaps a time HH:MM after it, not %1"_s
+                .arg(quotedForMessage(value(u"due")));
         m_due = *due;
+        m_dueTime = time;
     }
     const auto priority = chosenPriority();
     if (!priority)
@@ -38,6 +46,18 @@ QString CAddTaskCommand::checkArguments()
         if (!alarm)
             return u"--alarm takes a date and time as \"YYYY-MM-DD HH:MM\", not %1"_s.arg(quotedForMessage(value(u"alarm")));
         m_alarm = *alarm;
+    }
+    if (has(u"alarm-before")) {
+        if (has(u"alarm"))
+            return u"give the alarm either with --alarm or with --alarm-before, not with both"_s;
+        if (!m_due.isValid())
+            return u"--alarm-before counts from the due time: give it with --due"_s;
+        const auto minutes = parseNumber(value(u"alarm-before"), 0, mostMinutesBefore);
+        if (!minutes)
+            return u"--alarm-before takes a number of minutes from 0 to %1, not %2"_s.arg(mostMinutesBefore)
+                .arg(quotedForMessage(value(u"alarm-before")));
+        // From the due time, or from the start of the due day without one.
+        m_alarm = QDateTime(m_due, m_dueTime.isValid() ? m_dueTime : QTime(0, 0)).addSecs(-60 * qint64(*minutes));
     }
     return QString();
 }
@@ -67,6 +87,8 @@ int CAddTaskCommand::execute(CGenDatabase &db, const QString &dataFile)
     if (m_due.isValid()) {
         task.dueDate = QDateTime(m_due, QTime(0, 0));
         task.dueDateText = m_due.toString(u"yyyy-MM-dd"_s);
+        if (m_dueTime.isValid())
+            task.dueTime = m_dueTime.toString(u"HH:mm"_s);
     } else {
         task.dueDateText.clear();
     }

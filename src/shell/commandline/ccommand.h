@@ -38,6 +38,10 @@ public:
     static std::optional<int> parseNumber(const QString &text, int lowest, int highest);
 
 protected:
+    /// An alarm "minutes before" lies at most four weeks before its item,
+    /// as the event dialog offers.
+    static constexpr int mostMinutesBefore = 4 * 7 * 24 * 60;
+
     struct Option {
         const char16_t *name;       // without the leading "--"
         bool takesValue;

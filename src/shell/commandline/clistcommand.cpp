@@ -33,20 +33,23 @@ constexpr int mostDays = 3660;
 const QString taskSelect =
     u"SELECT tTache.[ID], tTache.[Numero], tTache.[Status], tTache.[Importance], tCollaborateur.[Initiales], "
     "tTache.[Quand], tTache.[Tache], tTache.[Projet], tTache.[Description], tTache.[DateCreate], "
-    "tAlarme.[DateAlarme] FROM tTache INNER JOIN tCollaborateur ON tTache.[Qui] = tCollaborateur.[ID] "
-    "INNER JOIN tProjet ON tTache.[Projet] = tProjet.[ID] LEFT JOIN tAlarme ON tTache.[Alarme] = tAlarme.[ID]"_s;
+    "tAlarme.[DateAlarme], tTacheDue.[Temps] FROM tTache INNER JOIN tCollaborateur ON tTache.[Qui] = "
+    "tCollaborateur.[ID] INNER JOIN tProjet ON tTache.[Projet] = tProjet.[ID] LEFT JOIN tAlarme ON tTache.[Alarme] = "
+    "tAlarme.[ID] LEFT JOIN tTacheDue ON tTacheDue.[Tache] = tTache.[ID]"_s;
 const QString taskOrder = u" ORDER BY tTache.[UpProjet], tTache.[Projet], tTache.[Status], tTache.[Importance], "
                           "tTache.[Quand], tTache.[Numero], tTache.[ID]"_s;
 enum TaskColumn { TaskNumber = 1, TaskStatus, TaskPriority, TaskUser, TaskDue, TaskText, TaskProject,
-                  TaskDescription, TaskCreated, TaskAlarm };
+                  TaskDescription, TaskCreated, TaskAlarm, TaskDueTime };
 
 const QString eventSelect =
     u"SELECT tEvent.[ID], tEvent.[Importance], tCollaborateur.[Initiales], tEvent.[Quand], tEvent.[Event], "
-    "tEvent.[Description], tAlarme.[DateAlarme], tEvent.[Temps] FROM tEvent INNER JOIN tCollaborateur ON "
-    "tEvent.[Qui] = tCollaborateur.[ID] LEFT JOIN tAlarme ON tEvent.[Alarme] = tAlarme.[ID]"_s;
+    "tEvent.[Description], tAlarme.[DateAlarme], tEvent.[Temps], tEventEnd.[Jour], tEventEnd.[Temps] FROM tEvent "
+    "INNER JOIN tCollaborateur ON tEvent.[Qui] = tCollaborateur.[ID] LEFT JOIN tAlarme ON tEvent.[Alarme] = "
+    "tAlarme.[ID] LEFT JOIN tEventEnd ON tEventEnd.[Event] = tEvent.[ID]"_s;
 const QString eventOrder = u" ORDER BY tEvent.[Quand], tEvent.[Temps], tEvent.[Importance], tEvent.[Event], "
                            "tEvent.[ID]"_s;
-enum EventColumn { EventPriority = 1, EventUser, EventDate, EventText, EventDescription, EventAlarm, EventTime };
+enum EventColumn { EventPriority = 1, EventUser, EventDate, EventText, EventDescription, EventAlarm, EventTime,
+                   EventEndDay, EventEndTime };
 
 const QString logSelect =
     u"SELECT tLogTache.[ID], tLogTache.[Numero], tLogTache.[Status], tLogTache.[Importance], "
@@ -97,6 +100,17 @@ QByteArrayView statusText(int status)
 QByteArrayView orNull(QByteArrayView text)
 {
     return text.isEmpty() ? QByteArrayView() : text;
+}
+
+/// An event's end: "YYYY-MM-DD HH:MM", the last day alone for an all-day
+/// event, null without an end.
+QByteArray eventEnd(const CGenRecordSet &rs)
+{
+    const QByteArrayView day = dayOf(rs.GetFieldUtf8(EventEndDay));
+    if (day.isEmpty())
+        return QByteArray();
+    const QByteArrayView time = rs.GetFieldUtf8(EventEndTime);
+    return time.isEmpty() ? day.toByteArray() : day.toByteArray() + ' ' + time.toByteArray();
 }
 
 } // namespace
@@ -204,8 +218,14 @@ int CListCommand::execute(CGenDatabase &db, const QString &dataFile)
         taskConditions.append(u"tTache.[Status] = 1"_s);
     if (const QString days = dayCondition(u"tTache.[Quand]"_s); !days.isEmpty())
         taskConditions.append(days);
-    if (const QString days = dayCondition(u"tEvent.[Quand]"_s); !days.isEmpty())
+    if (m_list == List::Agenda) {
+        // The agenda's days show every event that covers one of them.
+        eventConditions.append(u"tEvent.[Quand] < '%1' AND MAX(tEvent.[Quand], IFNULL(tEventEnd.[Jour], '')) >= '%2'"_s
+                                   .arg(m_from.addDays(m_days).toString(u"yyyy-MM-dd"_s),
+                                        m_from.toString(u"yyyy-MM-dd"_s)));
+    } else if (const QString days = dayCondition(u"tEvent.[Quand]"_s); !days.isEmpty()) {
         eventConditions.append(days);
+    }
     if (const QString days = dayCondition(u"tLogTache.[Quand]"_s); !days.isEmpty())
         logConditions.append(days);
 
@@ -251,6 +271,7 @@ bool CListCommand::writeTasks(CGenDatabase &db, const QString &conditions, CList
         out.addText("text", rs->GetFieldUtf8(TaskText));
         out.addText("created", dayOf(rs->GetFieldUtf8(TaskCreated)), false);
         out.addText("description", rs->GetFieldUtf8(TaskDescription), false);
+        out.addJsonText("due_time", orNull(rs->GetFieldUtf8(TaskDueTime)));
         out.endRecord();
     }
     return true;
@@ -271,6 +292,7 @@ bool CListCommand::writeEvents(CGenDatabase &db, const QString &conditions, CLis
         out.addText("alarm", orNull(minuteOf(rs->GetFieldUtf8(EventAlarm))));
         out.addText("text", rs->GetFieldUtf8(EventText));
         out.addText("description", rs->GetFieldUtf8(EventDescription), false);
+        out.addJsonText("end", orNull(eventEnd(*rs)));
         out.endRecord();
     }
     return true;
@@ -327,6 +349,8 @@ bool CListCommand::writeAgenda(CGenDatabase &db, const QString &taskConditions, 
             out.addText("project", projectPath(tasks->GetFieldInt(TaskProject)));
             out.addNumber("number", tasks->GetFieldInt(TaskNumber));
             out.addText("description", tasks->GetFieldUtf8(TaskDescription), false);
+            out.addJsonText("end", QByteArrayView());
+            out.addJsonText("due_time", orNull(tasks->GetFieldUtf8(TaskDueTime)));
             task = db.Next(tasks.get());
         } else {
             out.addText("type", "event");
@@ -339,6 +363,8 @@ bool CListCommand::writeAgenda(CGenDatabase &db, const QString &taskConditions, 
             out.addText("project", QByteArrayView());
             out.addText("number", QByteArrayView());
             out.addText("description", events->GetFieldUtf8(EventDescription), false);
+            out.addJsonText("end", orNull(eventEnd(*events)));
+            out.addJsonText("due_time", QByteArrayView());
             event = db.Next(events.get());
         }
         out.endRecord();

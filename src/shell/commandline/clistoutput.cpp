@@ -126,6 +126,14 @@ void CListOutput::addNumber(const char *name, qint64 value)
     }
 }
 
+void CListOutput::addJsonText(const char *name, QByteArrayView value)
+{
+    if (m_format != Format::Json)
+        return;
+    addJson(name, value, true);
+    m_firstField = false;
+}
+
 void CListOutput::addJson(const char *name, QByteArrayView value, bool quoted)
 {
     if (!m_firstField)

@@ -30,6 +30,9 @@ public:
     /// format shows the field (long texts such as descriptions are left out).
     void addText(const char *name, QByteArrayView value, bool inText = true);
     void addNumber(const char *name, qint64 value);
+    /// A text value only the json format writes (text and csv keep the
+    /// columns they always had); a null view writes null.
+    void addJsonText(const char *name, QByteArrayView value);
     void endRecord();
     /// Writes what is left; false when the output could not be written.
     bool finish();
