@@ -1,5 +1,7 @@
 #include "icaltestsupport.h"
 
+#include "ical/cicalexport.h"
+#include "ical/cicalimport.h"
 #include "periodicrules.h"
 #include "store/cgenrecordset.h"
 #include "store/ctransaction.h"
@@ -126,6 +128,24 @@ CIcalApplyReport applyText(TestDataFile &file, const QByteArray &text)
     }
     EXPECT_TRUE(transaction.commit());
     return report;
+}
+
+CIcalApplyReport importIcalText(TestDataFile &file, const QByteArray &text)
+{
+    CIcalImport importer(file.db);
+    CIcalApplyReport report;
+    EXPECT_TRUE(importer.loadText(text)) << importer.errorText().toStdString();
+    EXPECT_EQ(importer.run(report), CIcalImport::Result::Imported) << importer.errorText().toStdString();
+    return report;
+}
+
+QByteArray exportIcalText(TestDataFile &file)
+{
+    CIcalExport exporter(file.db);
+    QByteArray text;
+    EXPECT_EQ(exporter.text(CIcalExport::Selection(), &text), CIcalExport::Result::Written)
+        << exporter.errorText().toStdString();
+    return text;
 }
 
 QStringList libicalErrors(const QByteArray &text)

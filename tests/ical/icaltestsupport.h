@@ -28,6 +28,13 @@ QByteArray exportAll(TestDataFile &file);
 /// transaction; fails the test when something cannot be applied.
 CIcalApplyReport applyText(TestDataFile &file, const QByteArray &text);
 
+/// The iCalendar import of text into file (CIcalImport); fails the test
+/// when it imports nothing.
+CIcalApplyReport importIcalText(TestDataFile &file, const QByteArray &text);
+/// The whole iCalendar export of file (CIcalExport); fails the test when
+/// it writes nothing.
+QByteArray exportIcalText(TestDataFile &file);
+
 /// The X-LIC-ERROR properties libical's parser and restriction check find
 /// in text, one line each.
 QStringList libicalErrors(const QByteArray &text);

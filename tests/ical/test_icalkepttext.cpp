@@ -30,25 +30,12 @@ QByteArray wrap(const QByteArray &components)
     return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Other//Other//EN\r\n" + components + "END:VCALENDAR\r\n";
 }
 
-CIcalApplyReport importText(TestDataFile &file, const QByteArray &text)
-{
-    CIcalImport importer(file.db);
-    CIcalApplyReport report;
-    EXPECT_TRUE(importer.loadText(text)) << importer.errorText().toStdString();
-    EXPECT_EQ(importer.run(report), CIcalImport::Result::Imported) << importer.errorText().toStdString();
-    return report;
-}
-
 /// The export of everything but the VTODOs of the projects the items lie in.
 QByteArray exportText(TestDataFile &file)
 {
-    CIcalExport exporter(file.db);
-    QByteArray text;
-    EXPECT_EQ(exporter.text(CIcalExport::Selection(), &text), CIcalExport::Result::Written)
-        << exporter.errorText().toStdString();
     static const QRegularExpression project(u"BEGIN:VTODO\r\n(?:(?!END:VTODO).)*X-PLENVO-KIND:PROJECT\r\n.*?END:VTODO\r\n"_s,
                                             QRegularExpression::DotMatchesEverythingOption);
-    return QString::fromUtf8(text).remove(project).toUtf8();
+    return QString::fromUtf8(exportIcalText(file)).remove(project).toUtf8();
 }
 
 QStringList sorted(QStringList list)
@@ -94,7 +81,7 @@ const QByteArray otherTodo =
 TEST_F(IcalKeptTextTest, ATaskOfAnotherProgramMarkedDoneKeepsEverythingElse)
 {
     TestDataFile file;
-    importText(file, wrap(otherTodo));
+    importIcalText(file, wrap(otherTodo));
     ASSERT_EQ(file.intValue(u"SELECT COUNT(*) FROM tTache"_s), 1);
 
     // Unchanged, the export writes the text as it came but for the stamp.
@@ -134,7 +121,7 @@ TEST_F(IcalKeptTextTest, AnEventWhoseDescriptionChangesKeepsItsEndPlaceAndAttend
         "ORGANIZER;CN=Al:mailto:al@example.org\r\n"
         "END:VEVENT\r\n";
     TestDataFile file;
-    importText(file, wrap(event));
+    importIcalText(file, wrap(event));
     file.exec(u"UPDATE tEvent SET Description = 'Second draft'"_s);
     const QList<QByteArray> written = componentLines(exportText(file), "VEVENT");
     EXPECT_TRUE(keepsLines(componentLines(asLibicalWrites(wrap(event)), "VEVENT"), written, {"DTSTAMP", "DESCRIPTION", "SEQUENCE"}));
@@ -260,7 +247,7 @@ TEST_F(IcalKeptTextTest, ShapesOfOtherProgramsImportExportAndImportAgainUnchange
         SCOPED_TRACE(c.name);
         const QByteArray text = wrap(c.components);
         TestDataFile file;
-        importText(file, text);
+        importIcalText(file, text);
         EXPECT_EQ(rowsOf(file), sorted(c.rows));
         const QByteArray exported = exportText(file);
 
@@ -283,9 +270,9 @@ TEST_F(IcalKeptTextTest, ShapesOfOtherProgramsImportExportAndImportAgainUnchange
 
         // Read again, by another file and by the same one.
         TestDataFile other(u"other.plv"_s);
-        importText(other, exported);
+        importIcalText(other, exported);
         EXPECT_EQ(rowsOf(other), rowsOf(file));
-        const CIcalApplyReport again = importText(file, text);
+        const CIcalApplyReport again = importIcalText(file, text);
         EXPECT_EQ(again.added, 0);
         EXPECT_EQ(rowsOf(file), sorted(c.rows));
     }
@@ -297,7 +284,7 @@ TEST_F(IcalKeptTextTest, AnOccurrenceChangedHereGoesOutAsAnOverrideOfItsSeries)
         "BEGIN:VEVENT\r\nUID:weekly@other\r\nDTSTAMP:20261201T080000Z\r\nSUMMARY:Choir\r\n"
         "DTSTART:20270105T180000Z\r\nRRULE:FREQ=WEEKLY;COUNT=4\r\nX-OTHER:kept\r\nEND:VEVENT\r\n";
     TestDataFile file;
-    importText(file, wrap(series));
+    importIcalText(file, wrap(series));
     ASSERT_EQ(file.intValue(u"SELECT COUNT(*) FROM tEvent"_s), 4);
     const QString second = local("2027-01-12T18:00:00Z");
     file.exec(u"UPDATE tEvent SET Event = 'Choir (church)', Temps = '%1' WHERE Quand = '%2'"_s.arg(
@@ -311,7 +298,7 @@ TEST_F(IcalKeptTextTest, AnOccurrenceChangedHereGoesOutAsAnOverrideOfItsSeries)
 
     // Another program (or file) reads the series with its changed occurrence.
     TestDataFile other(u"other.plv"_s);
-    importText(other, exported);
+    importIcalText(other, exported);
     EXPECT_EQ(rowsOf(other), rowsOf(file));
 }
 
@@ -349,7 +336,7 @@ TEST_F(IcalKeptTextTest, LongTextsTheRowHoldsAreKeptAsADigestAndWrittenAsTheyCam
         "and is folded\r\n"
         "DTSTART:20270114T090000Z\r\nLOCATION:Room 4\r\nEND:VEVENT\r\n";
     TestDataFile file;
-    importText(file, wrap(event));
+    importIcalText(file, wrap(event));
     const QString kept = file.value(u"SELECT Source FROM tIcalSource"_s);
     EXPECT_FALSE(kept.contains(u"long enough"_s)) << kept.toStdString();
     EXPECT_TRUE(kept.contains(u"LOCATION:Room 4"_s));

@@ -3,8 +3,6 @@
 
 #include "icaltestsupport.h"
 
-#include "ical/cicalexport.h"
-#include "ical/cicalimport.h"
 #include "qstringprinter.h"
 #include "store/cclock.h"
 #include "testdatafile.h"
@@ -34,24 +32,6 @@ QString tree(TestDataFile &file)
         + u"\n--\n"_s
         + file.value(paths + u"SELECT group_concat(line, '\n') FROM (SELECT p.path || ': ' || tTache.Tache AS line "
                              "FROM tTache JOIN p ON p.id = tTache.Projet ORDER BY line)"_s);
-}
-
-QByteArray exportText(TestDataFile &file)
-{
-    CIcalExport exporter(file.db);
-    QByteArray text;
-    EXPECT_EQ(exporter.text(CIcalExport::Selection(), &text), CIcalExport::Result::Written)
-        << exporter.errorText().toStdString();
-    return text;
-}
-
-CIcalApplyReport importText(TestDataFile &file, const QByteArray &text)
-{
-    CIcalImport importer(file.db);
-    CIcalApplyReport report;
-    EXPECT_TRUE(importer.loadText(text)) << importer.errorText().toStdString();
-    EXPECT_EQ(importer.run(report), CIcalImport::Result::Imported) << importer.errorText().toStdString();
-    return report;
 }
 
 /// What a VTODO of an export says of the tree.
@@ -133,7 +113,7 @@ TEST_F(IcalProjectTreeTest, ATreeMadeHereGoesOutWithEveryParentLinkAndComesBackT
 {
     TestDataFile source(u"source.plv"_s);
     fillTree(source);
-    const QByteArray text = exportText(source);
+    const QByteArray text = exportIcalText(source);
     const QHash<QString, Node> nodes = nodesOf(text);
     ASSERT_EQ(nodes.size(), 4 + 3) << text.constData();
 
@@ -160,26 +140,26 @@ TEST_F(IcalProjectTreeTest, ATreeMadeHereGoesOutWithEveryParentLinkAndComesBackT
     }
     // The projects' UIDs are kept: the next export names them the same.
     EXPECT_EQ(source.value(u"SELECT UID FROM tIcalUid WHERE Kind = 4 AND ItemID = 3"_s), roses);
-    EXPECT_EQ(uidOf(nodesOf(exportText(source)), u"Roses"_s), roses);
+    EXPECT_EQ(uidOf(nodesOf(exportIcalText(source)), u"Roses"_s), roses);
     EXPECT_TRUE(text.contains("X-PLENVO-PROJECT:Home\\\\Garden\\\\Roses\r\n"));
 
     TestDataFile target(u"target.plv"_s);
-    const CIcalApplyReport report = importText(target, text);
+    const CIcalApplyReport report = importIcalText(target, text);
     EXPECT_EQ(report.projects, 4);
     EXPECT_EQ(report.tasks, 3) << "a project of this program is no task";
     EXPECT_EQ(tree(target), tree(source));
-    importText(target, text);
+    importIcalText(target, text);
     EXPECT_EQ(tree(target), tree(source)) << "imported again, no copies";
 
     // A move here moves the link; imported, the move follows.
     source.exec(u"UPDATE tProjet SET UpProjet = 4 WHERE ID = 3"_s);
     source.exec(u"UPDATE tTache SET Projet = 1 WHERE Tache = 'Dig'"_s);
-    const QByteArray moved = exportText(source);
+    const QByteArray moved = exportIcalText(source);
     const QHash<QString, Node> after = nodesOf(moved);
     EXPECT_EQ(after.value(roses).parent, work);
     EXPECT_EQ(after.value(uidOf(after, u"Dig"_s)).parent, home);
     EXPECT_EQ(after.value(uidOf(after, u"Prune"_s)).parent, roses);
-    importText(target, moved);
+    importIcalText(target, moved);
     EXPECT_EQ(tree(target), tree(source));
     EXPECT_EQ(tree(target), u"Home\nHome\\Garden\nWork\nWork\\Roses\n--\nHome: Dig\nHome: Sweep\nWork\\Roses: Prune"_s);
 }
@@ -188,18 +168,18 @@ TEST_F(IcalProjectTreeTest, AHierarchyOfAnotherProgramComesInAsTheSameTree)
 {
     TestDataFile file;
     file.exec(u"INSERT INTO tCollaborateur (Nom, Initiales) VALUES ('Pat', 'pat')"_s);
-    const CIcalApplyReport report = importText(file, otherProgram);
+    const CIcalApplyReport report = importIcalText(file, otherProgram);
     EXPECT_EQ(tree(file), otherTree);
     EXPECT_EQ(report.projects, 3);
     EXPECT_EQ(file.value(u"SELECT Quand FROM tTache WHERE Tache = 'Spring'"_s), u"2027-03-01"_s)
         << "the parent still to do is a task in its project too";
 
-    importText(file, otherProgram);
+    importIcalText(file, otherProgram);
     EXPECT_EQ(tree(file), otherTree) << "imported again, no copies";
 
     // Moved here, the item's own text names its new parent and keeps the rest.
     file.exec(u"UPDATE tTache SET Projet = (SELECT ID FROM tProjet WHERE Nom = 'Garden') WHERE Tache = 'Buy seeds'"_s);
-    const QByteArray text = exportText(file);
+    const QByteArray text = exportIcalText(file);
     const QList<QByteArray> seeds = componentLines(text, "VTODO", "leaf-d");
     EXPECT_TRUE(seeds.contains("RELATED-TO;RELTYPE=PARENT:level-b")) << text.constData();
     EXPECT_FALSE(seeds.contains("RELATED-TO;RELTYPE=PARENT:level-c"));
@@ -210,7 +190,7 @@ TEST_F(IcalProjectTreeTest, AHierarchyOfAnotherProgramComesInAsTheSameTree)
     QByteArray movedThere = otherProgram;
     movedThere.replace("SUMMARY:Call the gardener\r\nRELATED-TO;RELTYPE=PARENT:level-a",
                        "SUMMARY:Call the gardener\r\nRELATED-TO;RELTYPE=PARENT:level-c");
-    importText(file, movedThere);
+    importIcalText(file, movedThere);
     EXPECT_EQ(file.value(u"SELECT tProjet.Nom FROM tTache JOIN tProjet ON tProjet.ID = tTache.Projet "
                          "WHERE Tache = 'Call the gardener'"_s),
               u"Seeds"_s);
