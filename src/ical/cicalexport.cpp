@@ -61,6 +61,8 @@ CIcalExport::Result CIcalExport::run(const Selection &selection, const std::func
     }
     CIcalMapping mapping(m_db);
     mapping.uids().preload();
+    // The items of a list go without the projects: no link to name them.
+    mapping.setLinksProjects(selection.everything);
 
     bool cancelled = false;
     bool sinkFailed = false;

@@ -3,6 +3,7 @@
 
 #include "icaltestsupport.h"
 
+#include "ical/cicalexport.h"
 #include "qstringprinter.h"
 #include "store/cclock.h"
 #include "testdatafile.h"
@@ -142,6 +143,17 @@ TEST_F(IcalProjectTreeTest, ATreeMadeHereGoesOutWithEveryParentLinkAndComesBackT
     EXPECT_EQ(source.value(u"SELECT UID FROM tIcalUid WHERE Kind = 4 AND ItemID = 3"_s), roses);
     EXPECT_EQ(uidOf(nodesOf(exportIcalText(source)), u"Roses"_s), roses);
     EXPECT_TRUE(text.contains("X-PLENVO-PROJECT:Home\\\\Garden\\\\Roses\r\n"));
+
+    // A list's items go without the projects, and link to none.
+    CIcalExport listExport(source.db);
+    CIcalExport::Selection listed;
+    listed.everything = false;
+    listed.tasks = {source.intValue(u"SELECT ID FROM tTache WHERE Tache = 'Prune'"_s)};
+    QByteArray listText;
+    ASSERT_EQ(listExport.text(listed, &listText), CIcalExport::Result::Written);
+    EXPECT_EQ(nodesOf(listText).size(), 1) << listText.constData();
+    EXPECT_EQ(nodesOf(listText).cbegin()->parent, QString());
+    EXPECT_TRUE(listText.contains("X-PLENVO-PROJECT:Home\\\\Garden\\\\Roses\r\n"));
 
     TestDataFile target(u"target.plv"_s);
     const CIcalApplyReport report = importIcalText(target, text);
