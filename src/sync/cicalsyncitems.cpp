@@ -194,7 +194,7 @@ QString CIcalSyncItems::tableOf(CIcalKind kind) const
     case CIcalKind::Task:
         return taskTable;
     case CIcalKind::Periodic:
-    case CIcalKind::Project:
+    case CIcalKind::Project:    // not an item of the sync (see applyComponent)
         break;
     }
     return ruleTable;
@@ -419,9 +419,10 @@ bool CIcalSyncItems::applyComponent(icalcomponent *component, icalcomponent *cal
     if (!mapping().apply(component, calendar, report, source))
         return false;
     const std::optional<CIcalItem> stored = mapping().uids().find(uid);
-    if (!stored) {
-        // Kept as the occurrences of a recurrence no rule holds: nothing
-        // here to follow.
+    if (!stored || stored->kind == CIcalKind::Project) {
+        // Kept as the occurrences of a recurrence no rule holds, or a
+        // project (an export of this program put on the server), which
+        // stays in the data file: nothing here to follow.
         *item = CLocalItem{QString(), 0, uid, QString()};
         return true;
     }

@@ -135,6 +135,31 @@ TEST_P(SyncFidelityTest, AChildOfAnotherClientKeepsItsParentLinkAndOwnTasksNameN
     EXPECT_TRUE(std::any_of(pack.cbegin(), pack.cend(), [](const QByteArray &line) { return line.startsWith("X-PLENVO-PROJECT:"); }));
 }
 
+TEST_P(SyncFidelityTest, AProjectOfAnExportOnTheServerBecomesTheProjectOfItsTasks)
+{
+    const QByteArray project = "BEGIN:VTODO\r\nUID:trip@plenvo\r\nDTSTAMP:20261201T080000Z\r\nSUMMARY:Trip\r\n"
+                               "X-PLENVO-KIND:PROJECT\r\nX-PLENVO-PROJECT:Trip\r\nEND:VTODO\r\n";
+    const QByteArray task = "BEGIN:VTODO\r\nUID:tickets@plenvo\r\nDTSTAMP:20261201T080000Z\r\nSUMMARY:Book tickets\r\n"
+                            "RELATED-TO;RELTYPE=PARENT:trip@plenvo\r\nX-PLENVO-PROJECT:Trip\r\nEND:VTODO\r\n";
+    putAsOtherClient(u"VTODO"_s, u"trip.ics"_s, calendarOf(project));
+    putAsOtherClient(u"VTODO"_s, u"tickets.ics"_s, calendarOf(task));
+
+    TestDataFile file;
+    connect(file);
+    const CSyncReport first = sync(file);
+    EXPECT_TRUE(first.error.isEmpty()) << qPrintable(first.error);
+    EXPECT_EQ(file.value(u"SELECT tProjet.Nom FROM tTache JOIN tProjet ON tProjet.ID = tTache.Projet"_s), u"Trip"_s);
+    EXPECT_EQ(file.intValue(u"SELECT COUNT(*) FROM tTache"_s), 1) << "a project is no task";
+    EXPECT_EQ(file.intValue(u"SELECT COUNT(*) FROM tProjet WHERE Nom = 'Trip'"_s), 1);
+
+    // Nothing travels again, and the project stays on the server as it was.
+    const CSyncReport idle = sync(file);
+    EXPECT_TRUE(idle.error.isEmpty()) << qPrintable(idle.error);
+    EXPECT_EQ(idle.sent, 0);
+    EXPECT_EQ(idle.received, 0);
+    EXPECT_TRUE(serverText(u"VTODO"_s, "trip@plenvo").contains("X-PLENVO-KIND:PROJECT"));
+}
+
 TEST_P(SyncFidelityTest, AnEventEditedOnBothSidesKeepsWhatEachClientWrote)
 {
     const QByteArray event =
