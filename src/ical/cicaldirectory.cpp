@@ -131,6 +131,10 @@ bool CIcalDirectory::moveProject(int id, const QString &name, int parent)
     for (int above = parent, depth = 0; above && depth < deepestProject; above = parentOf(above), ++depth)
         if (above == id)
             parent = parentOf(id);
+    // Tasks are numbered by their top project: a move out of it would
+    // leave theirs behind.
+    if ((parent ? topProjectOf(parent) : id) != topProjectOf(id))
+        parent = parentOf(id);
     CQuery &update = m_queries("UPDATE tProjet SET Nom = ?, UpProjet = ? WHERE ID = ?");
     update.bind(1, name);
     update.bind(2, parent);

@@ -27,8 +27,10 @@ public:
     /// The project named name (compared without case) right under parent
     /// (0: a top project), created when missing; 0 on a failed write.
     int projectUnder(int parent, const QString &name);
-    /// Renames project id and moves it under parent, unless parent is id or
-    /// lies below it: then it stays where it is. False on a failed write.
+    /// Renames project id and moves it under parent, unless parent is id,
+    /// lies below it or under another top project (or is 0 for a project
+    /// that is not a top one): then it stays where it is. False on a failed
+    /// write.
     bool moveProject(int id, const QString &name, int parent);
     /// The names from the top project down to id, joined by "\"; a
     /// backslash inside a name is doubled.

@@ -164,16 +164,28 @@ TEST_F(IcalProjectTreeTest, ATreeMadeHereGoesOutWithEveryParentLinkAndComesBackT
     EXPECT_EQ(tree(target), tree(source)) << "imported again, no copies";
 
     // A move here moves the link; imported, the move follows.
-    source.exec(u"UPDATE tProjet SET UpProjet = 4 WHERE ID = 3"_s);
-    source.exec(u"UPDATE tTache SET Projet = 1 WHERE Tache = 'Dig'"_s);
+    source.exec(u"UPDATE tProjet SET UpProjet = 1 WHERE ID = 3"_s);
+    source.exec(u"UPDATE tTache SET Projet = 4, UpProjet = 4 WHERE Tache = 'Dig'"_s);
+    source.exec(u"UPDATE tProjet SET Nom = 'Yard' WHERE ID = 2"_s);
     const QByteArray moved = exportIcalText(source);
     const QHash<QString, Node> after = nodesOf(moved);
-    EXPECT_EQ(after.value(roses).parent, work);
-    EXPECT_EQ(after.value(uidOf(after, u"Dig"_s)).parent, home);
+    EXPECT_EQ(after.value(roses).parent, home);
+    EXPECT_EQ(after.value(uidOf(after, u"Dig"_s)).parent, work);
     EXPECT_EQ(after.value(uidOf(after, u"Prune"_s)).parent, roses);
+    EXPECT_EQ(after.value(garden).summary, u"Yard"_s);
     importIcalText(target, moved);
     EXPECT_EQ(tree(target), tree(source));
-    EXPECT_EQ(tree(target), u"Home\nHome\\Garden\nWork\nWork\\Roses\n--\nHome: Dig\nHome: Sweep\nWork\\Roses: Prune"_s);
+    EXPECT_EQ(tree(target), u"Home\nHome\\Roses\nHome\\Yard\nWork\n--\nHome: Sweep\nHome\\Roses: Prune\nWork: Dig"_s);
+
+    // A project moved to another top project stays in its own there: the
+    // numbers of its tasks go by their top project.
+    const QByteArray roses1 = "SUMMARY:Roses\r\nX-PLENVO-KIND:PROJECT\r\nX-PLENVO-PROJECT:Home\\\\Roses\r\n"
+                              "RELATED-TO;RELTYPE=PARENT:";
+    QByteArray toWork = moved;
+    toWork.replace(QByteArray(roses1 + home.toUtf8()), QByteArray(roses1 + work.toUtf8()));
+    ASSERT_NE(toWork, moved);
+    importIcalText(target, toWork);
+    EXPECT_EQ(tree(target), tree(source));
 }
 
 TEST_F(IcalProjectTreeTest, AHierarchyOfAnotherProgramComesInAsTheSameTree)
