@@ -584,7 +584,9 @@ int CIcalApplier::userOf(const Draft &draft)
 
 int CIcalApplier::linkedProject(const Draft &draft)
 {
-    const std::optional<CIcalItem> parent = stored(draft.parentUid);
+    // The directory knows which projects exist.
+    const std::optional<CIcalItem> parent = draft.parentUid.isEmpty() ? std::nullopt
+                                                                      : m_uids.findAnyRow(draft.parentUid);
     return parent && parent->kind == CIcalKind::Project && m_directory.hasProject(parent->id) ? parent->id : 0;
 }
 

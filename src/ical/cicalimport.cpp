@@ -640,16 +640,22 @@ QSet<QString> CIcalImport::putProjectsFirst(QList<QPair<icalcomponent *, icalcom
     // The parent of each project, then its depth: how many projects of the
     // calendar lie above it (a loop of links is cut at 64).
     QHash<QString, QString> parentOf;
-    for (icalcomponent *component : std::as_const(components)) {
+    QList<QString> uids(all.size());
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        icalcomponent *component = components.at(i);
+        if (icalcomponent_isa(component) != ICAL_VTODO_COMPONENT
+            || icalcomponent_get_first_property(component, ICAL_RECURRENCEID_PROPERTY))
+            continue;
         const QString uid = icalPropertyText(component, ICAL_UID_PROPERTY);
-        if (icalcomponent_isa(component) == ICAL_VTODO_COMPONENT && parents.contains(uid)
-            && !icalcomponent_get_first_property(component, ICAL_RECURRENCEID_PROPERTY))
+        if (parents.contains(uid)) {
             parentOf.insert(uid, CIcalApplier::parentUidOf(component));
+            uids[i] = uid;
+        }
     }
     std::vector<int> rank(size_t(all.size()), std::numeric_limits<int>::max());
     for (qsizetype i = 0; i < all.size(); ++i) {
-        const QString uid = icalPropertyText(components.at(i), ICAL_UID_PROPERTY);
-        if (!parentOf.contains(uid))
+        const QString &uid = uids.at(i);
+        if (uid.isNull())
             continue;
         int depth = 0;
         for (QString above = parentOf.value(uid); parentOf.contains(above) && depth < 64; above = parentOf.value(above))

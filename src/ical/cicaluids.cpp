@@ -130,27 +130,36 @@ bool CIcalUids::rowExists(const CIcalItem &item)
     return exists;
 }
 
-std::optional<CIcalItem> CIcalUids::find(const QString &uid, const QString &recurrence)
+std::optional<CIcalItem> CIcalUids::stored(const QString &uid, const QString &recurrence)
 {
     const QString occurrence = recurrence.isNull() ? u""_s : recurrence;
-    CIcalItem item;
     if (m_preloaded) {
         const auto found = m_byUid.constFind(uid + u'\n' + occurrence);
         if (found == m_byUid.cend())
             return std::nullopt;
-        item = *found;
-    } else {
-        CQuery &query = m_queries("SELECT Kind, ItemID FROM tIcalUid WHERE UID = ? AND Recurrence = ?"_ba);
-        query.bind(1, uid);
-        query.bind(2, occurrence);
-        if (!query.next())
-            return std::nullopt;
-        item = {CIcalKind(query.integer(0)), int(query.integer(1))};
-        query.reset();
+        return *found;
     }
-    if (!rowExists(item))
+    CQuery &query = m_queries("SELECT Kind, ItemID FROM tIcalUid WHERE UID = ? AND Recurrence = ?"_ba);
+    query.bind(1, uid);
+    query.bind(2, occurrence);
+    if (!query.next())
+        return std::nullopt;
+    const CIcalItem item{CIcalKind(query.integer(0)), int(query.integer(1))};
+    query.reset();
+    return item;
+}
+
+std::optional<CIcalItem> CIcalUids::find(const QString &uid, const QString &recurrence)
+{
+    const std::optional<CIcalItem> item = stored(uid, recurrence);
+    if (!item || !rowExists(*item))
         return std::nullopt;
     return item;
+}
+
+std::optional<CIcalItem> CIcalUids::findAnyRow(const QString &uid)
+{
+    return stored(uid, QString());
 }
 
 QList<CIcalItem> CIcalUids::findAll(const QString &uid)

@@ -46,6 +46,9 @@ public:
     QString uidOf(const CIcalItem &item, bool create = true, QString *recurrence = nullptr);
     /// The item stored under uid and recurrence whose row still exists.
     std::optional<CIcalItem> find(const QString &uid, const QString &recurrence = QString());
+    /// The item stored under uid (no recurrence), whether or not its row
+    /// still exists: for a caller that knows the rows itself.
+    std::optional<CIcalItem> findAnyRow(const QString &uid);
     /// Every item stored under uid, whatever its recurrence, whose row
     /// still exists.
     QList<CIcalItem> findAll(const QString &uid);
@@ -70,6 +73,7 @@ public:
 
 private:
     bool rowExists(const CIcalItem &item);
+    std::optional<CIcalItem> stored(const QString &uid, const QString &recurrence);
 
     struct Stored
     {
