@@ -1164,14 +1164,19 @@ bool CIcalApplier::writeProject(const Draft &draft, const std::optional<CIcalIte
         return false;
     ++report.added;
     ++report.projects;
-    if (draft.markedProject || draft.status != 1)
+    // A task imported before its children came is the project's task now.
+    const bool wasTask = held && held->kind == CIcalKind::Task;
+    if (draft.markedProject || (draft.status != 1 && !wasTask))
         return true;
     // Another program's parent still to be done is also a task of its own,
     // in the project, under a UID of its own: made once, with the project.
     Draft task = draft;
-    task.uid.clear();
+    task.uid = wasTask ? CIcalUids::newUid() : QString();
     task.parentUid = draft.uid;
-    return writeTask(task, QString(), draft.due.valid ? draft.due.local.date() : QDate(), std::nullopt, report);
+    if (wasTask && !m_uids.bind(*held, task.uid))
+        return false;
+    return writeTask(task, QString(), draft.due.valid ? draft.due.local.date() : QDate(), wasTask ? held : std::nullopt,
+                     report);
 }
 
 std::optional<CIcalItem> CIcalApplier::stored(const QString &uid, const QString &recurrence)

@@ -210,6 +210,17 @@ TEST_F(IcalProjectTreeTest, AHierarchyOfAnotherProgramComesInAsTheSameTree)
     EXPECT_TRUE(seeds.contains("X-OTHER-APP:keep me"));
     EXPECT_TRUE(componentLines(text, "VTODO", "leaf-e").contains("RELATED-TO;RELTYPE=SIBLING:leaf-d"));
 
+    // A parent imported as a task before its children came stays one task.
+    TestDataFile earlier(u"earlier.plv"_s);
+    earlier.exec(u"INSERT INTO tCollaborateur (Nom, Initiales) VALUES ('Pat', 'pat')"_s);
+    const qsizetype spring = otherProgram.indexOf("BEGIN:VTODO\r\nUID:level-a");
+    importIcalText(earlier, "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Other//Other//EN\r\n"
+                                + otherProgram.mid(spring, otherProgram.indexOf("END:VTODO\r\n", spring) + 11 - spring)
+                                + "END:VCALENDAR\r\n");
+    ASSERT_EQ(earlier.intValue(u"SELECT COUNT(*) FROM tTache WHERE Tache = 'Spring'"_s), 1);
+    importIcalText(earlier, otherProgram);
+    EXPECT_EQ(tree(earlier).replace(u"Imported\n"_s, QString()), otherTree);
+
     // Moved there, the task follows its new parent.
     QByteArray movedThere = otherProgram;
     movedThere.replace("SUMMARY:Call the gardener\r\nRELATED-TO;RELTYPE=PARENT:level-a",
