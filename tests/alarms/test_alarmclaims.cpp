@@ -6,6 +6,7 @@
 #include "appstate/cappstate.h"
 #include "qstringprinter.h"
 #include "scriptedprompt.h"
+#include "store/alarmlistmarker.h"
 #include "store/cclock.h"
 #include "testdatafile.h"
 
@@ -16,6 +17,7 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 using namespace Qt::StringLiterals;
 
@@ -131,6 +133,60 @@ TEST_F(AlarmClaimsTest, AlarmTakenMeanwhileIsNotClaimed)
     EXPECT_TRUE(claims.claim(1, u"2024-05-01 09:00:00"_s, fixedNow));
     EXPECT_EQ(file.value(u"SELECT Claimant FROM tAlarmClaim WHERE Alarme = 1"_s), u"second"_s);
     EXPECT_FALSE(CAlarmClaims(file.db, u"first"_s).claim(1, u"2024-05-01 09:00:00"_s, fixedNow.addSecs(59)));
+}
+
+TEST_F(AlarmClaimsTest, ThousandsOfDueAlarmsAreClaimedInOneCommit)
+{
+    const int count = 5000;
+    file.exec(u"BEGIN"_s);
+    for (int id = 1; id <= count; ++id) {
+        file.exec(u"INSERT INTO tAlarme (ID, DateAlarme, Periode, Parametre) VALUES (%1, '2024-05-01 09:00:00', 0, 0)"_s.arg(id));
+        if (id % 2)
+            file.exec(u"INSERT INTO tTache (ID, Tache, Status, Alarme) VALUES (%1, 'T', 1, %1)"_s.arg(id));
+        else
+            file.exec(u"INSERT INTO tEvent (ID, Event, Quand, Alarme) VALUES (%1, 'E', '2024-05-01', %1)"_s.arg(id));
+    }
+    file.exec(u"COMMIT"_s);
+
+    int commits[2] = {0, 0};
+    const auto countCommit = [](void *counter) {
+        ++*static_cast<int *>(counter);
+        return 0;
+    };
+    sqlite3_commit_hook(file.db.handle(), countCommit, &commits[0]);
+    sqlite3_commit_hook(otherDb.handle(), countCommit, &commits[1]);
+    first.CheckAlarms();
+    second.CheckAlarms();
+    sqlite3_commit_hook(file.db.handle(), nullptr, nullptr);
+    sqlite3_commit_hook(otherDb.handle(), nullptr, nullptr);
+
+    EXPECT_EQ(commits[0], 1) << "one write transaction for every claim";
+    EXPECT_EQ(commits[1], 0) << "the second program found them claimed without taking the write lock";
+    EXPECT_EQ(file.intValue(u"SELECT count(DISTINCT Alarme) FROM tAlarmClaim WHERE Claimant = '%1'"_s
+                                .arg(CAlarmClaims::defaultClaimant())),
+              count);
+    EXPECT_EQ(file.intValue(u"SELECT count(*) FROM tAlarmClaim"_s), count);
+    EXPECT_EQ(firstLauncher.takeIds(), QStringList{alarmListMarker()}) << "one window lists them all";
+    EXPECT_EQ(secondLauncher.takeIds(), QStringList());
+}
+
+TEST_F(AlarmClaimsTest, ABusyFileClaimsNothingUntilItIsFree)
+{
+    addTaskAlarm(1, u"2024-05-01 09:00:00"_s);
+    addTaskAlarm(2, u"2024-05-01 09:30:00"_s);
+    file.db.setBusyTimeout(20);
+    // Another program writes the file all through the first check.
+    ASSERT_TRUE(otherDb.Execute(u"BEGIN IMMEDIATE"_s));
+    first.CheckAlarms();
+    EXPECT_EQ(firstLauncher.takeIds(), QStringList()) << "no alarm is started without its claim";
+    ASSERT_TRUE(otherDb.Execute(u"UPDATE tTache SET Tache = 'Renamed' WHERE ID = 2"_s));
+    ASSERT_TRUE(otherDb.Execute(u"COMMIT"_s));
+    EXPECT_EQ(file.intValue(u"SELECT count(*) FROM tAlarmClaim"_s), 0);
+
+    // The file was written meanwhile: the next check reads and claims again.
+    first.CheckAlarms();
+    EXPECT_EQ(firstLauncher.takeIds(), QStringList({u"1"_s, u"2"_s}));
+    static_cast<ScriptedPrompt *>(appState().prompt)->messages.clear();
 }
 
 /// How often the programs of the test check their alarms (5 s otherwise).
