@@ -8,32 +8,20 @@
 #include "appstate/cappstate.h"
 #include "store/cclock.h"
 #include "store/cgendatabase.h"
+#include "support/benchclock.h"
 #include "support/benchmain.h"
+#include "support/rawsqlite.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
-#include <chrono>
 #include <map>
-#include <stdexcept>
-#include <string>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-void exec(sqlite3 *db, const QString &sql)
-{
-    char *message = nullptr;
-    if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &message) != SQLITE_OK) {
-        const std::string text = message ? message : "unknown error";
-        sqlite3_free(message);
-        throw std::runtime_error(text + ": " + sql.toStdString());
-    }
-}
 
 /// Records what would be started; nothing is.
 class QuietLauncher : public CAlarmLauncher
@@ -57,30 +45,24 @@ public:
         : m_source(m_dir.filePath(u"due.plv"_s))
         , m_work(m_dir.filePath(u"work.plv"_s))
     {
-        if (!QFile::copy(QStringLiteral(PLENVO_BIN_DIR "/plenvo.plh"), m_source))
-            throw std::runtime_error("template missing");
-        QFile::setPermissions(m_source, QFile::ReadOwner | QFile::WriteOwner);
+        copyDataFile(QStringLiteral(PLENVO_BIN_DIR "/plenvo.plh"), m_source);
         sqlite3 *db = nullptr;
         sqlite3_open(m_source.toUtf8().constData(), &db);
         const QString numbers = u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "_s.arg(count);
-        exec(db, u"BEGIN"_s);
-        exec(db, numbers + u"INSERT INTO tAlarme (ID, DateAlarme, Periode, Parametre)"
-                           u" SELECT i, '2001-05-03 09:00:00', 0, 0 FROM n"_s);
-        exec(db, numbers + u"INSERT INTO tTache (ID, Numero, Tache, Status, Alarme)"
-                           u" SELECT i, i, 'Task ' || i, 1, i FROM n WHERE i % 2 = 1"_s);
-        exec(db, numbers + u"INSERT INTO tEvent (ID, Event, Quand, Alarme, Temps)"
-                           u" SELECT i, 'Event ' || i, '2001-05-03', i, '10:00' FROM n WHERE i % 2 = 0"_s);
-        exec(db, u"COMMIT"_s);
+        rawExec(db, u"BEGIN"_s);
+        rawExec(db, numbers + u"INSERT INTO tAlarme (ID, DateAlarme, Periode, Parametre)"
+                              u" SELECT i, '2001-05-03 09:00:00', 0, 0 FROM n"_s);
+        rawExec(db, numbers + u"INSERT INTO tTache (ID, Numero, Tache, Status, Alarme)"
+                              u" SELECT i, i, 'Task ' || i, 1, i FROM n WHERE i % 2 = 1"_s);
+        rawExec(db, numbers + u"INSERT INTO tEvent (ID, Event, Quand, Alarme, Temps)"
+                              u" SELECT i, 'Event ' || i, '2001-05-03', i, '10:00' FROM n WHERE i % 2 = 0"_s);
+        rawExec(db, u"COMMIT"_s);
         sqlite3_close(db);
     }
 
     QString freshCopy() const
     {
-        QFile::remove(m_work);
-        QFile::remove(m_work + u"-journal"_s);
-        if (!QFile::copy(m_source, m_work))
-            throw std::runtime_error("cannot copy the file");
-        QFile::setPermissions(m_work, QFile::ReadOwner | QFile::WriteOwner);
+        copyDataFile(m_source, m_work);
         return m_work;
     }
 
@@ -96,14 +78,6 @@ const DueAlarmsFile &dueAlarmsFile(int count)
     return files.try_emplace(count, count).first->second;
 }
 
-template<typename Work>
-double secondsOf(Work &&work)
-{
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 void BM_FirstAlarmCheck(benchmark::State &state)
 {
     const int count = int(state.range(0));
@@ -113,8 +87,8 @@ void BM_FirstAlarmCheck(benchmark::State &state)
     for (auto _ : state) {
         sqlite3 *db = nullptr;
         sqlite3_open_v2(file.freshCopy().toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-        raw += secondsOf([&] {
-            exec(db, u"BEGIN IMMEDIATE"_s);
+        raw += wallTimeOf([&] {
+            rawExec(db, u"BEGIN IMMEDIATE"_s);
             sqlite3_stmt *insert = nullptr;
             sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO tAlarmClaim (Alarme, DateAlarme, ClaimedAt, Claimant) "
                                    "VALUES (?, '2001-05-03 09:00:00', ?, 'raw')", -1, &insert, nullptr);
@@ -125,7 +99,7 @@ void BM_FirstAlarmCheck(benchmark::State &state)
                 sqlite3_reset(insert);
             }
             sqlite3_finalize(insert);
-            exec(db, u"COMMIT"_s);
+            rawExec(db, u"COMMIT"_s);
         });
         sqlite3_close(db);
 
@@ -139,7 +113,7 @@ void BM_FirstAlarmCheck(benchmark::State &state)
         {
             CAlarmScheduler scheduler(&plenvo);
             scheduler.setLauncher(&launcher);
-            once = secondsOf([&] { scheduler.CheckAlarms(); });
+            once = wallTimeOf([&] { scheduler.CheckAlarms(); });
         }
         claims = plenvo.CountRows(u"SELECT Alarme FROM tAlarmClaim"_s);
         if (claims != count || launcher.starts != 1)
