@@ -121,10 +121,15 @@ bool CAlarmClaims::claim(int alarmId, const QString &alarmTime, const QDateTime 
     return claimAll({{alarmId, alarmTime}}, now).constFirst();
 }
 
-void CAlarmClaims::release(int alarmId)
+void CAlarmClaims::release(const QList<int> &alarmIds)
 {
+    if (alarmIds.isEmpty() || !hasClaimsTable())
+        return;
+    QStringList ids;
+    ids.reserve(alarmIds.size());
+    for (const int id : alarmIds)
+        ids.append(QString::number(id));
     // A claim left behind is forgotten once it is old; a failure is in the
     // database's error report.
-    if (hasClaimsTable())
-        static_cast<void>(m_db.DeleteWhere(u"tAlarmClaim"_s, u"Alarme = %1 AND Claimant = %2"_s.arg(alarmId).arg(CGenDatabase::quote(m_claimant))));
+    static_cast<void>(m_db.DeleteWhere(u"tAlarmClaim"_s, u"Alarme IN (%1) AND Claimant = %2"_s.arg(ids.join(u','), CGenDatabase::quote(m_claimant))));
 }

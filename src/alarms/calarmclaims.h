@@ -49,9 +49,9 @@ public:
     /// linked to an open task or an event, or the file cannot be written.
     bool claim(int alarmId, const QString &alarmTime, const QDateTime &now);
 
-    /// Gives up this program's claim of alarmId, when its alarm program
-    /// could not be started.
-    void release(int alarmId);
+    /// Gives up this program's claims of alarmIds, in one write, when their
+    /// alarm programs could not be started.
+    void release(const QList<int> &alarmIds);
 
     /// "host:pid" of this program.
     static QString defaultClaimant();

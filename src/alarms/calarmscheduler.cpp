@@ -198,13 +198,12 @@ void CAlarmScheduler::startWindows(const QList<DueAlarm> &due, const QDateTime &
     if (due.isEmpty())
         return;
     // A start that failed gives up its claim and is tried again at the next check.
+    QList<int> notStarted;
     const auto remember = [&](bool started, const DueAlarm &alarm) {
-        if (started) {
+        if (started)
             m_recentStarts.insert(startKey(alarm.idText), {alarm.timeText, now});
-            return;
-        }
-        m_claims->release(CGenRecordSet::toInt(alarm.idText));
-        m_nextMoment = now;
+        else
+            notStarted.append(CGenRecordSet::toInt(alarm.idText));
     };
     // The windows still open count however long ago they were opened.
     const QList<CAlarmWindow> open = m_launcher->openWindows();
@@ -217,11 +216,15 @@ void CAlarmScheduler::startWindows(const QList<DueAlarm> &due, const QDateTime &
         const bool started = startAlarmProgram(alarmListMarker(), 0);
         for (const DueAlarm &alarm : due)
             remember(started, alarm);
-        return;
+    } else {
+        int position = 0;
+        for (const DueAlarm &alarm : due)
+            remember(startAlarmProgram(alarm.idText, position++), alarm);
     }
-    int position = 0;
-    for (const DueAlarm &alarm : due)
-        remember(startAlarmProgram(alarm.idText, position++), alarm);
+    if (notStarted.isEmpty())
+        return;
+    m_claims->release(notStarted);
+    m_nextMoment = now;
 }
 
 bool CAlarmScheduler::startAlarmProgram(const QString &alarmIdText, int position)

@@ -61,6 +61,30 @@ protected:
         file.exec(u"INSERT INTO tTache (ID, Tache, Status, Alarme) VALUES (%1, 'Task %1', 1, %1)"_s.arg(id));
     }
 
+    /// count due alarms, of tasks and events in turn, with ids from 1.
+    void addDueAlarms(int count)
+    {
+        file.exec(u"BEGIN"_s);
+        for (int id = 1; id <= count; ++id) {
+            file.exec(u"INSERT INTO tAlarme (ID, DateAlarme, Periode, Parametre) VALUES (%1, '2024-05-01 09:00:00', 0, 0)"_s.arg(id));
+            if (id % 2)
+                file.exec(u"INSERT INTO tTache (ID, Tache, Status, Alarme) VALUES (%1, 'T', 1, %1)"_s.arg(id));
+            else
+                file.exec(u"INSERT INTO tEvent (ID, Event, Quand, Alarme) VALUES (%1, 'E', '2024-05-01', %1)"_s.arg(id));
+        }
+        file.exec(u"COMMIT"_s);
+    }
+
+    /// Counts the commits of db's connection into counter; null stops counting.
+    static void countCommits(CGenDatabase &db, int *counter)
+    {
+        const auto count = [](void *into) {
+            ++*static_cast<int *>(into);
+            return 0;
+        };
+        sqlite3_commit_hook(db.handle(), counter ? +count : nullptr, counter);
+    }
+
     TestDataFile file;
     CDbError otherError;
     CGenDatabase otherDb{&otherError};
@@ -138,27 +162,14 @@ TEST_F(AlarmClaimsTest, AlarmTakenMeanwhileIsNotClaimed)
 TEST_F(AlarmClaimsTest, ThousandsOfDueAlarmsAreClaimedInOneCommit)
 {
     const int count = 5000;
-    file.exec(u"BEGIN"_s);
-    for (int id = 1; id <= count; ++id) {
-        file.exec(u"INSERT INTO tAlarme (ID, DateAlarme, Periode, Parametre) VALUES (%1, '2024-05-01 09:00:00', 0, 0)"_s.arg(id));
-        if (id % 2)
-            file.exec(u"INSERT INTO tTache (ID, Tache, Status, Alarme) VALUES (%1, 'T', 1, %1)"_s.arg(id));
-        else
-            file.exec(u"INSERT INTO tEvent (ID, Event, Quand, Alarme) VALUES (%1, 'E', '2024-05-01', %1)"_s.arg(id));
-    }
-    file.exec(u"COMMIT"_s);
-
+    addDueAlarms(count);
     int commits[2] = {0, 0};
-    const auto countCommit = [](void *counter) {
-        ++*static_cast<int *>(counter);
-        return 0;
-    };
-    sqlite3_commit_hook(file.db.handle(), countCommit, &commits[0]);
-    sqlite3_commit_hook(otherDb.handle(), countCommit, &commits[1]);
+    countCommits(file.db, &commits[0]);
+    countCommits(otherDb, &commits[1]);
     first.CheckAlarms();
     second.CheckAlarms();
-    sqlite3_commit_hook(file.db.handle(), nullptr, nullptr);
-    sqlite3_commit_hook(otherDb.handle(), nullptr, nullptr);
+    countCommits(file.db, nullptr);
+    countCommits(otherDb, nullptr);
 
     EXPECT_EQ(commits[0], 1) << "one write transaction for every claim";
     EXPECT_EQ(commits[1], 0) << "the second program found them claimed without taking the write lock";
@@ -168,6 +179,24 @@ TEST_F(AlarmClaimsTest, ThousandsOfDueAlarmsAreClaimedInOneCommit)
     EXPECT_EQ(file.intValue(u"SELECT count(*) FROM tAlarmClaim"_s), count);
     EXPECT_EQ(firstLauncher.takeIds(), QStringList{alarmListMarker()}) << "one window lists them all";
     EXPECT_EQ(secondLauncher.takeIds(), QStringList());
+}
+
+TEST_F(AlarmClaimsTest, AFailedListWindowGivesEveryClaimUpInOneCommit)
+{
+    const int count = 300;
+    addDueAlarms(count);
+    firstLauncher.failing = true;
+    int commits = 0;
+    countCommits(file.db, &commits);
+    first.CheckAlarms();
+    countCommits(file.db, nullptr);
+    EXPECT_EQ(firstLauncher.takeIds(), QStringList{alarmListMarker()});
+    EXPECT_EQ(commits, 2) << "the claims, then their release";
+    EXPECT_EQ(file.intValue(u"SELECT count(*) FROM tAlarmClaim"_s), 0);
+    static_cast<ScriptedPrompt *>(appState().prompt)->messages.clear();
+    second.CheckAlarms();
+    EXPECT_EQ(secondLauncher.takeIds(), QStringList{alarmListMarker()}) << "at once, not a minute later";
+    EXPECT_EQ(file.intValue(u"SELECT count(*) FROM tAlarmClaim"_s), count);
 }
 
 TEST_F(AlarmClaimsTest, ABusyFileClaimsNothingUntilItIsFree)
