@@ -381,6 +381,15 @@ TEST_F(TaskDialogTest, AnAlarmSetByHandStaysWhereItIsPut)
     alarmDate->setDate(QDate(2001, 3, 6));
     EXPECT_EQ(offset->currentText(), u"At a time I choose"_s);
     EXPECT_EQ(alarmTime->time(), QTime(8, 30));
+
+    // Without its due time the offset counts from the start of the due day.
+    offset->setCurrentIndex(offset->findText(u"1 hour before"_s));
+    EXPECT_EQ(QDateTime(alarmDate->date(), alarmTime->time()), QDateTime(QDate(2001, 3, 7), QTime(8, 0)));
+    click(dialog, u"dueTimeCheck"_s);
+    EXPECT_EQ(QDateTime(alarmDate->date(), alarmTime->time()), QDateTime(QDate(2001, 3, 6), QTime(23, 0)));
+    click(dialog, u"dueTimeCheck"_s);
+    EXPECT_EQ(QDateTime(alarmDate->date(), alarmTime->time()), QDateTime(QDate(2001, 3, 7), QTime(8, 0)));
+    EXPECT_EQ(offset->currentText(), u"1 hour before"_s);
 }
 
 TEST_F(TaskDialogTest, AStoredAlarmOpensWithTheOffsetItHas)
