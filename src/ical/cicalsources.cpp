@@ -10,6 +10,29 @@ QString keyOf(const QString &recurrence)
     return recurrence.isNull() ? u""_s : recurrence;
 }
 
+// A kept text names its UID at least once, and the row's key holds it
+// already: each time the UID stands in the text, a mark byte stands for
+// it. A text holding the mark byte itself is kept as it is, after a byte
+// that says so; a kept text with neither byte in front predates the marks.
+constexpr char UidMark = '\x01';
+constexpr char AsItCame = '\x02';
+
+QByteArray shortened(const QByteArray &text, const QByteArray &uid)
+{
+    if (text.contains(UidMark))
+        return AsItCame + text;
+    return UidMark + QByteArray(text).replace(uid, QByteArray(1, UidMark));
+}
+
+QByteArray restored(const QByteArray &kept, const QByteArray &uid)
+{
+    if (kept.startsWith(AsItCame))
+        return kept.mid(1);
+    if (!kept.startsWith(UidMark))
+        return kept;
+    return kept.mid(1).replace(UidMark, uid);
+}
+
 } // namespace
 
 CIcalSources::CIcalSources(CGenDatabase &db)
@@ -34,9 +57,9 @@ QByteArray CIcalSources::find(const QString &uid, const QString &recurrence)
     CQuery &query = m_queries("SELECT Source FROM tIcalSource WHERE UID = ? AND Recurrence = ?");
     query.bind(1, uid);
     query.bind(2, keyOf(recurrence));
-    const QByteArray text = query.next() ? query.text(0).toUtf8() : QByteArray();
+    const QByteArray kept = query.next() ? query.text(0).toUtf8() : QByteArray();
     query.reset();
-    return text;
+    return restored(kept, uid.toUtf8());
 }
 
 bool CIcalSources::keep(const QString &uid, const QString &recurrence, const QByteArray &text)
@@ -46,7 +69,7 @@ bool CIcalSources::keep(const QString &uid, const QString &recurrence, const QBy
     CQuery &insert = m_queries("INSERT OR REPLACE INTO tIcalSource (UID, Recurrence, Source) VALUES (?, ?, ?)");
     insert.bind(1, uid);
     insert.bind(2, keyOf(recurrence));
-    insert.bind(3, QString::fromUtf8(text));
+    insert.bind(3, QString::fromUtf8(shortened(text, uid.toUtf8())));
     if (!insert.exec())
         return false;
     m_holdsAny = 1;
