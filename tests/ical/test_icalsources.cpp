@@ -1,5 +1,6 @@
 // The kept texts of other programs' items: each comes back from the file
-// byte for byte, and the UID the row's key holds is not stored in it again.
+// byte for byte, stored without the UID the row's key holds and with the
+// lines most texts hold as marks.
 #include "ical/cicalsources.h"
 #include "testdatafile.h"
 
@@ -30,6 +31,10 @@ TEST(IcalSources, KeepsEveryTextAsItCame)
         {"a UID of one letter", u"E"_s, QString(), Event},
         {"a text holding the mark byte", u"event-4711@other.example"_s, QString(),
          "BEGIN:VEVENT\r\nUID:event-4711@other.example\r\nX-ODD:\x01\r\nEND:VEVENT\r\n"},
+        {"a text holding another control byte", u"event-4711@other.example"_s, QString(), Event + "X-A:\x0f\r\n"},
+        {"lines that overlap the common ones", u"t@other"_s, QString(),
+         "BEGIN:VTODO\r\nUID:t@other\r\nSUMMARY:BEGIN:VTODO\r\nPRIORITY:\r\nSTATUS:NEEDS-ACTION\r\n"
+         "STATUS:NEEDS-ACTION\r\nDUE;VALUE=DATE:\r\nDESCRIPTION:@@plenvo-digest:\r\n\r\nEND:VTODO\r\n"},
         {"a text starting with the byte of a text as it came", u"event-4711@other.example"_s, QString(),
          "\x02" + Event},
         {"a UID overlapping itself", u"aa"_s, QString(), "UID:aaa\r\nX-A:aaaa\r\n"},
@@ -49,7 +54,7 @@ TEST(IcalSources, KeepsEveryTextAsItCame)
     }
 }
 
-TEST(IcalSources, StoresTheUidOnlyInTheKey)
+TEST(IcalSources, StoresTheUidAndTheCommonLinesAsMarks)
 {
     TestDataFile file;
     CIcalSources sources(file.db);
@@ -57,6 +62,8 @@ TEST(IcalSources, StoresTheUidOnlyInTheKey)
     ASSERT_TRUE(sources.keep(uid, QString(), Event));
     const QString stored = file.value(u"SELECT Source FROM tIcalSource"_s);
     EXPECT_FALSE(stored.contains(uid)) << stored.toStdString();
+    EXPECT_FALSE(stored.contains(u"BEGIN:VEVENT"_s)) << stored.toStdString();
+    EXPECT_TRUE(stored.contains(u"RELATED-TO:"_s)) << stored.toStdString();
     EXPECT_LT(stored.toUtf8().size(), Event.size() - uid.size());
 
     ASSERT_TRUE(sources.keep(uid, QString(), "UID:" + uid.toUtf8() + "\r\n"));
