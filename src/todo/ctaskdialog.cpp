@@ -11,6 +11,7 @@
 #include "store/ctaskrow.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -22,6 +23,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopedValueRollback>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTimeEdit>
@@ -38,6 +40,18 @@ constexpr int iconSize = 16;
 const QTime defaultAlarmTime(8, 0);
 const QTime defaultDueTime(17, 0);
 const QString alarmNeedsDueDate = u"The alarm needs a due date: tick \"Due date\" first."_s;
+// The item data of the offset choice that leaves the alarm where it is put.
+constexpr int chosenMoment = -1;
+
+/// The choices of when the alarm rings, in minutes before the due moment.
+const struct {
+    QString text;
+    int minutes;
+} alarmOffsets[] = {
+    {u"At the due time"_s, 0},        {u"5 minutes before"_s, 5},  {u"15 minutes before"_s, 15},
+    {u"30 minutes before"_s, 30},     {u"1 hour before"_s, 60},    {u"1 day before"_s, 24 * 60},
+    {u"At a time I choose"_s, chosenMoment},
+};
 
 /// The locale's short date with the year in full, so that a typed date
 /// never lands in the wrong century.
@@ -93,6 +107,7 @@ CTaskDialog::CTaskDialog(CTaskRow *row, CGenDatabase *db, QWidget *parent)
     , m_alarmHint(new QLabel(this))
     , m_alarmDate(makeDatePicker(u"alarmDate"_s, this))
     , m_alarmTime(new QTimeEdit(this))
+    , m_alarmOffset(new QComboBox(this))
     , m_ok(new QPushButton(u"&OK"_s, this))
     , m_cancel(new QPushButton(u"&Cancel"_s, this))
     , m_checkTask(new QPushButton(u"Check &Task"_s, this))
@@ -149,6 +164,9 @@ void CTaskDialog::buildControls()
     m_alarmTime->setObjectName(u"alarmTime"_s);
     m_alarmTime->setDisplayFormat(shortTimeFormat());
     takeTypedTimes(m_alarmTime);
+    m_alarmOffset->setObjectName(u"alarmOffset"_s);
+    for (const auto &offset : alarmOffsets)
+        m_alarmOffset->addItem(offset.text, offset.minutes);
     m_ok->setObjectName(u"okButton"_s);
     m_ok->setDefault(true);
     m_cancel->setObjectName(u"cancelButton"_s);
@@ -187,6 +205,11 @@ void CTaskDialog::buildControls()
     alarmRow->addWidget(m_alarmTime);
     alarmRow->addStretch(1);
     alarmColumn->addLayout(alarmRow);
+    auto *offsetRow = new QHBoxLayout;
+    offsetRow->addWidget(makeLabel(u"&When"_s, m_alarmOffset, alarm));
+    offsetRow->addWidget(m_alarmOffset);
+    offsetRow->addStretch(1);
+    alarmColumn->addLayout(offsetRow);
     alarmColumn->addWidget(m_alarmHint);
 
     auto *buttons = new QHBoxLayout;
@@ -209,7 +232,7 @@ void CTaskDialog::buildControls()
 
     QWidget *const tabOrder[] = {m_tree,        m_priority,  m_text,      m_dueFlag,   m_dueDate,
                                  m_dueTimeFlag, m_dueTime,   m_user,      m_description, m_alarmFlag,
-                                 m_alarmDate,   m_alarmTime, m_ok,        m_cancel,    m_checkTask};
+                                 m_alarmDate,   m_alarmTime, m_alarmOffset, m_ok,      m_cancel,    m_checkTask};
     for (size_t i = 1; i < std::size(tabOrder); ++i)
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
 }
@@ -248,6 +271,7 @@ void CTaskDialog::loadTask()
         m_alarmDate->setDate(alarmMoment.date());
         m_alarmTime->setTime(alarmMoment.time());
         m_shownAlarm = QDateTime(alarmMoment.date(), QTime(alarmMoment.time().hour(), alarmMoment.time().minute()));
+        selectOffsetOf(alarmMoment);
         appState().editedAlarmId = m_row->alarmId;
     } else {
         applyDefaultAlarmTime();
@@ -268,6 +292,10 @@ void CTaskDialog::connectHandlers()
     connect(m_dueFlag, &QCheckBox::clicked, this, &CTaskDialog::onDueDateFlag);
     connect(m_dueTimeFlag, &QCheckBox::clicked, this, &CTaskDialog::onDueTimeFlag);
     connect(m_dueDate, &QDateEdit::dateChanged, this, &CTaskDialog::onDueDateChanged);
+    connect(m_dueTime, &QTimeEdit::timeChanged, this, &CTaskDialog::applyAlarmOffset);
+    connect(m_alarmDate, &QDateEdit::dateChanged, this, &CTaskDialog::onAlarmEdited);
+    connect(m_alarmTime, &QTimeEdit::timeChanged, this, &CTaskDialog::onAlarmEdited);
+    connect(m_alarmOffset, &QComboBox::currentIndexChanged, this, &CTaskDialog::applyAlarmOffset);
     connect(m_alarmFlag, &QCheckBox::clicked, this, &CTaskDialog::applyAlarmFlagRule);
     connect(m_description->document(), &QTextDocument::contentsChange, this, &CTaskDialog::limitDescription);
     connect(m_ok, &QPushButton::clicked, this, &CTaskDialog::accept);
@@ -293,18 +321,73 @@ void CTaskDialog::onDueTimeFlag()
     onDueDateFlag();
     if (!m_alarmFlag->isChecked() && !m_hadAlarm)
         applyDefaultAlarmTime();
+    else
+        applyAlarmOffset();
 }
 
 void CTaskDialog::onDueDateChanged()
 {
-    m_alarmDate->setDate(m_dueDate->date());
+    // An alarm at a chosen time keeps its time of day on the new due day.
+    if (m_alarmOffset->currentData().toInt() == chosenMoment)
+        setAlarmMoment(QDateTime(m_dueDate->date(), m_alarmTime->time()));
+    else
+        applyAlarmOffset();
 }
 
 void CTaskDialog::applyDefaultAlarmTime()
 {
-    // A task due at a time is reminded of at that time.
-    m_alarmDate->setDate(m_dueDate->date());
-    m_alarmTime->setTime(m_dueTimeFlag->isChecked() ? m_dueTime->time() : defaultAlarmTime);
+    // A task due at a time is reminded of at that time, one due on a day
+    // at eight in the morning of that day.
+    if (m_dueTimeFlag->isChecked()) {
+        m_alarmOffset->setCurrentIndex(m_alarmOffset->findData(0));
+        applyAlarmOffset();
+    } else {
+        m_alarmOffset->setCurrentIndex(m_alarmOffset->findData(chosenMoment));
+        setAlarmMoment(QDateTime(m_dueDate->date(), defaultAlarmTime));
+    }
+}
+
+QDateTime CTaskDialog::dueMoment() const
+{
+    // Like --alarm-before: from the due time, or from the start of the due
+    // day without one.
+    const QTime time = m_dueTime->time();
+    return QDateTime(m_dueDate->date(), m_dueTimeFlag->isChecked() ? QTime(time.hour(), time.minute()) : QTime(0, 0));
+}
+
+void CTaskDialog::applyAlarmOffset()
+{
+    const int minutes = m_alarmOffset->currentData().toInt();
+    if (minutes != chosenMoment)
+        setAlarmMoment(dueMoment().addSecs(-60 * qint64(minutes)));
+}
+
+void CTaskDialog::setAlarmMoment(const QDateTime &moment)
+{
+    const QScopedValueRollback guard(m_settingAlarm, true);
+    m_alarmDate->setDate(moment.date());
+    m_alarmTime->setTime(moment.time());
+}
+
+void CTaskDialog::onAlarmEdited()
+{
+    if (!m_settingAlarm)
+        m_alarmOffset->setCurrentIndex(m_alarmOffset->findData(chosenMoment));
+}
+
+void CTaskDialog::selectOffsetOf(const QDateTime &alarm)
+{
+    // A stored alarm is shown by its offset when it has one of the offered
+    // ones, otherwise as a time of one's choosing.
+    const QDateTime due = dueMoment();
+    int index = m_alarmOffset->findData(chosenMoment);
+    if (m_dueFlag->isChecked() && alarm.secsTo(due) % 60 == 0) {
+        const qint64 minutes = alarm.secsTo(due) / 60;
+        const int found = m_alarmOffset->findData(int(minutes));
+        if (found >= 0 && minutes >= 0)
+            index = found;
+    }
+    m_alarmOffset->setCurrentIndex(index);
 }
 
 void CTaskDialog::applyAlarmFlagRule()
@@ -315,6 +398,7 @@ void CTaskDialog::applyAlarmFlagRule()
     const bool alarm = m_alarmFlag->isChecked();
     m_alarmDate->setEnabled(alarm);
     m_alarmTime->setEnabled(alarm);
+    m_alarmOffset->setEnabled(alarm);
     updateAlarmHint();
 }
 
@@ -323,7 +407,8 @@ void CTaskDialog::updateAlarmHint()
     // Greyed out without a due date: the tooltips and the line below say why.
     const QString why = m_dueFlag->isChecked() ? QString() : alarmNeedsDueDate;
     for (QWidget *widget : {static_cast<QWidget *>(m_alarmFlag), static_cast<QWidget *>(m_alarmIcon),
-                            static_cast<QWidget *>(m_alarmDate), static_cast<QWidget *>(m_alarmTime)})
+                            static_cast<QWidget *>(m_alarmDate), static_cast<QWidget *>(m_alarmTime),
+                            static_cast<QWidget *>(m_alarmOffset)})
         widget->setToolTip(why);
     m_alarmHint->setText(why);
     m_alarmHint->setVisible(!why.isEmpty());

@@ -12,6 +12,7 @@ class CProjectTree;
 class CTaskRow;
 class CUserCombo;
 class QCheckBox;
+class QComboBox;
 class QDateEdit;
 class QLabel;
 class QLineEdit;
@@ -20,10 +21,12 @@ class QPushButton;
 class QTimeEdit;
 
 /// The "Todo..." dialog: edits one task in memory, its project, priority,
-/// text, due date, user, description and alarm. OK copies the values into
-/// the task row (it asks first when a changed alarm is already past); the
-/// caller then writes the alarm row (writeAlarm) and saves the task in one
-/// recorded step. Cancel leaves the row and the data file as they were.
+/// text, due date, user, description and alarm. The alarm is chosen either
+/// as a moment or as an offset before the due moment, which it then follows
+/// while the due date and time change; it is stored as a moment. OK copies
+/// the values into the task row (it asks first when a changed alarm is
+/// already past); the caller then writes the alarm row (writeAlarm) and
+/// saves the task in one recorded step. Cancel leaves the row and the data file as they were.
 /// "Check Task" does what OK does with the task marked done.
 ///
 /// While it is open the dialog's own project tree changes the application's
@@ -66,6 +69,11 @@ private:
     void onDueDateChanged();
     void applyAlarmFlagRule();
     void applyDefaultAlarmTime();
+    void applyAlarmOffset();
+    void onAlarmEdited();
+    void setAlarmMoment(const QDateTime &moment);
+    void selectOffsetOf(const QDateTime &alarm);
+    QDateTime dueMoment() const;
     void updateAlarmIcon();
     void updateAlarmHint();
     void limitDescription(int position, int removed, int added);
@@ -84,6 +92,9 @@ private:
     int m_savedProject = 0;
     int m_savedTopProject = 0;
     int m_descriptionLimit = descriptionLength;
+    // Set while the dialog itself moves the alarm, so that only the user's
+    // own edits switch the offset to a time of one's choosing.
+    bool m_settingAlarm = false;
 
     CProjectTree *m_tree;
     CPriorityUpDown *m_priority;
@@ -99,6 +110,7 @@ private:
     QLabel *m_alarmHint;
     QDateEdit *m_alarmDate;
     QTimeEdit *m_alarmTime;
+    QComboBox *m_alarmOffset;
     QPushButton *m_ok;
     QPushButton *m_cancel;
     QPushButton *m_checkTask;

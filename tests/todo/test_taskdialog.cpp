@@ -268,9 +268,10 @@ TEST_F(TaskDialogTest, ADueTimeIsOfferedWithADueDateTypedAndKept)
         time->selectAll();
         QTest::keyClicks(time, u"1919"_s);
         EXPECT_EQ(time->time(), QTime(19, 19));
-        // The alarm proposed for a task due at a time is at that time.
+        // The alarm proposed for a task due at a time is at that time, and
+        // follows it while it changes.
         click(d, u"alarmCheck"_s);
-        EXPECT_EQ(control<QTimeEdit>(d, u"alarmTime"_s)->time(), QTime(9, 30));
+        EXPECT_EQ(control<QTimeEdit>(d, u"alarmTime"_s)->time(), QTime(19, 19));
         // Without a due date there is no due time either.
         click(d, u"dueDateCheck"_s);
         EXPECT_FALSE(flag->isEnabled());
@@ -286,6 +287,143 @@ TEST_F(TaskDialogTest, ADueTimeIsOfferedWithADueDateTypedAndKept)
         click(d, u"okButton"_s);
     });
     EXPECT_EQ(task.dueTime, QString());
+}
+
+TEST_F(TaskDialogTest, AnAlarmBeforeTheDueMomentIsChosenByKeyAndFollowsTheDueDateAndTime)
+{
+    const struct {
+        bool dueTime;       // the task is due at 17:00, otherwise on its day
+        int downs;          // Down presses on the offset from "At the due time"
+        QString offset;
+        QDateTime alarm;
+    } cases[] = {
+        {true, 0, u"At the due time"_s, QDateTime(fifthOfMarch, QTime(17, 0))},
+        {true, 1, u"5 minutes before"_s, QDateTime(fifthOfMarch, QTime(16, 55))},
+        {true, 2, u"15 minutes before"_s, QDateTime(fifthOfMarch, QTime(16, 45))},
+        {true, 3, u"30 minutes before"_s, QDateTime(fifthOfMarch, QTime(16, 30))},
+        {true, 4, u"1 hour before"_s, QDateTime(fifthOfMarch, QTime(16, 0))},
+        {true, 5, u"1 day before"_s, QDateTime(QDate(2001, 3, 4), QTime(17, 0))},
+        // Without a due time the offset counts from the start of the due day.
+        {false, 0, u"At the due time"_s, QDateTime(fifthOfMarch, QTime(0, 0))},
+        {false, 4, u"1 hour before"_s, QDateTime(QDate(2001, 3, 4), QTime(23, 0))},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.offset.toStdString() + (c.dueTime ? " from 17:00" : " from the due day"));
+        file.exec(u"DELETE FROM tAlarme"_s);
+        CTaskRow task = storedTask(true);
+        if (c.dueTime)
+            task.dueTime = u"17:00"_s;
+        CTaskDialog dialog(&task, &file.db);
+        const int result = run(dialog, [&](CTaskDialog &d) {
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+            auto *offset = control<QComboBox>(d, u"alarmOffset"_s);
+            auto *alarmDate = control<QDateEdit>(d, u"alarmDate"_s);
+            auto *alarmTime = control<QTimeEdit>(d, u"alarmTime"_s);
+            const auto shown = [&] { return QDateTime(alarmDate->date(), alarmTime->time()); };
+            EXPECT_FALSE(offset->isEnabled());
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::AltModifier);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+            ASSERT_TRUE(offset->isEnabled());
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_W, Qt::AltModifier);
+            ASSERT_EQ(QApplication::focusWidget(), offset);
+            QTest::keyClick(offset, Qt::Key_Home);
+            for (int i = 0; i < c.downs; ++i)
+                QTest::keyClick(offset, Qt::Key_Down);
+            EXPECT_EQ(offset->currentText(), c.offset);
+            EXPECT_EQ(shown(), c.alarm);
+
+            // The alarm keeps its distance from the due moment as that moves.
+            control<QDateEdit>(d, u"dueDate"_s)->setDate(QDate(2001, 3, 9));
+            EXPECT_EQ(shown(), c.alarm.addDays(4));
+            if (c.dueTime) {
+                control<QTimeEdit>(d, u"dueTime"_s)->setTime(QTime(18, 30));
+                EXPECT_EQ(shown(), c.alarm.addDays(4).addSecs(90 * 60));
+            }
+            EXPECT_EQ(offset->currentText(), c.offset);
+            click(d, u"okButton"_s);
+        });
+        ASSERT_EQ(result, QDialog::Accepted);
+        dialog.writeAlarm();
+        // The alarm row holds the moment itself.
+        const QDateTime stored = c.alarm.addDays(4).addSecs(c.dueTime ? 90 * 60 : 0);
+        EXPECT_EQ(alarmRows(), QStringList{u"%1 %2"_s.arg(task.alarmId).arg(stored.toString(u"yyyy-MM-dd HH:mm:ss"_s))});
+    }
+}
+
+TEST_F(TaskDialogTest, AnAlarmSetByHandStaysWhereItIsPut)
+{
+    CTaskRow task = storedTask(true);
+    task.dueTime = u"17:00"_s;
+    CTaskDialog dialog(&task, &file.db);
+    dialog.show();
+    auto *offset = control<QComboBox>(dialog, u"alarmOffset"_s);
+    auto *alarmDate = control<QDateEdit>(dialog, u"alarmDate"_s);
+    auto *alarmTime = control<QTimeEdit>(dialog, u"alarmTime"_s);
+    click(dialog, u"alarmCheck"_s);
+    EXPECT_EQ(offset->currentText(), u"At the due time"_s);
+
+    // Typing a time of one's own switches the offset to it.
+    alarmTime->setFocus();
+    alarmTime->selectAll();
+    QTest::keyClicks(alarmTime, u"1420"_s);
+    EXPECT_EQ(alarmTime->time(), QTime(14, 20));
+    EXPECT_EQ(offset->currentText(), u"At a time I choose"_s);
+    // A changed due time leaves it; a changed due day takes its time of day along.
+    control<QTimeEdit>(dialog, u"dueTime"_s)->setTime(QTime(9, 0));
+    EXPECT_EQ(QDateTime(alarmDate->date(), alarmTime->time()), QDateTime(fifthOfMarch, QTime(14, 20)));
+    control<QDateEdit>(dialog, u"dueDate"_s)->setDate(QDate(2001, 3, 7));
+    EXPECT_EQ(QDateTime(alarmDate->date(), alarmTime->time()), QDateTime(QDate(2001, 3, 7), QTime(14, 20)));
+    EXPECT_EQ(offset->currentText(), u"At a time I choose"_s);
+
+    // Choosing an offset again puts the alarm back before the due moment.
+    offset->setCurrentIndex(offset->findText(u"30 minutes before"_s));
+    EXPECT_EQ(QDateTime(alarmDate->date(), alarmTime->time()), QDateTime(QDate(2001, 3, 7), QTime(8, 30)));
+    alarmDate->setDate(QDate(2001, 3, 6));
+    EXPECT_EQ(offset->currentText(), u"At a time I choose"_s);
+    EXPECT_EQ(alarmTime->time(), QTime(8, 30));
+
+    // Without its due time the offset counts from the start of the due day.
+    offset->setCurrentIndex(offset->findText(u"1 hour before"_s));
+    EXPECT_EQ(QDateTime(alarmDate->date(), alarmTime->time()), QDateTime(QDate(2001, 3, 7), QTime(8, 0)));
+    click(dialog, u"dueTimeCheck"_s);
+    EXPECT_EQ(QDateTime(alarmDate->date(), alarmTime->time()), QDateTime(QDate(2001, 3, 6), QTime(23, 0)));
+    click(dialog, u"dueTimeCheck"_s);
+    EXPECT_EQ(QDateTime(alarmDate->date(), alarmTime->time()), QDateTime(QDate(2001, 3, 7), QTime(8, 0)));
+    EXPECT_EQ(offset->currentText(), u"1 hour before"_s);
+}
+
+TEST_F(TaskDialogTest, AStoredAlarmOpensWithTheOffsetItHas)
+{
+    const struct {
+        QString dueTime;
+        QString alarm;
+        QString offset;
+    } cases[] = {
+        {u"17:00"_s, u"2001-03-05 16:45:00"_s, u"15 minutes before"_s},
+        {u"17:00"_s, u"2001-03-04 17:00:00"_s, u"1 day before"_s},
+        {u"17:00"_s, u"2001-03-05 17:00:00"_s, u"At the due time"_s},
+        {u"17:00"_s, u"2001-03-05 16:50:00"_s, u"At a time I choose"_s},
+        {u"17:00"_s, u"2001-03-05 17:05:00"_s, u"At a time I choose"_s},
+        {QString(), u"2001-03-04 23:30:00"_s, u"30 minutes before"_s},
+        {QString(), u"2001-03-05 08:00:00"_s, u"At a time I choose"_s},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.alarm.toStdString());
+        file.exec(u"DELETE FROM tAlarme"_s);
+        addAlarm(7, c.alarm);
+        CTaskRow task = storedTask(true, 7);
+        task.dueTime = c.dueTime;
+        CTaskDialog dialog(&task, &file.db);
+        dialog.show();
+        EXPECT_EQ(control<QComboBox>(dialog, u"alarmOffset"_s)->currentText(), c.offset);
+        const QDateTime shown(control<QDateEdit>(dialog, u"alarmDate"_s)->date(),
+                              control<QTimeEdit>(dialog, u"alarmTime"_s)->time());
+        EXPECT_EQ(shown, QDateTime::fromString(c.alarm, u"yyyy-MM-dd HH:mm:ss"_s));
+        // Shown as it was, the alarm is left alone on OK.
+        dialog.accept();
+        dialog.writeAlarm();
+        EXPECT_EQ(alarmRows(), QStringList{u"7 "_s + c.alarm});
+    }
 }
 
 TEST_F(TaskDialogTest, PriorityArrowsStayWithinHighAndLow)
@@ -663,6 +801,8 @@ TEST_F(TaskDialogTest, EveryControlIsReachedByItsMnemonicAndByTab)
     run(dialog, [&](CTaskDialog &d) {
         ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
         EXPECT_EQ(QApplication::focusWidget(), control<QLineEdit>(d, u"taskText"_s));
+        // With the alarm ticked, every alarm control takes the focus.
+        click(d, u"alarmCheck"_s);
 
         const struct {
             Qt::Key key;
@@ -670,7 +810,7 @@ TEST_F(TaskDialogTest, EveryControlIsReachedByItsMnemonicAndByTab)
         } mnemonics[] = {
             {Qt::Key_P, u"projectTree"_s}, {Qt::Key_A, u"alarmCheck"_s},  {Qt::Key_R, u"priorityUpDown"_s},
             {Qt::Key_D, u"taskText"_s},    {Qt::Key_U, u"dueDateCheck"_s}, {Qt::Key_S, u"userCombo"_s},
-            {Qt::Key_I, u"dueTimeCheck"_s},
+            {Qt::Key_I, u"dueTimeCheck"_s}, {Qt::Key_W, u"alarmOffset"_s},
         };
         for (const auto &m : mnemonics) {
             QTest::keyClick(QApplication::focusWidget(), m.key, Qt::AltModifier);
@@ -678,11 +818,10 @@ TEST_F(TaskDialogTest, EveryControlIsReachedByItsMnemonicAndByTab)
             EXPECT_EQ(focus ? focus->objectName() : QString(), m.focused);
         }
 
-        click(d, u"alarmCheck"_s);
         control<QWidget>(d, u"projectTree"_s)->setFocus();
         const QStringList order = {u"priorityUpDown"_s, u"taskText"_s,  u"dueDateCheck"_s, u"dueDate"_s,
                                    u"dueTimeCheck"_s,   u"userCombo"_s,      u"description"_s, u"alarmCheck"_s,  u"alarmDate"_s,
-                                   u"alarmTime"_s,      u"okButton"_s,  u"cancelButton"_s, u"checkTaskButton"_s,
+                                   u"alarmTime"_s,      u"alarmOffset"_s, u"okButton"_s,  u"cancelButton"_s, u"checkTaskButton"_s,
                                    u"projectTree"_s};
         // Tab also walks through the sections of a date or a time before it
         // leaves the editor; a control is listed once however many it takes.
