@@ -8,8 +8,10 @@
 #include "store/cclock.h"
 #include "store/cgendatabase.h"
 #include "store/chousekeeping.h"
+#include "support/benchclock.h"
 #include "support/benchmain.h"
 #include "support/datagenerator.h"
+#include "support/rawsqlite.h"
 
 #include <QApplication>
 #include <QDir>
@@ -20,7 +22,6 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -37,16 +38,6 @@ constexpr int userCount = 200;
 constexpr int eventCount = 20000;
 constexpr int logCount = 50000;
 
-void exec(sqlite3 *db, const QString &sql)
-{
-    char *message = nullptr;
-    if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &message) != SQLITE_OK) {
-        const std::string text = message ? message : "unknown error";
-        sqlite3_free(message);
-        throw std::runtime_error(text + ": " + sql.toStdString());
-    }
-}
-
 QString numbers(int count)
 {
     return u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "_s.arg(count);
@@ -62,42 +53,36 @@ public:
         : m_source(m_dir.filePath(u"large.plv"_s))
         , m_work(m_dir.filePath(u"work.plv"_s))
     {
-        if (!QFile::copy(QStringLiteral(PLENVO_BIN_DIR "/plenvo.plh"), m_source))
-            throw std::runtime_error("template missing");
-        QFile::setPermissions(m_source, QFile::ReadOwner | QFile::WriteOwner);
+        copyDataFile(QStringLiteral(PLENVO_BIN_DIR "/plenvo.plh"), m_source);
         sqlite3 *db = nullptr;
         sqlite3_open(m_source.toUtf8().constData(), &db);
-        exec(db, u"BEGIN"_s);
-        exec(db, numbers(projectCount) + u"INSERT INTO tProjet (ID, Nom, MaxTaches, UpProjet)"
-                                         u" SELECT i, 'Project ' || i, 0, CASE WHEN i > 100 THEN i % 100 + 1 ELSE 0 END FROM n"_s);
-        exec(db, numbers(userCount) + u"INSERT INTO tCollaborateur (ID, Nom, Initiales) SELECT i, 'User ' || i, 'u' || i FROM n"_s);
-        exec(db, numbers(taskCount + eventCount) + u"INSERT INTO tAlarme (ID, DateAlarme, Periode, Parametre)"
-                                                   u" SELECT i, '2001-05-03 09:00:00', 0, 0 FROM n WHERE i % 5 = 0"_s);
-        exec(db, numbers(taskCount) + u"INSERT INTO tTache (Numero, Tache, Description, Projet, Importance, Qui,"
-                                      u" DateCreate, Quand, Status, UpProjet, Alarme)"
-                                      u" SELECT i, 'Task number ' || i, 'Some words about task ' || i || ' to make it real',"
-                                      u" i % 1000 + 1, i % 3 + 1, i % 200 + 1, '2001-04-01 00:00:00', '2001-05-' || (i % 28 + 1),"
-                                      u" CASE WHEN i % 10 = 0 THEN 2 ELSE 1 END, (i % 1000) % 100 + 1,"
-                                      u" CASE WHEN i % 5 = 0 THEN i ELSE 0 END FROM n"_s);
-        exec(db, numbers(eventCount) + u"INSERT INTO tEvent (Event, Description, Importance, Qui, Quand, Alarme, Temps)"
-                                       u" SELECT 'Event ' || i, '', 2, i % 200 + 1, '2001-06-' || (i % 28 + 1),"
-                                       u" CASE WHEN i % 5 = 0 THEN %1 + i ELSE 0 END, '10:00' FROM n"_s.arg(taskCount));
-        exec(db, numbers(logCount) + u"INSERT INTO tLogTache (Numero, Tache, Description, Projet, Importance, Qui,"
-                                     u" DateCreate, Quand, Status, UpProjet)"
-                                     u" SELECT i, 'Old task ' || i, '', i % 1000 + 1, 2, i % 200 + 1,"
-                                     u" '2000-01-01 00:00:00', '2001-0' || (i % 4 + 1) || '-10', 2, 1 FROM n"_s);
-        exec(db, u"COMMIT"_s);
+        rawExec(db, u"BEGIN"_s);
+        rawExec(db, numbers(projectCount) + u"INSERT INTO tProjet (ID, Nom, MaxTaches, UpProjet)"
+                                            u" SELECT i, 'Project ' || i, 0, CASE WHEN i > 100 THEN i % 100 + 1 ELSE 0 END FROM n"_s);
+        rawExec(db, numbers(userCount) + u"INSERT INTO tCollaborateur (ID, Nom, Initiales) SELECT i, 'User ' || i, 'u' || i FROM n"_s);
+        rawExec(db, numbers(taskCount + eventCount) + u"INSERT INTO tAlarme (ID, DateAlarme, Periode, Parametre)"
+                                                      u" SELECT i, '2001-05-03 09:00:00', 0, 0 FROM n WHERE i % 5 = 0"_s);
+        rawExec(db, numbers(taskCount) + u"INSERT INTO tTache (Numero, Tache, Description, Projet, Importance, Qui,"
+                                         u" DateCreate, Quand, Status, UpProjet, Alarme)"
+                                         u" SELECT i, 'Task number ' || i, 'Some words about task ' || i || ' to make it real',"
+                                         u" i % 1000 + 1, i % 3 + 1, i % 200 + 1, '2001-04-01 00:00:00', '2001-05-' || (i % 28 + 1),"
+                                         u" CASE WHEN i % 10 = 0 THEN 2 ELSE 1 END, (i % 1000) % 100 + 1,"
+                                         u" CASE WHEN i % 5 = 0 THEN i ELSE 0 END FROM n"_s);
+        rawExec(db, numbers(eventCount) + u"INSERT INTO tEvent (Event, Description, Importance, Qui, Quand, Alarme, Temps)"
+                                          u" SELECT 'Event ' || i, '', 2, i % 200 + 1, '2001-06-' || (i % 28 + 1),"
+                                          u" CASE WHEN i % 5 = 0 THEN %1 + i ELSE 0 END, '10:00' FROM n"_s.arg(taskCount));
+        rawExec(db, numbers(logCount) + u"INSERT INTO tLogTache (Numero, Tache, Description, Projet, Importance, Qui,"
+                                        u" DateCreate, Quand, Status, UpProjet)"
+                                        u" SELECT i, 'Old task ' || i, '', i % 1000 + 1, 2, i % 200 + 1,"
+                                        u" '2000-01-01 00:00:00', '2001-0' || (i % 4 + 1) || '-10', 2, 1 FROM n"_s);
+        rawExec(db, u"COMMIT"_s);
         sqlite3_close(db);
     }
 
     /// A fresh copy of the large file, for one copy to log.
     QString freshCopy() const
     {
-        QFile::remove(m_work);
-        QFile::remove(m_work + u"-journal"_s);
-        if (!QFile::copy(m_source, m_work))
-            throw std::runtime_error("cannot copy the large file");
-        QFile::setPermissions(m_work, QFile::ReadOwner | QFile::WriteOwner);
+        copyDataFile(m_source, m_work);
         return m_work;
     }
 
@@ -111,14 +96,6 @@ const Fixture &fixture()
 {
     static const Fixture f;
     return f;
-}
-
-template<typename Work>
-double secondsOf(Work &&work)
-{
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 /// Each iteration copies to the log on a fresh copy of the file with SQLite
@@ -136,8 +113,8 @@ void BM_CopyToLog(benchmark::State &state)
     for (auto _ : state) {
         sqlite3 *db = nullptr;
         sqlite3_open_v2(fixture().freshCopy().toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-        exec(db, u"PRAGMA quick_check"_s);   // the file read through once, as the open below does
-        raw += secondsOf([&] { exec(db, u"BEGIN IMMEDIATE; "_s + copy + u" COMMIT"_s); });
+        rawExec(db, u"PRAGMA quick_check"_s);   // the file read through once, as the open below does
+        raw += wallTimeOf([&] { rawExec(db, u"BEGIN IMMEDIATE; "_s + copy + u" COMMIT"_s); });
         sqlite3_close(db);
 
         CDbError error;
@@ -146,7 +123,7 @@ void BM_CopyToLog(benchmark::State &state)
         if (!plenvo.OpenDatabase(fixture().freshCopy()))
             qFatal("Cannot open the copy of the log file");
         bool copied = false;
-        const double once = secondsOf([&] { copied = CHousekeeping(plenvo).CopyToLog(); });
+        const double once = wallTimeOf([&] { copied = CHousekeeping(plenvo).CopyToLog(); });
         if (!copied)
             state.SkipWithError(error.message().toUtf8().constData());
         plenvo.CloseDatabase();
@@ -201,14 +178,14 @@ void BM_OpenLogList(benchmark::State &state)
     sqlite3_prepare_v2(rawDb, sql.constData(), -1, &stmt, nullptr);
     double ours = 0, raw = 0;
     for (auto _ : state) {
-        raw += secondsOf([&] {
+        raw += wallTimeOf([&] {
             while (sqlite3_step(stmt) == SQLITE_ROW) {
                 for (int i = 0; i < 8; ++i)
                     benchmark::DoNotOptimize(sqlite3_column_text(stmt, i));
             }
             sqlite3_reset(stmt);
         });
-        const double once = secondsOf([&] {
+        const double once = wallTimeOf([&] {
             if (!log->Activate())
                 state.SkipWithError(error.message().toUtf8().constData());
         });

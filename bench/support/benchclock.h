@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <ctime>
 #include <functional>
 
@@ -18,4 +19,12 @@ inline double cpuTimeOf(const std::function<void()> &work)
     const double start = cpuSeconds();
     work();
     return cpuSeconds() - start;
+}
+
+/// The time work takes on the clock, in seconds.
+inline double wallTimeOf(const std::function<void()> &work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }

@@ -1,9 +1,33 @@
 #include "rawsqlite.h"
 
+#include <QFile>
+
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <stdexcept>
+#include <string>
+
 using namespace Qt::StringLiterals;
+
+void rawExec(sqlite3 *db, const QString &sql)
+{
+    char *message = nullptr;
+    if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &message) != SQLITE_OK) {
+        const std::string text = message ? message : "unknown error";
+        sqlite3_free(message);
+        throw std::runtime_error(text + ": " + sql.toStdString());
+    }
+}
+
+void copyDataFile(const QString &source, const QString &target)
+{
+    QFile::remove(target);
+    QFile::remove(target + u"-journal"_s);
+    if (!QFile::copy(source, target))
+        throw std::runtime_error("cannot copy " + source.toStdString());
+    QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
+}
 
 int rawRead(sqlite3_stmt *stmt)
 {

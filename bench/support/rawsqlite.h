@@ -18,6 +18,14 @@ int rawRead(sqlite3 *db, const QString &sql);
 /// condition (none when empty), as the list pane counts them.
 QString headerCountsSql(const QString &condition = QString());
 
+/// Runs sql on db with SQLite alone; throws std::runtime_error with the
+/// engine's message when it fails.
+void rawExec(sqlite3 *db, const QString &sql);
+
+/// Replaces target (and its journal) by a copy of the data file source that
+/// its owner may write; throws std::runtime_error when it cannot.
+void copyDataFile(const QString &source, const QString &target);
+
 /// Statements prepared once on a raw connection, by their text.
 class RawStatements
 {

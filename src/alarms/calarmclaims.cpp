@@ -1,10 +1,14 @@
 #include "calarmclaims.h"
 
 #include "store/cgendatabase.h"
+#include "store/cgenrecordset.h"
 #include "store/ctransaction.h"
 
 #include <QCoreApplication>
 #include <QSysInfo>
+
+#include <algorithm>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -33,59 +37,99 @@ bool CAlarmClaims::hasClaimsTable()
     return m_db.Exists(u"SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'tAlarmClaim'"_s) == 1;
 }
 
-int CAlarmClaims::freshClaim(int alarmId, const QString &alarmTime, const QDateTime &now)
+bool CAlarmClaims::readFreshClaims(const QDateTime &now, QHash<int, QString> &fresh)
 {
+    fresh.clear();
+    std::unique_ptr<CGenRecordSet> rs;
     // A claim a little ahead of now comes from a machine whose clock is ahead.
-    return m_db.Exists(u"SELECT 1 FROM tAlarmClaim WHERE Alarme = %1 AND DateAlarme = %2 AND ClaimedAt > %3 "
-                       "AND ClaimedAt < %4"_s.arg(alarmId)
-                           .arg(CGenDatabase::quote(alarmTime))
-                           .arg(now.toSecsSinceEpoch() - staleSeconds)
-                           .arg(now.toSecsSinceEpoch() + clockSkewSeconds));
+    if (!m_db.OpenRecordset(rs, u"SELECT Alarme, DateAlarme FROM tAlarmClaim WHERE ClaimedAt > ? AND ClaimedAt < ?"_s,
+                            {now.toSecsSinceEpoch() - staleSeconds, now.toSecsSinceEpoch() + clockSkewSeconds}))
+        return false;
+    while (m_db.Next(rs.get()))
+        fresh.insert(rs->GetFieldInt(0), rs->GetField(1));
+    return true;
+}
+
+bool CAlarmClaims::stillDue(const Moment &alarm)
+{
+    std::unique_ptr<CGenRecordSet> rs;
+    return m_db.OpenFirst(rs,
+                          u"SELECT 1 FROM tAlarme WHERE tAlarme.ID = ? AND tAlarme.DateAlarme = ? AND "
+                          "(EXISTS (SELECT 1 FROM tTache WHERE tTache.Alarme = tAlarme.ID AND tTache.Status = 1) "
+                          "OR EXISTS (SELECT 1 FROM tEvent WHERE tEvent.Alarme = tAlarme.ID))"_s,
+                          {alarm.alarmId, alarm.alarmTime})
+        == 1;
+}
+
+QList<bool> CAlarmClaims::claimAll(const QList<Moment> &alarms, const QDateTime &now)
+{
+    QList<bool> claimed(alarms.size(), false);
+    if (alarms.isEmpty())
+        return claimed;
+    if (!hasClaimsTable()) {
+        claimed.fill(true);
+        return claimed;
+    }
+    const auto freshFor = [](const QHash<int, QString> &fresh, const Moment &alarm) {
+        const auto found = fresh.constFind(alarm.alarmId);
+        return found != fresh.cend() && found->compare(alarm.alarmTime, Qt::CaseInsensitive) == 0;
+    };
+    // Most checks find their alarms claimed by the program that started
+    // them: that needs no write lock.
+    QHash<int, QString> fresh;
+    if (!readFreshClaims(now, fresh))
+        return claimed;
+    if (std::all_of(alarms.cbegin(), alarms.cend(), [&](const Moment &alarm) { return freshFor(fresh, alarm); }))
+        return claimed;
+
+    const qint64 seconds = now.toSecsSinceEpoch();
+    const bool stored = runInTransaction(m_db, [&] {
+        claimed.fill(false);
+        // Looked at again under the write lock: another program may have
+        // claimed them, or their alarm programs taken them, since they were read.
+        if (!readFreshClaims(now, fresh))
+            return false;
+        if (!m_db.Execute(u"DELETE FROM tAlarmClaim WHERE ClaimedAt < %1 OR ClaimedAt > %2"_s
+                              .arg(seconds - forgottenAfterSeconds)
+                              .arg(seconds + forgottenAfterSeconds)))
+            return false;
+        std::unique_ptr<CGenRecordSet> rs;
+        for (qsizetype i = 0; i < alarms.size(); ++i) {
+            const Moment &alarm = alarms.at(i);
+            if (freshFor(fresh, alarm) || !stillDue(alarm))
+                continue;
+            // Bound, so that one prepared statement stores every claim.
+            if (!m_db.OpenRecordset(rs,
+                                    u"INSERT OR REPLACE INTO tAlarmClaim (Alarme, DateAlarme, ClaimedAt, Claimant) "
+                                    "VALUES (?, ?, ?, ?)"_s,
+                                    {alarm.alarmId, alarm.alarmTime, seconds, m_claimant}))
+                return false;
+            // An alarm listed twice is claimed once.
+            fresh.insert(alarm.alarmId, alarm.alarmTime);
+            claimed[i] = true;
+        }
+        return true;
+    });
+    // Claims whose transaction did not commit were never made.
+    if (!stored)
+        claimed.fill(false);
+    return claimed;
 }
 
 bool CAlarmClaims::claim(int alarmId, const QString &alarmTime, const QDateTime &now)
 {
-    if (!hasClaimsTable())
-        return true;
-    // Most checks find the alarm claimed by the program that started it:
-    // that needs no write lock.
-    if (freshClaim(alarmId, alarmTime, now) != 0)
-        return false;
-
-    bool claimed = false;
-    const bool stored = runInTransaction(m_db, [&] {
-        claimed = false;
-        // Looked at again under the write lock: another program may have
-        // claimed it, or its alarm program taken it, since it was read.
-        if (freshClaim(alarmId, alarmTime, now) != 0)
-            return true;
-        const int due = m_db.Exists(u"SELECT 1 FROM tAlarme WHERE tAlarme.ID = %1 AND tAlarme.DateAlarme = %2 AND "
-                                    "(EXISTS (SELECT 1 FROM tTache WHERE tTache.Alarme = tAlarme.ID AND "
-                                    "tTache.Status = 1) OR EXISTS (SELECT 1 FROM tEvent WHERE tEvent.Alarme = "
-                                    "tAlarme.ID))"_s.arg(alarmId)
-                                        .arg(CGenDatabase::quote(alarmTime)));
-        if (due != 1)
-            return true;
-        const qint64 seconds = now.toSecsSinceEpoch();
-        claimed = m_db.Execute(u"DELETE FROM tAlarmClaim WHERE ClaimedAt < %1 OR ClaimedAt > %2; "
-                               "INSERT OR REPLACE INTO tAlarmClaim (Alarme, DateAlarme, ClaimedAt, Claimant) "
-                               "VALUES (%3, %4, %5, %6)"_s.arg(seconds - forgottenAfterSeconds)
-                                   .arg(seconds + forgottenAfterSeconds)
-                                   .arg(alarmId)
-                                   .arg(CGenDatabase::quote(alarmTime))
-                                   .arg(seconds)
-                                   .arg(CGenDatabase::quote(m_claimant)))
-            != 0;
-        return claimed;
-    });
-    // A claim whose transaction did not commit was never made.
-    return stored && claimed;
+    return claimAll({{alarmId, alarmTime}}, now).constFirst();
 }
 
-void CAlarmClaims::release(int alarmId)
+void CAlarmClaims::release(const QList<int> &alarmIds)
 {
+    if (alarmIds.isEmpty() || !hasClaimsTable())
+        return;
+    QStringList ids;
+    ids.reserve(alarmIds.size());
+    for (const int id : alarmIds)
+        ids.append(QString::number(id));
     // A claim left behind is forgotten once it is old; a failure is in the
     // database's error report.
-    if (hasClaimsTable())
-        static_cast<void>(m_db.DeleteWhere(u"tAlarmClaim"_s, u"Alarme = %1 AND Claimant = %2"_s.arg(alarmId).arg(CGenDatabase::quote(m_claimant))));
+    static_cast<void>(m_db.DeleteWhere(u"tAlarmClaim"_s, u"Alarme IN (%1) AND Claimant = %2"_s.arg(ids.join(u','), CGenDatabase::quote(m_claimant))));
 }

@@ -124,6 +124,7 @@ void CAlarmScheduler::CheckAlarms()
                           now, due))
         return;
     m_readValid = true;
+    keepClaimed(due, now);
     startWindows(due, now);
     unlinkFinishedTasks();
 }
@@ -164,17 +165,32 @@ bool CAlarmScheduler::collectDueAlarms(const QString &sql, const QDateTime &now,
         const auto recent = m_recentStarts.constFind(startKey(alarmIdText));
         if (recent != m_recentStarts.cend() && recent->alarmTime == alarmTimeText)
             continue;
-        if (!m_claims->claim(m_rs->GetFieldInt(0), alarmTimeText, now)) {
-            // Another program's claim passes on once it is stale.
-            const QDateTime claimEnds = now.addSecs(CAlarmClaims::staleSeconds);
-            if (!m_nextMoment.isValid() || claimEnds < m_nextMoment)
-                m_nextMoment = claimEnds;
-            continue;
-        }
         due.append({alarmIdText, alarmTimeText});
     }
     m_rs.reset();
     return true;
+}
+
+void CAlarmScheduler::keepClaimed(QList<DueAlarm> &due, const QDateTime &now)
+{
+    QList<CAlarmClaims::Moment> moments;
+    moments.reserve(due.size());
+    for (const DueAlarm &alarm : due)
+        moments.append({CGenRecordSet::toInt(alarm.idText), alarm.timeText});
+    const QList<bool> claimed = m_claims->claimAll(moments, now);
+    QList<DueAlarm> kept;
+    for (qsizetype i = 0; i < due.size(); ++i) {
+        if (claimed.at(i))
+            kept.append(due.at(i));
+    }
+    const bool allClaimed = kept.size() == due.size();
+    due = std::move(kept);
+    if (allClaimed)
+        return;
+    // Another program's claim passes on once it is stale.
+    const QDateTime claimEnds = now.addSecs(CAlarmClaims::staleSeconds);
+    if (!m_nextMoment.isValid() || claimEnds < m_nextMoment)
+        m_nextMoment = claimEnds;
 }
 
 void CAlarmScheduler::startWindows(const QList<DueAlarm> &due, const QDateTime &now)
@@ -182,13 +198,12 @@ void CAlarmScheduler::startWindows(const QList<DueAlarm> &due, const QDateTime &
     if (due.isEmpty())
         return;
     // A start that failed gives up its claim and is tried again at the next check.
+    QList<int> notStarted;
     const auto remember = [&](bool started, const DueAlarm &alarm) {
-        if (started) {
+        if (started)
             m_recentStarts.insert(startKey(alarm.idText), {alarm.timeText, now});
-            return;
-        }
-        m_claims->release(CGenRecordSet::toInt(alarm.idText));
-        m_nextMoment = now;
+        else
+            notStarted.append(CGenRecordSet::toInt(alarm.idText));
     };
     // The windows still open count however long ago they were opened.
     const QList<CAlarmWindow> open = m_launcher->openWindows();
@@ -201,11 +216,15 @@ void CAlarmScheduler::startWindows(const QList<DueAlarm> &due, const QDateTime &
         const bool started = startAlarmProgram(alarmListMarker(), 0);
         for (const DueAlarm &alarm : due)
             remember(started, alarm);
-        return;
+    } else {
+        int position = 0;
+        for (const DueAlarm &alarm : due)
+            remember(startAlarmProgram(alarm.idText, position++), alarm);
     }
-    int position = 0;
-    for (const DueAlarm &alarm : due)
-        remember(startAlarmProgram(alarm.idText, position++), alarm);
+    if (notStarted.isEmpty())
+        return;
+    m_claims->release(notStarted);
+    m_nextMoment = now;
 }
 
 bool CAlarmScheduler::startAlarmProgram(const QString &alarmIdText, int position)

@@ -38,9 +38,9 @@ public:
 
     /// Starts the alarm program for every due alarm of an open task or of an
     /// event (except the alarm being edited in a dialog), then unlinks the
-    /// alarms of finished tasks. Each alarm is claimed in the file before its
-    /// program is started (CAlarmClaims), so that of several programs with
-    /// the file open one only starts it. Each claimed alarm gets a window of
+    /// alarms of finished tasks. The due alarms are claimed in the file, all
+    /// in one transaction, before their programs are started (CAlarmClaims),
+    /// so that of several programs with the file open one only starts each. Each claimed alarm gets a window of
     /// its own, unless that would make more than mostSingleWindows alarm
     /// windows open at once (the programs started that have not ended), or
     /// the window that lists this file's alarms is open: then one program is
@@ -73,10 +73,13 @@ private:
     /// Whether the alarms must be read again: the file was written, the
     /// edited alarm changed, or a known moment has come.
     bool mustRead(const QDateTime &now);
-    /// Adds the due alarms of one statement that this program could claim to
+    /// Adds the due alarms of one statement that were not started lately to
     /// due, and moves m_nextMoment to the earliest alarm after now; false
     /// when the statement could not be run.
     bool collectDueAlarms(const QString &sql, const QDateTime &now, QList<DueAlarm> &due);
+    /// Claims the alarms of due in one transaction and drops from due those
+    /// this program may not start.
+    void keepClaimed(QList<DueAlarm> &due, const QDateTime &now);
     void startWindows(const QList<DueAlarm> &due, const QDateTime &now);
     /// Starts the program for one alarm; false when the start failed.
     bool startAlarmProgram(const QString &alarmIdText, int position);

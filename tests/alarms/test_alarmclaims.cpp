@@ -6,6 +6,7 @@
 #include "appstate/cappstate.h"
 #include "qstringprinter.h"
 #include "scriptedprompt.h"
+#include "store/alarmlistmarker.h"
 #include "store/cclock.h"
 #include "testdatafile.h"
 
@@ -16,6 +17,7 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 using namespace Qt::StringLiterals;
 
@@ -57,6 +59,30 @@ protected:
     {
         file.exec(u"INSERT INTO tAlarme (ID, DateAlarme, Periode, Parametre) VALUES (%1, '%2', 0, 0)"_s.arg(id).arg(when));
         file.exec(u"INSERT INTO tTache (ID, Tache, Status, Alarme) VALUES (%1, 'Task %1', 1, %1)"_s.arg(id));
+    }
+
+    /// count due alarms, of tasks and events in turn, with ids from 1.
+    void addDueAlarms(int count)
+    {
+        file.exec(u"BEGIN"_s);
+        for (int id = 1; id <= count; ++id) {
+            file.exec(u"INSERT INTO tAlarme (ID, DateAlarme, Periode, Parametre) VALUES (%1, '2024-05-01 09:00:00', 0, 0)"_s.arg(id));
+            if (id % 2)
+                file.exec(u"INSERT INTO tTache (ID, Tache, Status, Alarme) VALUES (%1, 'T', 1, %1)"_s.arg(id));
+            else
+                file.exec(u"INSERT INTO tEvent (ID, Event, Quand, Alarme) VALUES (%1, 'E', '2024-05-01', %1)"_s.arg(id));
+        }
+        file.exec(u"COMMIT"_s);
+    }
+
+    /// Counts the commits of db's connection into counter; null stops counting.
+    static void countCommits(CGenDatabase &db, int *counter)
+    {
+        const auto count = [](void *into) {
+            ++*static_cast<int *>(into);
+            return 0;
+        };
+        sqlite3_commit_hook(db.handle(), counter ? +count : nullptr, counter);
     }
 
     TestDataFile file;
@@ -131,6 +157,65 @@ TEST_F(AlarmClaimsTest, AlarmTakenMeanwhileIsNotClaimed)
     EXPECT_TRUE(claims.claim(1, u"2024-05-01 09:00:00"_s, fixedNow));
     EXPECT_EQ(file.value(u"SELECT Claimant FROM tAlarmClaim WHERE Alarme = 1"_s), u"second"_s);
     EXPECT_FALSE(CAlarmClaims(file.db, u"first"_s).claim(1, u"2024-05-01 09:00:00"_s, fixedNow.addSecs(59)));
+}
+
+TEST_F(AlarmClaimsTest, ThousandsOfDueAlarmsAreClaimedInOneCommit)
+{
+    const int count = 5000;
+    addDueAlarms(count);
+    int commits[2] = {0, 0};
+    countCommits(file.db, &commits[0]);
+    countCommits(otherDb, &commits[1]);
+    first.CheckAlarms();
+    second.CheckAlarms();
+    countCommits(file.db, nullptr);
+    countCommits(otherDb, nullptr);
+
+    EXPECT_EQ(commits[0], 1) << "one write transaction for every claim";
+    EXPECT_EQ(commits[1], 0) << "the second program found them claimed without taking the write lock";
+    EXPECT_EQ(file.intValue(u"SELECT count(DISTINCT Alarme) FROM tAlarmClaim WHERE Claimant = '%1'"_s
+                                .arg(CAlarmClaims::defaultClaimant())),
+              count);
+    EXPECT_EQ(file.intValue(u"SELECT count(*) FROM tAlarmClaim"_s), count);
+    EXPECT_EQ(firstLauncher.takeIds(), QStringList{alarmListMarker()}) << "one window lists them all";
+    EXPECT_EQ(secondLauncher.takeIds(), QStringList());
+}
+
+TEST_F(AlarmClaimsTest, AFailedListWindowGivesEveryClaimUpInOneCommit)
+{
+    const int count = 300;
+    addDueAlarms(count);
+    firstLauncher.failing = true;
+    int commits = 0;
+    countCommits(file.db, &commits);
+    first.CheckAlarms();
+    countCommits(file.db, nullptr);
+    EXPECT_EQ(firstLauncher.takeIds(), QStringList{alarmListMarker()});
+    EXPECT_EQ(commits, 2) << "the claims, then their release";
+    EXPECT_EQ(file.intValue(u"SELECT count(*) FROM tAlarmClaim"_s), 0);
+    static_cast<ScriptedPrompt *>(appState().prompt)->messages.clear();
+    second.CheckAlarms();
+    EXPECT_EQ(secondLauncher.takeIds(), QStringList{alarmListMarker()}) << "at once, not a minute later";
+    EXPECT_EQ(file.intValue(u"SELECT count(*) FROM tAlarmClaim"_s), count);
+}
+
+TEST_F(AlarmClaimsTest, ABusyFileClaimsNothingUntilItIsFree)
+{
+    addTaskAlarm(1, u"2024-05-01 09:00:00"_s);
+    addTaskAlarm(2, u"2024-05-01 09:30:00"_s);
+    file.db.setBusyTimeout(20);
+    // Another program writes the file all through the first check.
+    ASSERT_TRUE(otherDb.Execute(u"BEGIN IMMEDIATE"_s));
+    first.CheckAlarms();
+    EXPECT_EQ(firstLauncher.takeIds(), QStringList()) << "no alarm is started without its claim";
+    ASSERT_TRUE(otherDb.Execute(u"UPDATE tTache SET Tache = 'Renamed' WHERE ID = 2"_s));
+    ASSERT_TRUE(otherDb.Execute(u"COMMIT"_s));
+    EXPECT_EQ(file.intValue(u"SELECT count(*) FROM tAlarmClaim"_s), 0);
+
+    // The file was written meanwhile: the next check reads and claims again.
+    first.CheckAlarms();
+    EXPECT_EQ(firstLauncher.takeIds(), QStringList({u"1"_s, u"2"_s}));
+    static_cast<ScriptedPrompt *>(appState().prompt)->messages.clear();
 }
 
 /// How often the programs of the test check their alarms (5 s otherwise).
