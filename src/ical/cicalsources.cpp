@@ -1,5 +1,6 @@
 #include "cicalsources.h"
 
+#include <iterator>
 
 using namespace Qt::StringLiterals;
 
@@ -8,6 +9,66 @@ namespace {
 QString keyOf(const QString &recurrence)
 {
     return recurrence.isNull() ? u""_s : recurrence;
+}
+
+// A kept text names its UID at least once, and the row's key holds it
+// already: each time the UID stands in the text, the mark byte UidMark
+// stands for it. The lines most texts hold stand as a byte of their own
+// likewise, replaced in the order of this list and put back in the
+// opposite one. A text holding a control byte besides tab and line ends
+// is kept as it is, after a byte that says so; a kept text with neither
+// byte in front predates the marks.
+constexpr char UidMark = '\x01';
+constexpr char AsItCame = '\x02';
+struct Word {
+    char mark;
+    const char *text;
+};
+constexpr Word Words[] = {
+    {'\x03', "BEGIN:VTODO\r\n"},
+    {'\x04', "END:VTODO\r\n"},
+    {'\x05', "BEGIN:VEVENT\r\n"},
+    {'\x06', "END:VEVENT\r\n"},
+    {'\x07', "\r\nDESCRIPTION:@@plenvo-digest:"},
+    {'\x08', "\r\nDTSTAMP:"},
+    {'\x0b', "\r\nSUMMARY:"},
+    {'\x0c', "\r\nPRIORITY:"},
+    {'\x0e', "\r\nDUE;VALUE=DATE:"},
+    {'\x0f', "\r\nSTATUS:NEEDS-ACTION\r\n"},
+    {'\x10', "\r\nCATEGORIES:"},
+    {'\x11', "\r\nDTSTART"},
+    {'\x12', "BEGIN:VALARM\r\n"},
+    {'\x13', "END:VALARM\r\n"},
+};
+
+bool holdsControlBytes(const QByteArray &text)
+{
+    for (const char c : text)
+        if (uchar(c) < 0x20 && c != '\t' && c != '\n' && c != '\r')
+            return true;
+    return false;
+}
+
+QByteArray shortened(const QByteArray &text, const QByteArray &uid)
+{
+    if (holdsControlBytes(text))
+        return AsItCame + text;
+    QByteArray kept = QByteArray(text).replace(uid, QByteArray(1, UidMark));
+    for (const Word &word : Words)
+        kept.replace(word.text, QByteArray(1, word.mark));
+    return UidMark + kept;
+}
+
+QByteArray restored(const QByteArray &kept, const QByteArray &uid)
+{
+    if (kept.startsWith(AsItCame))
+        return kept.mid(1);
+    if (!kept.startsWith(UidMark))
+        return kept;
+    QByteArray text = kept.mid(1);
+    for (auto word = std::rbegin(Words); word != std::rend(Words); ++word)
+        text.replace(word->mark, word->text);
+    return text.replace(UidMark, uid);
 }
 
 } // namespace
@@ -34,9 +95,9 @@ QByteArray CIcalSources::find(const QString &uid, const QString &recurrence)
     CQuery &query = m_queries("SELECT Source FROM tIcalSource WHERE UID = ? AND Recurrence = ?");
     query.bind(1, uid);
     query.bind(2, keyOf(recurrence));
-    const QByteArray text = query.next() ? query.text(0).toUtf8() : QByteArray();
+    const QByteArray kept = query.next() ? query.text(0).toUtf8() : QByteArray();
     query.reset();
-    return text;
+    return restored(kept, uid.toUtf8());
 }
 
 bool CIcalSources::keep(const QString &uid, const QString &recurrence, const QByteArray &text)
@@ -46,7 +107,7 @@ bool CIcalSources::keep(const QString &uid, const QString &recurrence, const QBy
     CQuery &insert = m_queries("INSERT OR REPLACE INTO tIcalSource (UID, Recurrence, Source) VALUES (?, ?, ?)");
     insert.bind(1, uid);
     insert.bind(2, keyOf(recurrence));
-    insert.bind(3, QString::fromUtf8(text));
+    insert.bind(3, QString::fromUtf8(shortened(text, uid.toUtf8())));
     if (!insert.exec())
         return false;
     m_holdsAny = 1;

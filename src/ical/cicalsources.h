@@ -11,6 +11,8 @@ class CGenDatabase;
 /// tIcalSource), under the UID and recurrence the item is stored under in
 /// tIcalUid: a calendar object from a server, or a component of an imported
 /// file. Writing the item back starts from this text (see CIcalKeptText).
+/// The column holds the text with its UID and its most common lines
+/// standing as mark bytes; find() gives it back byte for byte.
 ///
 /// Every operation that writes belongs in the caller's transaction.
 class CIcalSources

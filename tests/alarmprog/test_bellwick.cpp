@@ -131,12 +131,12 @@ TEST_F(BellwickTest, ShowsTheSpanOfAnEventThatEnds)
         file.exec(u"DELETE FROM tEventEnd; INSERT INTO tEventEnd (Event, Jour, Temps) VALUES (1, %1); "
                   "UPDATE tEvent SET Alarme = %2 WHERE ID = 1"_s.arg(QLatin1StringView(c.end)).arg(eventAlarm));
         const BellwickResult result = run(eventAlarm, u"dump"_s);
-        EXPECT_EQ(result.value(u"eventTime"_s), c.shown);
+        EXPECT_EQ(result.value(u"eventTime"_s), localNames(c.shown));
     }
     // An all-day event of several days shows its first and last day.
     file.exec(u"UPDATE tEvent SET Temps = '', Alarme = %1 WHERE ID = 1; DELETE FROM tEventEnd; "
               "INSERT INTO tEventEnd (Event, Jour, Temps) VALUES (1, '2024-05-06', '')"_s.arg(eventAlarm));
-    EXPECT_EQ(run(eventAlarm, u"dump"_s).value(u"eventTime"_s), u"Thu, 02.May.2024 \u2013 Mon, 06.May.2024"_s);
+    EXPECT_EQ(run(eventAlarm, u"dump"_s).value(u"eventTime"_s), localNames(u"Thu, 02.May.2024 \u2013 Mon, 06.May.2024"_s));
 }
 
 TEST_F(BellwickTest, AcknowledgingDeletesTheAlarmOnly)

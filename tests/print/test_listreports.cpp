@@ -161,9 +161,9 @@ TEST_F(ListReports, EventReportsPrintTheEndOfAnEvent)
     open();
     ASSERT_TRUE(print(ListModeId::AllEvents));
     EXPECT_EQ(pdfLines(pdfPath()), QStringList({
-        u"Mon, 10.Jun.2024"_s,
+        localNames(u"Mon, 10.Jun.2024"_s),
         u"10:00 JD Meeting (until 11:30)"_s,
-        u"Tue, 11.Jun.2024"_s,
+        localNames(u"Tue, 11.Jun.2024"_s),
         u"JD Conference (until 2024-06-13)"_s,
     }));
     // The agenda prints the span and each day of the conference.

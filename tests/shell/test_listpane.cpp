@@ -200,7 +200,7 @@ TEST_F(ListPaneTest, AgendaHeaderShowsTheNextEvent)
     file.exec(u"INSERT INTO tEventEnd (Event, Jour, Temps) SELECT ID, Quand, '11:30' FROM tEvent "
               "WHERE Event = 'Dentist'"_s);
     ASSERT_TRUE(pane.UpdateHeader(4, QString()));
-    EXPECT_EQ(text(u"projectLine"_s), u"AS ( Sat, 19.Dec  08:30\u201311:30 ): Dentist"_s);
+    EXPECT_EQ(text(u"projectLine"_s), localNames(u"AS ( Sat, 19.Dec  08:30\u201311:30 ): Dentist"_s));
 }
 
 TEST_F(ListPaneTest, HeaderButtonsAndFilterFollowTheKindOfList)
