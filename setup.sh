@@ -31,6 +31,8 @@ if [ "$action" = test ]; then
     packages+=(desktop-file-utils appstream shared-mime-info libglib2.0-bin)
     # The notification tests start a session bus of their own.
     packages+=(dbus)
+    # CI checks the layout of the sources.
+    packages+=(clang-format)
 fi
 
 missing=()
