@@ -42,7 +42,8 @@ void BM_FillAllEvents(benchmark::State &state)
     CGenDatabase db(&error);
     sqlite3 *raw = nullptr;
     const QString &path = sharedDataFileOf(int(state.range(0)));
-    if (!db.OpenDatabase(path) || sqlite3_open_v2(path.toUtf8().constData(), &raw, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    if (!db.OpenDatabase(path)
+        || sqlite3_open_v2(path.toUtf8().constData(), &raw, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
         state.SkipWithError("the data file cannot be opened");
         sqlite3_close_v2(raw);
         return;
@@ -83,7 +84,9 @@ void BM_FillAllEvents(benchmark::State &state)
 BENCHMARK(BM_FillAllEvents)
     ->ArgsProduct({{1000, 10000, 100000}, {0, 1}})
     ->ArgNames({"tasks", "user"})
-    ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5);
 
 int main(int argc, char **argv)
 {

@@ -48,14 +48,21 @@ public:
         copyDataFile(QStringLiteral(PLENVO_BIN_DIR "/plenvo.plh"), m_source);
         sqlite3 *db = nullptr;
         sqlite3_open(m_source.toUtf8().constData(), &db);
-        const QString numbers = u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "_s.arg(count);
+        const QString numbers =
+            u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "_s.arg(count);
         rawExec(db, u"BEGIN"_s);
-        rawExec(db, numbers + u"INSERT INTO tAlarme (ID, DateAlarme, Periode, Parametre)"
-                              u" SELECT i, '2001-05-03 09:00:00', 0, 0 FROM n"_s);
-        rawExec(db, numbers + u"INSERT INTO tTache (ID, Numero, Tache, Status, Alarme)"
-                              u" SELECT i, i, 'Task ' || i, 1, i FROM n WHERE i % 2 = 1"_s);
-        rawExec(db, numbers + u"INSERT INTO tEvent (ID, Event, Quand, Alarme, Temps)"
-                              u" SELECT i, 'Event ' || i, '2001-05-03', i, '10:00' FROM n WHERE i % 2 = 0"_s);
+        rawExec(db,
+                numbers
+                    + u"INSERT INTO tAlarme (ID, DateAlarme, Periode, Parametre)"
+                      u" SELECT i, '2001-05-03 09:00:00', 0, 0 FROM n"_s);
+        rawExec(db,
+                numbers
+                    + u"INSERT INTO tTache (ID, Numero, Tache, Status, Alarme)"
+                      u" SELECT i, i, 'Task ' || i, 1, i FROM n WHERE i % 2 = 1"_s);
+        rawExec(db,
+                numbers
+                    + u"INSERT INTO tEvent (ID, Event, Quand, Alarme, Temps)"
+                      u" SELECT i, 'Event ' || i, '2001-05-03', i, '10:00' FROM n WHERE i % 2 = 0"_s);
         rawExec(db, u"COMMIT"_s);
         sqlite3_close(db);
     }
@@ -90,8 +97,10 @@ void BM_FirstAlarmCheck(benchmark::State &state)
         raw += wallTimeOf([&] {
             rawExec(db, u"BEGIN IMMEDIATE"_s);
             sqlite3_stmt *insert = nullptr;
-            sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO tAlarmClaim (Alarme, DateAlarme, ClaimedAt, Claimant) "
-                                   "VALUES (?, '2001-05-03 09:00:00', ?, 'raw')", -1, &insert, nullptr);
+            sqlite3_prepare_v2(db,
+                               "INSERT OR REPLACE INTO tAlarmClaim (Alarme, DateAlarme, ClaimedAt, Claimant) "
+                               "VALUES (?, '2001-05-03 09:00:00', ?, 'raw')",
+                               -1, &insert, nullptr);
             for (int id = 1; id <= count; ++id) {
                 sqlite3_bind_int(insert, 1, id);
                 sqlite3_bind_int64(insert, 2, CClock::now().toSecsSinceEpoch());
@@ -129,8 +138,14 @@ void BM_FirstAlarmCheck(benchmark::State &state)
     state.counters["claims"] = claims;
 }
 
-BENCHMARK(BM_FirstAlarmCheck)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)
-    ->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_FirstAlarmCheck)
+    ->Arg(5000)
+    ->Arg(50000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 } // namespace
 

@@ -85,14 +85,34 @@ void copySynced(benchmark::State &state)
     plainCopy(state, true);
 }
 
-BENCHMARK(backupCopied)->Name("Backup/copied")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)
-    ->Repetitions(7)->ReportAggregatesOnly(true);
-BENCHMARK(backupChecked)->Name("Backup/checked")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)
-    ->Repetitions(7)->ReportAggregatesOnly(true);
-BENCHMARK(copyOnly)->Name("Backup/copy")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)
-    ->Repetitions(7)->ReportAggregatesOnly(true);
-BENCHMARK(copySynced)->Name("Backup/copy+fsync")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)
-    ->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(backupCopied)
+    ->Name("Backup/copied")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(backupChecked)
+    ->Name("Backup/checked")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(copyOnly)
+    ->Name("Backup/copy")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(copySynced)
+    ->Name("Backup/copy+fsync")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true);
 
 } // namespace
 

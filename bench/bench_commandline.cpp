@@ -86,8 +86,8 @@ const char rawSql[] =
     "tProjet.ID LEFT JOIN tAlarme ON tTache.Alarme = tAlarme.ID JOIN path ON path.ID = tTache.Projet "
     "ORDER BY tTache.UpProjet, tTache.Projet, tTache.Status, tTache.Importance, tTache.Quand, tTache.Numero, "
     "tTache.ID";
-const char *const rawNames[] = {"type", "project", "number", "status", "priority", "due",
-                                "user", "alarm", "text", "created", "description"};
+const char *const rawNames[] = {"type", "project", "number", "status",  "priority",   "due",
+                                "user", "alarm",   "text",   "created", "description"};
 
 /// Opens the file with SQLite alone, runs rawSql and writes each row as a
 /// JSON object to out; the rows.
@@ -191,9 +191,9 @@ void BM_ListTodoAllJsonProcess(benchmark::State &state)
     const QProcessEnvironment sqliteEnvironment = ownEnvironment(sqliteHome);
     double listed = 0, raw = 0;
     for (auto _ : state) {
-        const double rawOnce = timedRun(u"sqlite3"_s, {u"-json"_s, u"-readonly"_s, u"-batch"_s, path,
-                                                      QString::fromLatin1(rawSql)},
-                                        sqliteEnvironment);
+        const double rawOnce =
+            timedRun(u"sqlite3"_s, {u"-json"_s, u"-readonly"_s, u"-batch"_s, path, QString::fromLatin1(rawSql)},
+                     sqliteEnvironment);
         const double once = timedRun(QStringLiteral(PLENVO_BIN_DIR "/plenvo"),
                                      {u"--list"_s, u"todo-all"_s, u"--format"_s, u"json"_s, path}, plenvoEnvironment);
         if (once < 0 || rawOnce < 0)

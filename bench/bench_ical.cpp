@@ -128,8 +128,7 @@ void firstExportPlenvo(benchmark::State &state)
 }
 
 /// The values of one task or event, as the export writes them.
-struct Item
-{
+struct Item {
     bool isEvent = false;
     QByteArray uid, summary, description, nickname, project, path, number, changed;
     int priority = 5;
@@ -155,9 +154,10 @@ std::vector<Item> itemsInMemory()
             projects.insert(int(p.integer(0)), p.text(1).toUtf8());
     }
     std::vector<Item> items;
-    CQuery tasks(db, "SELECT u.UID, t.Tache, t.Description, t.Importance, t.Qui, t.Projet, t.Numero, t.DateCreate, "
-                     "t.Quand, t.Status, a.DateAlarme FROM tTache t JOIN tIcalUid u ON u.Kind = 0 AND u.ItemID = t.ID "
-                     "LEFT JOIN tAlarme a ON a.ID = t.Alarme AND t.Alarme <> 0 ORDER BY t.ID");
+    CQuery tasks(db,
+                 "SELECT u.UID, t.Tache, t.Description, t.Importance, t.Qui, t.Projet, t.Numero, t.DateCreate, "
+                 "t.Quand, t.Status, a.DateAlarme FROM tTache t JOIN tIcalUid u ON u.Kind = 0 AND u.ItemID = t.ID "
+                 "LEFT JOIN tAlarme a ON a.ID = t.Alarme AND t.Alarme <> 0 ORDER BY t.ID");
     while (tasks.next()) {
         Item item;
         item.uid = tasks.text(0).toUtf8();
@@ -174,9 +174,10 @@ std::vector<Item> itemsInMemory()
         item.alarm = QDateTime::fromString(tasks.text(10), u"yyyy-MM-dd HH:mm:ss"_s);
         items.push_back(item);
     }
-    CQuery events(db, "SELECT u.UID, e.Event, e.Description, e.Importance, e.Qui, e.Quand, e.Temps, a.DateAlarme "
-                      "FROM tEvent e JOIN tIcalUid u ON u.Kind = 1 AND u.ItemID = e.ID "
-                      "LEFT JOIN tAlarme a ON a.ID = e.Alarme AND e.Alarme <> 0 ORDER BY e.ID");
+    CQuery events(db,
+                  "SELECT u.UID, e.Event, e.Description, e.Importance, e.Qui, e.Quand, e.Temps, a.DateAlarme "
+                  "FROM tEvent e JOIN tIcalUid u ON u.Kind = 1 AND u.ItemID = e.ID "
+                  "LEFT JOIN tAlarme a ON a.ID = e.Alarme AND e.Alarme <> 0 ORDER BY e.ID");
     while (events.next()) {
         Item item;
         item.isEvent = true;
@@ -237,8 +238,9 @@ void exportLibicalOnly(benchmark::State &state)
             } else {
                 if (item.day.isValid())
                     addDate(c.get(), icalproperty_new_due, item.day);
-                icalcomponent_add_property(c.get(), icalproperty_new_status(item.status == 1 ? ICAL_STATUS_NEEDSACTION
-                                                                                               : ICAL_STATUS_COMPLETED));
+                icalcomponent_add_property(c.get(),
+                                           icalproperty_new_status(item.status == 1 ? ICAL_STATUS_NEEDSACTION
+                                                                                    : ICAL_STATUS_COMPLETED));
                 if (item.status != 1)
                     icalcomponent_add_property(c.get(), icalproperty_new_completed(stamp));
                 icalcomponent_add_property(c.get(), icalproperty_new_categories(item.project.constData()));
@@ -366,18 +368,48 @@ void importLibicalParse(benchmark::State &state)
     state.counters["items"] = components;
 }
 
-BENCHMARK(exportPlenvo)->Name("Export/plenvo")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)
-    ->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(firstExportPlenvo)->Name("FirstExport/plenvo")->Unit(benchmark::kMillisecond)->UseRealTime()
-    ->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(exportLibicalOnly)->Name("Export/libical")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)
-    ->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(importPlenvo)->Name("Import/plenvo")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)
-    ->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(importForeign)->Name("ImportOfAnotherProgram/plenvo")->Unit(benchmark::kMillisecond)->UseRealTime()
-    ->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
-BENCHMARK(importLibicalParse)->Name("Import/libical")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)
-    ->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(exportPlenvo)
+    ->Name("Export/plenvo")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(firstExportPlenvo)
+    ->Name("FirstExport/plenvo")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(exportLibicalOnly)
+    ->Name("Export/libical")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(importPlenvo)
+    ->Name("Import/plenvo")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(importForeign)
+    ->Name("ImportOfAnotherProgram/plenvo")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(importLibicalParse)
+    ->Name("Import/libical")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 void printRatio(const std::map<std::string, double> &medians, const std::string &name, const char *what,
                 const char *baseline)

@@ -57,24 +57,36 @@ public:
         sqlite3 *db = nullptr;
         sqlite3_open(m_source.toUtf8().constData(), &db);
         rawExec(db, u"BEGIN"_s);
-        rawExec(db, numbers(projectCount) + u"INSERT INTO tProjet (ID, Nom, MaxTaches, UpProjet)"
-                                            u" SELECT i, 'Project ' || i, 0, CASE WHEN i > 100 THEN i % 100 + 1 ELSE 0 END FROM n"_s);
-        rawExec(db, numbers(userCount) + u"INSERT INTO tCollaborateur (ID, Nom, Initiales) SELECT i, 'User ' || i, 'u' || i FROM n"_s);
-        rawExec(db, numbers(taskCount + eventCount) + u"INSERT INTO tAlarme (ID, DateAlarme, Periode, Parametre)"
-                                                      u" SELECT i, '2001-05-03 09:00:00', 0, 0 FROM n WHERE i % 5 = 0"_s);
-        rawExec(db, numbers(taskCount) + u"INSERT INTO tTache (Numero, Tache, Description, Projet, Importance, Qui,"
-                                         u" DateCreate, Quand, Status, UpProjet, Alarme)"
-                                         u" SELECT i, 'Task number ' || i, 'Some words about task ' || i || ' to make it real',"
-                                         u" i % 1000 + 1, i % 3 + 1, i % 200 + 1, '2001-04-01 00:00:00', '2001-05-' || (i % 28 + 1),"
-                                         u" CASE WHEN i % 10 = 0 THEN 2 ELSE 1 END, (i % 1000) % 100 + 1,"
-                                         u" CASE WHEN i % 5 = 0 THEN i ELSE 0 END FROM n"_s);
-        rawExec(db, numbers(eventCount) + u"INSERT INTO tEvent (Event, Description, Importance, Qui, Quand, Alarme, Temps)"
-                                          u" SELECT 'Event ' || i, '', 2, i % 200 + 1, '2001-06-' || (i % 28 + 1),"
-                                          u" CASE WHEN i % 5 = 0 THEN %1 + i ELSE 0 END, '10:00' FROM n"_s.arg(taskCount));
-        rawExec(db, numbers(logCount) + u"INSERT INTO tLogTache (Numero, Tache, Description, Projet, Importance, Qui,"
-                                        u" DateCreate, Quand, Status, UpProjet)"
-                                        u" SELECT i, 'Old task ' || i, '', i % 1000 + 1, 2, i % 200 + 1,"
-                                        u" '2000-01-01 00:00:00', '2001-0' || (i % 4 + 1) || '-10', 2, 1 FROM n"_s);
+        rawExec(db,
+                numbers(projectCount)
+                    + u"INSERT INTO tProjet (ID, Nom, MaxTaches, UpProjet)"
+                      u" SELECT i, 'Project ' || i, 0, CASE WHEN i > 100 THEN i % 100 + 1 ELSE 0 END FROM n"_s);
+        rawExec(db,
+                numbers(userCount)
+                    + u"INSERT INTO tCollaborateur (ID, Nom, Initiales) SELECT i, 'User ' || i, 'u' || i FROM n"_s);
+        rawExec(db,
+                numbers(taskCount + eventCount)
+                    + u"INSERT INTO tAlarme (ID, DateAlarme, Periode, Parametre)"
+                      u" SELECT i, '2001-05-03 09:00:00', 0, 0 FROM n WHERE i % 5 = 0"_s);
+        rawExec(db,
+                numbers(taskCount)
+                    + u"INSERT INTO tTache (Numero, Tache, Description, Projet, Importance, Qui,"
+                      u" DateCreate, Quand, Status, UpProjet, Alarme)"
+                      u" SELECT i, 'Task number ' || i, 'Some words about task ' || i || ' to make it real',"
+                      u" i % 1000 + 1, i % 3 + 1, i % 200 + 1, '2001-04-01 00:00:00', '2001-05-' || (i % 28 + 1),"
+                      u" CASE WHEN i % 10 = 0 THEN 2 ELSE 1 END, (i % 1000) % 100 + 1,"
+                      u" CASE WHEN i % 5 = 0 THEN i ELSE 0 END FROM n"_s);
+        rawExec(db,
+                numbers(eventCount)
+                    + u"INSERT INTO tEvent (Event, Description, Importance, Qui, Quand, Alarme, Temps)"
+                      u" SELECT 'Event ' || i, '', 2, i % 200 + 1, '2001-06-' || (i % 28 + 1),"
+                      u" CASE WHEN i % 5 = 0 THEN %1 + i ELSE 0 END, '10:00' FROM n"_s.arg(taskCount));
+        rawExec(db,
+                numbers(logCount)
+                    + u"INSERT INTO tLogTache (Numero, Tache, Description, Projet, Importance, Qui,"
+                      u" DateCreate, Quand, Status, UpProjet)"
+                      u" SELECT i, 'Old task ' || i, '', i % 1000 + 1, 2, i % 200 + 1,"
+                      u" '2000-01-01 00:00:00', '2001-0' || (i % 4 + 1) || '-10', 2, 1 FROM n"_s);
         rawExec(db, u"COMMIT"_s);
         sqlite3_close(db);
     }
@@ -113,7 +125,7 @@ void BM_CopyToLog(benchmark::State &state)
     for (auto _ : state) {
         sqlite3 *db = nullptr;
         sqlite3_open_v2(fixture().freshCopy().toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-        rawExec(db, u"PRAGMA quick_check"_s);   // the file read through once, as the open below does
+        rawExec(db, u"PRAGMA quick_check"_s); // the file read through once, as the open below does
         raw += wallTimeOf([&] { rawExec(db, u"BEGIN IMMEDIATE; "_s + copy + u" COMMIT"_s); });
         sqlite3_close(db);
 
@@ -161,7 +173,7 @@ const QString &logListFile()
 /// iteration.
 void BM_OpenLogList(benchmark::State &state)
 {
-    appState().options.autoDeleteAgenda = 0;   // the file stays as generated
+    appState().options.autoDeleteAgenda = 0; // the file stays as generated
     CDbError error;
     CGenDatabase db(&error);
     if (!db.OpenDatabase(logListFile())) {
@@ -201,9 +213,17 @@ void BM_OpenLogList(benchmark::State &state)
     state.counters["rows"] = double(log->rows().size());
 }
 
-BENCHMARK(BM_CopyToLog)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3)->Repetitions(5)
+BENCHMARK(BM_CopyToLog)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Repetitions(5)
     ->ReportAggregatesOnly(true);
-BENCHMARK(BM_OpenLogList)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3)->Repetitions(5)
+BENCHMARK(BM_OpenLogList)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
 } // namespace

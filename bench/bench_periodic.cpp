@@ -81,11 +81,11 @@ struct Before {
 
 /// What one copy writes: the new rows, and the columns it updates.
 struct Written {
-    QList<QStringList> alarms;      // tAlarme after ID
-    QList<QStringList> tasks;       // tTache after ID
-    QList<QStringList> events;      // tEvent after ID
-    QList<QStringList> rules;       // ID, DateDerniereCopie
-    QList<QStringList> projects;    // ID, MaxTaches
+    QList<QStringList> alarms;   // tAlarme after ID
+    QList<QStringList> tasks;    // tTache after ID
+    QList<QStringList> events;   // tEvent after ID
+    QList<QStringList> rules;    // ID, DateDerniereCopie
+    QList<QStringList> projects; // ID, MaxTaches
 };
 
 const char alarmColumns[] = "SELECT DateAlarme, Periode, Parametre FROM tAlarme WHERE ID > %1 ORDER BY ID";
@@ -252,8 +252,7 @@ void insertRule(RawConnection &db, int kind, int periodicity, int param1, int pa
 {
     const QString sql = u"INSERT INTO tPeriodique (Type, ProjetID, Prio, Tache, Description, Qui, Alarme, "
                         "Periodicite, Param1, Param2, Heure, JourAvantCopie, DateDerniereCopie) VALUES "
-                        "(%1, 2, 2, 'Periodic item', 'What to do', 1, %2, %3, %4, %5, '%6', 1, '%7')"_s
-                            .arg(kind)
+                        "(%1, 2, 2, 'Periodic item', 'What to do', 1, %2, %3, %4, %5, '%6', 1, '%7')"_s.arg(kind)
                             .arg(alarm)
                             .arg(periodicity)
                             .arg(param1)
@@ -289,8 +288,8 @@ const Scenario &scenario(int which)
         QList<Scenario> made{makeScenario(dir, u"decade"_s, tenYearsBehind),
                              makeScenario(dir, u"month"_s, fiveHundredRulesAMonthBehind)};
         for (int tasks : {1000, 10000, 100000})
-            made.append(makeScenario(dir, u"month-%1"_s.arg(tasks), fiveHundredRulesAMonthBehind,
-                                     sharedDataFileOf(tasks)));
+            made.append(
+                makeScenario(dir, u"month-%1"_s.arg(tasks), fiveHundredRulesAMonthBehind, sharedDataFileOf(tasks)));
         return made;
     }();
     return scenarios[which];

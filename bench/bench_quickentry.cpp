@@ -149,8 +149,8 @@ void BM_QuickEntry(benchmark::State &state)
     for (auto _ : state) {
         if (elsewhere)
             tree.SelectProject(shown);
-        const QString line
-            = elsewhere ? u"Fix the tap fri #%1 !1 remind 7:30"_s.arg(otherPath) : u"Fix the tap fri !1 remind 7:30"_s;
+        const QString line =
+            elsewhere ? u"Fix the tap fri #%1 !1 remind 7:30"_s.arg(otherPath) : u"Fix the tap fri !1 remind 7:30"_s;
         edit->setText(line);
         QElapsedTimer clock;
         clock.start();

@@ -39,7 +39,6 @@
 #include "todo/ctodomode.h"
 #include "tools/ctexteditview.h"
 
-
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 

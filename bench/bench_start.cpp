@@ -114,9 +114,9 @@ void BM_WindowStart(benchmark::State &state)
         startedWall += double(wall.nsecsElapsed()) / 1e9;
         rows = frame->listPane()->listControl()->rowCount();
         settled += once + cpuTimeOf([&] {
-            while (!frame->openingSettled())
-                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        });
+                       while (!frame->openingSettled())
+                           QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+                   });
         frame.reset();
         started += once;
         state.SetIterationTime(once);

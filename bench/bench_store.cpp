@@ -33,8 +33,8 @@ constexpr int insertedRows = 10000;
 
 struct Files {
     QTemporaryDir dir;
-    QString large;          // read only by the benchmarks
-    QString insertTarget;   // a copy that the insert benchmarks fill
+    QString large;        // read only by the benchmarks
+    QString insertTarget; // a copy that the insert benchmarks fill
 };
 
 const Files &files()
@@ -144,8 +144,17 @@ void BM_TodoQueryRead(benchmark::State &state)
 /// The values of inserted task i, in the column order of tTache after ID.
 QStringList taskValues(int i)
 {
-    return {QString::number(i), u"Inserted task %1"_s.arg(i), u"A short description"_s, u"7"_s, u"2"_s,
-            u"3"_s, u"2024-05-03 00:00:00"_s, u"2024-05-10"_s, u"1"_s, u"7"_s, u"0"_s};
+    return {QString::number(i),
+            u"Inserted task %1"_s.arg(i),
+            u"A short description"_s,
+            u"7"_s,
+            u"2"_s,
+            u"3"_s,
+            u"2024-05-03 00:00:00"_s,
+            u"2024-05-10"_s,
+            u"1"_s,
+            u"7"_s,
+            u"0"_s};
 }
 
 void insertRaw(sqlite3 *db, bool oneTransaction)
@@ -200,8 +209,7 @@ void BM_Insert(benchmark::State &state, bool oneTransaction)
     RawConnection raw(files().insertTarget);
     bool ok = true;
     compare(
-        state, [&] { insertRaw(raw.get(), oneTransaction); },
-        [&] { ok = insertLayer(db, oneTransaction) && ok; });
+        state, [&] { insertRaw(raw.get(), oneTransaction); }, [&] { ok = insertLayer(db, oneTransaction) && ok; });
     if (!ok)
         state.SkipWithError(error.message().toUtf8().constData());
     state.counters["rows"] = insertedRows;

@@ -87,19 +87,21 @@ QString makeDataFile(const QString &path, RadicaleServer &server, const Calendar
     run(db, u"INSERT INTO tCollaborateur (Nom, Initiales) VALUES ('Anna', 'AN')"_s);
     run(db, u"INSERT INTO tProjet (Nom, MaxTaches, UpProjet) VALUES ('Home', 0, 0)"_s);
     for (int i = 0; i < tasks; ++i) {
-        run(db, u"INSERT INTO tTache (Numero, Tache, Description, Projet, Importance, Qui, DateCreate, Quand, "
-                   "Status, UpProjet, Alarme) VALUES (%1, 'Task %1', 'Some words about task %1', 1, %2, 1, "
-                   "'2026-12-01 09:00:00', '2027-0%3-1%4', 1, 1, 0)"_s.arg(i + 1)
-                       .arg(1 + i % 3)
-                       .arg(1 + i % 9)
-                       .arg(i % 10));
+        run(db,
+            u"INSERT INTO tTache (Numero, Tache, Description, Projet, Importance, Qui, DateCreate, Quand, "
+            "Status, UpProjet, Alarme) VALUES (%1, 'Task %1', 'Some words about task %1', 1, %2, 1, "
+            "'2026-12-01 09:00:00', '2027-0%3-1%4', 1, 1, 0)"_s.arg(i + 1)
+                .arg(1 + i % 3)
+                .arg(1 + i % 9)
+                .arg(i % 10));
     }
     for (int i = 0; i < events; ++i) {
-        run(db, u"INSERT INTO tEvent (Event, Description, Importance, Qui, Quand, Alarme, Temps) VALUES "
-                   "('Meeting %1', '', 2, 1, '2027-0%2-1%3', 0, '1%4:30')"_s.arg(i)
-                       .arg(1 + i % 9)
-                       .arg(i % 10)
-                       .arg(i % 8));
+        run(db,
+            u"INSERT INTO tEvent (Event, Description, Importance, Qui, Quand, Alarme, Temps) VALUES "
+            "('Meeting %1', '', 2, 1, '2027-0%2-1%3', 0, '1%4:30')"_s.arg(i)
+                .arg(1 + i % 9)
+                .arg(i % 10)
+                .arg(i % 8));
     }
     CSyncState state(db);
     if (!state.writeAccount({server.url().toString(), server.user(), {}})
@@ -117,10 +119,10 @@ void seedStorage(RadicaleServer &server, const QUrl &calendar, const QString &co
     for (int i = 0; i < count; ++i) {
         const QString uid = u"seed-%1-%2@example.org"_s.arg(component.toLower()).arg(i);
         QString body = component == u"VTODO"_s
-                           ? u"BEGIN:VTODO\r\nUID:%1\r\nDTSTAMP:20261201T090000Z\r\nSUMMARY:Seeded task %2\r\n"
-                             "DUE;VALUE=DATE:202702%3\r\nPRIORITY:5\r\nSTATUS:NEEDS-ACTION\r\nEND:VTODO\r\n"_s
-                           : u"BEGIN:VEVENT\r\nUID:%1\r\nDTSTAMP:20261201T090000Z\r\nSUMMARY:Seeded event %2\r\n"
-                             "DTSTART;VALUE=DATE:202703%3\r\nDTEND;VALUE=DATE:202703%3\r\nEND:VEVENT\r\n"_s;
+            ? u"BEGIN:VTODO\r\nUID:%1\r\nDTSTAMP:20261201T090000Z\r\nSUMMARY:Seeded task %2\r\n"
+              "DUE;VALUE=DATE:202702%3\r\nPRIORITY:5\r\nSTATUS:NEEDS-ACTION\r\nEND:VTODO\r\n"_s
+            : u"BEGIN:VEVENT\r\nUID:%1\r\nDTSTAMP:20261201T090000Z\r\nSUMMARY:Seeded event %2\r\n"
+              "DTSTART;VALUE=DATE:202703%3\r\nDTEND;VALUE=DATE:202703%3\r\nEND:VEVENT\r\n"_s;
         body = body.arg(uid).arg(i).arg(10 + i % 18);
         QFile file(folder + uid + u".ics"_s);
         if (!file.open(QIODevice::WriteOnly))

@@ -30,7 +30,6 @@
 #include "support/rawsqlite.h"
 #include "todo/ctodomode.h"
 
-
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -113,13 +112,15 @@ void againstRaw(benchmark::State &state, Bench &bench, const std::function<QStri
 void BM_TodoAll(benchmark::State &state)
 {
     Bench bench(int(state.range(0)));
-    againstRaw(state, bench, [] { return QString(); }, [&] { bench.todo().TodoAll(); });
+    againstRaw(
+        state, bench, [] { return QString(); }, [&] { bench.todo().TodoAll(); });
 }
 
 void BM_TodoPlusPlus(benchmark::State &state)
 {
     Bench bench(int(state.range(0)));
-    againstRaw(state, bench, [] { return CTodoMode::todoPlusPlusFilter(); }, [&] { bench.todo().Reset(); });
+    againstRaw(
+        state, bench, [] { return CTodoMode::todoPlusPlusFilter(); }, [&] { bench.todo().Reset(); });
 }
 
 void BM_ProjectSwitch(benchmark::State &state)
@@ -138,8 +139,7 @@ void BM_ProjectSwitch(benchmark::State &state)
     const int second = other->data(0, Qt::UserRole).toInt();
     int next = first;
     againstRaw(
-        state, bench,
-        [&] { return bench.tree.ProjectFilter(u"tTache.Projet = %d"_s, next, false); },
+        state, bench, [&] { return bench.tree.ProjectFilter(u"tTache.Projet = %d"_s, next, false); },
         [&] {
             bench.tree.SelectProject(next);
             bench.pane.listControl()->viewport()->repaint();

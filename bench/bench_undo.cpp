@@ -57,8 +57,10 @@ const QString &copyToLogFile(int every = 10)
         path = generateLargeDataFile(dir->path());
         if (path.isEmpty())
             std::exit(1);
-        run(path, QByteArray("UPDATE tTache SET Status = CASE WHEN ID % " + QByteArray::number(every)
-                             + " = 0 THEN 3 ELSE 1 END").constData());
+        run(path,
+            QByteArray("UPDATE tTache SET Status = CASE WHEN ID % " + QByteArray::number(every)
+                       + " = 0 THEN 3 ELSE 1 END")
+                .constData());
     }
     return path;
 }
@@ -171,8 +173,13 @@ void periodicRecorded(benchmark::State &state)
     timeCommand(state, periodicFile(), true, periodicCopy);
 }
 
-#define SAFETY_BENCH(function, name)                                                                             \
-    BENCHMARK(function)->Name(name)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3)->Repetitions(7) \
+#define SAFETY_BENCH(function, name)                                                                                   \
+    BENCHMARK(function)                                                                                                \
+        ->Name(name)                                                                                                   \
+        ->Unit(benchmark::kMillisecond)                                                                                \
+        ->UseManualTime()                                                                                              \
+        ->Iterations(3)                                                                                                \
+        ->Repetitions(7)                                                                                               \
         ->ReportAggregatesOnly(true)
 SAFETY_BENCH(copyToLogPlain, "CopyToLog/plain");
 SAFETY_BENCH(copyToLogRecorded, "CopyToLog/recorded");
@@ -187,8 +194,8 @@ void printRatio(const std::map<std::string, double> &medians, const std::string 
     const auto recorded = medians.find(name + "/recorded");
     const auto plain = medians.find(name + "/plain");
     if (recorded != medians.end() && plain != medians.end() && plain->second > 0)
-        std::printf("%s: recorded median %.1f ms, not recorded %.1f ms, ratio %.2f (goal at most 1.30)\n",
-                    name.c_str(), recorded->second, plain->second, recorded->second / plain->second);
+        std::printf("%s: recorded median %.1f ms, not recorded %.1f ms, ratio %.2f (goal at most 1.30)\n", name.c_str(),
+                    recorded->second, plain->second, recorded->second / plain->second);
 }
 
 } // namespace

@@ -91,7 +91,8 @@ QString descriptionText(Sequence &seq, int n)
 {
     if (seq.oneIn(3))
         return QString();
-    return u"Notes on item %1.\nSecond line with a few more words to read.\nSee folder %2."_s.arg(n).arg(seq.below(500));
+    return u"Notes on item %1.\nSecond line with a few more words to read.\nSee folder %2."_s.arg(n).arg(
+        seq.below(500));
 }
 
 class Generator
@@ -108,8 +109,8 @@ public:
     {
         if (!m_alarm.isValid())
             return failed("tAlarme");
-        return exec("BEGIN IMMEDIATE") && users() && projects() && tasks() && events() && periodicRules()
-            && logRows() && topProjectCounts() && exec("COMMIT");
+        return exec("BEGIN IMMEDIATE") && users() && projects() && tasks() && events() && periodicRules() && logRows()
+            && topProjectCounts() && exec("COMMIT");
     }
 
 private:
@@ -174,8 +175,9 @@ private:
 
     bool tasks()
     {
-        Inserter add(m_db, "INSERT INTO tTache (Numero, Tache, Description, Projet, Importance, Qui, DateCreate, "
-                           "Quand, Status, UpProjet, Alarme) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        Inserter add(m_db,
+                     "INSERT INTO tTache (Numero, Tache, Description, Projet, Importance, Qui, DateCreate, "
+                     "Quand, Status, UpProjet, Alarme) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
         if (!add.isValid())
             return failed("tTache");
         for (int i = 1; i <= m_sizes.tasks; ++i) {
@@ -205,8 +207,9 @@ private:
 
     bool events()
     {
-        Inserter add(m_db, "INSERT INTO tEvent (Event, Description, Importance, Qui, Quand, Alarme, Temps) "
-                           "VALUES (?, ?, ?, ?, ?, ?, ?)");
+        Inserter add(m_db,
+                     "INSERT INTO tEvent (Event, Description, Importance, Qui, Quand, Alarme, Temps) "
+                     "VALUES (?, ?, ?, ?, ?, ?, ?)");
         if (!add.isValid())
             return failed("tEvent");
         for (int i = 1; i <= m_sizes.events; ++i) {
@@ -229,9 +232,10 @@ private:
 
     bool periodicRules()
     {
-        Inserter add(m_db, "INSERT INTO tPeriodique (Type, ProjetID, Prio, Tache, Description, Qui, Alarme, "
-                           "Periodicite, Param1, Param2, Heure, JourAvantCopie, DateDerniereCopie) "
-                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        Inserter add(m_db,
+                     "INSERT INTO tPeriodique (Type, ProjetID, Prio, Tache, Description, Qui, Alarme, "
+                     "Periodicite, Param1, Param2, Heure, JourAvantCopie, DateDerniereCopie) "
+                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
         if (!add.isValid())
             return failed("tPeriodique");
         for (int i = 1; i <= m_sizes.periodicRules; ++i) {
@@ -258,8 +262,9 @@ private:
 
     bool logRows()
     {
-        Inserter add(m_db, "INSERT INTO tLogTache (Numero, Tache, Description, Projet, Importance, Qui, "
-                           "DateCreate, Quand, Status, UpProjet) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 2, ?)");
+        Inserter add(m_db,
+                     "INSERT INTO tLogTache (Numero, Tache, Description, Projet, Importance, Qui, "
+                     "DateCreate, Quand, Status, UpProjet) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 2, ?)");
         if (!add.isValid())
             return failed("tLogTache");
         for (int i = 1; i <= m_sizes.logRows; ++i) {
@@ -298,8 +303,8 @@ private:
     GeneratorSizes m_sizes;
     Inserter m_alarm;
     Sequence m_seq;
-    std::vector<int> m_topOf;       // top project of each project
-    std::vector<int> m_numbers;     // last task number of each top project
+    std::vector<int> m_topOf;   // top project of each project
+    std::vector<int> m_numbers; // last task number of each top project
 };
 
 } // namespace
@@ -313,8 +318,7 @@ QString generateLargeDataFile(const QString &dir, const GeneratorSizes &sizes)
 {
     const QString path = QDir(dir).filePath(u"large.plv"_s);
     QFile::remove(path);
-    if (!QFile::copy(benchTemplatePath(), path)
-        || !QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner)) {
+    if (!QFile::copy(benchTemplatePath(), path) || !QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner)) {
         std::fprintf(stderr, "data generator: cannot copy %s to %s\n", qPrintable(benchTemplatePath()),
                      qPrintable(path));
         return QString();

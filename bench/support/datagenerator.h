@@ -5,12 +5,12 @@
 /// How much a generated data file holds.
 struct GeneratorSizes {
     int tasks = 100000;
-    int projects = 1000;        // about a tenth of them top projects, the rest sub-projects
+    int projects = 1000; // about a tenth of them top projects, the rest sub-projects
     int events = 20000;
     int periodicRules = 500;
     int users = 200;
     int logRows = 5000;
-    int alarmEvery = 40;        // one task and one event in this many has an alarm
+    int alarmEvery = 40; // one task and one event in this many has an alarm
 };
 
 /// The sizes of a file of tasks tasks: the others scaled from the default

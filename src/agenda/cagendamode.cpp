@@ -381,7 +381,8 @@ bool CAgendaMode::readTimedEvents(std::vector<CEventRecord> &spanning, std::vect
         if (column < 0 || minute < 0)
             continue;
         const qint64 length = event.lengthInMinutes();
-        const int lastHour = length > 0 ? int(std::min<qint64>(hoursPerDay - 1, (minute + length - 1) / 60)) : minute / 60;
+        const int lastHour =
+            length > 0 ? int(std::min<qint64>(hoursPerDay - 1, (minute + length - 1) / 60)) : minute / 60;
         events.push_back({column, minute, minute / 60, lastHour, 0, std::make_shared<CEventRecord>(event)});
     }
     // By time of day; at one time the events before the tasks.
@@ -550,7 +551,7 @@ void CAgendaMode::SetDays(int n)
     }
     if (n == 5 || n == 7) {
         // Back to the Monday on or before the first shown day.
-        const int weekday = shownDay(0).dayOfWeek();   // 1 Monday ... 7 Sunday
+        const int weekday = shownDay(0).dayOfWeek(); // 1 Monday ... 7 Sunday
         m_firstOffset -= weekday - 1;
     }
     m_endOffset = m_firstOffset + n;
@@ -629,7 +630,7 @@ void CAgendaMode::editEvent(CAgendaRow &row, CEventRecord &event)
     storeEdits(row, event, before, u"Edit event"_s, [&dialog] { dialog->writeAlarm(); });
 }
 
-template <typename Record>
+template<typename Record>
 void CAgendaMode::storeEdits(CAgendaRow &row, Record &record, const Record &before, const QString &stepName,
                              const std::function<void()> &writeFirst)
 {
@@ -664,8 +665,6 @@ void CAgendaMode::CreateEvent(int column, const QString &timeText)
     LoadWithFilter(filter());
     updateHeader(filter());
 }
-
-
 
 qint64 CAgendaMode::changeMark()
 {

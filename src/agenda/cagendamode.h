@@ -28,11 +28,11 @@ class CAgendaMode : public CListMode, public CReportRowSource
 public:
     /// The queries of one fill, by the number BuildQuery takes.
     enum QueryKind {
-        TasksOfDay = 0,     // open tasks due on one day
-        EventsOfDay = 1,    // events of one day (the all-day ones are used)
-        TimedEvents = 2,    // events with a time of day over the shown days, and
-                            // the events of several days that cover one of them
-        TasksDueBy = 3,     // open tasks due on or before one day
+        TasksOfDay = 0,  // open tasks due on one day
+        EventsOfDay = 1, // events of one day (the all-day ones are used)
+        TimedEvents = 2, // events with a time of day over the shown days, and
+                         // the events of several days that cover one of them
+        TasksDueBy = 3,  // open tasks due on or before one day
     };
 
     CAgendaMode();
@@ -127,7 +127,7 @@ private:
     void editEvent(CAgendaRow &row, CEventRecord &event);
     /// Stores what the dialog changed in record, as one undo step named
     /// stepName, and shows the result.
-    template <typename Record>
+    template<typename Record>
     /// Saves the edits in one recorded step; writeFirst writes what the dialog left to write.
     void storeEdits(CAgendaRow &row, Record &record, const Record &before, const QString &stepName,
                     const std::function<void()> &writeFirst = {});

@@ -147,8 +147,7 @@ void CDownListView::fitClockFont()
     const int frame = m_clock->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, m_clock);
     const int room = m_clock->width() - 2 * (frame + lineEditTextMargin) - text.left() - text.right();
     QFont font = m_clockFont;
-    while (font.pointSizeF() > smallestClockPoints
-           && QFontMetrics(font).horizontalAdvance(m_clock->text()) > room)
+    while (font.pointSizeF() > smallestClockPoints && QFontMetrics(font).horizontalAdvance(m_clock->text()) > room)
         font.setPointSizeF(std::max(smallestClockPoints, font.pointSizeF() - 0.5));
     if (font != m_clock->font())
         m_clock->setFont(font);

@@ -270,10 +270,10 @@ void CEventDialog::buildControls()
     layout->addWidget(alarmGroup);
     layout->addLayout(buttonRow);
 
-    const QList<QWidget *> tabOrder = {m_date, m_allDay, m_time, m_ends, m_endDate, m_endTime, m_priority,
-                                       m_eventText, m_user,
-                                       m_description, m_alarm, m_beforeEvent, m_amount, m_unit,
-                                       m_atDateTime, m_alarmDate, m_alarmTime, m_ok, m_cancel, m_delete};
+    const QList<QWidget *> tabOrder = {m_date,      m_allDay,      m_time,      m_ends,   m_endDate,
+                                       m_endTime,   m_priority,    m_eventText, m_user,   m_description,
+                                       m_alarm,     m_beforeEvent, m_amount,    m_unit,   m_atDateTime,
+                                       m_alarmDate, m_alarmTime,   m_ok,        m_cancel, m_delete};
     for (qsizetype i = 1; i < tabOrder.size(); ++i)
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
 
@@ -438,9 +438,8 @@ void CEventDialog::writeAlarm()
         return;
     if (m_alarmShown)
         m_scheduler.DeleteAlarm(m_record->alarmId);
-    m_record->alarmId = m_alarmWrite.on
-        ? m_scheduler.SaveAlarm(0, m_alarmWrite.moment, m_alarmWrite.unit, m_alarmWrite.amount)
-        : 0;
+    m_record->alarmId =
+        m_alarmWrite.on ? m_scheduler.SaveAlarm(0, m_alarmWrite.moment, m_alarmWrite.unit, m_alarmWrite.amount) : 0;
 }
 
 void CEventDialog::onDelete()

@@ -100,7 +100,7 @@ private:
     CGenDatabase *m_db;
     CAlarmScheduler m_scheduler;
     AlarmMode m_alarmMode = BeforeEvent;
-    bool m_alarmShown = false;   // the record's alarm was read and shown
+    bool m_alarmShown = false; // the record's alarm was read and shown
     // The shown alarm as the dialog opened: moment, unit and amount.
     QDateTime m_shownMoment;
     int m_shownUnit = 0;
@@ -120,7 +120,7 @@ private:
     QCheckBox *m_ends = nullptr;
     QDateEdit *m_endDate = nullptr;
     QTimeEdit *m_endTime = nullptr;
-    QDateTime m_shownStart;     // the start the end was last kept after
+    QDateTime m_shownStart; // the start the end was last kept after
     CPriorityUpDown *m_priority = nullptr;
     QLineEdit *m_eventText = nullptr;
     CUserCombo *m_user = nullptr;

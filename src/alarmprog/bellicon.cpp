@@ -30,8 +30,8 @@ QPixmap bellPixmap(int size)
     painter.setPen(QPen(outline, 1.5));
     painter.setBrush(gold);
     painter.drawPath(bell);
-    painter.drawEllipse(QRectF(13, 24, 6, 5));          // clapper
-    painter.drawEllipse(QRectF(14.5, 1.5, 3, 3));        // loop on top
+    painter.drawEllipse(QRectF(13, 24, 6, 5));    // clapper
+    painter.drawEllipse(QRectF(14.5, 1.5, 3, 3)); // loop on top
     return pixmap;
 }
 

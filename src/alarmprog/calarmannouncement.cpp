@@ -72,8 +72,8 @@ void CAlarmAnnouncement::onAction(const QString &key)
 void CAlarmAnnouncement::openInMainProgram() const
 {
     // The main program beside this one hands the request to the Plenvo running for the user.
-    const QString item = (m_dialog.kind() == CAlarmDlg::Task ? u"task:"_s : u"event:"_s)
-        + QString::number(m_dialog.itemId());
+    const QString item =
+        (m_dialog.kind() == CAlarmDlg::Task ? u"task:"_s : u"event:"_s) + QString::number(m_dialog.itemId());
     QProcess::startDetached(QDir(QCoreApplication::applicationDirPath()).filePath(u"plenvo"_s),
                             {u"--show-item"_s, item, m_dialog.dataFilePath()});
 }

@@ -176,7 +176,8 @@ void CAlarmDlg::buildControls()
     grid->setColumnStretch(1, 1);
     grid->setRowStretch(2, 1);
 
-    QList<QWidget *> order = {m_alarmOk, m_todoOk, m_alarmTime, m_eventTime, m_description, m_laterDate, m_laterTime, setLater};
+    QList<QWidget *> order = {m_alarmOk,     m_todoOk,    m_alarmTime, m_eventTime,
+                              m_description, m_laterDate, m_laterTime, setLater};
     for (QPushButton *button : std::as_const(quickButtons))
         order.append(button);
     order << help << about;
@@ -209,8 +210,7 @@ bool CAlarmDlg::initialize(const QStringList &arguments)
     if (!m_db->OpenDatabase(commandLine.path())) {
         QString message;
         const int code = m_error.get(&message, longestMessage + 1);
-        m_prompt->showMessage(
-            u"Error %1: cannot open database %2 (%3)"_s.arg(code).arg(commandLine.path(), message));
+        m_prompt->showMessage(u"Error %1: cannot open database %2 (%3)"_s.arg(code).arg(commandLine.path(), message));
         return false;
     }
     if (!loadAlarm(commandLine.id()))
@@ -222,16 +222,18 @@ bool CAlarmDlg::initialize(const QStringList &arguments)
 bool CAlarmDlg::loadAlarm(int id)
 {
     m_error.clear();
-    if (m_db->OpenFirst(m_rs, u"SELECT tTache.ID, tTache.Tache, tTache.Description, tAlarme.DateAlarme, "
-                               "tTache.Alarme, tTache.Status FROM tTache INNER JOIN tAlarme ON tTache.Alarme = "
-                               "tAlarme.ID WHERE tAlarme.ID = %1"_s.arg(id))) {
+    if (m_db->OpenFirst(m_rs,
+                        u"SELECT tTache.ID, tTache.Tache, tTache.Description, tAlarme.DateAlarme, "
+                        "tTache.Alarme, tTache.Status FROM tTache INNER JOIN tAlarme ON tTache.Alarme = "
+                        "tAlarme.ID WHERE tAlarme.ID = %1"_s.arg(id))) {
         m_kind = Task;
     } else if (m_error.code() == 0
-               && m_db->OpenFirst(m_rs, u"SELECT tEvent.ID, tEvent.Event, tEvent.Description, "
-                                         "tAlarme.DateAlarme, tEvent.Alarme, tEvent.Quand, tEvent.Temps, tEventEnd.Jour, "
-                                         "tEventEnd.Temps FROM (tEvent INNER JOIN tAlarme ON tEvent.Alarme = tAlarme.ID) "
-                                         "LEFT JOIN tEventEnd ON tEventEnd.Event = tEvent.ID WHERE tAlarme.ID = %1"_s
-                                             .arg(id))) {
+               && m_db->OpenFirst(m_rs,
+                                  u"SELECT tEvent.ID, tEvent.Event, tEvent.Description, "
+                                  "tAlarme.DateAlarme, tEvent.Alarme, tEvent.Quand, tEvent.Temps, tEventEnd.Jour, "
+                                  "tEventEnd.Temps FROM (tEvent INNER JOIN tAlarme ON tEvent.Alarme = tAlarme.ID) "
+                                  "LEFT JOIN tEventEnd ON tEventEnd.Event = tEvent.ID WHERE tAlarme.ID = %1"_s.arg(
+                                      id))) {
         m_kind = Event;
     } else {
         // An alarm that belongs to no item any more ends without a word; a
@@ -370,8 +372,7 @@ void CAlarmDlg::showHelp()
 
 void CAlarmDlg::showAbout()
 {
-    QMessageBox box(QMessageBox::NoIcon, u"About Bellwick"_s, u"Plenvo alarm Version 1.3.0"_s, QMessageBox::Ok,
-                    this);
+    QMessageBox box(QMessageBox::NoIcon, u"About Bellwick"_s, u"Plenvo alarm Version 1.3.0"_s, QMessageBox::Ok, this);
     box.setObjectName(u"aboutBox"_s);
     box.setIconPixmap(bellPixmap(48));
     box.exec();

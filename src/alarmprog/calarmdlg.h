@@ -59,7 +59,7 @@ public:
     struct QuickLater {
         const char16_t *text;
         const char16_t *objectName;
-        int minutes;            // from now; 0 for tomorrow at 08:00
+        int minutes; // from now; 0 for tomorrow at 08:00
     };
     static const QList<QuickLater> &quickLaterChoices();
     static QDateTime quickLaterMoment(const QuickLater &choice, const QDateTime &now);

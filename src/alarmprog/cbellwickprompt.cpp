@@ -11,8 +11,7 @@ QWidget *CBellwickPrompt::parentWindow() const
 
 bool CBellwickPrompt::askYesNo(const QString &text)
 {
-    QMessageBox box(QMessageBox::Question, u"Bellwick"_s, text, QMessageBox::Yes | QMessageBox::No,
-                    parentWindow());
+    QMessageBox box(QMessageBox::Question, u"Bellwick"_s, text, QMessageBox::Yes | QMessageBox::No, parentWindow());
     box.setDefaultButton(QMessageBox::Yes);
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
     return box.exec() == QMessageBox::Yes;

@@ -57,7 +57,8 @@ void CDialogScript::poll()
     QWidget *modal = QApplication::activeModalWidget();
     if (auto *box = qobject_cast<QMessageBox *>(modal)) {
         m_pending = true;
-        QMetaObject::invokeMethod(this, [this, box] { answer(box); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, box] { answer(box); }, Qt::QueuedConnection);
         return;
     }
     // The window runs modal; announced by a notification alone it stays
@@ -71,15 +72,18 @@ void CDialogScript::poll()
         return;
     m_untilPath.clear();
     m_pending = true;
-    QMetaObject::invokeMethod(this, [this] {
-        m_pending = false;
-        if (m_steps.isEmpty()) {
-            print(u"window left open"_s);
-            m_dialog->done(leftOpenResult);
-            return;
-        }
-        runStep(m_steps.takeFirst().trimmed());
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_pending = false;
+            if (m_steps.isEmpty()) {
+                print(u"window left open"_s);
+                m_dialog->done(leftOpenResult);
+                return;
+            }
+            runStep(m_steps.takeFirst().trimmed());
+        },
+        Qt::QueuedConnection);
 }
 
 void CDialogScript::answer(QMessageBox *box)

@@ -89,9 +89,9 @@ QList<bool> CAlarmClaims::claimAll(const QList<Moment> &alarms, const QDateTime 
         // claimed them, or their alarm programs taken them, since they were read.
         if (!readFreshClaims(now, fresh))
             return false;
-        if (!m_db.Execute(u"DELETE FROM tAlarmClaim WHERE ClaimedAt < %1 OR ClaimedAt > %2"_s
-                              .arg(seconds - forgottenAfterSeconds)
-                              .arg(seconds + forgottenAfterSeconds)))
+        if (!m_db.Execute(
+                u"DELETE FROM tAlarmClaim WHERE ClaimedAt < %1 OR ClaimedAt > %2"_s.arg(seconds - forgottenAfterSeconds)
+                    .arg(seconds + forgottenAfterSeconds)))
             return false;
         std::unique_ptr<CGenRecordSet> rs;
         for (qsizetype i = 0; i < alarms.size(); ++i) {
@@ -131,5 +131,7 @@ void CAlarmClaims::release(const QList<int> &alarmIds)
         ids.append(QString::number(id));
     // A claim left behind is forgotten once it is old; a failure is in the
     // database's error report.
-    static_cast<void>(m_db.DeleteWhere(u"tAlarmClaim"_s, u"Alarme IN (%1) AND Claimant = %2"_s.arg(ids.join(u','), CGenDatabase::quote(m_claimant))));
+    static_cast<void>(
+        m_db.DeleteWhere(u"tAlarmClaim"_s,
+                         u"Alarme IN (%1) AND Claimant = %2"_s.arg(ids.join(u','), CGenDatabase::quote(m_claimant))));
 }

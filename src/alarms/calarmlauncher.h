@@ -8,8 +8,8 @@
 /// An alarm program that a launcher started and that still runs: its
 /// window is open.
 struct CAlarmWindow {
-    qint64 process = 0;         // the system's process id
-    QStringList arguments;      // as given to start
+    qint64 process = 0;    // the system's process id
+    QStringList arguments; // as given to start
 };
 
 /// Starts the alarm program for one due alarm. The scheduler goes through

@@ -232,7 +232,8 @@ bool CAlarmScheduler::startAlarmProgram(const QString &alarmIdText, int position
     const CAppState &app = appState();
     // The alarm program centres its window on the point it is given.
     const QPoint first = m_cascadeCentre ? m_cascadeCentre() : QPoint();
-    const QPoint centre(std::max(first.x(), 0) + cascadeStep * position, std::max(first.y(), 0) + cascadeStep * position);
+    const QPoint centre(std::max(first.x(), 0) + cascadeStep * position,
+                        std::max(first.y(), 0) + cascadeStep * position);
     const int error = m_launcher->start(app.alarmProgramPath(), {app.dataFilePath, alarmIdText}, centre);
     if (error != 0 && app.prompt)
         app.prompt->showMessage(u"CreateProcess error: %1"_s.arg(error));

@@ -72,7 +72,8 @@ int CProcessLauncher::start(const QString &program, const QStringList &arguments
 
 QList<CAlarmWindow> CProcessLauncher::openWindows()
 {
-    std::erase_if(m_started, [](const Started &started) { return startTicks(started.window.process) != started.ticks; });
+    std::erase_if(m_started,
+                  [](const Started &started) { return startTicks(started.window.process) != started.ticks; });
     QList<CAlarmWindow> open;
     for (const Started &started : m_started)
         open.append(started.window);

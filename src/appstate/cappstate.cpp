@@ -73,7 +73,8 @@ void CAppState::readOptions()
         options.*key.field = CSettings::readInt(optionsSection, QString::fromUtf16(key.name), defaults.*key.field);
     // The settings file may have been edited by hand: a day count outside
     // what the options dialog accepts would move dates beyond any calendar.
-    for (int COptions::*days : {&COptions::autoDeleteDays, &COptions::autoDeleteAgendaDays, &COptions::autoDownloadDays})
+    for (int COptions::*days :
+         {&COptions::autoDeleteDays, &COptions::autoDeleteAgendaDays, &COptions::autoDownloadDays})
         options.*days = std::clamp(options.*days, COptions::minimumDays, COptions::maximumDays);
 }
 

@@ -10,18 +10,18 @@ class CPrompt;
 /// The options of section "Options" besides the user filter, read once at
 /// start and rewritten by the options dialog.
 struct COptions {
-    int status = 1;                 // "Status": don't show done tasks
-    int allSub = 1;                 // "AllSub": show the content of sub-projects
-    int autoPurge = 0;              // "AutoPurge": copy done tasks to the log on opening
-    int autoDelete = 0;             // "AutoDelete": purge the log on opening ...
-    int autoDeleteDays = 60;        // ... of tasks older than this
-    int line = 0;                   // "Line": lines between tasks
-    int nbDays = 1;                 // "NbDays": due dates as days from today
-    int printLow = 1;               // "PrintLow": print tasks of the lowest priority
-    int autoDeleteAgenda = 1;       // "AutoDeleteAgenda": purge old events on opening ...
-    int autoDeleteAgendaDays = 60;  // ... older than this
-    int autoDownload = 0;           // "AutoDownload": check for a newer version ...
-    int autoDownloadDays = 60;      // ... every this many days
+    int status = 1;                // "Status": don't show done tasks
+    int allSub = 1;                // "AllSub": show the content of sub-projects
+    int autoPurge = 0;             // "AutoPurge": copy done tasks to the log on opening
+    int autoDelete = 0;            // "AutoDelete": purge the log on opening ...
+    int autoDeleteDays = 60;       // ... of tasks older than this
+    int line = 0;                  // "Line": lines between tasks
+    int nbDays = 1;                // "NbDays": due dates as days from today
+    int printLow = 1;              // "PrintLow": print tasks of the lowest priority
+    int autoDeleteAgenda = 1;      // "AutoDeleteAgenda": purge old events on opening ...
+    int autoDeleteAgendaDays = 60; // ... older than this
+    int autoDownload = 0;          // "AutoDownload": check for a newer version ...
+    int autoDownloadDays = 60;     // ... every this many days
 
     /// The range of every "... days" option.
     static constexpr int minimumDays = 0;
@@ -57,18 +57,18 @@ public:
     /// they are written: "Qui" (the user filter) first.
     static QStringList optionNames();
 
-    QString templatePath() const;       // "plenvo.plh" beside the program
-    QString alarmProgramPath() const;   // "bellwick" beside the program
-    static QString exampleFilePath();   // $XDG_DATA_HOME/plenvo/Example.plv
+    QString templatePath() const;     // "plenvo.plh" beside the program
+    QString alarmProgramPath() const; // "bellwick" beside the program
+    static QString exampleFilePath(); // $XDG_DATA_HOME/plenvo/Example.plv
 
     QString dataFilePath;
-    QString programDir;                 // the directory of the program's executable
-    int editedAlarmId = 0;              // alarm of the task or event whose dialog is open
-    int currentProject = 0;             // project selected in the tree, 0 for none
-    int currentParentProject = 0;       // its top project
-    bool timerWork = false;             // lists may refresh on their timers
+    QString programDir;           // the directory of the program's executable
+    int editedAlarmId = 0;        // alarm of the task or event whose dialog is open
+    int currentProject = 0;       // project selected in the tree, 0 for none
+    int currentParentProject = 0; // its top project
+    bool timerWork = false;       // lists may refresh on their timers
     bool fileOpen = false;
-    int userFilter = 0;                 // "Qui": the user whose items the lists show, 0 = all
+    int userFilter = 0; // "Qui": the user whose items the lists show, 0 = all
     COptions options;
 
     /// Where questions and messages go: message boxes in the program, a

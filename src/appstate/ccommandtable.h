@@ -10,16 +10,16 @@
 /// read its row in the table of list modes.
 enum class CommandRule {
     Always,
-    FileOpen,             // a data file is open
-    TaskList,             // a list of the command group Tasks is shown
-    TaskListWithProject,  // a list of the command group Tasks is shown and a project is selected
-    EventList,            // a list of the command group Events or Agenda is shown
-    PeriodicList,         // a list of the command group Periodic is shown
-    PrintableList,        // a list with a report is shown
-    AgendaList,           // a list of the command group Agenda is shown
-    ShowsOtherList,       // the command is a View command of another list than the current one
-    CanUndo,              // a data file is open and has a step to undo
-    CanRedo,              // a data file is open and has a step to redo
+    FileOpen,            // a data file is open
+    TaskList,            // a list of the command group Tasks is shown
+    TaskListWithProject, // a list of the command group Tasks is shown and a project is selected
+    EventList,           // a list of the command group Events or Agenda is shown
+    PeriodicList,        // a list of the command group Periodic is shown
+    PrintableList,       // a list with a report is shown
+    AgendaList,          // a list of the command group Agenda is shown
+    ShowsOtherList,      // the command is a View command of another list than the current one
+    CanUndo,             // a data file is open and has a step to undo
+    CanRedo,             // a data file is open and has a step to redo
     Never,
 };
 
@@ -30,7 +30,7 @@ struct CommandInfo {
     const char16_t *menuText;
     /// The status-bar prompt, "\n", the tooltip.
     const char16_t *prompt;
-    const char16_t *key;        // empty for none
+    const char16_t *key; // empty for none
     CommandRule rule;
     /// Opens a dialog or runs long: the lists do not refresh meanwhile.
     bool modal;
@@ -42,7 +42,7 @@ struct CommandInfo {
 /// What the enabling rules look at.
 struct CommandState {
     bool fileOpen = false;
-    ListModeId mode = ListModeId::None;     // the list pane's current mode
+    ListModeId mode = ListModeId::None; // the list pane's current mode
     int modeIndex = 0;
     bool projectSelected = false;
     bool canUndo = false;

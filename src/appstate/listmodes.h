@@ -16,11 +16,11 @@ enum class ListReport { None, Todo, Log, Events, Agenda };
 
 /// Which list-bound commands of the main window apply while a mode is shown.
 enum class ListCommandGroup {
-    None,       // none: only the commands of every list
-    Tasks,      // the project and task commands
-    Events,     // the event commands
-    Agenda,     // the event commands and the day and week navigation
-    Periodic,   // the periodic commands
+    None,     // none: only the commands of every list
+    Tasks,    // the project and task commands
+    Events,   // the event commands
+    Agenda,   // the event commands and the day and week navigation
+    Periodic, // the periodic commands
 };
 
 /// The header the list pane shows above a mode, the kind the mode reports

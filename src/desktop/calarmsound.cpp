@@ -25,7 +25,8 @@ CAlarmSound::~CAlarmSound() = default;
 QString CAlarmSound::builtInFile()
 {
     const QDir programs(QCoreApplication::applicationDirPath());
-    for (const QString &candidate : {programs.filePath(chimeName), programs.filePath(u"../share/plenvo/"_s + chimeName)}) {
+    for (const QString &candidate :
+         {programs.filePath(chimeName), programs.filePath(u"../share/plenvo/"_s + chimeName)}) {
         if (QFileInfo::exists(candidate))
             return QDir::cleanPath(candidate);
     }

@@ -20,8 +20,8 @@ CNotificationClient::CNotificationClient(QObject *parent)
     : QObject(parent)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    bus.connect(service, path, interface, u"ActionInvoked"_s, this, SLOT(onActionInvoked(uint,QString)));
-    bus.connect(service, path, interface, u"NotificationClosed"_s, this, SLOT(onClosed(uint,uint)));
+    bus.connect(service, path, interface, u"ActionInvoked"_s, this, SLOT(onActionInvoked(uint, QString)));
+    bus.connect(service, path, interface, u"NotificationClosed"_s, this, SLOT(onClosed(uint, uint)));
 }
 
 CNotificationClient::~CNotificationClient() = default;

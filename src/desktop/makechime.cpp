@@ -11,11 +11,11 @@
 namespace {
 
 constexpr int sampleRate = 44100;
-constexpr double length = 1.4;      // seconds
+constexpr double length = 1.4; // seconds
 
 struct Strike {
-    double start;       // seconds
-    double pitch;       // Hz of the fundamental
+    double start; // seconds
+    double pitch; // Hz of the fundamental
 };
 
 // A bell: a few inharmonic partials, each dying away at its own rate.
@@ -25,7 +25,10 @@ double bell(double t, double pitch)
         double ratio, level, decay;
     };
     static const Partial partials[] = {
-        {1.0, 0.60, 3.0}, {2.0, 0.25, 4.5}, {2.76, 0.18, 6.0}, {5.40, 0.08, 9.0},
+        {1.0, 0.60, 3.0},
+        {2.0, 0.25, 4.5},
+        {2.76, 0.18, 6.0},
+        {5.40, 0.08, 9.0},
     };
     double value = 0;
     for (const Partial &p : partials)
@@ -79,12 +82,12 @@ int main(int argc, char *argv[])
     put32(out, 36 + dataBytes);
     std::fwrite("WAVEfmt ", 1, 8, out);
     put32(out, 16);
-    put16(out, 1);                  // PCM
-    put16(out, 1);                  // mono
+    put16(out, 1); // PCM
+    put16(out, 1); // mono
     put32(out, sampleRate);
-    put32(out, sampleRate * 2);     // bytes per second
-    put16(out, 2);                  // bytes per frame
-    put16(out, 16);                 // bits per sample
+    put32(out, sampleRate * 2); // bytes per second
+    put16(out, 2);              // bytes per frame
+    put16(out, 16);             // bits per sample
     std::fwrite("data", 1, 4, out);
     put32(out, dataBytes);
     for (const std::int16_t s : samples)

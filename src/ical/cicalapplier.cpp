@@ -28,7 +28,7 @@ int plenvoPriority(int icalPriority)
         return 1;
     if (icalPriority >= 6 && icalPriority <= 9)
         return 3;
-    return 2;   // 5, and 0 (undefined)
+    return 2; // 5, and 0 (undefined)
 }
 
 /// Numbers of fixed widths joined by separator ("2027-01-05", "09:30").
@@ -145,8 +145,7 @@ bool isMapped(icalproperty *property)
 QString nameOf(icalproperty *property)
 {
     if (icalproperty_isa(property) == ICAL_XLICERROR_PROPERTY) {
-        static const QRegularExpression named(
-            u"(?:for property |No value for |property name: )([A-Za-z0-9-]+)"_s);
+        static const QRegularExpression named(u"(?:for property |No value for |property name: )([A-Za-z0-9-]+)"_s);
         const QRegularExpressionMatch match = named.match(QString::fromUtf8(icalproperty_get_xlicerror(property)));
         const QString name = match.hasMatch() ? match.captured(1) : u"?"_s;
         return name == u"X"_s ? u"X-"_s : name;
@@ -184,8 +183,10 @@ bool intervalOf(const icaldurationtype &offset, int *unit, int *amount)
         + (offset.minutes ? 1 : 0) + (offset.seconds ? 1 : 0);
     if (written == 1 && !offset.seconds) {
         *unit = offset.weeks ? 3 : offset.days ? 2 : offset.hours ? 1 : 0;
-        *amount = int(offset.weeks ? offset.weeks : offset.days ? offset.days : offset.hours ? offset.hours
-                                                                                            : offset.minutes);
+        *amount = int(offset.weeks       ? offset.weeks
+                          : offset.days  ? offset.days
+                          : offset.hours ? offset.hours
+                                         : offset.minutes);
         return true;
     }
     for (const auto &candidate : units) {
@@ -209,16 +210,11 @@ void readPlenvoProperties(icalcomponent *component, Draft &draft, bool *marked)
     const struct {
         const char *name;
         QString *value;
-    } fields[] = {{"USER", &draft.nickname},
-                  {"USER-NAME", &draft.userName},
-                  {"PROJECT", &draft.projectPath},
-                  {"STATUS", &status},
-                  {"CHANGED", &draft.changed},
-                  {"NUMBER", &number},
-                  {"LOG", &draft.logDay},
-                  {"DAYS-BEFORE", &draft.daysBefore},
-                  {"LAST-COPY", &draft.lastCopy},
-                  {"KIND", &kind}};
+    } fields[] = {{"USER", &draft.nickname},       {"USER-NAME", &draft.userName},
+                  {"PROJECT", &draft.projectPath}, {"STATUS", &status},
+                  {"CHANGED", &draft.changed},     {"NUMBER", &number},
+                  {"LOG", &draft.logDay},          {"DAYS-BEFORE", &draft.daysBefore},
+                  {"LAST-COPY", &draft.lastCopy},  {"KIND", &kind}};
     for (icalproperty *property = icalcomponent_get_first_property(component, ICAL_X_PROPERTY); property;
          property = icalcomponent_get_next_property(component, ICAL_X_PROPERTY)) {
         const char *name = icalproperty_get_x_name(property);
@@ -243,8 +239,7 @@ void readPlenvoProperties(icalcomponent *component, Draft &draft, bool *marked)
 
 /// The two statements that write the columns of one table, bound from 1 in
 /// the order named; an update binds the row's ID after them.
-struct CIcalApplier::RowSql
-{
+struct CIcalApplier::RowSql {
     RowSql(const char *table, std::initializer_list<const char *> names)
         : columns(int(names.size()))
     {
@@ -264,17 +259,18 @@ struct CIcalApplier::RowSql
     int columns;
 };
 
-const CIcalApplier::RowSql CIcalApplier::taskRow("tTache", {"Numero", "Tache", "Description", "Projet", "Importance",
-                                                            "Qui", "DateCreate", "Quand", "Status", "UpProjet",
-                                                            "Alarme"});
-const CIcalApplier::RowSql CIcalApplier::logRow("tLogTache", {"Numero", "Tache", "Description", "Projet",
-                                                              "Importance", "Qui", "DateCreate", "Quand", "Status",
-                                                              "UpProjet"});
-const CIcalApplier::RowSql CIcalApplier::eventRow("tEvent", {"Event", "Description", "Importance", "Qui", "Quand",
-                                                             "Alarme", "Temps"});
-const CIcalApplier::RowSql CIcalApplier::ruleRow("tPeriodique", {"Type", "ProjetID", "Prio", "Tache", "Description",
-                                                                 "Qui", "Alarme", "Periodicite", "Param1", "Param2",
-                                                                 "Heure", "JourAvantCopie", "DateDerniereCopie"});
+const CIcalApplier::RowSql CIcalApplier::taskRow("tTache",
+                                                 {"Numero", "Tache", "Description", "Projet", "Importance", "Qui",
+                                                  "DateCreate", "Quand", "Status", "UpProjet", "Alarme"});
+const CIcalApplier::RowSql CIcalApplier::logRow("tLogTache",
+                                                {"Numero", "Tache", "Description", "Projet", "Importance", "Qui",
+                                                 "DateCreate", "Quand", "Status", "UpProjet"});
+const CIcalApplier::RowSql
+    CIcalApplier::eventRow("tEvent", {"Event", "Description", "Importance", "Qui", "Quand", "Alarme", "Temps"});
+const CIcalApplier::RowSql CIcalApplier::ruleRow("tPeriodique",
+                                                 {"Type", "ProjetID", "Prio", "Tache", "Description", "Qui", "Alarme",
+                                                  "Periodicite", "Param1", "Param2", "Heure", "JourAvantCopie",
+                                                  "DateDerniereCopie"});
 
 CIcalApplier::CIcalApplier(CGenDatabase &db, CIcalDirectory &directory, CIcalUids &uids, CIcalSources &sources)
     : m_queries(db)
@@ -294,15 +290,15 @@ QString CIcalApplier::recurrenceKey(const icaltimetype &value, icalproperty *pro
 {
     if (value.is_date)
         return QString::asprintf("%04d%02d%02d", value.year, value.month, value.day);
-    icaltimezone *zone = icaltime_is_utc(value) ? icaltimezone_get_utc_timezone()
-                                                : CIcalTime::zoneOf(property, calendar);
+    icaltimezone *zone =
+        icaltime_is_utc(value) ? icaltimezone_get_utc_timezone() : CIcalTime::zoneOf(property, calendar);
     if (!zone)
         return QString::asprintf("%04d%02d%02dT%02d%02d%02d", value.year, value.month, value.day, value.hour,
                                  value.minute, value.second);
     icaltimetype wall = value;
     wall.zone = nullptr;
-    const icaltimetype utc = icaltime_from_timet_with_zone(icaltime_as_timet_with_zone(wall, zone), 0,
-                                                           icaltimezone_get_utc_timezone());
+    const icaltimetype utc =
+        icaltime_from_timet_with_zone(icaltime_as_timet_with_zone(wall, zone), 0, icaltimezone_get_utc_timezone());
     return QString::asprintf("%04d%02d%02dT%02d%02d%02dZ", utc.year, utc.month, utc.day, utc.hour, utc.minute,
                              utc.second);
 }
@@ -464,7 +460,7 @@ bool CIcalApplier::mapsToRule(icalcomponent *component, icalcomponent *calendar,
     // The rule starts on the first occurrence, in the zone it was written in.
     const icaltimetype written = icalproperty_get_dtstart(startProperty);
     const QDate first(written.year, written.month, written.day);
-    const int weekday = first.dayOfWeek() % 7 + 1;  // libical: Sunday = 1
+    const int weekday = first.dayOfWeek() % 7 + 1; // libical: Sunday = 1
     Rule mapped;
     switch (recurrence.freq) {
     case ICAL_DAILY_RECURRENCE:
@@ -474,7 +470,7 @@ bool CIcalApplier::mapsToRule(icalcomponent *component, icalcomponent *calendar,
         break;
     case ICAL_WEEKLY_RECURRENCE:
         if (monthDays || months || days > 1
-            || (days == 1 && recurrence.by_day[0] != weekday))   // also refuses a position (1MO)
+            || (days == 1 && recurrence.by_day[0] != weekday)) // also refuses a position (1MO)
             return false;
         mapped.periodicity = 1;
         mapped.param1 = first.dayOfWeek() - 1;
@@ -566,8 +562,9 @@ CIcalPreview CIcalApplier::preview(icalcomponent *component, icalcomponent *cale
     if (uid.isEmpty())
         return result;
     if (recurrenceId)
-        result.present = m_uids.find(uid, recurrenceKey(icalproperty_get_recurrenceid(recurrenceId), recurrenceId,
-                                                        calendar)).has_value();
+        result.present =
+            m_uids.find(uid, recurrenceKey(icalproperty_get_recurrenceid(recurrenceId), recurrenceId, calendar))
+                .has_value();
     else if (result.what == CIcalPreview::Occurrences)
         result.present = !m_uids.findAll(uid).isEmpty();
     else
@@ -585,8 +582,8 @@ int CIcalApplier::userOf(const Draft &draft)
 int CIcalApplier::linkedProject(const Draft &draft)
 {
     // The directory knows which projects exist.
-    const std::optional<CIcalItem> parent = draft.parentUid.isEmpty() ? std::nullopt
-                                                                      : m_uids.findAnyRow(draft.parentUid);
+    const std::optional<CIcalItem> parent =
+        draft.parentUid.isEmpty() ? std::nullopt : m_uids.findAnyRow(draft.parentUid);
     return parent && parent->kind == CIcalKind::Project && m_directory.hasProject(parent->id) ? parent->id : 0;
 }
 
@@ -686,10 +683,10 @@ bool CIcalApplier::writeRow(const RowSql &sql, CIcalKind kind, int presentId, co
 bool CIcalApplier::writeEventEnd(int eventId, const QString &lastDay, const QString &endTime)
 {
     // Updated rather than replaced, so that undo sees the row it changed.
-    CQuery &write = m_queries(lastDay.isEmpty()
-                                  ? "DELETE FROM tEventEnd WHERE Event = ?"_ba
-                                  : "INSERT INTO tEventEnd (Event, Jour, Temps) VALUES (?, ?, ?) ON CONFLICT (Event) "
-                                    "DO UPDATE SET Jour = excluded.Jour, Temps = excluded.Temps"_ba);
+    CQuery &write =
+        m_queries(lastDay.isEmpty() ? "DELETE FROM tEventEnd WHERE Event = ?"_ba
+                                    : "INSERT INTO tEventEnd (Event, Jour, Temps) VALUES (?, ?, ?) ON CONFLICT (Event) "
+                                      "DO UPDATE SET Jour = excluded.Jour, Temps = excluded.Temps"_ba);
     write.bind(1, eventId);
     if (!lastDay.isEmpty()) {
         write.bind(2, lastDay);
@@ -735,11 +732,11 @@ bool CIcalApplier::writeTask(const Draft &draft, const QString &recurrence, cons
             return false;
     }
     const QDateTime start = draft.start.valid ? draft.start.local : QDateTime();
-    const QDateTime end = due.isValid() ? QDateTime(due, draft.due.isDate || !draft.due.valid ? QTime(0, 0)
-                                                                                                  : draft.due.local.time())
-                                        : QDateTime();
-    const QDateTime alarm = draft.status == 1 ? alarmFor(draft, start.isValid() ? start : end, end, report)
-                                              : QDateTime();
+    const QDateTime end = due.isValid()
+        ? QDateTime(due, draft.due.isDate || !draft.due.valid ? QTime(0, 0) : draft.due.local.time())
+        : QDateTime();
+    const QDateTime alarm =
+        draft.status == 1 ? alarmFor(draft, start.isValid() ? start : end, end, report) : QDateTime();
     if (!writeAlarm(alarmId, alarm, 0, 0, &alarmId))
         return false;
 
@@ -748,22 +745,25 @@ bool CIcalApplier::writeTask(const Draft &draft, const QString &recurrence, cons
         changed = dayText(CClock::today()) + u" 00:00:00"_s;
     const QString quand = due.isValid() ? dayText(due) : u""_s;
     // A due time is kept in the zone of the machine, like every time here.
-    const QString dueTime = due.isValid() && draft.due.valid && !draft.due.isDate ? clockText(draft.due.local.time())
-                                                                                 : QString();
+    const QString dueTime =
+        due.isValid() && draft.due.valid && !draft.due.isDate ? clockText(draft.due.local.time()) : QString();
     int rowId = 0;
-    if (!writeRow(taskRow, CIcalKind::Task, id, draft, recurrence, report, [&](CQuery &query) {
-            query.bind(1, number);
-            query.bind(2, draft.summary);
-            query.bind(3, draft.description);
-            query.bind(4, project);
-            query.bind(5, draft.priority);
-            query.bind(6, user);
-            query.bind(7, changed);
-            query.bind(8, quand);
-            query.bind(9, draft.status);
-            query.bind(10, top);
-            query.bind(11, alarmId);
-        }, &rowId)
+    if (!writeRow(
+            taskRow, CIcalKind::Task, id, draft, recurrence, report,
+            [&](CQuery &query) {
+                query.bind(1, number);
+                query.bind(2, draft.summary);
+                query.bind(3, draft.description);
+                query.bind(4, project);
+                query.bind(5, draft.priority);
+                query.bind(6, user);
+                query.bind(7, changed);
+                query.bind(8, quand);
+                query.bind(9, draft.status);
+                query.bind(10, top);
+                query.bind(11, alarmId);
+            },
+            &rowId)
         || !writeDueTime(rowId, dueTime))
         return false;
     ++report.tasks;
@@ -838,15 +838,18 @@ bool CIcalApplier::writeEvent(const Draft &draft, const QString &recurrence, con
             lastDay = dayText(start.date().addDays(days - 1));
     }
     int rowId = 0;
-    if (!writeRow(eventRow, CIcalKind::Event, id, draft, recurrence, report, [&](CQuery &query) {
-            query.bind(1, draft.summary);
-            query.bind(2, draft.description);
-            query.bind(3, draft.priority);
-            query.bind(4, user);
-            query.bind(5, dayText(start.date()));
-            query.bind(6, alarmId);
-            query.bind(7, timed ? clockText(start.time()) : u""_s);
-        }, &rowId)
+    if (!writeRow(
+            eventRow, CIcalKind::Event, id, draft, recurrence, report,
+            [&](CQuery &query) {
+                query.bind(1, draft.summary);
+                query.bind(2, draft.description);
+                query.bind(3, draft.priority);
+                query.bind(4, user);
+                query.bind(5, dayText(start.date()));
+                query.bind(6, alarmId);
+                query.bind(7, timed ? clockText(start.time()) : u""_s);
+            },
+            &rowId)
         || !writeEventEnd(rowId, lastDay, endTime))
         return false;
     ++report.events;
@@ -954,7 +957,7 @@ void CIcalApplier::expand(icalcomponent *component, icalcomponent *calendar, con
             from.year = options.windowFrom.year();
             from.month = options.windowFrom.month();
             from.day = options.windowFrom.day();
-            from = icaltime_add(from, icaldurationtype_from_int(-2 * 24 * 3600));  // zone slack
+            from = icaltime_add(from, icaldurationtype_from_int(-2 * 24 * 3600)); // zone slack
             icalrecur_iterator_set_start(it, from);
         }
         for (int step = 0; step < mostRecurrenceSteps && !cut; ++step) {
@@ -971,7 +974,7 @@ void CIcalApplier::expand(icalcomponent *component, icalcomponent *calendar, con
         take(icaltime_is_null_time(value.time) ? value.period.start : value.time);
     }
     if (!icalcomponent_get_first_property(component, ICAL_RRULE_PROPERTY))
-        take(start);    // RDATE alone: the start is an occurrence too
+        take(start); // RDATE alone: the start is an occurrence too
 
     QSet<QString> done;
     for (const icaltimetype &value : std::as_const(moments)) {
@@ -1006,10 +1009,10 @@ bool CIcalApplier::writeOccurrences(const CIcalPrepared &prepared, CIcalApplyRep
             return false;
         ++report.occurrences;
     }
-    report.notes.append(u"\"%1\": imported as %2 occurrences from %3 to %4%5"_s.arg(
-        draft.summary.left(60), QString::number(prepared.occurrences.size()), dayText(m_options.windowFrom),
-        dayText(m_options.windowUntil.addDays(-1)),
-        prepared.occurrencesCut ? u" (cut at %1)"_s.arg(mostOccurrences) : QString()));
+    report.notes.append(u"\"%1\": imported as %2 occurrences from %3 to %4%5"_s
+                            .arg(draft.summary.left(60), QString::number(prepared.occurrences.size()),
+                                 dayText(m_options.windowFrom), dayText(m_options.windowUntil.addDays(-1)),
+                                 prepared.occurrencesCut ? u" (cut at %1)"_s.arg(mostOccurrences) : QString()));
     return true;
 }
 
@@ -1018,7 +1021,8 @@ CIcalPrepared CIcalApplier::prepare(icalcomponent *component, icalcomponent *cal
     CIcalPrepared prepared;
     prepared.what = classify(component, calendar, options, &prepared.rule);
     if (prepared.what == CIcalPreview::Skipped) {
-        ++prepared.counted.skippedNames[QString::fromLatin1(icalcomponent_kind_to_string(icalcomponent_isa(component)))];
+        ++prepared.counted
+              .skippedNames[QString::fromLatin1(icalcomponent_kind_to_string(icalcomponent_isa(component)))];
         return prepared;
     }
     prepared.draft = read(component, calendar, &prepared.counted);
@@ -1089,16 +1093,15 @@ bool CIcalApplier::writeItems(const CIcalPrepared &prepared, CIcalApplyReport &r
         const QString &key = prepared.recurrence;
         const std::optional<CIcalItem> master = stored(draft.uid);
         if (master && master->kind == CIcalKind::Periodic) {
-            report.notes.append(u"\"%1\": a changed occurrence of a periodic rule was skipped"_s.arg(
-                draft.summary.left(60)));
+            report.notes.append(
+                u"\"%1\": a changed occurrence of a periodic rule was skipped"_s.arg(draft.summary.left(60)));
             ++report.skippedComponents;
             return true;
         }
         const std::optional<CIcalItem> held = stored(draft.uid, key);
         if (draft.isEvent)
-            return draft.start.valid
-                ? writeEvent(draft, key, draft.start.local, !draft.start.isDate, held, report)
-                : (++report.skippedComponents, true);
+            return draft.start.valid ? writeEvent(draft, key, draft.start.local, !draft.start.isDate, held, report)
+                                     : (++report.skippedComponents, true);
         return writeTask(draft, key, draft.due.valid ? draft.due.local.date() : QDate(), held, report);
     }
 

@@ -26,20 +26,18 @@ class CIcalSources;
 class CIcalApplier
 {
 public:
-    struct Options
-    {
+    struct Options {
         QDate windowFrom;
         QDate windowUntil;
         QString defaultProject;
         QString defaultNickname;
-        QSet<QString> parentUids;   // see CIcalMapping::setParentUids
+        QSet<QString> parentUids; // see CIcalMapping::setParentUids
     };
 
     CIcalApplier(CGenDatabase &db, CIcalDirectory &directory, CIcalUids &uids, CIcalSources &sources);
 
     /// prepare() then write().
-    bool apply(icalcomponent *component, icalcomponent *calendar, const Options &options,
-               CIcalApplyReport &report);
+    bool apply(icalcomponent *component, icalcomponent *calendar, const Options &options, CIcalApplyReport &report);
     /// Reads component with libical alone: safe in another thread than the
     /// database's, as long as libical is used in that thread only.
     static CIcalPrepared prepare(icalcomponent *component, icalcomponent *calendar, const Options &options);
@@ -135,7 +133,7 @@ private:
     CIcalDirectory &m_directory;
     CIcalUids &m_uids;
     CIcalSources &m_sources;
-    QString m_writtenUid;   // of the row writeRow wrote last
+    QString m_writtenUid; // of the row writeRow wrote last
     Options m_options;
     QString m_errorText;
 };

@@ -8,8 +8,7 @@
 #include <memory>
 
 /// Frees a libical component, with its children, when it goes.
-struct CIcalComponentFree
-{
+struct CIcalComponentFree {
     void operator()(icalcomponent *component) const { icalcomponent_free(component); }
 };
 using CIcalComponentPtr = std::unique_ptr<icalcomponent, CIcalComponentFree>;

@@ -22,7 +22,7 @@ int icalPriority(int priority)
         return 9;
     if (priority == 2 || priority < 1)
         return 5;
-    return 1;   // high, and values above 3, which the lists show as high
+    return 1; // high, and values above 3, which the lists show as high
 }
 
 void addText(icalcomponent *component, icalproperty *property)
@@ -238,7 +238,7 @@ bool CIcalComposer::addIdentity(icalcomponent *component, const CIcalItem &item)
 QList<CIcalItem> CIcalComposer::changedOccurrences(const QList<CIcalItem> &occurrences)
 {
     QList<CIcalItem> changed;
-    m_series.clear();   // their texts may have changed since
+    m_series.clear(); // their texts may have changed since
     for (const CIcalItem &item : occurrences) {
         // Composed, an occurrence as its series makes it gives nothing but
         // the series.
@@ -265,9 +265,9 @@ bool CIcalComposer::deliver(CIcalComponentPtr composed, const Sink &sink)
             return deliverOccurrence(std::move(composed), series, sink);
     }
     CIcalComponentPtr calendar = CIcalKeptText::parse(kept);
-    icalcomponent *item = calendar ? CIcalKeptText::itemIn(calendar.get(), icalcomponent_isa(composed.get()),
-                                                             !m_recurrence.isEmpty())
-                                   : nullptr;
+    icalcomponent *item = calendar
+        ? CIcalKeptText::itemIn(calendar.get(), icalcomponent_isa(composed.get()), !m_recurrence.isEmpty())
+        : nullptr;
     if (!item)
         return sink(std::move(composed));
     return deliverKept(std::move(calendar), item, composed.get(), sink);
@@ -295,9 +295,8 @@ bool CIcalComposer::deliverOccurrence(CIcalComponentPtr composed, const QByteArr
     };
     if (!m_series.contains(m_uid)) {
         CIcalComponentPtr calendar = CIcalKeptText::parse(series);
-        icalcomponent *master = calendar ? CIcalKeptText::itemIn(calendar.get(), icalcomponent_isa(composed.get()),
-                                                                   false)
-                                         : nullptr;
+        icalcomponent *master =
+            calendar ? CIcalKeptText::itemIn(calendar.get(), icalcomponent_isa(composed.get()), false) : nullptr;
         if (!master)
             return sink(std::move(composed));
         const CIcalPrepared::Draft made = CIcalApplier::readDraft(master, calendar.get());
@@ -319,7 +318,8 @@ bool CIcalComposer::deliverOccurrence(CIcalComponentPtr composed, const QByteArr
         asPlanned = asPlanned && planned.isDate == draft.start.isDate
             && (planned.isDate ? planned.local.date() == draft.start.local.date() : planned.local == draft.start.local);
     else
-        asPlanned = asPlanned && draft.due.valid && planned.local.date().addDays(made.dueDays) == draft.due.local.date();
+        asPlanned =
+            asPlanned && draft.due.valid && planned.local.date().addDays(made.dueDays) == draft.due.local.date();
     if (asPlanned && textsOf(draft) == made.texts)
         return true;
     return sink(std::move(composed));
@@ -480,7 +480,7 @@ bool CIcalComposer::composeEvents(const QList<int> *ids, const Sink &sink)
     return forRows(rows, ids, [&](CQuery &row) {
         const QDate day = dayOf(row.text(5));
         if (!day.isValid())
-            return true;    // an event without a day has no place in a calendar
+            return true; // an event without a day has no place in a calendar
         CIcalComponentPtr event(icalcomponent_new_vevent());
         if (!addIdentity(event.get(), {CIcalKind::Event, int(row.integer(0))}))
             return false;
@@ -525,7 +525,7 @@ bool CIcalComposer::composePeriodic(const QList<int> *ids, const Sink &sink)
         const QDate lastCopy = dayOf(row.text(13));
         const QDate first = CPeriodicRecord::nextDueDay(periodicity, param1, param2, lastCopy);
         if (!first.isValid())
-            return true;    // a rule whose day never comes makes nothing
+            return true; // a rule whose day never comes makes nothing
         const bool isEvent = row.integer(1) == 1;
         CIcalComponentPtr rule(isEvent ? icalcomponent_new_vevent() : icalcomponent_new_vtodo());
         if (!addIdentity(rule.get(), {CIcalKind::Periodic, int(row.integer(0))}))
@@ -559,8 +559,8 @@ bool CIcalComposer::composePeriodic(const QList<int> *ids, const Sink &sink)
             rrule = "FREQ=MONTHLY;BYMONTHDAY=" + QByteArray::number(first.day());
             break;
         default:
-            rrule = "FREQ=YEARLY;BYMONTH=" + QByteArray::number(first.month()) + ";BYMONTHDAY="
-                + QByteArray::number(first.day());
+            rrule = "FREQ=YEARLY;BYMONTH=" + QByteArray::number(first.month())
+                + ";BYMONTHDAY=" + QByteArray::number(first.day());
             break;
         }
         const icalrecurrencetype recurrence = icalrecurrencetype_from_string(rrule.constData());

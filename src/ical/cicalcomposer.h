@@ -81,15 +81,14 @@ private:
     CIcalDirectory &m_directory;
     CIcalUids &m_uids;
     CIcalSources &m_sources;
-    QString m_uid;              // of the item composed
+    QString m_uid; // of the item composed
     QString m_recurrence;
     /// The user an item whose text names none was given; null until asked.
     QString m_defaultNickname;
     /// The series written so far, and what their texts say of each
     /// occurrence: summary, description, priority, and the days from its
     /// start to its due day (a todo).
-    struct Series
-    {
+    struct Series {
         QStringList texts;
         qint64 dueDays = 0;
     };

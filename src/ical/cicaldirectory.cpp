@@ -11,7 +11,7 @@ namespace {
 // Projects form a tree by their parent links; a damaged file may hold a
 // loop, which stops the walk up at this depth.
 constexpr int deepestProject = 64;
-}
+} // namespace
 
 CIcalDirectory::CIcalDirectory(CGenDatabase &db)
     : m_db(db)
@@ -70,7 +70,7 @@ QString CIcalDirectory::projectPath(int id) const
 
 QStringList CIcalDirectory::splitPath(const QString &path)
 {
-    QStringList names(QString {});
+    QStringList names(QString{});
     for (qsizetype i = 0; i < path.size(); ++i) {
         if (path.at(i) != u'\\') {
             names.last() += path.at(i);

@@ -70,14 +70,12 @@ public:
     void resetStatements() { m_queries.resetAll(); }
 
 private:
-    struct Project
-    {
+    struct Project {
         QString name;
         int parent = 0;
         int maxTasks = 0;
     };
-    struct User
-    {
+    struct User {
         QString name;
         QString nickname;
     };
@@ -86,11 +84,11 @@ private:
     CGenDatabase &m_db;
     CQueryCache m_queries;
     QHash<int, Project> m_projects;
-    QHash<int, QSet<int>> m_numbers;    // the task numbers under a top project
+    QHash<int, QSet<int>> m_numbers; // the task numbers under a top project
     QHash<QString, int> m_projectByPath;
     QHash<int, User> m_users;
-    QHash<QString, int> m_userByNickname;  // lower-cased: nicknames compare without case
+    QHash<QString, int> m_userByNickname; // lower-cased: nicknames compare without case
     int m_firstUser = 0;
-    QSet<int> m_raised;     // top projects whose MaxTaches is not written yet
+    QSet<int> m_raised; // top projects whose MaxTaches is not written yet
     bool m_deferCounts = false;
 };

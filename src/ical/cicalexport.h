@@ -16,10 +16,9 @@ class CIcalExport
 {
 public:
     /// What to export: everything, or the rows listed.
-    struct Selection
-    {
+    struct Selection {
         bool everything = true;
-        bool withLog = false;       // with everything: the log rows too
+        bool withLog = false; // with everything: the log rows too
         QList<int> tasks;
         QList<int> events;
         QList<int> periodic;

@@ -102,8 +102,9 @@ bool isDurationValue(const QByteArray &value)
 bool isMappedName(QByteArrayView name)
 {
     return isDatedName(name) || startsWithName(name, "X-PLENVO-")
-        || isOneOf(name, {"SUMMARY", "DESCRIPTION", "PRIORITY", "STATUS", "CATEGORIES", "RRULE", "UID", "TRIGGER",
-                          "BEGIN", "END"});
+        || isOneOf(name,
+                   {"SUMMARY", "DESCRIPTION", "PRIORITY", "STATUS", "CATEGORIES", "RRULE", "UID", "TRIGGER", "BEGIN",
+                    "END"});
 }
 
 QString plural(int n, const char *one, const char *many)
@@ -117,14 +118,13 @@ qsizetype bomLength(const QByteArray &text)
 }
 
 /// One unfolded line of the text.
-struct Line
-{
+struct Line {
     QByteArrayView text;
-    int number = 0;         // its first physical line
-    int lastNumber = 0;     // and its last
-    qsizetype offset = 0;   // where it starts
-    qsizetype next = 0;     // where the line after it starts
-    bool tooLong = false;   // longer than CIcalImport::longestLine
+    int number = 0;       // its first physical line
+    int lastNumber = 0;   // and its last
+    qsizetype offset = 0; // where it starts
+    qsizetype next = 0;   // where the line after it starts
+    bool tooLong = false; // longer than CIcalImport::longestLine
 };
 
 /// Calls take with each unfolded line of text from offset from (whose line
@@ -194,7 +194,7 @@ public:
         if (current.next())
             m_before = current.integer(0);
         current.reset();
-        CQuery(m_db, "PRAGMA cache_size = -131072").exec();  // 128 MB
+        CQuery(m_db, "PRAGMA cache_size = -131072").exec(); // 128 MB
     }
     ~CacheForImport()
     {
@@ -223,8 +223,9 @@ public:
         if (!rows.next() || rows.integer(0) > components)
             return !rows.failed();
         rows.reset();
-        CQuery indexes(db, "SELECT name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL "
-                           "AND tbl_name IN ('tTache', 'tEvent') AND sql NOT LIKE 'CREATE UNIQUE%'");
+        CQuery indexes(db,
+                       "SELECT name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL "
+                       "AND tbl_name IN ('tTache', 'tEvent') AND sql NOT LIKE 'CREATE UNIQUE%'");
         while (indexes.next())
             m_made.append({indexes.text(0).toUtf8(), indexes.text(1).toUtf8()});
         if (indexes.failed())
@@ -248,7 +249,7 @@ public:
     }
 
 private:
-    QList<QPair<QByteArray, QByteArray>> m_made;   // name, CREATE INDEX statement
+    QList<QPair<QByteArray, QByteArray>> m_made; // name, CREATE INDEX statement
 };
 
 /// The value of the first property named name directly in the text of a
@@ -378,9 +379,10 @@ bool CIcalImport::load(const QString &path)
     if (!info.isFile())
         return fail(0, info.exists() ? u"%1 is not a file"_s.arg(path) : u"%1 does not exist"_s.arg(path));
     if (info.size() > largestFile)
-        return fail(0, u"%1 is too large to import (%2 MB; at most %3 MB)"_s.arg(path)
-                           .arg(info.size() >> 20)
-                           .arg(largestFile >> 20));
+        return fail(0,
+                    u"%1 is too large to import (%2 MB; at most %3 MB)"_s.arg(path)
+                        .arg(info.size() >> 20)
+                        .arg(largestFile >> 20));
     if (!file.open(QIODevice::ReadOnly))
         return fail(0, u"cannot read %1: %2"_s.arg(path, file.errorString()));
     // Read no more than the limit, whatever the size said a moment ago.
@@ -416,25 +418,26 @@ bool CIcalImport::checkValue(QByteArrayView name, QByteArrayView parameters, QBy
             if (period && part.indexOf('/') >= 0)
                 part = part.first(part.indexOf('/'));
             if (!isDateValue(part))
-                return fail(line, u"%1 holds \"%2\", which is not a date or time"_s.arg(
-                                      QString::fromLatin1(name.toByteArray()).toUpper(),
-                                      QString::fromUtf8(part.first(qMin(part.size(), qsizetype(40))))));
+                return fail(line,
+                            u"%1 holds \"%2\", which is not a date or time"_s
+                                .arg(QString::fromLatin1(name.toByteArray()).toUpper(),
+                                     QString::fromUtf8(part.first(qMin(part.size(), qsizetype(40))))));
         }
     } else if (equalsName(name, "TRIGGER")) {
         const QByteArrayView trimmed = value.trimmed();
-        const bool valid = containsWord(parameters, "VALUE=DATE-TIME") ? isDateValue(trimmed)
-                                                                        : isDurationValue(trimmed.toByteArray());
+        const bool valid =
+            containsWord(parameters, "VALUE=DATE-TIME") ? isDateValue(trimmed) : isDurationValue(trimmed.toByteArray());
         if (!valid)
-            return fail(line, u"TRIGGER holds \"%1\", which is neither a time nor a duration"_s.arg(
-                                  QString::fromUtf8(trimmed.first(qMin(trimmed.size(), qsizetype(40))))));
+            return fail(line,
+                        u"TRIGGER holds \"%1\", which is neither a time nor a duration"_s.arg(
+                            QString::fromUtf8(trimmed.first(qMin(trimmed.size(), qsizetype(40))))));
     }
     return true;
 }
 
 bool CIcalImport::check(const QByteArray &text)
 {
-    struct Open
-    {
+    struct Open {
         QByteArray name;
         int line;
     };
@@ -471,8 +474,9 @@ bool CIcalImport::check(const QByteArray &text)
         if (!wellFormed) {
             if (!seenContent)
                 return fail(at, u"this is not an iCalendar file: it does not begin with BEGIN:VCALENDAR"_s);
-            return fail(at, u"not an iCalendar line: \"%1\""_s.arg(
-                                QString::fromUtf8(content.first(qMin(content.size(), qsizetype(40))))));
+            return fail(at,
+                        u"not an iCalendar line: \"%1\""_s.arg(
+                            QString::fromUtf8(content.first(qMin(content.size(), qsizetype(40))))));
         }
         const QByteArrayView name = content.first(nameEnd);
         const QByteArrayView value = content.sliced(colon + 1);
@@ -502,9 +506,10 @@ bool CIcalImport::check(const QByteArray &text)
             if (stack.isEmpty())
                 return fail(at, u"END:%1 without its BEGIN"_s.arg(shown));
             if (!equalsName(component, stack.last().name))
-                return fail(at, u"END:%1 where BEGIN:%2 of line %3 is still open"_s.arg(
-                                    shown, QString::fromUtf8(stack.last().name))
-                                    .arg(stack.last().line));
+                return fail(at,
+                            u"END:%1 where BEGIN:%2 of line %3 is still open"_s
+                                .arg(shown, QString::fromUtf8(stack.last().name))
+                                .arg(stack.last().line));
             stack.removeLast();
             if (stack.isEmpty())
                 m_calendarSpans.back().whole.end = logical.next;
@@ -512,7 +517,9 @@ bool CIcalImport::check(const QByteArray &text)
                 m_calendarSpans.back().children.back().end = logical.next;
         } else {
             if (stack.isEmpty())
-                return fail(at, u"%1 outside of a VCALENDAR"_s.arg(QString::fromUtf8(name.toByteArray().left(40)).toUpper()));
+                return fail(at,
+                            u"%1 outside of a VCALENDAR"_s.arg(
+                                QString::fromUtf8(name.toByteArray().left(40)).toUpper()));
             if (!checkValue(name, content.sliced(nameEnd, colon - nameEnd), value, at))
                 return false;
         }
@@ -521,16 +528,16 @@ bool CIcalImport::check(const QByteArray &text)
     if (!read)
         return false;
     if (!stack.isEmpty())
-        return fail(lastLine, u"the file ends inside BEGIN:%1 of line %2: is it cut short?"_s.arg(
-                                  QString::fromUtf8(stack.last().name))
-                                  .arg(stack.last().line));
+        return fail(lastLine,
+                    u"the file ends inside BEGIN:%1 of line %2: is it cut short?"_s
+                        .arg(QString::fromUtf8(stack.last().name))
+                        .arg(stack.last().line));
     if (!seenContent)
         return fail(0, u"the file is empty"_s);
     return true;
 }
 
-int CIcalImport::lineOfProperty(const QByteArray &text, const Block &block, const QString &message,
-                                bool *stops) const
+int CIcalImport::lineOfProperty(const QByteArray &text, const Block &block, const QString &message, bool *stops) const
 {
     // The first property directly in the block that libical's message
     // names: by the name it gives where it gives one, else the first whose
@@ -664,7 +671,8 @@ QSet<QString> CIcalImport::putProjectsFirst(QList<QPair<icalcomponent *, icalcom
     }
     std::vector<qsizetype> order(size_t(all.size()));
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) { return rank[size_t(a)] < rank[size_t(b)]; });
+    std::stable_sort(order.begin(), order.end(),
+                     [&](qsizetype a, qsizetype b) { return rank[size_t(a)] < rank[size_t(b)]; });
     QList<QPair<icalcomponent *, icalcomponent *>> sorted;
     sorted.reserve(all.size());
     std::vector<CIcalSpan> sortedSpans;
@@ -743,8 +751,8 @@ CIcalImport::Result CIcalImport::run(CIcalApplyReport &report)
             return false;
         mapping.beginBatch();
         int done = 0;
-        QHash<QString, int> contents;   // the items without a UID, by their content
-        QSet<QString> uids;             // of the items without a RECURRENCE-ID
+        QHash<QString, int> contents; // the items without a UID, by their content
+        QSet<QString> uids;           // of the items without a RECURRENCE-ID
         // libical reads the components ahead in the preparer's thread while
         // this one writes them.
         CIcalPreparer preparer(mapping, all);

@@ -23,17 +23,16 @@ class CIcalImport
 {
 public:
     /// What a file holds, against the data file it goes to.
-    struct Summary
-    {
+    struct Summary {
         int tasks = 0;
         int events = 0;
         int periodicTodos = 0;
         int periodicEvents = 0;
         int logTasks = 0;
         int projects = 0;
-        int recurring = 0;      // recurring items imported as their occurrences
-        int present = 0;        // items already in the data file by UID
-        int skipped = 0;        // components that do not map
+        int recurring = 0; // recurring items imported as their occurrences
+        int present = 0;   // items already in the data file by UID
+        int skipped = 0;   // components that do not map
 
         int items() const { return tasks + events + periodicTodos + periodicEvents + logTasks + projects + recurring; }
         /// "12 events, 30 tasks, 2 periodic events; 3 already present".
@@ -76,10 +75,9 @@ public:
 private:
     /// Where a component of the text begins: for the line numbers of the
     /// messages about what libical found in it.
-    struct Block
-    {
-        int line = 0;           // the BEGIN line
-        qsizetype offset = 0;   // where that line starts
+    struct Block {
+        int line = 0;         // the BEGIN line
+        qsizetype offset = 0; // where that line starts
     };
 
     bool check(const QByteArray &text);
@@ -109,7 +107,7 @@ private:
 
     CGenDatabase &m_db;
     CIcalMapping m_mapping;
-    QByteArray m_text;      // the text loaded: each item keeps its part of it
+    QByteArray m_text; // the text loaded: each item keeps its part of it
     std::vector<CIcalParsedCalendar> m_calendars;
     std::vector<Block> m_blocks;
     std::vector<CIcalCalendarSpan> m_calendarSpans;

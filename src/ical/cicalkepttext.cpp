@@ -171,8 +171,8 @@ bool mergeAlarm(icalcomponent *kept, icalcomponent *calendar, const Draft &their
     const bool isTask = !mine.isEvent;
     // What the row was given of the kept alarm: none once it had passed,
     // nor for a task that was done.
-    const bool held = keptAlarm && keptMoment.isValid() && keptMoment >= CClock::now()
-        && (!isTask || theirs.status == 1);
+    const bool held =
+        keptAlarm && keptMoment.isValid() && keptMoment >= CClock::now() && (!isTask || theirs.status == 1);
     // A task that is done holds no alarm: the other program's stays.
     if (!ourAlarm && isTask && mine.status != 1)
         return false;
@@ -201,8 +201,8 @@ bool mergeTimes(icalcomponent *kept, icalcomponent *calendar, const Draft &their
             && (mine.start.isDate || theirs.start.local.time() == mine.start.local.time());
         if (sameRule && sameClock)
             return false;
-        for (const icalproperty_kind kind : {ICAL_DTSTART_PROPERTY, ICAL_RRULE_PROPERTY, ICAL_DTEND_PROPERTY,
-                                             ICAL_DUE_PROPERTY})
+        for (const icalproperty_kind kind :
+             {ICAL_DTSTART_PROPERTY, ICAL_RRULE_PROPERTY, ICAL_DTEND_PROPERTY, ICAL_DUE_PROPERTY})
             if (firstOf(ours, kind) || kind == ICAL_RRULE_PROPERTY)
                 setLike(kept, ours, kind);
         return true;
@@ -380,9 +380,11 @@ QByteArray condensed(const QByteArray &text)
         }
         if (inItem && colon > 0 && unfolded.size() - colon - 1 >= shortestCondensed) {
             // The digest of the value as libical reads it.
-            const QByteArray line = "BEGIN:VCALENDAR\r\nBEGIN:VTODO\r\n" + unfolded + "\r\nEND:VTODO\r\nEND:VCALENDAR\r\n";
+            const QByteArray line =
+                "BEGIN:VCALENDAR\r\nBEGIN:VTODO\r\n" + unfolded + "\r\nEND:VTODO\r\nEND:VCALENDAR\r\n";
             CIcalComponentPtr parsed(icalparser_parse_string(line.constData()));
-            icalcomponent *todo = parsed ? icalcomponent_get_first_component(parsed.get(), ICAL_VTODO_COMPONENT) : nullptr;
+            icalcomponent *todo =
+                parsed ? icalcomponent_get_first_component(parsed.get(), ICAL_VTODO_COMPONENT) : nullptr;
             icalproperty *property = todo ? icalcomponent_get_first_property(todo, ICAL_ANY_PROPERTY) : nullptr;
             icalvalue *value = property ? icalproperty_get_value(property) : nullptr;
             if (value && icalvalue_isa(value) == ICAL_TEXT_VALUE && !holdsErrors(todo)) {
@@ -424,9 +426,8 @@ CIcalComponentPtr parse(const QByteArray &kept)
 {
     if (kept.isEmpty())
         return nullptr;
-    const QByteArray text = kept.startsWith("BEGIN:VCALENDAR")
-        ? kept
-        : QByteArray("BEGIN:VCALENDAR\r\n" + kept + "END:VCALENDAR\r\n");
+    const QByteArray text =
+        kept.startsWith("BEGIN:VCALENDAR") ? kept : QByteArray("BEGIN:VCALENDAR\r\n" + kept + "END:VCALENDAR\r\n");
     CIcalComponentPtr parsed(icalparser_parse_string(text.constData()));
     // Lines libical cannot hold as they stand are kept as text (rare: read
     // again only then).
@@ -475,8 +476,8 @@ bool merge(icalcomponent *calendar, icalcomponent *item, icalcomponent *ours, co
         const QString project = theirs.projectPath.isEmpty() ? defaults.projectPath : theirs.projectPath;
         // The item moved when neither its project's path nor its parent
         // link is the one its text names.
-        const bool sameProject = project == mine.projectPath
-            || (!theirs.parentUid.isEmpty() && theirs.parentUid == mine.parentUid);
+        const bool sameProject =
+            project == mine.projectPath || (!theirs.parentUid.isEmpty() && theirs.parentUid == mine.parentUid);
         if (!sameProject) {
             setParentLinks(item, ours);
             icalproperty *category = firstOf(item, ICAL_CATEGORIES_PROPERTY);

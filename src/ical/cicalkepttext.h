@@ -12,8 +12,7 @@
 namespace CIcalKeptText {
 
 /// What the mapping gives an item whose text names no user or project.
-struct Defaults
-{
+struct Defaults {
     QString nickname;
     QString projectPath;
 };

@@ -21,25 +21,24 @@ struct CIcalPrepared;
 
 /// What applying components did, summed over every component applied with
 /// the same report.
-struct CIcalApplyReport
-{
-    int tasks = 0;              // tasks added or updated (occurrences included)
-    int events = 0;             // events added or updated (occurrences included)
+struct CIcalApplyReport {
+    int tasks = 0;  // tasks added or updated (occurrences included)
+    int events = 0; // events added or updated (occurrences included)
     int periodicTodos = 0;
     int periodicEvents = 0;
     int logTasks = 0;
-    int projects = 0;           // projects added or updated
-    int added = 0;              // items that were new to the data file
-    int updated = 0;            // items already present by UID, updated
+    int projects = 0; // projects added or updated
+    int added = 0;    // items that were new to the data file
+    int updated = 0;  // items already present by UID, updated
     /// Recurring components that have no periodic rule of their own form
     /// (COUNT, UNTIL, INTERVAL, EXDATE, several days, ...), imported as
     /// their occurrences within the window, and the items made of them.
     int expandedComponents = 0;
     int occurrences = 0;
-    int skippedComponents = 0;  // VJOURNAL, VFREEBUSY, unknown components, ...
-    int skippedProperties = 0;  // properties that do not map
-    int skippedAlarms = 0;      // alarms after an item's earliest: it keeps one
-    int alarmsInPast = 0;       // alarms whose moment had passed: not set
+    int skippedComponents = 0; // VJOURNAL, VFREEBUSY, unknown components, ...
+    int skippedProperties = 0; // properties that do not map
+    int skippedAlarms = 0;     // alarms after an item's earliest: it keeps one
+    int alarmsInPast = 0;      // alarms whose moment had passed: not set
     /// The names of the properties and components skipped, with how many
     /// of each ("LOCATION", "VJOURNAL").
     QMap<QString, int> skippedNames;
@@ -53,12 +52,11 @@ struct CIcalApplyReport
 };
 
 /// How a component would be applied, for the question before an import.
-struct CIcalPreview
-{
+struct CIcalPreview {
     enum What { Task, Event, PeriodicTodo, PeriodicEvent, LogTask, Occurrences, Project, Skipped };
     What what = Skipped;
-    bool present = false;       // an item with its UID is in the data file
-    bool recurrenceOverride = false;  // a RECURRENCE-ID component
+    bool present = false;            // an item with its UID is in the data file
+    bool recurrenceOverride = false; // a RECURRENCE-ID component
 };
 
 /// The mapping between the rows of one data file and iCalendar (RFC 5545)
@@ -127,8 +125,7 @@ public:
     /// those of ids when given), in ID order, each as toComponent() gives
     /// it; sink takes the component and returns false to stop. False when the rows could not be read or sink
     /// stopped.
-    bool forEachComponent(CIcalKind kind, const QList<int> *ids,
-                          const std::function<bool(CIcalComponentPtr)> &sink);
+    bool forEachComponent(CIcalKind kind, const QList<int> *ids, const std::function<bool(CIcalComponentPtr)> &sink);
     /// While off, items name their project without RELATED-TO (see
     /// CIcalComposer::setLinksProjects): for a calendar the projects do not
     /// go to. Default: on.
@@ -148,8 +145,7 @@ public:
     bool apply(icalcomponent *component, icalcomponent *calendar, CIcalApplyReport &report);
     /// apply(), and keeps source, the text the component came in, for its
     /// item when the component holds anything this program does not own.
-    bool apply(icalcomponent *component, icalcomponent *calendar, CIcalApplyReport &report,
-               const QByteArray &source);
+    bool apply(icalcomponent *component, icalcomponent *calendar, CIcalApplyReport &report, const QByteArray &source);
     /// apply() in two steps, for an import that reads its components in a
     /// thread of its own: prepare() uses libical alone (so it may run in
     /// another thread than the database's while libical is used there

@@ -54,8 +54,7 @@ std::optional<CIcalFault> firstFaultIn(const std::vector<icalcomponent *> &compo
 }
 
 /// A run of neighbouring components, read into a VCALENDAR of their own.
-struct Part
-{
+struct Part {
     std::vector<const CIcalSpan *> spans;
     CIcalComponentPtr calendar;
     bool read = false;

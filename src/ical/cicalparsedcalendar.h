@@ -10,25 +10,22 @@
 #include <vector>
 
 /// Where a component stands in the text of an import.
-struct CIcalSpan
-{
-    qsizetype begin = 0;   // where its BEGIN line starts
-    qsizetype end = 0;     // where the line after its END line starts
-    size_t block = 0;      // the place of its BEGIN among all the BEGIN lines of the text
-    bool zone = false;     // a VTIMEZONE
+struct CIcalSpan {
+    qsizetype begin = 0; // where its BEGIN line starts
+    qsizetype end = 0;   // where the line after its END line starts
+    size_t block = 0;    // the place of its BEGIN among all the BEGIN lines of the text
+    bool zone = false;   // a VTIMEZONE
 };
 
 /// A VCALENDAR of the text, and the components directly in it.
-struct CIcalCalendarSpan
-{
+struct CIcalCalendarSpan {
     CIcalSpan whole;
     std::vector<CIcalSpan> children;
 };
 
 /// What libical found wrong in a component.
-struct CIcalFault
-{
-    size_t block = 0;   // the component's BEGIN, as in CIcalSpan
+struct CIcalFault {
+    size_t block = 0; // the component's BEGIN, as in CIcalSpan
     int line = 0;
     QString message;
 };
@@ -73,6 +70,6 @@ public:
 private:
     CIcalComponentPtr m_calendar;
     std::vector<CIcalComponentPtr> m_parts;
-    std::vector<std::vector<const CIcalSpan *>> m_partSpans;   // the spans of each part's components
+    std::vector<std::vector<const CIcalSpan *>> m_partSpans; // the spans of each part's components
     CIcalFault m_fault;
 };

@@ -10,11 +10,9 @@
 /// What one VTODO or VEVENT holds for the data file, read from its libical
 /// component into plain values: made without the database (in any one
 /// thread), written without libical.
-struct CIcalPrepared
-{
+struct CIcalPrepared {
     /// The values of the component, read once.
-    struct Draft
-    {
+    struct Draft {
         bool isEvent = false;
         QString uid;
         QString summary;
@@ -43,16 +41,15 @@ struct CIcalPrepared
         // the first alarm
         bool hasAlarm = false;
         bool alarmAbsolute = false;
-        QDateTime alarmMoment;      // absolute
-        int alarmOffset = 0;        // relative: seconds from the start (or end)
-        int alarmUnit = 0;          // and as the event dialog's interval,
-        int alarmAmount = 0;        // 0 and 0 when it is none
+        QDateTime alarmMoment; // absolute
+        int alarmOffset = 0;   // relative: seconds from the start (or end)
+        int alarmUnit = 0;     // and as the event dialog's interval,
+        int alarmAmount = 0;   // 0 and 0 when it is none
         bool alarmFromEnd = false;
         bool zoneUnknown = false;
     };
     /// A periodic rule that an RRULE maps to exactly.
-    struct Rule
-    {
+    struct Rule {
         int periodicity = 0;
         int param1 = 0;
         int param2 = 0;
@@ -60,15 +57,14 @@ struct CIcalPrepared
         bool operator==(const Rule &) const = default;
     };
     /// One occurrence of a recurring component no rule can hold.
-    struct Occurrence
-    {
-        QString key;                // its RECURRENCE-ID text
+    struct Occurrence {
+        QString key; // its RECURRENCE-ID text
         CIcalTime::Read start;
     };
 
     CIcalPreview::What what = CIcalPreview::Skipped;
     Draft draft;
-    Rule rule;                      // PeriodicTodo and PeriodicEvent
+    Rule rule; // PeriodicTodo and PeriodicEvent
     /// A changed occurrence (RECURRENCE-ID), and the key it is stored under.
     bool changedOccurrence = false;
     QString recurrence;

@@ -48,5 +48,5 @@ private:
     std::deque<std::vector<CIcalPrepared>> m_ready;
     bool m_stop = false;
     bool m_finished = false;
-    std::thread m_thread;   // last: it starts once the rest is made
+    std::thread m_thread; // last: it starts once the rest is made
 };

@@ -37,5 +37,5 @@ private:
     bool holdsAny();
 
     CQueryCache m_queries;
-    int m_holdsAny = -1;    // unknown until asked
+    int m_holdsAny = -1; // unknown until asked
 };

@@ -8,8 +8,7 @@ namespace CIcalTime {
 
 namespace {
 
-struct LocalZone
-{
+struct LocalZone {
     icaltimezone *zone = nullptr;
     QString name;
 };

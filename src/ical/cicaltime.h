@@ -30,12 +30,11 @@ icaltimetype fromUtc(const QDateTime &moment);
 void setZoneParameter(icalproperty *property, const icaltimetype &value);
 
 /// A time value read from a component, in local time.
-struct Read
-{
+struct Read {
     QDateTime local;
     bool isDate = false;
     bool valid = false;
-    bool zoneUnknown = false;   // a TZID that neither the file nor libical knows: read as floating
+    bool zoneUnknown = false; // a TZID that neither the file nor libical knows: read as floating
 };
 /// Reads value (from property, whose TZID names the zone, looked up in
 /// calendar's VTIMEZONEs and then in libical's zones).

@@ -42,8 +42,8 @@ QString CIcalUids::newUid()
     const quint64 random = QRandomGenerator::global()->generate64();
     const auto byte = [](quint64 value, int index) { return uchar(value >> (8 * index)); };
     const QUuid uuid(uint(millis >> 16), ushort(millis), ushort(0x7000 | (moment & 0x0FFF)),
-                     uchar(0x80 | (random & 0x3F)), byte(random, 1), byte(random, 2), byte(random, 3),
-                     byte(random, 4), byte(random, 5), byte(random, 6), byte(random, 7));
+                     uchar(0x80 | (random & 0x3F)), byte(random, 1), byte(random, 2), byte(random, 3), byte(random, 4),
+                     byte(random, 5), byte(random, 6), byte(random, 7));
     return uuid.toString(QUuid::WithoutBraces) + u"@plenvo"_s;
 }
 
@@ -182,7 +182,8 @@ bool CIcalUids::bind(const CIcalItem &item, const QString &uid, const QString &r
 {
     const QString occurrence = recurrence.isNull() ? u""_s : recurrence;
     // The row replaces any that held the UID or stood for the item.
-    CQuery &insert = m_queries("INSERT OR REPLACE INTO tIcalUid (Kind, ItemID, UID, Recurrence) VALUES (?, ?, ?, ?)"_ba);
+    CQuery &insert =
+        m_queries("INSERT OR REPLACE INTO tIcalUid (Kind, ItemID, UID, Recurrence) VALUES (?, ?, ?, ?)"_ba);
     insert.bind(1, int(item.kind));
     insert.bind(2, item.id);
     insert.bind(3, uid);

@@ -15,8 +15,7 @@ class CGenDatabase;
 enum class CIcalKind { Task = 0, Event = 1, Periodic = 2, LogTask = 3, Project = 4 };
 
 /// One row of the data file: a tTache, tEvent, tPeriodique, tLogTache or tProjet ID.
-struct CIcalItem
-{
+struct CIcalItem {
     CIcalKind kind = CIcalKind::Task;
     int id = 0;
 
@@ -75,8 +74,7 @@ private:
     bool rowExists(const CIcalItem &item);
     std::optional<CIcalItem> stored(const QString &uid, const QString &recurrence);
 
-    struct Stored
-    {
+    struct Stored {
         QString uid;
         QString recurrence;
     };
@@ -84,5 +82,5 @@ private:
     CQueryCache m_queries;
     bool m_preloaded = false;
     QHash<CIcalItem, Stored> m_byItem;
-    QHash<QString, CIcalItem> m_byUid;  // "uid\nrecurrence"
+    QHash<QString, CIcalItem> m_byUid; // "uid\nrecurrence"
 };

@@ -34,7 +34,7 @@ struct ListColumn {
     QString title;
     int width = 100;
     Qt::Alignment alignment = Qt::AlignLeft;
-    int headerImage = -1;   // an image index: the header then shows the image alone
+    int headerImage = -1; // an image index: the header then shows the image alone
 };
 
 /// One list of the list pane: builds its query, fills the list control with

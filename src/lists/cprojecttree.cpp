@@ -36,8 +36,8 @@ const QChar pathSeparator = u'\\';
 
 // The entries of the "&New" popup of the main window's "&File" menu; 0 is
 // a separator line.
-const int newMenuEntries[] = {Id::NewFile,       0, Id::NewProject, Id::NewSubProject, 0, Id::NewTask, 0,
-                              Id::NewEvent,      0, Id::NewPeriodic};
+const int newMenuEntries[] = {Id::NewFile,  0, Id::NewProject, Id::NewSubProject, 0, Id::NewTask, 0,
+                              Id::NewEvent, 0, Id::NewPeriodic};
 
 QString cutName(const QString &name)
 {
@@ -92,8 +92,7 @@ public:
     {
     }
 
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
-                          const QModelIndex &index) const override
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
         m_tree->m_editedIndex = index;
         QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
@@ -174,8 +173,9 @@ QString CProjectTree::projectQuery(const QString &condition) const
 {
     // Every project, with whether it is a top project (parent 0); one whose
     // parent field is empty is neither and is not shown.
-    QString sql = u"SELECT %1.[ID], %1.[%2], %1.[%3], %1.[%3] = 0 FROM %1 WHERE %1.[%3] IS NOT NULL"_s.arg(
-        m_table, m_nameField, m_parentField);
+    QString sql =
+        u"SELECT %1.[ID], %1.[%2], %1.[%3], %1.[%3] = 0 FROM %1 WHERE %1.[%3] IS NOT NULL"_s.arg(m_table, m_nameField,
+                                                                                                 m_parentField);
     if (!condition.isEmpty())
         sql += u" AND "_s + condition;
     if (!m_orderField.isEmpty())

@@ -45,8 +45,7 @@ public:
 
     /// Stores the table and the name, parent and order fields the tree is
     /// built from ("tProjet", "Nom", "UpProjet", "Nom").
-    void Init(const QString &table, const QString &nameField, const QString &parentField,
-              const QString &orderField);
+    void Init(const QString &table, const QString &nameField, const QString &parentField, const QString &orderField);
 
     /// The tree's data client: LoadWithFilter(condition) rebuilds the tree
     /// from the projects meeting condition; its next client is told the
@@ -121,7 +120,7 @@ private:
         QString path;
         ProjectItem *item = nullptr;
         bool leaf = true;
-        std::vector<Node *> children;   // in the order they were added
+        std::vector<Node *> children; // in the order they were added
     };
 
     class Client : public CDataClient

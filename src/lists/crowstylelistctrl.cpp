@@ -429,8 +429,8 @@ void CRowStyleListCtrl::updateRowHeight()
 {
     const QFont bold = m_model->fontFor(RowStyle{700, 0, 0, false});
     const QFont struck = m_model->fontFor(RowStyle{700, 0, 0, true});
-    const int text = std::max({QFontMetrics(font()).height(), QFontMetrics(bold).height(),
-                               QFontMetrics(struck).height()});
+    const int text =
+        std::max({QFontMetrics(font()).height(), QFontMetrics(bold).height(), QFontMetrics(struck).height()});
     static_cast<RowDelegate *>(m_delegate)->setRowHeight(std::max(text, iconSize().height()) + 4);
     scheduleDelayedItemsLayout();
 }

@@ -22,8 +22,8 @@ class CRowStyleListCtrl : public QTreeView
 public:
     /// Styles of the list that the modes switch on and off as a set.
     enum ListStyle {
-        GridLines = 0x1,        // lines between rows and columns
-        HeaderDragDrop = 0x2,   // columns can be reordered by dragging their headers
+        GridLines = 0x1,      // lines between rows and columns
+        HeaderDragDrop = 0x2, // columns can be reordered by dragging their headers
     };
     Q_DECLARE_FLAGS(ListStyles, ListStyle)
 

@@ -52,8 +52,8 @@ QVariant CRowStyleListModel::data(const QModelIndex &index, int role) const
     }
     case Qt::ForegroundRole: {
         const RowStyle style = rowStyle(row);
-        const QColor colour = style.strike ? m_palette.color(QPalette::Text)
-                                           : RowStyle::textColourOn(style.textColour, m_palette);
+        const QColor colour =
+            style.strike ? m_palette.color(QPalette::Text) : RowStyle::textColourOn(style.textColour, m_palette);
         return colour.isValid() ? QVariant(colour) : QVariant();
     }
     case Qt::BackgroundRole: {

@@ -85,6 +85,6 @@ private:
     QList<QIcon> m_images;
     QFont m_baseFont;
     QPalette m_palette;
-    mutable QHash<int, QFont> m_styleFonts;   // by weight and strike flag
+    mutable QHash<int, QFont> m_styleFonts; // by weight and strike flag
     int m_filling = 0;
 };

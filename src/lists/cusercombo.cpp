@@ -7,8 +7,7 @@
 
 using namespace Qt::StringLiterals;
 
-const QString CUserCombo::noUserMessage =
-    u"There is no user yet. Please create one with the menu Edit, User list."_s;
+const QString CUserCombo::noUserMessage = u"There is no user yet. Please create one with the menu Edit, User list."_s;
 
 CUserCombo::CUserCombo(QWidget *parent)
     : QComboBox(parent)

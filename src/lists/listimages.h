@@ -16,22 +16,22 @@ QList<QIcon> numberedIcons(const QString &pattern, int count, int width);
 /// name them.
 namespace ListImage {
 enum : int {
-    Important = 0,          // an exclamation mark
-    LowPriority = 1,        // an arrow down
-    Blank = 2,              // nothing: a column that only takes clicks
-    HighPriority = 3,       // an arrow up
-    Note = 4,               // a sheet: status and kind headers, a task of status 0
-    Open = 5,               // an empty check box: an open task
-    Done = 6,               // a ticked check box: a done task
-    Moved = 7,              // a ticked box with an arrow: status 3
-    AlarmHeader = 8,        // the header of the alarm columns
-    Alarm = 9,              // a bell: an alarm is set
-    NoAlarm = 10,           // no alarm
-    TaskWithAlarm = 11,     // a task of the agenda with an alarm
-    Event = 12,             // an event
-    Repeat = 13,            // a circular arrow
-    TodoRule = 14,          // a periodic todo rule
-    EventRule = 15,         // a periodic event rule
+    Important = 0,      // an exclamation mark
+    LowPriority = 1,    // an arrow down
+    Blank = 2,          // nothing: a column that only takes clicks
+    HighPriority = 3,   // an arrow up
+    Note = 4,           // a sheet: status and kind headers, a task of status 0
+    Open = 5,           // an empty check box: an open task
+    Done = 6,           // a ticked check box: a done task
+    Moved = 7,          // a ticked box with an arrow: status 3
+    AlarmHeader = 8,    // the header of the alarm columns
+    Alarm = 9,          // a bell: an alarm is set
+    NoAlarm = 10,       // no alarm
+    TaskWithAlarm = 11, // a task of the agenda with an alarm
+    Event = 12,         // an event
+    Repeat = 13,        // a circular arrow
+    TodoRule = 14,      // a periodic todo rule
+    EventRule = 15,     // a periodic event rule
     Count = 16
 };
 } // namespace ListImage

@@ -6,10 +6,10 @@ class QPalette;
 
 /// How one list row is drawn. A row without a style is drawn as {400, 0, 0, false}.
 struct RowStyle {
-    int weight = 400;       // 400 normal, 700 bold
-    int textColour = 0;     // index into the text colours; 5 or more keeps the list's own
-    int background = 0;     // index into the backgrounds; 7 or more keeps the list's own
-    bool strike = false;    // struck out, in a slightly smaller font, in the palette's text colour
+    int weight = 400;    // 400 normal, 700 bold
+    int textColour = 0;  // index into the text colours; 5 or more keeps the list's own
+    int background = 0;  // index into the backgrounds; 7 or more keeps the list's own
+    bool strike = false; // struck out, in a slightly smaller font, in the palette's text colour
 
     bool operator==(const RowStyle &) const = default;
 

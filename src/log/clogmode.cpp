@@ -23,8 +23,8 @@ const QString logSelect =
     "ON tLogTache.[Projet] = tProjet.[ID]"_s;
 
 struct SortOrder {
-    const char16_t *first;   // the first click on the column
-    const char16_t *second;  // the click after it
+    const char16_t *first;  // the first click on the column
+    const char16_t *second; // the click after it
 };
 
 // By column. Within equal values the newest entries come first; the alarm
@@ -171,8 +171,9 @@ QString CLogMode::DescriptionText(const ListHit &hit)
     if (!task || !database())
         return QString();
     std::unique_ptr<CGenRecordSet> rs;
-    if (!database()->OpenFirst(rs, u"SELECT tLogTache.[Description] FROM tLogTache WHERE tLogTache.[ID] = %1"_s
-                                       .arg(task->id)))
+    if (!database()->OpenFirst(rs,
+                               u"SELECT tLogTache.[Description] FROM tLogTache WHERE tLogTache.[ID] = %1"_s.arg(
+                                   task->id)))
         return QString();
     return rs->GetField(0);
 }

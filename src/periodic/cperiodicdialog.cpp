@@ -35,7 +35,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int iconSize = 16;
-constexpr int timeLength = 5;   // "%H:%M"
+constexpr int timeLength = 5; // "%H:%M"
 
 const QString userQuery = u"SELECT tCollaborateur.[Initiales] FROM tCollaborateur"_s;
 const QString noProjectMessage = u"Please choose a project for your todo!"_s;
@@ -120,8 +120,8 @@ void CPeriodicDialog::buildControls()
     m_periodicityGroup = new QButtonGroup(this);
     auto *periodicityRow = new QHBoxLayout;
     const std::array<QString, 4> periodicityCaptions = {u"Day"_s, u"Week"_s, u"Month"_s, u"Year"_s};
-    const std::array<QString, 4> periodicityNames = {u"periodicityDay"_s, u"periodicityWeek"_s,
-                                                     u"periodicityMonth"_s, u"periodicityYear"_s};
+    const std::array<QString, 4> periodicityNames = {u"periodicityDay"_s, u"periodicityWeek"_s, u"periodicityMonth"_s,
+                                                     u"periodicityYear"_s};
     for (std::size_t i = 0; i < m_periodicity.size(); ++i) {
         auto *button = new QRadioButton(periodicityCaptions[i], periodicityBox);
         button->setObjectName(periodicityNames[i]);
@@ -159,8 +159,7 @@ void CPeriodicDialog::buildControls()
     m_daysBefore->setMaxLength(6);
     m_daysBefore->setFixedWidth(fontMetrics().horizontalAdvance(u"000000"_s) + 16);
     auto *daysBeforeRow = new QHBoxLayout;
-    daysBeforeRow->addWidget(
-        caption(u"Add a task (event) in the task (event) list "_s, m_daysBefore, periodicityBox));
+    daysBeforeRow->addWidget(caption(u"Add a task (event) in the task (event) list "_s, m_daysBefore, periodicityBox));
     daysBeforeRow->addWidget(m_daysBefore);
     daysBeforeRow->addWidget(new QLabel(u"day(s) before due date (event date)"_s, periodicityBox));
     daysBeforeRow->addStretch(1);

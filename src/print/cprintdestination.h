@@ -11,9 +11,9 @@ class QWidget;
 /// What painting a report on a printer came to.
 enum class CPaintResult {
     Printed,
-    NothingToPrint,     // the report had nothing to print and started no document
+    NothingToPrint, // the report had nothing to print and started no document
     Failed,
-    Cancelled,          // the user stopped it: the document is not to be kept
+    Cancelled, // the user stopped it: the document is not to be kept
 };
 
 /// Paints a whole document on a printer that is set up and not yet begun.

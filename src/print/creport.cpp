@@ -25,7 +25,7 @@ const QColor Black(0, 0, 0);
 const QColor Grey(128, 128, 128);
 
 struct Field {
-    int position;   // query column
+    int position; // query column
     int line;
     int size;
     int left;
@@ -41,7 +41,8 @@ QString fontDescription(int weight)
 void addFields(CReportSection &section, std::initializer_list<Field> fields)
 {
     for (const Field &f : fields)
-        section.SetStyle(section.AddField(f.position, f.line, f.size, Black, f.left, f.right), fontDescription(f.weight));
+        section.SetStyle(section.AddField(f.position, f.line, f.size, Black, f.left, f.right),
+                         fontDescription(f.weight));
 }
 
 void addRule(CReportBand &band, int line, int size, int left, int right, int penWidth, const QColor &colour = Black)
@@ -100,14 +101,15 @@ void buildTaskLayout(CReportLayout &project, CGenRecordSet *recordset)
 
     CReportSection &task = subProject.body();
     task.SetStyle(task.AddColumn(CReportBand::Box, 1, BodySize, Black, 10, 10), u"4"_s);
-    addFields(task, {
-        {1, 1, BodySize, 12, 14, Normal},   // priority mark
-        {0, 1, BodySize, 15, 26, Normal},   // date
-        {2, 1, BodySize, 27, 34, Normal},   // nickname
-        {numberColumn, 1, BodySize, numberLeft, number, Normal},
-        {4, 1, BodySize, number + 1, 95, Normal},   // task
-        {5, 2, BodySize, number + 1, 95, Normal},   // description
-    });
+    addFields(task,
+              {
+                  {1, 1, BodySize, 12, 14, Normal}, // priority mark
+                  {0, 1, BodySize, 15, 26, Normal}, // date
+                  {2, 1, BodySize, 27, 34, Normal}, // nickname
+                  {numberColumn, 1, BodySize, numberLeft, number, Normal},
+                  {4, 1, BodySize, number + 1, 95, Normal}, // task
+                  {5, 2, BodySize, number + 1, 95, Normal}, // description
+              });
     addSeparator(task);
 }
 
@@ -115,12 +117,13 @@ void buildEventLayout(CReportLayout &day, CGenRecordSet *recordset)
 {
     day.SetGroup(recordset, 1, false);
     addHeading(day.header(), 1, 5, 65, 800, 6);
-    addFields(day.body(), {
-        {3, 1, BodySize, 15, 24, Normal},   // time (short: the nickname at 20 % stays clear)
-        {4, 1, BodySize, 20, 24, Normal},   // nickname
-        {5, 1, BodySize, 25, 95, Normal},   // event
-        {6, 2, BodySize, 25, 95, Normal},   // description
-    });
+    addFields(day.body(),
+              {
+                  {3, 1, BodySize, 15, 24, Normal}, // time (short: the nickname at 20 % stays clear)
+                  {4, 1, BodySize, 20, 24, Normal}, // nickname
+                  {5, 1, BodySize, 25, 95, Normal}, // event
+                  {6, 2, BodySize, 25, 95, Normal}, // description
+              });
     addSeparator(day.body());
 }
 
@@ -218,8 +221,8 @@ void CReport::setProgressMaker(CReportProgressMaker maker)
     progressMaker() = std::move(maker);
 }
 
-bool CReport::printDocument(CGenDatabase *db, const QString &title, CPrintDestination *destination,
-                            bool skipWhenEmpty, const LayoutBuilder &build)
+bool CReport::printDocument(CGenDatabase *db, const QString &title, CPrintDestination *destination, bool skipWhenEmpty,
+                            const LayoutBuilder &build)
 {
     if (m_trace)
         m_trace->clear();

@@ -56,8 +56,8 @@ public:
 private:
     using LayoutBuilder = std::function<void(CReportLayout &layout, CGenRecordSet *recordset)>;
 
-    bool printDocument(CGenDatabase *db, const QString &title, CPrintDestination *destination,
-                       bool skipWhenEmpty, const LayoutBuilder &build);
+    bool printDocument(CGenDatabase *db, const QString &title, CPrintDestination *destination, bool skipWhenEmpty,
+                       const LayoutBuilder &build);
     CPaintResult paintDocument(QPrinter &printer, CGenDatabase *db, bool skipWhenEmpty, const LayoutBuilder &build);
 
     QString m_sql;

@@ -24,5 +24,5 @@ public:
     void SetRow(const CGenRecordSet *recordset);
 
 private:
-    std::array<int, MaxFields> m_fieldColumns{};    // column id by query position, 0 = none
+    std::array<int, MaxFields> m_fieldColumns{}; // column id by query position, 0 = none
 };

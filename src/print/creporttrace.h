@@ -10,22 +10,27 @@
 struct CReportTraceEntry {
     enum class Kind { Text, Rule, Box };
 
-    int page = 1;               // 1 for the first page
+    int page = 1; // 1 for the first page
     Kind kind = Kind::Text;
     int leftPercent = 0;
     int rightPercent = 0;
-    QRect rect;                 // text: the lines drawn; rule: the line; box: the square
+    QRect rect; // text: the lines drawn; rule: the line; box: the square
     QString text;
-    QFont font;                 // text: the font it is drawn in
+    QFont font; // text: the font it is drawn in
 };
 
 class CReportTrace
 {
 public:
-    void clear() { entries.clear(); pageWidth = pageHeight = 0; pages = 0; }
+    void clear()
+    {
+        entries.clear();
+        pageWidth = pageHeight = 0;
+        pages = 0;
+    }
 
     QList<CReportTraceEntry> entries;
-    int pageWidth = 0;          // the printable width and height of the device
+    int pageWidth = 0; // the printable width and height of the device
     int pageHeight = 0;
     int pages = 0;
 };

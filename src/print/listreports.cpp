@@ -43,8 +43,7 @@ const CTaskRow *printedTask(const CListRow &row)
 
 } // namespace
 
-bool printTodoReport(CReportRowSource &tasks, const QString &filter, CProjectTree *tree,
-                     CPrintDestination *destination)
+bool printTodoReport(CReportRowSource &tasks, const QString &filter, CProjectTree *tree, CPrintDestination *destination)
 {
     CReportPreparation preparation(tasks, u"tPrintTodo"_s, {u"tIndex"_s, u"Projet"_s, u"upProjet"_s});
     const auto values = [tree](const CListRow &row, int) {
@@ -87,7 +86,11 @@ bool printEventReport(CReportRowSource &events, const QString &filter, CPrintDes
         const QString day = event.dateText.isEmpty() ? QString() : dayText(event.date.date());
         // The end follows the event's text, where the line has room for it.
         const QString end = event.endText();
-        return QStringList{QString::number(number), day, QString(), event.time, event.nickname,
+        return QStringList{QString::number(number),
+                           day,
+                           QString(),
+                           event.time,
+                           event.nickname,
                            end.isEmpty() ? event.eventText : event.eventText + u" (until "_s + end + u')',
                            event.description};
     };
@@ -127,7 +130,7 @@ bool printAgendaReport(CReportRowSource &agenda, const QString &filter, CPrintDe
 bool printList(ListReport report, CListMode &mode, CProjectTree *tree, CPrintDestination *destination)
 {
     if (report == ListReport::None)
-        return true;    // a list without a report prints nothing
+        return true; // a list without a report prints nothing
     auto *source = dynamic_cast<CReportRowSource *>(&mode);
     if (!source)
         return false;

@@ -19,8 +19,8 @@ namespace {
 
 /// One word of the line, or one quoted group of words.
 struct Token {
-    QString text; // as typed; without its quotes when quoted
-    QString word; // in lower case; empty when quoted (never grammar)
+    QString text;  // as typed; without its quotes when quoted
+    QString word;  // in lower case; empty when quoted (never grammar)
     int start = 0; // the characters the token covers, quotes included
     int end = 0;
 };
@@ -50,8 +50,8 @@ QList<Token> tokenize(const QString &line)
         int j = i;
         while (j < n && !line[j].isSpace()) {
             const bool quoteMayOpen = marked && j > i && (line[j - 1] == u'/' || j == i + 1);
-            const int close
-                = quoteMayOpen && (line[j] == u'\'' || line[j] == u'"') ? int(line.indexOf(line[j], j + 1)) : -1;
+            const int close =
+                quoteMayOpen && (line[j] == u'\'' || line[j] == u'"') ? int(line.indexOf(line[j], j + 1)) : -1;
             if (close > j) {
                 text += line.mid(j + 1, close - j - 1);
                 j = close + 1;
@@ -69,8 +69,8 @@ QList<Token> tokenize(const QString &line)
 /// first three letters; 0 for another word.
 int weekdayOf(const QString &word)
 {
-    static const std::array<QString, 7> names
-        = {u"monday"_s, u"tuesday"_s, u"wednesday"_s, u"thursday"_s, u"friday"_s, u"saturday"_s, u"sunday"_s};
+    static const std::array<QString, 7> names = {u"monday"_s, u"tuesday"_s,  u"wednesday"_s, u"thursday"_s,
+                                                 u"friday"_s, u"saturday"_s, u"sunday"_s};
     for (int day = 0; day < 7; ++day) {
         if (word == names[std::size_t(day)] || word == names[std::size_t(day)].left(3))
             return day + 1;
@@ -103,7 +103,8 @@ int numberOf(const QString &word)
 }
 
 /// A recognised part with where it stands and how it was typed.
-template <class Value> struct Found {
+template<class Value>
+struct Found {
     Value value;
     QString typed;
 };
@@ -119,8 +120,8 @@ struct Reminder {
 struct Repeat {
     int periodicity = CPeriodicRecord::Daily;
     int weekday = 0; // Qt's day of the week, 0 when not named
-    int day = 0; // day of the month, 0 when not named
-    int month = 0; // 1 to 12, 0 when not named
+    int day = 0;     // day of the month, 0 when not named
+    int month = 0;   // 1 to 12, 0 when not named
 };
 
 /// Reads the tokens of one line; the first refusal met wins.
@@ -169,7 +170,7 @@ private:
     QString typed(int first, int last) const;
     void mark(int first, int last, QuickEntryPart part);
     void refuse(const QString &reason);
-    template <class Value>
+    template<class Value>
     void put(std::optional<Found<Value>> &slot, Value value, int first, int last, QuickEntryPart part,
              const QString &twice);
 
@@ -203,7 +204,7 @@ void LineReader::refuse(const QString &reason)
         refusal = reason;
 }
 
-template <class Value>
+template<class Value>
 void LineReader::put(std::optional<Found<Value>> &slot, Value value, int first, int last, QuickEntryPart part,
                      const QString &twice)
 {
@@ -212,7 +213,7 @@ void LineReader::put(std::optional<Found<Value>> &slot, Value value, int first, 
     if (slot)
         refuse(u"The line has two %1: \"%2\" and \"%3\"."_s.arg(twice, slot->typed, text));
     else
-        slot = Found<Value> {std::move(value), text};
+        slot = Found<Value>{std::move(value), text};
 }
 
 void LineReader::read()

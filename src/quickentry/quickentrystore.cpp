@@ -136,7 +136,7 @@ bool storeRule(CGenDatabase &db, const QuickEntryDraft &draft, int project, cons
 
 QuickEntryStored storeQuickEntry(CGenDatabase &db, const QuickEntryDraft &draft, const QDateTime &now)
 {
-    QuickEntryStored stored {draft.kind, 0};
+    QuickEntryStored stored{draft.kind, 0};
     const CRecordedChange step(db, u"Quick entry"_s);
     const bool saved = runInTransaction(db, [&] {
         stored.id = 0;

@@ -157,9 +157,10 @@ bool CBackupCommands::restore(const QString &path, CPrompt &prompt, const std::f
     QString unused;
     const bool keepAccount = CSyncJob::readAccount(path, &account, &unused)
         && !CSyncJob::readAccount(chosen, &backupAccount, &unused)
-        && prompt.askYesNo(u"This backup has no calendar account; after the restore %1 would no longer sync with "
-                           "%2 as %3. Do you want to keep this account in the restored file?"_s.arg(
-                               QFileInfo(path).fileName(), account.server, account.userName));
+        && prompt.askYesNo(
+            u"This backup has no calendar account; after the restore %1 would no longer sync with "
+            "%2 as %3. Do you want to keep this account in the restored file?"_s.arg(QFileInfo(path).fileName(),
+                                                                                     account.server, account.userName));
 
     // The file as it is now is kept whatever the options say; the backups
     // beyond the kept number go only after the restore, which reads one of them.

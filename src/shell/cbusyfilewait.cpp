@@ -26,8 +26,9 @@ CBusyFileWait::~CBusyFileWait()
 bool CBusyFileWait::wait(const QString &path)
 {
     if (!m_dialog) {
-        m_dialog = new QProgressDialog(u"%1 is in use by another program. Waiting..."_s.arg(QDir::toNativeSeparators(path)),
-                                       u"Cancel"_s, 0, 0, m_parent);
+        m_dialog =
+            new QProgressDialog(u"%1 is in use by another program. Waiting..."_s.arg(QDir::toNativeSeparators(path)),
+                                u"Cancel"_s, 0, 0, m_parent);
         m_dialog->setObjectName(u"fileInUseDialog"_s);
         m_dialog->setWindowTitle(u"Plenvo"_s);
         m_dialog->setWindowModality(Qt::WindowModal);

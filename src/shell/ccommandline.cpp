@@ -31,12 +31,13 @@ const Verb verbs[] = {
     {"--list",
      u"--list <todo|todo-all|agenda|events|log> [--from DATE] [--days N] [--user NICK] [--project PATH] "
      "[--format text|csv|json] [<data file>]",
-     u"write a list: the open tasks, all tasks, the agenda of some days, the events or the log", runCommand<CListCommand>},
-    {"--add",
-     u"--add LINE [--dry-run] [--new-project] [--format text|json] [<data file>]",
+     u"write a list: the open tasks, all tasks, the agenda of some days, the events or the log",
+     runCommand<CListCommand>},
+    {"--add", u"--add LINE [--dry-run] [--new-project] [--format text|json] [<data file>]",
      u"add the task, event or periodic item a quick entry line describes, as \"Fix the tap fri #Home !1 remind "
      "7:30\" (see the guide's page on quick entry); --dry-run prints what would be stored and stores nothing; "
-     "a line naming a project that does not exist is stored only with --new-project", runCommand<CAddCommand>},
+     "a line naming a project that does not exist is stored only with --new-project",
+     runCommand<CAddCommand>},
     {"--add-task",
      u"--add-task TEXT [--project PATH] [--due \"DATE[ HH:MM]\"] [--priority 1-3] [--user NICK] "
      "[--alarm DATE-TIME | --alarm-before MINUTES] [--description TEXT] [<data file>]",
@@ -54,7 +55,8 @@ const Verb verbs[] = {
      u"import an iCalendar file: items already present by UID are updated", nullptr},
     {"--sync", u"--sync [<data file>]",
      u"sync the tasks and events with the calendar server set up in Tools > Sync accounts; the password comes "
-     "from the desktop's secret store, or else from standard input", nullptr},
+     "from the desktop's secret store, or else from standard input",
+     nullptr},
     {"--sync-setup",
      u"--sync-setup <server address> --user NAME [--tasks-calendar <name|address>] "
      "[--events-calendar <name|address>] [<data file>]",
@@ -98,7 +100,7 @@ int runCommandLine(int argc, char *argv[])
     }
     if (std::strcmp(argv[1], "--tray") == 0 || std::strcmp(argv[1], "--show-item") == 0)
         return -1;
-    CErrorStreamPrompt::printError(u"unknown command %1 (plenvo --help lists the commands)"_s
-                                       .arg(cutForMessage(QString::fromLocal8Bit(argv[1]))));
+    CErrorStreamPrompt::printError(
+        u"unknown command %1 (plenvo --help lists the commands)"_s.arg(cutForMessage(QString::fromLocal8Bit(argv[1]))));
     return 2;
 }

@@ -28,11 +28,12 @@ struct MenuLayout {
 };
 
 const MenuLayout menuLayouts[] = {
-    {u"&File", {newPopup, Id::FileOpen, Id::RestoreBackup, separator, Id::FilePrint, Id::FilePrintPreview,
-               Id::ExportPdf, separator, Id::ImportIcal, Id::ExportIcal, separator, Id::AppExit}},
+    {u"&File",
+     {newPopup, Id::FileOpen, Id::RestoreBackup, separator, Id::FilePrint, Id::FilePrintPreview, Id::ExportPdf,
+      separator, Id::ImportIcal, Id::ExportIcal, separator, Id::AppExit}},
     {u"&Edit",
-     {Id::Undo, Id::Redo, separator, Id::UserList, separator, Id::CopyToLog, Id::RemoveFromLog, separator, Id::RemoveProject, Id::RemoveTask,
-      separator, Id::Find, separator, Id::NextPeriod, Id::PreviousPeriod}},
+     {Id::Undo, Id::Redo, separator, Id::UserList, separator, Id::CopyToLog, Id::RemoveFromLog, separator,
+      Id::RemoveProject, Id::RemoveTask, separator, Id::Find, separator, Id::NextPeriod, Id::PreviousPeriod}},
     {u"&Tools",
      {Id::Options, Id::CheckDataFile, separator, Id::SyncAccounts, Id::SyncNow, separator, Id::Download, separator,
       Id::TodoImportant, Id::TodoAll, separator, Id::Today}},
@@ -47,8 +48,8 @@ const MenuLayout newMenu = {u"&New",
                             {Id::NewFile, separator, Id::NewProject, Id::NewSubProject, separator, Id::NewTask,
                              separator, Id::NewEvent, separator, Id::NewPeriodic, separator, Id::QuickEntry}};
 
-const int toolBarEntries[] = {Id::FileOpen, Id::FilePrint, separator, Id::QuickEntry, separator, Id::Undo, Id::Redo,
-                              separator, Id::About, Id::ContextHelp};
+const int toolBarEntries[] = {Id::FileOpen, Id::FilePrint, separator, Id::QuickEntry, separator,
+                              Id::Undo,     Id::Redo,      separator, Id::About,      Id::ContextHelp};
 
 struct CommandIcon {
     int id;

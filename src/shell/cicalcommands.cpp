@@ -170,7 +170,8 @@ void CIcalCommands::Export()
         appState().prompt->showMessage(u"There is nothing to export: no iCalendar file was written."_s);
         return;
     case CIcalExport::Result::Failed:
-        appState().prompt->showMessage(u"The iCalendar file %1 could not be written: %2"_s.arg(path, exporter.errorText()));
+        appState().prompt->showMessage(
+            u"The iCalendar file %1 could not be written: %2"_s.arg(path, exporter.errorText()));
         return;
     }
 }
@@ -190,18 +191,19 @@ bool CIcalCommands::Import()
         QApplication::restoreOverrideCursor();
     }
     if (!loaded) {
-        appState().prompt->showMessage(u"%1 cannot be imported: %2"_s.arg(QFileInfo(path).fileName(),
-                                                                         importer.errorText()));
+        appState().prompt->showMessage(
+            u"%1 cannot be imported: %2"_s.arg(QFileInfo(path).fileName(), importer.errorText()));
         return false;
     }
     const CIcalImport::Summary found = importer.summary();
     if (found.items() == 0) {
-        appState().prompt->showMessage(u"%1 holds nothing to import (%2)."_s.arg(QFileInfo(path).fileName(),
-                                                                                 found.text()));
+        appState().prompt->showMessage(
+            u"%1 holds nothing to import (%2)."_s.arg(QFileInfo(path).fileName(), found.text()));
         return false;
     }
-    const bool confirmed = m_importConfirmer ? m_importConfirmer(m_window, path, found.text())
-                                             : CIcalImportDialog(path, found.text(), m_window).exec() == QDialog::Accepted;
+    const bool confirmed = m_importConfirmer
+        ? m_importConfirmer(m_window, path, found.text())
+        : CIcalImportDialog(path, found.text(), m_window).exec() == QDialog::Accepted;
     if (!confirmed)
         return false;
 
@@ -224,8 +226,9 @@ bool CIcalCommands::Import()
         appState().prompt->showMessage(u"Nothing was imported."_s);
         return false;
     case CIcalImport::Result::Failed:
-        appState().prompt->showMessage(u"%1 could not be imported, nothing of it was stored: %2"_s.arg(
-            QFileInfo(path).fileName(), importer.errorText()));
+        appState().prompt->showMessage(
+            u"%1 could not be imported, nothing of it was stored: %2"_s.arg(QFileInfo(path).fileName(),
+                                                                            importer.errorText()));
         return false;
     }
     // Say what could not be held exactly; a plain import needs no message.
@@ -246,7 +249,8 @@ bool CIcalCommands::Import()
         if (report.notes.size() > 10)
             notes.append(u"..."_s);
         appState().prompt->showMessage(u"Imported: %1 added, %2 updated.\n\n"_s.arg(report.added).arg(report.updated)
-                                       + lines.join(u'\n') + (notes.isEmpty() ? QString() : u"\n\n"_s + notes.join(u'\n')));
+                                       + lines.join(u'\n')
+                                       + (notes.isEmpty() ? QString() : u"\n\n"_s + notes.join(u'\n')));
     }
     return true;
 }

@@ -18,7 +18,8 @@ public:
     using PathChooser = std::function<QString(QWidget *parent, const QString &suggested, bool forSaving)>;
     /// Asks what to export: false when cancelled; everything or the list
     /// shown, and with the log.
-    using ExportChooser = std::function<bool(QWidget *parent, const QString &listName, bool *everything, bool *withLog)>;
+    using ExportChooser =
+        std::function<bool(QWidget *parent, const QString &listName, bool *everything, bool *withLog)>;
     /// Shows what the file holds; true to import it.
     using ImportConfirmer = std::function<bool(QWidget *parent, const QString &path, const QString &summary)>;
 

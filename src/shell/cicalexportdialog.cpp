@@ -19,7 +19,8 @@ CIcalExportDialog::CIcalExportDialog(const QString &listName, QWidget *parent)
     m_everything->setObjectName(u"everything"_s);
     m_withLog = new QCheckBox(u"With the &log"_s, what);
     m_withLog->setObjectName(u"withLog"_s);
-    m_shown = new QRadioButton(listName.isEmpty() ? u"The list &shown"_s : u"The list &shown: %1"_s.arg(listName), what);
+    m_shown =
+        new QRadioButton(listName.isEmpty() ? u"The list &shown"_s : u"The list &shown: %1"_s.arg(listName), what);
     m_shown->setObjectName(u"listShown"_s);
     m_shown->setEnabled(!listName.isEmpty());
     m_everything->setChecked(true);

@@ -23,9 +23,9 @@ class CInstanceChannel : public QObject
 {
 public:
     enum class Start {
-        First,          // this program is the one: it listens now
-        HandedOver,     // the running program took the request
-        Alone,          // no channel could be made: this program runs on its own
+        First,      // this program is the one: it listens now
+        HandedOver, // the running program took the request
+        Alone,      // no channel could be made: this program runs on its own
     };
 
     explicit CInstanceChannel(QObject *parent = nullptr);

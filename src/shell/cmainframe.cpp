@@ -390,7 +390,8 @@ void CMainFrame::installCommandHandlers()
     };
     m_commands->setHandler(Id::SyncAccounts, syncAccounts);
     connect(m_sync, &CSyncController::calendarToChoose, this, [syncAccounts](const QString &why) {
-        if (appState().prompt->askYesNo(why + u"\n\nOpen Tools > Sync accounts to choose or create another calendar?"_s))
+        if (appState().prompt->askYesNo(why
+                                        + u"\n\nOpen Tools > Sync accounts to choose or create another calendar?"_s))
             syncAccounts();
     });
     m_commands->setHandler(Id::SyncNow, [this] { m_sync->syncNow(); });

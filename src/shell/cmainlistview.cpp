@@ -211,7 +211,8 @@ void CMainListView::Attach(CProjectTree *tree, CDataClient *description)
     if (tree) {
         tree->Init(u"tProjet"_s, u"Nom"_s, u"UpProjet"_s, u"Nom"_s);
         setProjectTreeLink({&tree->client(), [tree](long id) { return tree->PathText(int(id)); },
-                            [tree] { return tree->EnsureBuilt(); }, [tree] { return tree->LoadWithFilter(QString()); }});
+                            [tree] { return tree->EnsureBuilt(); },
+                            [tree] { return tree->LoadWithFilter(QString()); }});
         // The project line shows the path of the projects listed, which a
         // rename changes.
         connect(tree, &CProjectTree::projectRenamed, this, [this] {
@@ -292,8 +293,9 @@ void CMainListView::FillUserCombo()
         return;
     const QSignalBlocker blocker(m_userCombo);
     m_userCombo->clear();
-    if (!m_db->OpenRecordset(m_rs, u"SELECT tCollaborateur.[ID], tCollaborateur.[Initiales] FROM tCollaborateur "
-                                    "ORDER BY tCollaborateur.[Initiales]"_s))
+    if (!m_db->OpenRecordset(m_rs,
+                             u"SELECT tCollaborateur.[ID], tCollaborateur.[Initiales] FROM tCollaborateur "
+                             "ORDER BY tCollaborateur.[Initiales]"_s))
         return;
     // Each entry carries its user's ID: a nickname shown is not always the
     // stored text (a NUL, bytes that are not UTF-8), so it is never looked up.
@@ -310,7 +312,9 @@ void CMainListView::onUserChosen(int index)
         return;
     int user = m_userCombo->itemData(index).toInt();
     // A user removed since the combo was filled leaves the filter off.
-    if (user != 0 && m_db->Exists(u"SELECT tCollaborateur.[ID] FROM tCollaborateur WHERE tCollaborateur.[ID] = %1"_s.arg(user)) != 1)
+    if (user != 0
+        && m_db->Exists(u"SELECT tCollaborateur.[ID] FROM tCollaborateur WHERE tCollaborateur.[ID] = %1"_s.arg(user))
+            != 1)
         user = 0;
     appState().userFilter = user;
     CSettings::writeInt(u"Options"_s, u"Qui"_s, user);
@@ -734,9 +738,8 @@ void CMainListView::showStoredItem(const QuickEntryStored &item)
     if (item.kind == QuickEntryDraft::Task) {
         // The task may be in a project made for it, or in one the list does not show.
         std::unique_ptr<CGenRecordSet> rs;
-        const int project = m_db->OpenFirst(rs, u"SELECT Projet FROM tTache WHERE ID = ?"_s, {item.id})
-            ? rs->GetFieldInt(0)
-            : 0;
+        const int project =
+            m_db->OpenFirst(rs, u"SELECT Projet FROM tTache WHERE ID = ?"_s, {item.id}) ? rs->GetFieldInt(0) : 0;
         if (m_treeLink.reload)
             m_treeLink.reload();
         if (!showList(ListModeId::Todo, 0))

@@ -11,8 +11,7 @@ CMessageBoxPrompt::CMessageBoxPrompt(QWidget *parent)
 
 bool CMessageBoxPrompt::askYesNo(const QString &text)
 {
-    return QMessageBox::question(m_parent, u"Plenvo"_s, text, QMessageBox::Yes | QMessageBox::No,
-                                 QMessageBox::Yes)
+    return QMessageBox::question(m_parent, u"Plenvo"_s, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
         == QMessageBox::Yes;
 }
 

@@ -20,7 +20,7 @@ namespace {
 
 struct ReportList {
     const char16_t *name;
-    const char16_t *title;      // as messages name the list
+    const char16_t *title; // as messages name the list
     ListModeId mode;
     int index;
 };
@@ -79,7 +79,8 @@ CPdfExport::Result CPdfExport::run(const QString &report, const QString &dataFil
     m_message.clear();
     const ReportList *list = findReport(report);
     if (!list)
-        return fail(u"Unknown report %1: choose one of %2."_s.arg(quotedForMessage(report), reportNames().join(u", "_s)));
+        return fail(
+            u"Unknown report %1: choose one of %2."_s.arg(quotedForMessage(report), reportNames().join(u", "_s)));
     const QString path = commandDataFile(dataFile);
     if (path.isEmpty())
         return fail(u"No data file was given, and Plenvo has none to open at its start."_s);

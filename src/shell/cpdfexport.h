@@ -13,7 +13,7 @@ class CPdfExport
 public:
     enum class Result {
         Written,
-        NothingToPrint,     // the list of all events holds no event: no file is written
+        NothingToPrint, // the list of all events holds no event: no file is written
         Failed,
     };
 

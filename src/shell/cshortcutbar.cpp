@@ -34,8 +34,8 @@ protected:
     {
         QToolButton::resizeEvent(event);
         const int room = width() - 6;
-        const QString shown = fontMetrics().horizontalAdvance(m_label) > room ? QString(m_label).replace(u' ', u'\n')
-                                                                              : m_label;
+        const QString shown =
+            fontMetrics().horizontalAdvance(m_label) > room ? QString(m_label).replace(u' ', u'\n') : m_label;
         if (shown != text())
             setText(shown);
     }

@@ -39,6 +39,6 @@ private:
 
     QString m_problem;
     QString m_dataFile;
-    QString m_item;     // --show-item: "task:<ID>" or "event:<ID>"
+    QString m_item; // --show-item: "task:<ID>" or "event:<ID>"
     bool m_tray = false;
 };

@@ -14,8 +14,9 @@ const QString bar = u"\u2502 "_s;
 
 std::unique_ptr<CListRow> copyOf(const CListRow &item)
 {
-    std::unique_ptr<CListRow> copy = typeid(item) == typeid(CTaskRow) ? std::unique_ptr<CListRow>(std::make_unique<CTaskRow>())
-                                                                      : std::make_unique<CEventRecord>();
+    std::unique_ptr<CListRow> copy = typeid(item) == typeid(CTaskRow)
+        ? std::unique_ptr<CListRow>(std::make_unique<CTaskRow>())
+        : std::make_unique<CEventRecord>();
     copy->CopyFrom(item);
     return copy;
 }
@@ -143,9 +144,9 @@ QString CAgendaRow::displayText(int column)
     } else if (const CEventRecord *e = event(column)) {
         // A part of several days starts at its time; one day's event shows its span.
         const QString when = e->coversSeveralDays() ? e->time : e->spanText();
-        cell.displayText = partText(column, *e, e->time.isEmpty() ? e->eventText
-                                                                  : e->eventText + u" ("_s + e->nickname + u" - "_s
-                                                                        + when + u')');
+        cell.displayText =
+            partText(column, *e,
+                     e->time.isEmpty() ? e->eventText : e->eventText + u" ("_s + e->nickname + u" - "_s + when + u')');
     }
     return cell.displayText;
 }

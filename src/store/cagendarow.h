@@ -22,8 +22,8 @@ public:
     enum RowKind {
         NewRow = -1,
         TaskRow = 1,
-        HourRow = 2,        // hour rows and their continuation rows, in two
-        HourRowShaded = 3,  // alternating shades
+        HourRow = 2,       // hour rows and their continuation rows, in two
+        HourRowShaded = 3, // alternating shades
         AllDayRow = 4,
     };
     enum CellKind { NoCells = 0, TaskCells = 1, EventCells = 2 };

@@ -72,12 +72,13 @@ bool CBackupJob::createPartial()
 bool CBackupJob::createEmptyLike(const QString &path, const QString &model)
 {
     QFile::remove(path);
-    struct stat modelStat {};
+    struct stat modelStat {
+    };
     if (::stat(QFile::encodeName(model).constData(), &modelStat) != 0)
         return false;
     // The mask of the process may only take away from the mode.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                          modelStat.st_mode & 0666);
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, modelStat.st_mode & 0666);
     if (fd < 0)
         return false;
     ::close(fd);
@@ -178,8 +179,7 @@ CBackupJob::State CBackupJob::run(const BetweenSteps &betweenSteps)
 
 CBackupJob::State CBackupJob::runUntilCopied()
 {
-    while (m_phase == Phase::Copying && step() == State::Running) {
-    }
+    while (m_phase == Phase::Copying && step() == State::Running) {}
     return m_state;
 }
 
@@ -195,26 +195,27 @@ CBackupJob::State CBackupJob::startCheck()
     // The source is read no more; the thread has the copy to itself until it ends.
     sqlite3_close(m_from);
     m_from = nullptr;
-    m_check = std::async(std::launch::async, [to = std::exchange(m_to, nullptr), partial = m_partial, source = m_source] {
-        // The copy is written to the disk while it is read for the check.
-        std::future<QString> synced = std::async(std::launch::async, [partial] {
-            return syncToDisk(partial, false) ? QString() : QString::fromLocal8Bit(strerror(errno));
+    m_check =
+        std::async(std::launch::async, [to = std::exchange(m_to, nullptr), partial = m_partial, source = m_source] {
+            // The copy is written to the disk while it is read for the check.
+            std::future<QString> synced = std::async(std::launch::async, [partial] {
+                return syncToDisk(partial, false) ? QString() : QString::fromLocal8Bit(strerror(errno));
+            });
+            sqlite3_stmt *check = nullptr;
+            QString result;
+            if (sqlite3_prepare_v2(to, "PRAGMA quick_check", -1, &check, nullptr) == SQLITE_OK
+                && sqlite3_step(check) == SQLITE_ROW)
+                result = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(check, 0)));
+            sqlite3_finalize(check);
+            const QString engine = engineText(to);
+            sqlite3_close(to);
+            if (result != u"ok"_s)
+                return u"The copy of %1 is damaged: %2"_s.arg(source, result.isEmpty() ? engine : result);
+            // The copy reaches the disk before its name says that it is complete.
+            if (const QString failure = synced.get(); !failure.isEmpty())
+                return u"Cannot write %1: %2"_s.arg(partial, failure);
+            return QString();
         });
-        sqlite3_stmt *check = nullptr;
-        QString result;
-        if (sqlite3_prepare_v2(to, "PRAGMA quick_check", -1, &check, nullptr) == SQLITE_OK
-            && sqlite3_step(check) == SQLITE_ROW)
-            result = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(check, 0)));
-        sqlite3_finalize(check);
-        const QString engine = engineText(to);
-        sqlite3_close(to);
-        if (result != u"ok"_s)
-            return u"The copy of %1 is damaged: %2"_s.arg(source, result.isEmpty() ? engine : result);
-        // The copy reaches the disk before its name says that it is complete.
-        if (const QString failure = synced.get(); !failure.isEmpty())
-            return u"Cannot write %1: %2"_s.arg(partial, failure);
-        return QString();
-    });
     m_phase = Phase::Checking;
     return m_state;
 }

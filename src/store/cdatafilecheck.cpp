@@ -29,14 +29,13 @@ const Reference references[] = {
     {u"periodic todos of a missing project", u"tPeriodique",
      u"Type = 0 AND IFNULL(ProjetID, 0) NOT IN (SELECT ID FROM tProjet)"},
     {u"periodic items of a missing user", u"tPeriodique", u"IFNULL(Qui, 0) NOT IN (SELECT ID FROM tCollaborateur)"},
-    {u"periodic items with a missing alarm", u"tPeriodique",
-     u"Alarme <> 0 AND Alarme NOT IN (SELECT ID FROM tAlarme)"},
+    {u"periodic items with a missing alarm", u"tPeriodique", u"Alarme <> 0 AND Alarme NOT IN (SELECT ID FROM tAlarme)"},
     {u"log rows of a missing project", u"tLogTache", u"IFNULL(Projet, 0) NOT IN (SELECT ID FROM tProjet)"},
     {u"log rows of a missing user", u"tLogTache", u"IFNULL(Qui, 0) NOT IN (SELECT ID FROM tCollaborateur)"},
-    {u"sub-projects of a missing project", u"tProjet",
-     u"UpProjet <> 0 AND UpProjet NOT IN (SELECT ID FROM tProjet)"},
+    {u"sub-projects of a missing project", u"tProjet", u"UpProjet <> 0 AND UpProjet NOT IN (SELECT ID FROM tProjet)"},
     {u"alarms that no task, event or periodic item has", u"tAlarme",
-     u"ID NOT IN (SELECT Alarme FROM tTache WHERE Alarme IS NOT NULL UNION SELECT Alarme FROM tEvent WHERE Alarme IS NOT NULL UNION SELECT Alarme FROM tPeriodique WHERE Alarme IS NOT NULL)"},
+     u"ID NOT IN (SELECT Alarme FROM tTache WHERE Alarme IS NOT NULL UNION SELECT Alarme FROM tEvent WHERE Alarme IS "
+     u"NOT NULL UNION SELECT Alarme FROM tPeriodique WHERE Alarme IS NOT NULL)"},
 };
 
 constexpr int periodicTodo = 0;
@@ -67,7 +66,7 @@ bool CDataFileCheck::run()
     }
     for (const Reference &reference : references) {
         const int rows = m_db.CountRows(u"SELECT ID FROM %1 WHERE %2"_s.arg(QString::fromUtf16(reference.table),
-                                                                             QString::fromUtf16(reference.where)));
+                                                                            QString::fromUtf16(reference.where)));
         if (rows < 0)
             return false;
         if (rows > 0)
@@ -75,8 +74,10 @@ bool CDataFileCheck::run()
     }
     // A task's top project is the top of its project: numbering and lists rely on it.
     CProjectPaths projects;
-    if (!projects.load(m_db) || !m_db.OpenRecordset(rs, u"SELECT ID, Projet, UpProjet FROM tTache WHERE Projet IN "
-                                                        "(SELECT ID FROM tProjet)"_s))
+    if (!projects.load(m_db)
+        || !m_db.OpenRecordset(rs,
+                               u"SELECT ID, Projet, UpProjet FROM tTache WHERE Projet IN "
+                               "(SELECT ID FROM tProjet)"_s))
         return false;
     int misfiled = 0;
     while (m_db.Next(rs.get())) {
@@ -123,8 +124,8 @@ bool CDataFileCheck::repair()
             && !first->GetField(0).isEmpty()) {
             const QString user = first->GetField(0);
             for (const char16_t *table : {u"tTache", u"tEvent", u"tPeriodique", u"tLogTache"}) {
-                statements << u"UPDATE %1 SET Qui = %2 WHERE IFNULL(Qui, 0) NOT IN (SELECT ID FROM tCollaborateur)"_s.arg(
-                    QString::fromUtf16(table), user);
+                statements << u"UPDATE %1 SET Qui = %2 WHERE IFNULL(Qui, 0) NOT IN (SELECT ID FROM tCollaborateur)"_s
+                                  .arg(QString::fromUtf16(table), user);
             }
         }
         for (const char16_t *table : {u"tTache", u"tEvent", u"tPeriodique"}) {
@@ -142,7 +143,8 @@ bool CDataFileCheck::repair()
         }
 
         const QString lostTask = u"IFNULL(Projet, 0) NOT IN (SELECT ID FROM tProjet)"_s;
-        const QString lostRule = u"Type = %1 AND IFNULL(ProjetID, 0) NOT IN (SELECT ID FROM tProjet)"_s.arg(periodicTodo);
+        const QString lostRule =
+            u"Type = %1 AND IFNULL(ProjetID, 0) NOT IN (SELECT ID FROM tProjet)"_s.arg(periodicTodo);
         if (m_db.Exists(u"SELECT ID FROM tTache WHERE "_s + lostTask) == 1
             || m_db.Exists(u"SELECT ID FROM tLogTache WHERE "_s + lostTask) == 1
             || m_db.Exists(u"SELECT ID FROM tPeriodique WHERE "_s + lostRule) == 1) {
@@ -172,6 +174,7 @@ bool CDataFileCheck::repair()
                             "Numero FROM tTache UNION ALL SELECT UpProjet, Numero FROM tLogTache) GROUP BY UpProjet) "
                             "UPDATE tProjet SET MaxTaches = (SELECT number FROM used WHERE project = tProjet.ID) "
                             "WHERE UpProjet = 0 AND IFNULL(MaxTaches, 0) < (SELECT number FROM used WHERE project = "
-                            "tProjet.ID)"_s) != 0;
+                            "tProjet.ID)"_s)
+            != 0;
     });
 }

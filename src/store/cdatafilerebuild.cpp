@@ -127,9 +127,10 @@ bool CDataFileRebuild::build()
     }
 
     // The rebuilt file is thrown away when anything fails: it needs no journal.
-    if (!exec(db, u"PRAGMA page_size = %1; PRAGMA user_version = %2; PRAGMA journal_mode = OFF; "
-                  "PRAGMA synchronous = OFF; BEGIN"_s.arg(firstInt(source, "PRAGMA page_size"))
-                      .arg(firstInt(source, "PRAGMA user_version"))))
+    if (!exec(db,
+              u"PRAGMA page_size = %1; PRAGMA user_version = %2; PRAGMA journal_mode = OFF; "
+              "PRAGMA synchronous = OFF; BEGIN"_s.arg(firstInt(source, "PRAGMA page_size"))
+                  .arg(firstInt(source, "PRAGMA user_version"))))
         return fail(u"Cannot write %1: %2"_s.arg(m_rebuilt, engineText(db)));
     const auto isTable = [](const SchemaEntry &entry) {
         return entry.type == u"table"_s && !entry.name.startsWith(u"sqlite_"_s, Qt::CaseInsensitive);
@@ -190,9 +191,9 @@ bool CDataFileRebuild::copyRows(sqlite3 *source, sqlite3 *db, const QString &tab
         sqlite3_finalize(read);
         sqlite3_finalize(write);
     });
-    if (sqlite3_prepare_v2(source,
-                           (u"SELECT _rowid_, * FROM %1 WHERE _rowid_ >= ? ORDER BY _rowid_"_s.arg(name)).toUtf8().constData(),
-                           -1, &read, nullptr)
+    if (sqlite3_prepare_v2(
+            source, (u"SELECT _rowid_, * FROM %1 WHERE _rowid_ >= ? ORDER BY _rowid_"_s.arg(name)).toUtf8().constData(),
+            -1, &read, nullptr)
         != SQLITE_OK) {
         rows.partly = true; // No row of it can be read.
         return true;
@@ -201,8 +202,9 @@ bool CDataFileRebuild::copyRows(sqlite3 *source, sqlite3 *db, const QString &tab
     QStringList places;
     for (int column = 0; column < columns; ++column)
         places.append(u"?"_s);
-    if (sqlite3_prepare_v2(db, (u"INSERT OR REPLACE INTO %1 VALUES (%2)"_s.arg(name, places.join(u", "_s))).toUtf8().constData(),
-                           -1, &write, nullptr)
+    if (sqlite3_prepare_v2(
+            db, (u"INSERT OR REPLACE INTO %1 VALUES (%2)"_s.arg(name, places.join(u", "_s))).toUtf8().constData(), -1,
+            &write, nullptr)
         != SQLITE_OK)
         return fail(u"Cannot write %1: %2"_s.arg(m_rebuilt, engineText(db)));
 

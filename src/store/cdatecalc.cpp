@@ -47,8 +47,7 @@ int CDateCalc::ParseDateText(const QString &text, QDateTime &result) const
             year = yearOfTwoDigits(year);
     };
     auto readYearFirst = [&]() {
-        ok = readNumber(trimmed, 0, 4, &year) && readNumber(trimmed, 5, 2, &month)
-            && readNumber(trimmed, 8, 2, &day);
+        ok = readNumber(trimmed, 0, 4, &year) && readNumber(trimmed, 5, 2, &month) && readNumber(trimmed, 8, 2, &day);
     };
 
     switch (trimmed.size()) {
@@ -121,8 +120,9 @@ QString CDateCalc::dayText(const QDate &day)
     if (!day.isValid() || year < 1 || year > 9999)
         return day.toString(u"yyyy-MM-dd"_s);
     // Written digit by digit: QDate::toString reads its format every time.
-    const int digits[] = {year / 1000, year / 100 % 10, year / 10 % 10, year % 10, -1,
-                          day.month() / 10, day.month() % 10, -1, day.day() / 10, day.day() % 10};
+    const int digits[] =
+        {year / 1000, year / 100 % 10, year / 10 % 10, year % 10, -1, day.month() / 10, day.month() % 10,
+         -1,          day.day() / 10,  day.day() % 10};
     QString text(int(std::size(digits)), Qt::Uninitialized);
     QChar *out = text.data();
     for (int digit : digits)

@@ -5,16 +5,16 @@
 /// What failed in the database access layer (CDbError::code()).
 enum class DbErrorCode : int {
     None = 0,
-    Open = 1,               // opening a data file
-    AddRow = 3,             // starting a new row
-    StoreRow = 4,           // storing a new or edited row, a transaction
-    Edit = 5,               // editing a row
-    EditFoundNoRow = 6,     // no row to edit meets the condition
-    NotOpen = 7,            // no data file is open
-    Statement = 8,          // preparing or running a statement
-    Delete = 9,             // deleting rows
-    Close = 10,             // closing the data file
-    CopyDefinition = 11,    // copying a table or index definition
+    Open = 1,            // opening a data file
+    AddRow = 3,          // starting a new row
+    StoreRow = 4,        // storing a new or edited row, a transaction
+    Edit = 5,            // editing a row
+    EditFoundNoRow = 6,  // no row to edit meets the condition
+    NotOpen = 7,         // no data file is open
+    Statement = 8,       // preparing or running a statement
+    Delete = 9,          // deleting rows
+    Close = 10,          // closing the data file
+    CopyDefinition = 11, // copying a table or index definition
 };
 
 /// The last failure of the database access layer: a code (0 = none) and the

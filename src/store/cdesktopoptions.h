@@ -8,11 +8,11 @@ struct CDesktopOptions {
     /// How an alarm is announced.
     enum Notice { WindowAndNotification = 0, WindowOnly = 1, NotificationOnly = 2 };
 
-    bool keepChecking = true;       // "KeepChecking": closing the window leaves a tray icon
-    bool startAtLogin = false;      // "StartAtLogin": an autostart entry starts Plenvo in the tray
-    int notice = WindowAndNotification;     // "AlarmNotice"
-    bool sound = true;              // "AlarmSound": a sound with each alarm ...
-    QString soundFile;              // "AlarmSoundFile": ... this WAV file, empty for Plenvo's own
+    bool keepChecking = true;           // "KeepChecking": closing the window leaves a tray icon
+    bool startAtLogin = false;          // "StartAtLogin": an autostart entry starts Plenvo in the tray
+    int notice = WindowAndNotification; // "AlarmNotice"
+    bool sound = true;                  // "AlarmSound": a sound with each alarm ...
+    QString soundFile;                  // "AlarmSoundFile": ... this WAV file, empty for Plenvo's own
 
     static CDesktopOptions read();
     void write() const;

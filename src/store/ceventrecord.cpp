@@ -20,8 +20,8 @@ bool CEventRecord::Equals(const CListRow &other) const
 {
     const auto &o = static_cast<const CEventRecord &>(other);
     return id == o.id && priority == o.priority && alarmId == o.alarmId && dateText == o.dateText
-        && nickname == o.nickname && eventText == o.eventText && description == o.description
-        && time == o.time && endDay == o.endDay && endTime == o.endTime;
+        && nickname == o.nickname && eventText == o.eventText && description == o.description && time == o.time
+        && endDay == o.endDay && endTime == o.endTime;
 }
 
 void CEventRecord::CopyFrom(const CListRow &other)
@@ -80,8 +80,9 @@ bool CEventRecord::SaveRow(CGenDatabase &db, bool &changed, bool isNew)
                 return false;
             id = int(db.MaxValue(u"tEvent"_s, u"ID"_s, QString()));
         }
-        if (!db.OpenFirst(rs, u"SELECT ID, Event, Description, Importance, Qui, Quand, Alarme, Temps FROM tEvent "
-                              "WHERE tEvent.[ID] = %1"_s.arg(id))
+        if (!db.OpenFirst(rs,
+                          u"SELECT ID, Event, Description, Importance, Qui, Quand, Alarme, Temps FROM tEvent "
+                          "WHERE tEvent.[ID] = %1"_s.arg(id))
             || !db.Edit(rs.get()))
             return false;
 

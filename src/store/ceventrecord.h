@@ -48,13 +48,13 @@ public:
     int id = 0;
     int priority = 2;
     int alarmId = 0;
-    QDateTime date;         // the day at 00:00 once loaded; now for a new record
-    QString dateText;       // "%Y-%m-%d" as loaded
+    QDateTime date;   // the day at 00:00 once loaded; now for a new record
+    QString dateText; // "%Y-%m-%d" as loaded
     QString nickname;
     QString eventText;
     QString displayText;
     QString description;
-    QString time;           // "%H:%M", empty for an all-day event
-    QString endDay;         // "%Y-%m-%d" of the end, empty for an event without one
-    QString endTime;        // "%H:%M" of the end, empty for an all-day event
+    QString time;    // "%H:%M", empty for an all-day event
+    QString endDay;  // "%Y-%m-%d" of the end, empty for an event without one
+    QString endTime; // "%H:%M" of the end, empty for an all-day event
 };

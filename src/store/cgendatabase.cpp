@@ -57,9 +57,8 @@ QString topLevelWords(const QString &sql)
 /// grouping and compound statements make rows that no table holds.
 bool mayBeSingleTableSelect(const QString &sql)
 {
-    static const QRegularExpression notUpdatable(
-        u"\\b(DISTINCT|GROUP\\s+BY|UNION|INTERSECT|EXCEPT)\\b"_s,
-        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression notUpdatable(u"\\b(DISTINCT|GROUP\\s+BY|UNION|INTERSECT|EXCEPT)\\b"_s,
+                                                 QRegularExpression::CaseInsensitiveOption);
     return !topLevelWords(sql).contains(notUpdatable);
 }
 
@@ -79,8 +78,8 @@ bool isNumericType(const char *declaredType)
     if (!declaredType)
         return false;
     const QByteArray type = QByteArray(declaredType).toUpper();
-    return type.contains("INT") || type.contains("REAL") || type.contains("NUM")
-        || type.contains("FLOA") || type.contains("DOUB");
+    return type.contains("INT") || type.contains("REAL") || type.contains("NUM") || type.contains("FLOA")
+        || type.contains("DOUB");
 }
 
 /// Opens a connection the way every connection of the program is set up:
@@ -280,8 +279,8 @@ void CGenDatabase::describe(CStatement &stmt, const QString &sql)
     stmt.setShape(std::move(shape));
 }
 
-int CGenDatabase::runStatement(CGenRecordSet &rs, const QString &sql, DbErrorCode errorCode,
-                               const QVariantList &values, bool again)
+int CGenDatabase::runStatement(CGenRecordSet &rs, const QString &sql, DbErrorCode errorCode, const QVariantList &values,
+                               bool again)
 {
     auto failWithSql = [&]() {
         return fail(errorCode, engineMessage() + u": "_s + sql, sqlite3_extended_errcode(m_db.get()));
@@ -466,8 +465,8 @@ int CGenDatabase::Update(CGenRecordSet *rs)
         sql = u"INSERT INTO "_s + table + u" DEFAULT VALUES"_s;
     } else if (adding) {
         QStringList marks(columns.size(), u"?"_s);
-        sql = u"INSERT INTO "_s + table + u" ("_s + columns.join(u", "_s) + u") VALUES ("_s
-            + marks.join(u", "_s) + u')';
+        sql =
+            u"INSERT INTO "_s + table + u" ("_s + columns.join(u", "_s) + u") VALUES ("_s + marks.join(u", "_s) + u')';
     } else if (columns.isEmpty()) {
         rs->m_mode = CGenRecordSet::Mode::Browse;
         return 1;
@@ -542,8 +541,8 @@ int CGenDatabase::CopyTableDef(const QString &otherFile, const QString &table, b
 {
     if (!m_db)
         return fail(DbErrorCode::NotOpen, QString());
-    const QString findTable = u"SELECT sql FROM sqlite_master WHERE type = 'table' AND name = "_s
-        + quote(table) + u" COLLATE NOCASE"_s;
+    const QString findTable =
+        u"SELECT sql FROM sqlite_master WHERE type = 'table' AND name = "_s + quote(table) + u" COLLATE NOCASE"_s;
     auto engineFailure = [this](sqlite3 *db) {
         return fail(DbErrorCode::CopyDefinition, QString::fromUtf8(sqlite3_errmsg(db)), sqlite3_extended_errcode(db));
     };
@@ -647,24 +646,28 @@ int CGenDatabase::CopyMissingDefs(const QString &otherFile)
         while (step == SQLITE_OK || step == SQLITE_ROW) {
             step = sqlite3_step(source.get());
             if (step == SQLITE_ROW)
-                definitions.append(std::make_pair(QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(source.get(), 0))),
-                                                  QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(source.get(), 1)))));
+                definitions.append(
+                    std::make_pair(QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(source.get(), 0))),
+                                   QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(source.get(), 1)))));
         }
         if (step != SQLITE_DONE)
-            return fail(DbErrorCode::CopyDefinition, QString::fromUtf8(sqlite3_errmsg(other)), sqlite3_extended_errcode(other));
+            return fail(DbErrorCode::CopyDefinition, QString::fromUtf8(sqlite3_errmsg(other)),
+                        sqlite3_extended_errcode(other));
     }
 
     QByteArray script = "SAVEPOINT copyMissingDefs;";
     for (const auto &[name, definition] : definitions) {
         CStatement own(m_statements.get());
-        int rc = own.prepare(m_db.get(), u"SELECT 1 FROM sqlite_master WHERE name = "_s + quote(QString::fromUtf8(name))
-                                       + u" COLLATE NOCASE"_s);
+        int rc = own.prepare(m_db.get(),
+                             u"SELECT 1 FROM sqlite_master WHERE name = "_s + quote(QString::fromUtf8(name))
+                                 + u" COLLATE NOCASE"_s);
         if (rc == SQLITE_OK)
             rc = sqlite3_step(own.get());
         if (rc == SQLITE_DONE)
             script += definition + ';';
         else if (rc != SQLITE_ROW)
-            return fail(DbErrorCode::CopyDefinition, QString::fromUtf8(sqlite3_errmsg(m_db.get())), sqlite3_extended_errcode(m_db.get()));
+            return fail(DbErrorCode::CopyDefinition, QString::fromUtf8(sqlite3_errmsg(m_db.get())),
+                        sqlite3_extended_errcode(m_db.get()));
     }
     script += "RELEASE copyMissingDefs;";
     return runDefinitionScript(script, "copyMissingDefs");
@@ -716,7 +719,8 @@ QStringList CGenDatabase::TableColumnsIn(const QString &otherFile, const QString
 QStringList CGenDatabase::TableNamesIn(const QString &otherFile)
 {
     return readOtherFile(otherFile, [](sqlite3 *other) {
-        return namesOf(other, u"SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT GLOB 'sqlite_*' ORDER BY name"_s);
+        return namesOf(
+            other, u"SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT GLOB 'sqlite_*' ORDER BY name"_s);
     });
 }
 

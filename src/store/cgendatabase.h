@@ -47,8 +47,8 @@ public:
     /// OpenRecordset with the values bound to the "?" parameters of sql, in
     /// order (a null QVariant binds NULL): the statement is prepared once
     /// and kept for the next values.
-    [[nodiscard]] int OpenRecordset(std::unique_ptr<CGenRecordSet> &rs, const QString &sql,
-                                    const QVariantList &values, bool moveFirst = false);
+    [[nodiscard]] int OpenRecordset(std::unique_ptr<CGenRecordSet> &rs, const QString &sql, const QVariantList &values,
+                                    bool moveFirst = false);
     /// OpenRecordset, then MoveFirst: 1 when the statement returned a row.
     int OpenFirst(std::unique_ptr<CGenRecordSet> &rs, const QString &sql);
     int OpenFirst(std::unique_ptr<CGenRecordSet> &rs, const QString &sql, const QVariantList &values);

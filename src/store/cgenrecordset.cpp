@@ -17,8 +17,7 @@ QString CGenRecordSet::GetField(int position) const
 
 QByteArrayView CGenRecordSet::GetFieldUtf8(int position) const
 {
-    if (position < 0 || position >= columnCount() || m_mode != Mode::Browse || m_current < 0
-        || m_current >= rowCount())
+    if (position < 0 || position >= columnCount() || m_mode != Mode::Browse || m_current < 0 || m_current >= rowCount())
         return QByteArrayView();
     return m_rows.utf8(m_current, position);
 }
@@ -97,4 +96,3 @@ int CGenRecordSet::toInt(const QString &text)
         ++i;
     return signedDigits(i, n, [&text](qsizetype at) { return text.at(at).unicode(); });
 }
-

@@ -67,6 +67,6 @@ private:
     int m_current = -1;
     bool m_firstPending = true;
     Mode m_mode = Mode::Browse;
-    QList<QString> m_values;        // the row being edited or added
+    QList<QString> m_values; // the row being edited or added
     QList<bool> m_valueSet;
 };

@@ -29,8 +29,9 @@ constexpr int icalKindLogTask = 3;
 
 const QString doneTasks = u"tTache.[Status] > 1"_s;
 
-const QString unreferencedAlarms = u"tAlarme.[ID] NOT IN (SELECT tTache.[Alarme] FROM tTache WHERE tTache.[Alarme] <> 0)"
-                                   u" AND tAlarme.[ID] NOT IN (SELECT tEvent.[Alarme] FROM tEvent WHERE tEvent.[Alarme] <> 0)"_s;
+const QString unreferencedAlarms =
+    u"tAlarme.[ID] NOT IN (SELECT tTache.[Alarme] FROM tTache WHERE tTache.[Alarme] <> 0)"
+    u" AND tAlarme.[ID] NOT IN (SELECT tEvent.[Alarme] FROM tEvent WHERE tEvent.[Alarme] <> 0)"_s;
 
 QString dayText(const QDate &day)
 {
@@ -90,7 +91,8 @@ bool CHousekeeping::CopyToLog()
         + u" FROM tTache WHERE "_s + doneTasks + u" ORDER BY tTache.rowid"_s;
     // A UID left behind by a log row deleted since would stand in the way.
     const QString clearUids = u"DELETE FROM tIcalUid WHERE Kind = %1 AND ItemID > %2"_s;
-    const QString carryUids = u"UPDATE tIcalUid SET Kind = %1, ItemID = moved.logRow FROM (SELECT tTache.rowid AS task, "_s
+    const QString carryUids =
+        u"UPDATE tIcalUid SET Kind = %1, ItemID = moved.logRow FROM (SELECT tTache.rowid AS task, "_s
         + logRow.arg(u"%3"_s) + u" AS logRow FROM tTache WHERE "_s + doneTasks
         + u") AS moved WHERE tIcalUid.Kind = %2 AND tIcalUid.ItemID = moved.task"_s;
 
@@ -113,8 +115,9 @@ bool CHousekeeping::CopyToLog()
 bool CHousekeeping::lastLogRowEver(qint64 &id)
 {
     std::unique_ptr<CGenRecordSet> rs;
-    if (!m_db.OpenFirst(rs, u"SELECT max(coalesce((SELECT max(rowid) FROM tLogTache), 0),"
-                            u" coalesce((SELECT seq FROM sqlite_sequence WHERE name = 'tLogTache'), 0))"_s))
+    if (!m_db.OpenFirst(rs,
+                        u"SELECT max(coalesce((SELECT max(rowid) FROM tLogTache), 0),"
+                        u" coalesce((SELECT seq FROM sqlite_sequence WHERE name = 'tLogTache'), 0))"_s))
         return false;
     id = rs->GetField(0).toLongLong();
     return true;

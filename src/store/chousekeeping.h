@@ -47,11 +47,11 @@ private:
 
 /// The housekeeping options of section "Options", with their defaults.
 struct CHousekeepingOptions {
-    int autoPurge = 0;              // "AutoPurge": copy done tasks to the log
-    int autoDelete = 0;             // "AutoDelete": purge the log ...
-    int autoDeleteDays = 60;        // ... "AutoDeleteDays"
-    int autoDeleteAgenda = 1;       // "AutoDeleteAgenda": purge old events ...
-    int autoDeleteAgendaDays = 60;  // ... "AutoDeleteAgendaDays"
+    int autoPurge = 0;             // "AutoPurge": copy done tasks to the log
+    int autoDelete = 0;            // "AutoDelete": purge the log ...
+    int autoDeleteDays = 60;       // ... "AutoDeleteDays"
+    int autoDeleteAgenda = 1;      // "AutoDeleteAgenda": purge old events ...
+    int autoDeleteAgendaDays = 60; // ... "AutoDeleteAgendaDays"
 };
 
 /// The housekeeping that runs each time a data file is opened, each step only

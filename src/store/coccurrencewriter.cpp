@@ -148,8 +148,9 @@ bool COccurrenceWriter::write(const CPeriodicRecord &rule, const QDateTime &dueD
         qint64 number = 0;
         if (topProjectId != 0 && !nextNumber(topProjectId, number))
             return false;
-        if (!prepare(m_addTask, "INSERT INTO tTache (Numero, Tache, Description, Projet, Importance, Qui, DateCreate, "
-                                "Quand, Status, UpProjet, Alarme) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 1, ?, ?)"))
+        if (!prepare(m_addTask,
+                     "INSERT INTO tTache (Numero, Tache, Description, Projet, Importance, Qui, DateCreate, "
+                     "Quand, Status, UpProjet, Alarme) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 1, ?, ?)"))
             return false;
         if (topProjectId != 0)
             sqlite3_bind_int64(m_addTask, 1, number);
@@ -177,8 +178,9 @@ bool COccurrenceWriter::write(const CPeriodicRecord &rule, const QDateTime &dueD
         if (!addAlarm(QDateTime(day, at), alarm))
             return false;
     }
-    if (!prepare(m_addEvent, "INSERT INTO tEvent (Event, Description, Importance, Qui, Quand, Alarme, Temps) "
-                             "VALUES (?, ?, ?, ?, ?, ?, ?)"))
+    if (!prepare(m_addEvent,
+                 "INSERT INTO tEvent (Event, Description, Importance, Qui, Quand, Alarme, Temps) "
+                 "VALUES (?, ?, ?, ?, ?, ?, ?)"))
         return false;
     bindText(m_addEvent, 1, rule.text);
     bindText(m_addEvent, 2, rule.description);
@@ -195,9 +197,10 @@ bool COccurrenceWriter::storeRule(const CPeriodicRecord &rule)
     qint64 user = 0;
     if (!userId(rule.nickname, user))
         return false;
-    if (!prepare(m_storeRule, "UPDATE tPeriodique SET Type = ?, ProjetID = ?, Prio = ?, Tache = ?, Description = ?, "
-                              "Qui = ?, Alarme = ?, Periodicite = ?, Param1 = ?, Param2 = ?, Heure = ?, "
-                              "JourAvantCopie = ?, DateDerniereCopie = ? WHERE ID = ?"))
+    if (!prepare(m_storeRule,
+                 "UPDATE tPeriodique SET Type = ?, ProjetID = ?, Prio = ?, Tache = ?, Description = ?, "
+                 "Qui = ?, Alarme = ?, Periodicite = ?, Param1 = ?, Param2 = ?, Heure = ?, "
+                 "JourAvantCopie = ?, DateDerniereCopie = ? WHERE ID = ?"))
         return false;
     sqlite3_bind_int(m_storeRule, 1, rule.kind);
     sqlite3_bind_int(m_storeRule, 2, rule.projectId);

@@ -54,6 +54,6 @@ private:
     sqlite3_stmt *m_addEvent = nullptr;
     sqlite3_stmt *m_storeRule = nullptr;
     QHash<QString, qint64> m_users;
-    QHash<int, qint64> m_maxTaches;   // the last number given out, by top project
-    QSet<int> m_changedTops;          // whose MaxTaches finish() has to store
+    QHash<int, qint64> m_maxTaches; // the last number given out, by top project
+    QSet<int> m_changedTops;        // whose MaxTaches finish() has to store
 };

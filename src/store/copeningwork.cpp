@@ -7,9 +7,8 @@
 
 using namespace Qt::StringLiterals;
 
-bool openDataFileWithOpeningWork(CGenDatabase &db, CPrompt &prompt, const QString &templatePath,
-                                 const QString &path, const CHousekeepingOptions &options,
-                                 const CDataFile::BusyWait &busyWait)
+bool openDataFileWithOpeningWork(CGenDatabase &db, CPrompt &prompt, const QString &templatePath, const QString &path,
+                                 const CHousekeepingOptions &options, const CDataFile::BusyWait &busyWait)
 {
     CDataFile file(db, prompt, templatePath);
     file.setBusyWait(busyWait);

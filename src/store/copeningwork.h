@@ -16,9 +16,8 @@ class CPrompt;
 /// that only read a file open it without this work.
 /// While another program holds the file, busyWait is asked to wait (see
 /// CDataFile::setBusyWait).
-bool openDataFileWithOpeningWork(CGenDatabase &db, CPrompt &prompt, const QString &templatePath,
-                                 const QString &path, const CHousekeepingOptions &options,
-                                 const CDataFile::BusyWait &busyWait = {});
+bool openDataFileWithOpeningWork(CGenDatabase &db, CPrompt &prompt, const QString &templatePath, const QString &path,
+                                 const CHousekeepingOptions &options, const CDataFile::BusyWait &busyWait = {});
 
 /// The work on a data file just opened and brought up to date, in this
 /// order: the housekeeping that options switch on, then the copy of the

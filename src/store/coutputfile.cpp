@@ -102,7 +102,8 @@ void installHandlers()
         // A signal the program was told to ignore (nohup) stays ignored.
         if (previousActions[i].sa_handler == SIG_IGN)
             continue;
-        struct sigaction action {};
+        struct sigaction action {
+        };
         action.sa_handler = removeTemporariesAndEnd;
         // A thread that only passes the signal on to the writer goes on with what it did.
         action.sa_flags = SA_RESTART;
@@ -182,7 +183,8 @@ QString followLinks(const QString &path)
 
 QRegularExpression temporaryName(const QString &targetName)
 {
-    return QRegularExpression(u"^\\."_s + QRegularExpression::escape(targetName) + u"\\.[A-Za-z0-9]{%1}$"_s.arg(randomLength));
+    return QRegularExpression(u"^\\."_s + QRegularExpression::escape(targetName)
+                              + u"\\.[A-Za-z0-9]{%1}$"_s.arg(randomLength));
 }
 
 QString randomSuffix()

@@ -40,10 +40,9 @@ bool CPeriodicRecord::Equals(const CListRow &other) const
 {
     const auto &o = static_cast<const CPeriodicRecord &>(other);
     return id == o.id && projectId == o.projectId && priority == o.priority && kind == o.kind
-        && periodicity == o.periodicity && param1 == o.param1 && param2 == o.param2 && time == o.time
-        && text == o.text && description == o.description && projectName == o.projectName
-        && nickname == o.nickname && alarmFlag == o.alarmFlag && daysBefore == o.daysBefore
-        && lastCopyDate.date() == o.lastCopyDate.date();
+        && periodicity == o.periodicity && param1 == o.param1 && param2 == o.param2 && time == o.time && text == o.text
+        && description == o.description && projectName == o.projectName && nickname == o.nickname
+        && alarmFlag == o.alarmFlag && daysBefore == o.daysBefore && lastCopyDate.date() == o.lastCopyDate.date();
 }
 
 void CPeriodicRecord::CopyFrom(const CListRow &other)
@@ -133,9 +132,10 @@ bool CPeriodicRecord::SaveRow(CGenDatabase &db, bool &changed, bool isNew)
         }
 
         std::unique_ptr<CGenRecordSet> rs;
-        if (!db.OpenFirst(rs, u"SELECT ID, Type, ProjetID, Prio, Tache, Description, Qui, Alarme, Periodicite, "
-                              "Param1, Param2, Heure, JourAvantCopie, DateDerniereCopie FROM tPeriodique "
-                              "WHERE tPeriodique.[ID] = %1"_s.arg(id))
+        if (!db.OpenFirst(rs,
+                          u"SELECT ID, Type, ProjetID, Prio, Tache, Description, Qui, Alarme, Periodicite, "
+                          "Param1, Param2, Heure, JourAvantCopie, DateDerniereCopie FROM tPeriodique "
+                          "WHERE tPeriodique.[ID] = %1"_s.arg(id))
             || !db.Edit(rs.get()))
             return false;
         rs->SetFieldInt(1, kind);
@@ -320,16 +320,16 @@ QString CPeriodicRecord::selectText(int kind)
 
 const QStringList &CPeriodicRecord::weekdayNames()
 {
-    static const QStringList names{u"Monday"_s, u"Tuesday"_s, u"Wednesday"_s, u"Thurday"_s,
+    static const QStringList names{u"Monday"_s, u"Tuesday"_s,  u"Wednesday"_s, u"Thurday"_s,
                                    u"Friday"_s, u"Saturday"_s, u"Sunday"_s};
     return names;
 }
 
 const QStringList &CPeriodicRecord::monthNames()
 {
-    static const QStringList names{u"January"_s, u"February"_s, u"March"_s,     u"April"_s,
-                                   u"May"_s,     u"June"_s,     u"July"_s,      u"August"_s,
-                                   u"September"_s, u"October"_s, u"November"_s, u"December"_s};
+    static const QStringList names{u"January"_s,   u"February"_s, u"March"_s,    u"April"_s,
+                                   u"May"_s,       u"June"_s,     u"July"_s,     u"August"_s,
+                                   u"September"_s, u"October"_s,  u"November"_s, u"December"_s};
     return names;
 }
 

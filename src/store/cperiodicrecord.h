@@ -76,17 +76,17 @@ public:
     int id = 0;
     int kind = Todo;
     int projectId = 0;
-    int priority = 2;               // 1 high, 2 normal, 3 low
+    int priority = 2; // 1 high, 2 normal, 3 low
     QString text;
     QString description;
     QString nickname;
-    int alarmFlag = 0;              // non-zero: every occurrence gets an alarm
+    int alarmFlag = 0; // non-zero: every occurrence gets an alarm
     int periodicity = Daily;
-    int param1 = 0;                 // weekday 0 = Monday, day of the month, or 0
-    int param2 = 0;                 // yearly: month 0 = January; otherwise 0
-    QString time;                   // events: "%H:%M", empty for all day
+    int param1 = 0; // weekday 0 = Monday, day of the month, or 0
+    int param2 = 0; // yearly: month 0 = January; otherwise 0
+    QString time;   // events: "%H:%M", empty for all day
     int daysBefore = 1;
-    QDateTime lastCopyDate;         // due date of the last occurrence copied
+    QDateTime lastCopyDate; // due date of the last occurrence copied
     /// Set by LoadRow when a stored value lay outside what the dialog
     /// accepts and was brought into range.
     bool outOfRange = false;

@@ -34,8 +34,9 @@ void CQuery::failWith(const QString &what)
 {
     m_failed = true;
     if (m_db.error())
-        m_db.error()->set(8, what + u": "_s + QString::fromUtf8(sqlite3_errmsg(m_db.handle())) + u" ("_s
-                                 + QString::fromUtf8(m_sql) + u')');
+        m_db.error()->set(8,
+                          what + u": "_s + QString::fromUtf8(sqlite3_errmsg(m_db.handle())) + u" ("_s
+                              + QString::fromUtf8(m_sql) + u')');
 }
 
 void CQuery::reset()

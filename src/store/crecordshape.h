@@ -11,11 +11,11 @@
 struct CRecordShape {
     struct Column {
         QString name;
-        QByteArray originName;      // the table's column it reads, empty for an expression
-        bool numeric = false;       // declared as a number: an empty text stores no value
+        QByteArray originName; // the table's column it reads, empty for an expression
+        bool numeric = false;  // declared as a number: an empty text stores no value
     };
 
     std::vector<Column> columns;
-    QByteArray table;               // the one table the rows belong to, empty when not editable
-    int firstColumn = 0;            // 1 when the statement reads the rowid first
+    QByteArray table;    // the one table the rows belong to, empty when not editable
+    int firstColumn = 0; // 1 when the statement reads the rowid first
 };

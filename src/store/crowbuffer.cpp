@@ -71,8 +71,8 @@ void CRowBuffer::reserve(qsizetype size)
     const qsizetype needed = aligned(rowSoFar + size);
     const qsizetype capacity = needed <= blockSize ? blockSize : needed * 2;
     BlockPool *blocks = capacity == blockSize ? pool() : nullptr;
-    std::unique_ptr<char[]> block = blocks ? blocks->take()
-                                           : std::make_unique_for_overwrite<char[]>(std::size_t(capacity));
+    std::unique_ptr<char[]> block =
+        blocks ? blocks->take() : std::make_unique_for_overwrite<char[]>(std::size_t(capacity));
     if (rowSoFar > 0)
         std::memcpy(block.get(), m_block + m_rowStart, std::size_t(rowSoFar));
     m_block = block.get();

@@ -42,7 +42,7 @@ private:
     /// Where a value lies: from the start of its row's values.
     struct Cell {
         quint32 offset;
-        qint32 length;      // -1 for NULL
+        qint32 length; // -1 for NULL
     };
 
     /// Makes room for size more bytes of the row being built.
@@ -53,10 +53,10 @@ private:
     int m_columns = 0;
     std::vector<std::unique_ptr<char[]>> m_blocks;
     std::vector<qsizetype> m_blockSizes;
-    char *m_block = nullptr;        // the block being filled
+    char *m_block = nullptr; // the block being filled
     qsizetype m_capacity = 0;
     qsizetype m_used = 0;
-    qsizetype m_rowStart = 0;       // the row being built, in m_block
-    int m_filled = 0;               // values appended to it
+    qsizetype m_rowStart = 0; // the row being built, in m_block
+    int m_filled = 0;         // values appended to it
     std::vector<const char *> m_rows;
 };

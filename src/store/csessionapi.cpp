@@ -44,11 +44,12 @@ CSessionApi lookUpSessionApi()
             options << u"SQLITE_"_s + QString::fromLatin1(option);
     }
     if (!options.isEmpty()) {
-        api.m_reason = u"The SQLite library %1 in use was built without %2."_s.arg(
-            QString::fromLatin1(sqlite3_libversion()), options.join(u" and "_s));
+        api.m_reason =
+            u"The SQLite library %1 in use was built without %2."_s.arg(QString::fromLatin1(sqlite3_libversion()),
+                                                                        options.join(u" and "_s));
     } else if (!missing.isEmpty()) {
         api.m_reason = u"The SQLite library %1 in use lacks %2."_s.arg(QString::fromLatin1(sqlite3_libversion()),
-                                                                        missing.join(u", "_s));
+                                                                       missing.join(u", "_s));
     }
     return api;
 }

@@ -13,7 +13,6 @@ QString keyOf(const QString &section, const QString &key)
     return section + u'/' + key;
 }
 
-
 } // namespace
 
 QString CSettings::organisation()

@@ -13,8 +13,7 @@ public:
 
     static bool contains(const QString &section, const QString &key);
     static int readInt(const QString &section, const QString &key, int defaultValue);
-    static QString readString(const QString &section, const QString &key,
-                              const QString &defaultValue = QString());
+    static QString readString(const QString &section, const QString &key, const QString &defaultValue = QString());
     static void writeInt(const QString &section, const QString &key, int value);
     static void writeString(const QString &section, const QString &key, const QString &value);
 };

@@ -40,7 +40,7 @@ private:
         std::shared_ptr<const CRecordShape> shape;
     };
     static constexpr std::size_t capacity = 32;
-    std::vector<Entry> m_entries;   // oldest first
+    std::vector<Entry> m_entries; // oldest first
 };
 
 /// One prepared statement, from a cache when one is given, handed back (or

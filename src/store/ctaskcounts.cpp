@@ -17,9 +17,10 @@ bool CTaskCounts::read(CGenDatabase &db, const QString &condition, int &open, in
         return true;
     }
     m_valid = false;
-    QString sql = u"SELECT count(CASE WHEN tTache.Status = 1 THEN 1 END), count(CASE WHEN tTache.Status = 2 THEN 1 END) "
-                  "FROM (tTache INNER JOIN tCollaborateur ON tTache.Qui = tCollaborateur.ID) "
-                  "INNER JOIN tProjet ON tTache.Projet = tProjet.ID WHERE tTache.Status IN (1, 2)"_s;
+    QString sql =
+        u"SELECT count(CASE WHEN tTache.Status = 1 THEN 1 END), count(CASE WHEN tTache.Status = 2 THEN 1 END) "
+        "FROM (tTache INNER JOIN tCollaborateur ON tTache.Qui = tCollaborateur.ID) "
+        "INNER JOIN tProjet ON tTache.Projet = tProjet.ID WHERE tTache.Status IN (1, 2)"_s;
     if (!condition.isEmpty())
         sql += u" AND ("_s + condition + u')';
     std::unique_ptr<CGenRecordSet> rs;

@@ -160,11 +160,11 @@ bool CTaskRow::reload(CGenDatabase &db)
 QString CTaskRow::selectText(bool distinct)
 {
     return (distinct ? u"SELECT DISTINCT "_s : u"SELECT "_s)
-           + u"tTache.[ID], tTache.[Numero], tTache.[Status], tTache.[Importance], tCollaborateur.[Initiales], "
-             "tTache.[Quand], tTache.[Tache], tProjet.[Nom], tTache.[Projet], tTache.[Description], "
-             "tTache.[UpProjet], tTache.[Alarme], tTacheDue.[Temps] FROM (tProjet INNER JOIN (tTache INNER JOIN "
-             "tCollaborateur ON tTache.[Qui] = tCollaborateur.[ID]) ON tTache.[Projet] = tProjet.[ID]) LEFT JOIN "
-             "tTacheDue ON tTacheDue.[Tache] = tTache.[ID]"_s;
+        + u"tTache.[ID], tTache.[Numero], tTache.[Status], tTache.[Importance], tCollaborateur.[Initiales], "
+          "tTache.[Quand], tTache.[Tache], tProjet.[Nom], tTache.[Projet], tTache.[Description], "
+          "tTache.[UpProjet], tTache.[Alarme], tTacheDue.[Temps] FROM (tProjet INNER JOIN (tTache INNER JOIN "
+          "tCollaborateur ON tTache.[Qui] = tCollaborateur.[ID]) ON tTache.[Projet] = tProjet.[ID]) LEFT JOIN "
+          "tTacheDue ON tTacheDue.[Tache] = tTache.[ID]"_s;
 }
 
 void CTaskRow::takeEdits(const CTaskRow &edited, const CTaskRow &before)
@@ -207,15 +207,17 @@ bool CTaskRow::writeRow(CGenDatabase &db, bool &changed, bool isNew)
     }
 
     std::unique_ptr<CGenRecordSet> rs;
-    if (!db.OpenFirst(rs, u"SELECT ID, Numero, Tache, Description, Projet, Importance, Qui, DateCreate, Quand, "
-                          "Status, UpProjet, Alarme FROM tTache WHERE tTache.[ID] = %1"_s.arg(id))
+    if (!db.OpenFirst(rs,
+                      u"SELECT ID, Numero, Tache, Description, Projet, Importance, Qui, DateCreate, Quand, "
+                      "Status, UpProjet, Alarme FROM tTache WHERE tTache.[ID] = %1"_s.arg(id))
         || !db.Edit(rs.get()))
         return false;
 
     if (rs->GetFieldInt(SavedUpProjet) != topProjectId) {
         std::unique_ptr<CGenRecordSet> top;
-        if (!db.OpenFirst(top, u"SELECT tProjet.[ID], tProjet.[MaxTaches] FROM tProjet WHERE tProjet.[ID] = %1"_s
-                                   .arg(topProjectId))
+        if (!db.OpenFirst(top,
+                          u"SELECT tProjet.[ID], tProjet.[MaxTaches] FROM tProjet WHERE tProjet.[ID] = %1"_s.arg(
+                              topProjectId))
             || !db.Edit(top.get()))
             return false;
         number = QString::number(top->GetFieldInt(1) + 1);

@@ -53,12 +53,12 @@ public:
     int topProjectId = 0;
     int alarmId = 0;
     int id = 0;
-    int status = 1;             // 1 open, 2 done, 3 marked for removal
-    int priority = 2;           // 1 high, 2 normal, 3 low
-    QDateTime dueDate;          // 00:00 of the due day once loaded; now for a new task
+    int status = 1;    // 1 open, 2 done, 3 marked for removal
+    int priority = 2;  // 1 high, 2 normal, 3 low
+    QDateTime dueDate; // 00:00 of the due day once loaded; now for a new task
     QString number;
-    QString dueDateText;        // "%Y-%m-%d", a day count, or empty for no due date
-    QString dueTime;            // "%H:%M" the task is due on its day, empty for none
+    QString dueDateText; // "%Y-%m-%d", a day count, or empty for no due date
+    QString dueTime;     // "%H:%M" the task is due on its day, empty for none
     QString nickname;
     QString taskText;
     QString displayText;

@@ -25,12 +25,9 @@ struct TableItem {
 };
 
 constexpr TableItem tableItems[] = {
-    {u"tTache", u"task", 2},
-    {u"tLogTache", u"log entry", 2},
-    {u"tEvent", u"event", 1},
-    {u"tPeriodique", u"periodic item", 4},
-    {u"tProjet", u"project", 1},
-    {u"tCollaborateur", u"user", 1},
+    {u"tTache", u"task", 2},     {u"tLogTache", u"log entry", 2},
+    {u"tEvent", u"event", 1},    {u"tPeriodique", u"periodic item", 4},
+    {u"tProjet", u"project", 1}, {u"tCollaborateur", u"user", 1},
     {u"tAlarme", u"alarm", -1},
 };
 
@@ -117,8 +114,8 @@ int onConflict(void *context, int type, sqlite3_changeset_iter *iter)
             break;
         }
     }
-    if (const TableItem *item = findTableItem(conflict->table); item && item->nameColumn >= 0
-        && item->nameColumn < columns)
+    if (const TableItem *item = findTableItem(conflict->table);
+        item && item->nameColumn >= 0 && item->nameColumn < columns)
         conflict->name = valueText(value(item->nameColumn));
     return SQLITE_CHANGESET_ABORT;
 }
@@ -186,8 +183,7 @@ bool skipRecord(const unsigned char *data, qsizetype size, qsizetype *at, const 
 /// Walks a changeset as the session extension documents its format, without
 /// decoding its values: gives each change's table and, for an update of a
 /// row with an integer key, that key. false when it cannot be read.
-bool scanChangeset(const QByteArray &changeset,
-                   const std::function<void(const char *, std::optional<qint64>)> &change)
+bool scanChangeset(const QByteArray &changeset, const std::function<void(const char *, std::optional<qint64>)> &change)
 {
     const auto *data = reinterpret_cast<const unsigned char *>(changeset.constData());
     const qsizetype size = changeset.size();
@@ -442,8 +438,8 @@ bool CUndoJournal::apply(Step &step, bool inverse, QString *refused)
     }
     Conflict conflict;
     conflict.api = &api;
-    const int result = api.apply(m_db.handle(), static_cast<int>(changeset.size()), changeset.data(), nullptr,
-                                 onConflict, &conflict);
+    const int result =
+        api.apply(m_db.handle(), static_cast<int>(changeset.size()), changeset.data(), nullptr, onConflict, &conflict);
     if (conflict.seen) {
         transaction.rollback();
         *refused = refusal(step, inverse, itemText(conflict.table, conflict.rowId, conflict.name));
@@ -479,8 +475,8 @@ void CUndoJournal::setFailure(const Step &step, bool inverse, int code, const QS
 
 QString CUndoJournal::refusal(const Step &step, bool inverse, const QString &item) const
 {
-    return u"Cannot %1 \"%2\": %3 was changed by another program since. Nothing was %4."_s.arg(
-        inverse ? u"undo"_s : u"redo"_s, step.name, item, inverse ? u"undone"_s : u"redone"_s);
+    return u"Cannot %1 \"%2\": %3 was changed by another program since. Nothing was %4."_s
+        .arg(inverse ? u"undo"_s : u"redo"_s, step.name, item, inverse ? u"undone"_s : u"redone"_s);
 }
 
 QString CUndoJournal::itemText(const QString &table, qint64 rowId, const QString &knownName) const
@@ -521,7 +517,7 @@ QString CUndoJournal::alarmOwner(qint64 alarmId) const
             sqlite3_bind_int64(stmt, 1, alarmId);
             if (sqlite3_step(stmt) == SQLITE_ROW)
                 owner = u"the %1 \"%2\""_s.arg(valueText(sqlite3_column_value(stmt, 0)),
-                                                valueText(sqlite3_column_value(stmt, 1)));
+                                               valueText(sqlite3_column_value(stmt, 1)));
         }
         sqlite3_finalize(stmt);
         if (!owner.isEmpty())

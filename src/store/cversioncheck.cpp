@@ -86,7 +86,8 @@ bool CVersionCheck::CheckVersion()
         if (version >= QString::fromUtf16(step.appliesBelow))
             continue;
         if (!asked) {
-            if (!m_prompt.askYesNo(u"Your file version is older than the program one. Do you want to update your file?"_s))
+            if (!m_prompt.askYesNo(
+                    u"Your file version is older than the program one. Do you want to update your file?"_s))
                 return false;
             asked = true;
             if (!backUpBeforeBulkChange(m_db.path(), m_prompt))
@@ -159,7 +160,9 @@ bool CVersionCheck::addPriorityTexts()
     static const std::array<QString, 3> texts = {u"++"_s, QString(), u"-"_s};
     return runInTransaction(m_db, [this] {
         for (int code = 1; code <= 3; ++code) {
-            if (!m_db.OpenRecordset(m_rs, u"SELECT tPrintCst.ID, tPrintCst.strText FROM tPrintCst WHERE (tPrintCst.ID = %1)"_s.arg(code)))
+            if (!m_db.OpenRecordset(m_rs,
+                                    u"SELECT tPrintCst.ID, tPrintCst.strText FROM tPrintCst WHERE (tPrintCst.ID = %1)"_s
+                                        .arg(code)))
                 return false;
             if (m_db.MoveFirst(m_rs.get()))
                 continue;
@@ -213,10 +216,11 @@ bool CVersionCheck::runStep(int step)
 
 bool CVersionCheck::moveRepeatingAlarmsToEvents()
 {
-    if (!m_db.OpenRecordset(m_rs, u"SELECT tTache.Tache, tTache.Description, tTache.Importance, tCollaborateur.Initiales, "
-                                  "tTache.Alarme, tAlarme.DateAlarme, tAlarme.Periode, tAlarme.Parametre, tTache.ID "
-                                  "FROM (tTache INNER JOIN tAlarme ON tTache.Alarme = tAlarme.ID) INNER JOIN tCollaborateur "
-                                  "ON tTache.Qui = tCollaborateur.ID WHERE (tAlarme.Periode<>0)"_s))
+    if (!m_db.OpenRecordset(m_rs,
+                            u"SELECT tTache.Tache, tTache.Description, tTache.Importance, tCollaborateur.Initiales, "
+                            "tTache.Alarme, tAlarme.DateAlarme, tAlarme.Periode, tAlarme.Parametre, tTache.ID "
+                            "FROM (tTache INNER JOIN tAlarme ON tTache.Alarme = tAlarme.ID) INNER JOIN tCollaborateur "
+                            "ON tTache.Qui = tCollaborateur.ID WHERE (tAlarme.Periode<>0)"_s))
         return false;
     const std::unique_ptr<CGenRecordSet> tasks = std::move(m_rs);
     while (m_db.Next(tasks.get())) {

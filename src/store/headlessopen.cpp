@@ -53,7 +53,8 @@ QString versionProblem(CGenDatabase &db, const QString &path)
     }
     const QString version = rs->GetField(0);
     if (!versionForm.match(version).hasMatch()) {
-        return u"The version %1 of the data file %2 is not one that Plenvo writes."_s.arg(quotedForMessage(version), path)
+        return u"The version %1 of the data file %2 is not one that Plenvo writes."_s.arg(quotedForMessage(version),
+                                                                                          path)
             + openFirst;
     }
     const QString current = CVersionCheck::currentVersion();

@@ -20,8 +20,9 @@ bool writeEventEnd(CGenDatabase &db, int eventId, const QString &lastDay, const 
         return remove.exec();
     }
     // An update, not a replacement, so that undo sees the row it changed.
-    CQuery store(db, "INSERT INTO tEventEnd (Event, Jour, Temps) VALUES (?, ?, ?) "
-                     "ON CONFLICT (Event) DO UPDATE SET Jour = excluded.Jour, Temps = excluded.Temps");
+    CQuery store(db,
+                 "INSERT INTO tEventEnd (Event, Jour, Temps) VALUES (?, ?, ?) "
+                 "ON CONFLICT (Event) DO UPDATE SET Jour = excluded.Jour, Temps = excluded.Temps");
     store.bind(1, eventId);
     store.bind(2, lastDay);
     store.bind(3, endTime.isNull() ? u""_s : endTime);
@@ -35,8 +36,9 @@ bool writeTaskDueTime(CGenDatabase &db, int taskId, const QString &time)
         remove.bind(1, taskId);
         return remove.exec();
     }
-    CQuery store(db, "INSERT INTO tTacheDue (Tache, Temps) VALUES (?, ?) "
-                     "ON CONFLICT (Tache) DO UPDATE SET Temps = excluded.Temps");
+    CQuery store(db,
+                 "INSERT INTO tTacheDue (Tache, Temps) VALUES (?, ?) "
+                 "ON CONFLICT (Tache) DO UPDATE SET Temps = excluded.Temps");
     store.bind(1, taskId);
     store.bind(2, time);
     return store.exec();

@@ -178,6 +178,6 @@ bool jetLikeMatch(const QString &pattern, const QString &text)
 
 void registerJetLike(sqlite3 *db)
 {
-    sqlite3_create_function(db, "like", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                            jetLikeFunction, nullptr, nullptr);
+    sqlite3_create_function(db, "like", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, jetLikeFunction, nullptr,
+                            nullptr);
 }

@@ -53,10 +53,11 @@ bool copyRulesOfKind(CGenDatabase &db, int kind, const ProjectTops &tops, COccur
                      QStringList &corrected)
 {
     std::unique_ptr<CGenRecordSet> rs;
-    if (!db.OpenRecordset(rs, CPeriodicRecord::selectText(kind)
-                                  + u" WHERE (tPeriodique.Type = %1) ORDER BY tPeriodique.Periodicite, "
-                                    "tPeriodique.Param2, tPeriodique.Param1, tPeriodique.Heure, tPeriodique.Tache"_s
-                                        .arg(kind)))
+    if (!db.OpenRecordset(rs,
+                          CPeriodicRecord::selectText(kind)
+                              + u" WHERE (tPeriodique.Type = %1) ORDER BY tPeriodique.Periodicite, "
+                                "tPeriodique.Param2, tPeriodique.Param1, tPeriodique.Heure, tPeriodique.Tache"_s.arg(
+                                    kind)))
         return false;
     const QDate today = CClock::today();
     while (db.Next(rs.get())) {

@@ -15,12 +15,11 @@ struct TutorialTask {
 const TutorialTask tutorialTasks[tutorialTaskCount] = {
     {u"Click on this task", u"The description is shown by selecting a task", 1},
     {u"Check a task", u"Click on the rectangle to check a task", 2},
-    {u"Create a new user",
-     u"Choose menu 'edit->userlist', click on new, enter user name and nick name, click ok", 2},
+    {u"Create a new user", u"Choose menu 'edit->userlist', click on new, enter user name and nick name, click ok", 2},
     {u"Add a new task",
      u"Select a project for your task and double click on a free position of the list to add a new task", 2},
-    {u"Edit a task",
-     u"Display the task to edit by clicking on the concerned project and the double click on the task", 2},
+    {u"Edit a task", u"Display the task to edit by clicking on the concerned project and the double click on the task",
+     2},
     {u"Add a new project", u"Choose menu 'file->new->project' and the enter the project name", 2},
     {u"Add a sub-project", u"Click on a project with the left mouse button and choose 'sub-project'", 2},
 };

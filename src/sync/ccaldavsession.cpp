@@ -154,7 +154,8 @@ QString CCalDavSession::memberHref(const QUrl &collection, const QString &href)
 {
     const QUrl url = resolve(collection, href);
     if (url.scheme().compare(collection.scheme(), Qt::CaseInsensitive) != 0
-        || url.host().compare(collection.host(), Qt::CaseInsensitive) != 0 || defaultPort(url) != defaultPort(collection))
+        || url.host().compare(collection.host(), Qt::CaseInsensitive) != 0
+        || defaultPort(url) != defaultPort(collection))
         return QString();
     QString folder = collection.path(QUrl::FullyDecoded);
     if (!folder.endsWith(u'/'))
@@ -208,8 +209,8 @@ bool CCalDavSession::multistatus(const CDavRequest &request, CDavMultistatus *an
         return failed(reply, what);
     QString problem;
     if (!answer->parse(reply.body, &problem)) {
-        m_error = u"The server's answer to %1 on %2 cannot be read: %3"_s.arg(
-            QString::fromLatin1(request.method), request.url.path(), problem);
+        m_error = u"The server's answer to %1 on %2 cannot be read: %3"_s.arg(QString::fromLatin1(request.method),
+                                                                              request.url.path(), problem);
         return false;
     }
     return true;
@@ -237,10 +238,9 @@ bool CCalDavSession::discover(std::vector<CCalendarCollection> *collections, QUr
             principal = resolve(answeredAt, resource.principal);
     }
 
-    const QByteArray homeBody =
-        R"(<?xml version="1.0" encoding="utf-8"?>)"
-        R"(<d:propfind xmlns:d="DAV:" xmlns:c="urn:ietf:params:xml:ns:caldav">)"
-        R"(<d:prop><c:calendar-home-set/></d:prop></d:propfind>)";
+    const QByteArray homeBody = R"(<?xml version="1.0" encoding="utf-8"?>)"
+                                R"(<d:propfind xmlns:d="DAV:" xmlns:c="urn:ietf:params:xml:ns:caldav">)"
+                                R"(<d:prop><c:calendar-home-set/></d:prop></d:propfind>)";
     if (!multistatus(davRequest("PROPFIND", principal, homeBody, "0"), &answer))
         return false;
     QUrl homeUrl;
@@ -307,17 +307,19 @@ bool CCalDavSession::syncCollection(const QUrl &collection, const QString &token
     Listing listing;
     QString asked = token;
     for (int page = 0;; ++page) {
-        const QByteArray body =
-            R"(<?xml version="1.0" encoding="utf-8"?>)"
-            R"(<d:sync-collection xmlns:d="DAV:"><d:sync-token>)" + escaped(asked) + "</d:sync-token>"
-            "<d:sync-level>1</d:sync-level><d:prop><d:getetag/></d:prop></d:sync-collection>";
+        const QByteArray body = R"(<?xml version="1.0" encoding="utf-8"?>)"
+                                R"(<d:sync-collection xmlns:d="DAV:"><d:sync-token>)"
+            + escaped(asked)
+            + "</d:sync-token>"
+              "<d:sync-level>1</d:sync-level><d:prop><d:getetag/></d:prop></d:sync-collection>";
         const CDavReply reply = m_client.send(davRequest("REPORT", collection, body, QByteArray()));
         m_last = reply;
         if (!asked.isEmpty() && tokenRefused(reply)) {
             changes->tokenValid = false;
             return true;
         }
-        if (reply.answered() && (reply.status == 501 || reply.status == 405 || (reply.status == 403 && asked.isEmpty()))) {
+        if (reply.answered()
+            && (reply.status == 501 || reply.status == 405 || (reply.status == 403 && asked.isEmpty()))) {
             *supported = false;
             return true;
         }
@@ -335,7 +337,7 @@ bool CCalDavSession::syncCollection(const QUrl &collection, const QString &token
             const QString href = memberHref(collection, resource.href);
             if (href.isEmpty())
                 m_refused.append(resource.href);
-            else    // listed without an ETag: fetched all the same
+            else // listed without an ETag: fetched all the same
                 listing.note(href, resource.etag, resource.status == 404);
         }
         const bool movedOn = !answer.syncToken.isEmpty() && answer.syncToken != asked;
@@ -368,8 +370,10 @@ bool CCalDavSession::listETags(const QUrl &collection, const QString &component,
     const QByteArray body =
         R"(<?xml version="1.0" encoding="utf-8"?>)"
         R"(<c:calendar-query xmlns:d="DAV:" xmlns:c="urn:ietf:params:xml:ns:caldav"><d:prop><d:getetag/></d:prop>)"
-        R"(<c:filter><c:comp-filter name="VCALENDAR"><c:comp-filter name=")" + component.toLatin1() + R"("/>)"
-        "</c:comp-filter></c:filter></c:calendar-query>";
+        R"(<c:filter><c:comp-filter name="VCALENDAR"><c:comp-filter name=")"
+        + component.toLatin1()
+        + R"("/>)"
+          "</c:comp-filter></c:filter></c:calendar-query>";
     CDavMultistatus answer;
     if (!multistatus(davRequest("REPORT", collection, body, "1"), &answer))
         return false;
@@ -424,7 +428,7 @@ bool CCalDavSession::fetchBatches(const QUrl &collection, const QStringList &hre
             if (href.isEmpty() || answered->contains(href))
                 continue;
             if (resource.status == 404) {
-                answered->insert(href);     // gone meanwhile
+                answered->insert(href); // gone meanwhile
             } else if (resource.status == 200 && !resource.calendarData.isEmpty()) {
                 answered->insert(href);
                 items->push_back({href, resource.etag, std::move(resource.calendarData)});
@@ -460,7 +464,8 @@ bool CCalDavSession::fetch(const QUrl &collection, const QStringList &hrefs, std
     return true;
 }
 
-bool CCalDavSession::upload(const QUrl &collection, const std::vector<Upload> &uploads, std::vector<UploadResult> *results)
+bool CCalDavSession::upload(const QUrl &collection, const std::vector<Upload> &uploads,
+                            std::vector<UploadResult> *results)
 {
     std::vector<CDavRequest> requests;
     requests.reserve(uploads.size());
@@ -509,7 +514,8 @@ bool CCalDavSession::properties(const std::vector<QUrl> &collections, std::vecto
         for (const CDavResource &resource : answer.resources) {
             if (normalHref(collection, resource.href) != self)
                 continue;
-            (*properties)[i] = CCalendarCollection{collection, resource.displayName, resource.color, resource.components};
+            (*properties)[i] =
+                CCalendarCollection{collection, resource.displayName, resource.color, resource.components};
             // Something else now stands at the address; a server that does
             // not say what it is is taken at its word.
             (*gone)[i] = resource.typeGiven && !resource.isCalendar;
@@ -558,8 +564,8 @@ bool CCalDavSession::replaceContent(const QUrl &collection, const QString &etag,
     };
     m_client.setTimeout(scaled(timeout));
     m_client.setDeadline(scaled(deadline));
-    const CDavReply reply = m_client.send(
-        {"PUT", collection, calendar, {{"Content-Type", calendarType}, {"If-Match", etag.toUtf8()}}});
+    const CDavReply reply =
+        m_client.send({"PUT", collection, calendar, {{"Content-Type", calendarType}, {"If-Match", etag.toUtf8()}}});
     m_client.setTimeout(timeout);
     m_client.setDeadline(deadline);
     m_last = reply;
@@ -621,7 +627,8 @@ QByteArray CCalDavSession::joinCalendars(const std::vector<QByteArray> &objects,
     return "BEGIN:VCALENDAR\r\n" + header + zones + components + "END:VCALENDAR\r\n";
 }
 
-bool CCalDavSession::remove(const QUrl &collection, const std::vector<Upload> &removals, std::vector<UploadResult> *results)
+bool CCalDavSession::remove(const QUrl &collection, const std::vector<Upload> &removals,
+                            std::vector<UploadResult> *results)
 {
     std::vector<CDavRequest> requests;
     requests.reserve(removals.size());

@@ -18,10 +18,7 @@ struct CCalendarCollection {
     /// VTODO, VEVENT or both; empty when the server accepts every kind.
     QStringList components;
 
-    bool accepts(const QString &component) const
-    {
-        return components.isEmpty() || components.contains(component);
-    }
+    bool accepts(const QString &component) const { return components.isEmpty() || components.contains(component); }
 };
 
 /// An item's address and version on the server.

@@ -176,7 +176,7 @@ std::vector<CDavReply> CDavClient::sendAll(const std::vector<CDavRequest> &reque
             if (!exchange.reply || !exchange.reply->isFinished())
                 continue;
             finish(exchange);
-            if (exchange.reply)     // redirected: runs again
+            if (exchange.reply) // redirected: runs again
                 connect(exchange.reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
         }
     }
@@ -262,9 +262,9 @@ void CDavClient::start(Exchange &exchange)
         ex->result.untrustedCertificate = digest;
         ex->result.untrustedFingerprint = QString::fromLatin1(digest.toHex(':').toUpper());
         ex->result.error = m_account.pinnedCertificate.isEmpty()
-                               ? u"The server's certificate is not trusted (%1)."_s.arg(reasons.join(u"; "_s))
-                               : u"The server's certificate has changed since it was accepted: this is not the "
-                                 "certificate trusted for this server (%1)."_s.arg(reasons.join(u"; "_s));
+            ? u"The server's certificate is not trusted (%1)."_s.arg(reasons.join(u"; "_s))
+            : u"The server's certificate has changed since it was accepted: this is not the "
+              "certificate trusted for this server (%1)."_s.arg(reasons.join(u"; "_s));
     });
     idle->start(m_timeoutMs);
 }
@@ -296,14 +296,15 @@ void CDavClient::finish(Exchange &exchange)
         return;
     }
     if (exchange.timedOut) {
-        result.error = u"The server %1 did not answer within %2 seconds."_s.arg(exchange.url.host()).arg(m_timeoutMs / 1000);
+        result.error =
+            u"The server %1 did not answer within %2 seconds."_s.arg(exchange.url.host()).arg(m_timeoutMs / 1000);
         return;
     }
     if (isCancelled()) {
         result.error = u"The sync was cancelled."_s;
         return;
     }
-    if (!result.error.isEmpty())    // an untrusted certificate
+    if (!result.error.isEmpty()) // an untrusted certificate
         return;
     result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (result.status == 0) {

@@ -60,9 +60,8 @@ struct CDavReply {
 /// Every answer is checked: certificates are verified (one pinned
 /// certificate may stand in for an authority), a request with no progress
 /// for the timeout, or still running at the deadline, is abandoned, an
-/// answer above the size cap is cut off as its bytes arrive and reported, redirects are followed only to http and https (plain http
-/// only to this machine), and the password goes only to the account's own
-/// server.
+/// answer above the size cap is cut off as its bytes arrive and reported, redirects are followed only to http and https
+/// (plain http only to this machine), and the password goes only to the account's own server.
 class CDavClient : public QObject
 {
     Q_OBJECT

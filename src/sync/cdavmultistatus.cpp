@@ -28,7 +28,6 @@ QString readHref(QXmlStreamReader &xml)
     return href;
 }
 
-
 void readProp(QXmlStreamReader &xml, CDavResource &into)
 {
     while (xml.readNextStartElement()) {

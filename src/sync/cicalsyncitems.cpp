@@ -40,7 +40,7 @@ const char eventRows[] =
 const char ruleRows[] =
     "SELECT t.ID, t.Type, t.ProjetID, t.Prio, t.Tache, t.Description, t.Qui, t.Alarme, t.Periodicite, t.Param1, "
     "t.Param2, t.Heure, t.JourAvantCopie, t.DateDerniereCopie FROM tPeriodique t";
-constexpr int carriedColumns = 8;   // 1..8 of the task and log rows
+constexpr int carriedColumns = 8; // 1..8 of the task and log rows
 
 const QString changedOccurrenceNote =
     u"Conflict: this occurrence of a recurring item was changed here, and the recurring item changed on the "
@@ -86,7 +86,10 @@ QString carriedPart(const QString &fingerprint)
 
 QByteArray rowsQuery(const QString &table, bool one)
 {
-    QByteArray sql = table == eventTable ? eventRows : table == taskTable ? taskRows : table == ruleTable ? ruleRows : logRows;
+    QByteArray sql = table == eventTable ? eventRows
+        : table == taskTable             ? taskRows
+        : table == ruleTable             ? ruleRows
+                                         : logRows;
     if (one)
         sql += " WHERE t.ID = ?";
     return sql;
@@ -144,8 +147,7 @@ QDateTime utcOf(const icaltimetype &value)
 {
     if (icaltime_is_null_time(value))
         return QDateTime();
-    return QDateTime::fromSecsSinceEpoch(icaltime_as_timet_with_zone(value, icaltimezone_get_utc_timezone()),
-                                         Qt::UTC);
+    return QDateTime::fromSecsSinceEpoch(icaltime_as_timet_with_zone(value, icaltimezone_get_utc_timezone()), Qt::UTC);
 }
 
 } // namespace
@@ -194,7 +196,7 @@ QString CIcalSyncItems::tableOf(CIcalKind kind) const
     case CIcalKind::Task:
         return taskTable;
     case CIcalKind::Periodic:
-    case CIcalKind::Project:    // not an item of the sync (see applyComponent)
+    case CIcalKind::Project: // not an item of the sync (see applyComponent)
         break;
     }
     return ruleTable;
@@ -223,7 +225,8 @@ bool CIcalSyncItems::list(std::vector<CLocalItem> *items)
         return false;
 
     // The periodic rules of this kind, each one item with its RRULE.
-    CQuery rules(m_db, QByteArray(QByteArray(ruleRows) + (m_events ? " WHERE t.Type = 1" : " WHERE t.Type <> 1")).constData());
+    CQuery rules(
+        m_db, QByteArray(QByteArray(ruleRows) + (m_events ? " WHERE t.Type = 1" : " WHERE t.Type <> 1")).constData());
     while (rules.next()) {
         // A rule whose day never comes has no component.
         const QDate lastCopy = QDate::fromString(rules.text(13).left(10), Qt::ISODate);
@@ -278,10 +281,12 @@ bool CIcalSyncItems::movedToLog(const CSyncItemRow &state, CLocalItem *logItem)
         // is found by what it carried of the task; log rows that have a UID
         // came to the log some other way.
         m_logByCarried = std::make_unique<QMultiHash<QString, qint64>>();
-        CQuery rows(m_db, QByteArray(QByteArray(logRows) + " WHERE t.ID NOT IN (SELECT ItemID FROM tIcalUid WHERE Kind = 3)"
-                                                  " AND t.ID NOT IN (SELECT LocalID FROM tSyncItem WHERE LocalTable = "
-                                                  "'tLogTache')")
-                                 .constData());
+        CQuery rows(m_db,
+                    QByteArray(QByteArray(logRows)
+                               + " WHERE t.ID NOT IN (SELECT ItemID FROM tIcalUid WHERE Kind = 3)"
+                                 " AND t.ID NOT IN (SELECT LocalID FROM tSyncItem WHERE LocalTable = "
+                                 "'tLogTache')")
+                        .constData());
         while (rows.next())
             m_logByCarried->insert(carriedPart(rowFingerprint(rows, logTable)), rows.integer(0));
         if (rows.failed())
@@ -333,8 +338,9 @@ QByteArray CIcalSyncItems::render(const CLocalItem &item)
     // The moment this version leaves: the other side compares it with its
     // own change when both changed.
     removeProperties(component, ICAL_LASTMODIFIED_PROPERTY);
-    icalcomponent_add_property(component, icalproperty_new_lastmodified(icaltime_current_time_with_zone(
-                                              icaltimezone_get_utc_timezone())));
+    icalcomponent_add_property(component,
+                               icalproperty_new_lastmodified(
+                                   icaltime_current_time_with_zone(icaltimezone_get_utc_timezone())));
     return icalText(object.calendar.get());
 }
 
@@ -403,8 +409,8 @@ CParsedRemote CIcalSyncItems::parse(const QByteArray &data)
     if (parsed.uid.isEmpty())
         return parsed;
     icalproperty *modified = icalcomponent_get_first_property(component, ICAL_LASTMODIFIED_PROPERTY);
-    parsed.lastModified = modified ? utcOf(icalproperty_get_lastmodified(modified))
-                                   : utcOf(icalcomponent_get_dtstamp(component));
+    parsed.lastModified =
+        modified ? utcOf(icalproperty_get_lastmodified(modified)) : utcOf(icalcomponent_get_dtstamp(component));
     prepareForStore(component);
     parsed.fingerprint = normalContent(icalText(component));
     parsed.valid = true;

@@ -56,8 +56,7 @@ private:
                         const QByteArray &source = QByteArray());
     /// The calendar object of item and its VTODO or VEVENT in it, with its
     /// UID; both null when the row is gone.
-    struct Object
-    {
+    struct Object {
         CIcalComponentPtr calendar;
         icalcomponent *component = nullptr;
     };

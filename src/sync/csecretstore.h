@@ -19,10 +19,7 @@ public:
     virtual void remove(const QString &key) = 0;
 
     /// The key of an account's password.
-    static QString accountKey(const QString &server, const QString &userName)
-    {
-        return userName + u'@' + server;
-    }
+    static QString accountKey(const QString &server, const QString &userName) { return userName + u'@' + server; }
 };
 
 /// The desktop's secret store (Secret Service or KWallet) through QtKeychain.

@@ -64,7 +64,7 @@ struct Plan {
     };
     struct Apply {
         CRemoteItem remote;
-        CLocalItem local;       // id 0: a new row
+        CLocalItem local; // id 0: a new row
         qint64 stateId = 0;
         bool copyLocalFirst = false;
     };
@@ -318,15 +318,16 @@ bool CSyncEngine::exchange(Work &work, CSyncReport &report)
     // version so that it is neither fetched again until it changes nor
     // ever removed from the server.
     auto remember = [&](const CRemoteItem &remote, qint64 stateId) {
-        plan.stateWrites.push_back({stateId, collection.id, remote.href, remote.etag, QString(), QString(), 0, QString(),
-                                    QString()});
+        plan.stateWrites.push_back(
+            {stateId, collection.id, remote.href, remote.etag, QString(), QString(), 0, QString(), QString()});
     };
     // A server item that cannot be taken in now: one the file holds keeps
     // its row, which this sync leaves alone, and the server's new version
     // is noted; another is remembered.
     auto keepOut = [&](const CRemoteItem &remote, int si) {
         ++report.unreadable;
-        const int li = si >= 0 ? localByKey.value(states[si].localTable + u':' + QString::number(states[si].localId), -1) : -1;
+        const int li =
+            si >= 0 ? localByKey.value(states[si].localTable + u':' + QString::number(states[si].localId), -1) : -1;
         if (li < 0) {
             remember(remote, si >= 0 ? states[si].id : 0);
             return;
@@ -374,12 +375,13 @@ bool CSyncEngine::exchange(Work &work, CSyncReport &report)
             if (si >= 0 && (stateDone[si] || !removedThere.contains(states[si].href)))
                 si = -1;
         }
-        int li = si >= 0 ? localByKey.value(states[si].localTable + u':' + QString::number(states[si].localId), -1) : -1;
+        int li =
+            si >= 0 ? localByKey.value(states[si].localTable + u':' + QString::number(states[si].localId), -1) : -1;
         if (li < 0 && si < 0) {
             li = localByUid.value(parsed.uid, -1);
             const int owner = li >= 0 ? stateByKey.value(locals[li].key(), -1) : -1;
-            const bool ownedElsewhere = owner >= 0 && states[owner].href != remote.href
-                && !removedThere.contains(states[owner].href);
+            const bool ownedElsewhere =
+                owner >= 0 && states[owner].href != remote.href && !removedThere.contains(states[owner].href);
             if (ownedElsewhere || (li < 0 && uidsTaken.contains(parsed.uid)) || (li >= 0 && localDone[li])) {
                 ++report.uidClashes;
                 remember(remote, rememberedId);
@@ -416,7 +418,7 @@ bool CSyncEngine::exchange(Work &work, CSyncReport &report)
                     // This file's version wins: the server's is first kept
                     // here as a copy; the next round sends both.
                     CSyncItemRow row = stateRow(remote.href, remote.etag, item, stateId);
-                    row.fingerprint.clear();    // still to send
+                    row.fingerprint.clear(); // still to send
                     row.localSeen = seen;
                     plan.stateWrites.push_back(row);
                     plan.applies.push_back({{QString(), QString(), std::move(remote.data)}, CLocalItem(), -1, false});
@@ -461,7 +463,7 @@ bool CSyncEngine::exchange(Work &work, CSyncReport &report)
         if (locals[li].fingerprint == row.fingerprint)
             plan.localRemovals.push_back({locals[li], row.id});
         else
-            upload(locals[li], href, QString(), row.id);     // changed here: the change wins
+            upload(locals[li], href, QString(), row.id); // changed here: the change wins
     }
 
     // Items changed or added here; new ones are named after their UIDs,
@@ -560,7 +562,8 @@ bool CSyncEngine::exchange(Work &work, CSyncReport &report)
                     report.error = u"The server refused to store a task in \"%1\" (HTTP 403): the calendar may not "
                                    "take tasks; choose another calendar for them."_s.arg(name);
                 } else {
-                    report.error = u"The server refused to store an item in %1 (HTTP %2)."_s.arg(name).arg(results[i].status);
+                    report.error =
+                        u"The server refused to store an item in %1 (HTTP %2)."_s.arg(name).arg(results[i].status);
                 }
                 continue;
             }
@@ -763,8 +766,9 @@ bool CSyncEngine::store(std::vector<Work> &works, CSyncReport &report, bool only
                 }
                 if (!local.store(apply.remote.data, &item))
                     return false;
-                CSyncItemRow row{apply.stateId, work.collection->id, apply.remote.href, apply.remote.etag, item.uid,
-                                 item.table, item.id, item.fingerprint, QString()};
+                CSyncItemRow row{apply.stateId, work.collection->id, apply.remote.href, apply.remote.etag,
+                                 item.uid,      item.table,          item.id,           item.fingerprint,
+                                 QString()};
                 if (!state.writeItem(&row))
                     return false;
                 ++received;
@@ -793,7 +797,8 @@ bool CSyncEngine::store(std::vector<Work> &works, CSyncReport &report, bool only
             // The token moves on only when every change it covers was taken in.
             const bool complete = work.reached && work.clean && !skipped;
             work.storedToken = complete ? work.newToken : work.collection->syncToken;
-            if (!state.writeToken(work.collection->id, work.storedToken, work.reached ? now : work.collection->lastSync))
+            if (!state.writeToken(work.collection->id, work.storedToken,
+                                  work.reached ? now : work.collection->lastSync))
                 return false;
         }
         return true;

@@ -41,8 +41,9 @@ bool CSyncJob::readAccount(const QString &path, CSyncAccountRow *account, QStrin
         return false;
     }
     if (!CSyncState(db).readAccount(account)) {
-        *error = dbError.code() ? u"Cannot read the sync account of %1: %2"_s.arg(path, dbError.message())
-                                : u"The data file %1 has no calendar account: set one up in Tools > Sync accounts."_s.arg(path);
+        *error = dbError.code()
+            ? u"Cannot read the sync account of %1: %2"_s.arg(path, dbError.message())
+            : u"The data file %1 has no calendar account: set one up in Tools > Sync accounts."_s.arg(path);
         return false;
     }
     return true;
@@ -69,8 +70,8 @@ CSyncReport CSyncJob::run(const QString &path, const QString &password)
         QString application;
         lock.getLockInfo(&pid, &host, &application);
         report.error = lock.error() == QLockFile::LockFailedError
-                           ? u"Another sync of %1 is running (process %2): nothing was synced now."_s.arg(path).arg(pid)
-                           : u"Cannot take the sync lock of %1 (%2): nothing was synced."_s.arg(path, lockPath(path));
+            ? u"Another sync of %1 is running (process %2): nothing was synced now."_s.arg(path).arg(pid)
+            : u"Cannot take the sync lock of %1 (%2): nothing was synced."_s.arg(path, lockPath(path));
         return report;
     }
     CDbError dbError;

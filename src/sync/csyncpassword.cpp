@@ -14,7 +14,7 @@ bool secretStoreIsSessionOnly()
 CSecretStore &programSecretStore()
 {
     static std::unique_ptr<CSecretStore> store = secretStoreIsSessionOnly()
-                                                     ? std::unique_ptr<CSecretStore>(new CSessionSecretStore)
-                                                     : std::unique_ptr<CSecretStore>(new CKeychainSecretStore);
+        ? std::unique_ptr<CSecretStore>(new CSessionSecretStore)
+        : std::unique_ptr<CSecretStore>(new CKeychainSecretStore);
     return *store;
 }

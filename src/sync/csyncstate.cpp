@@ -55,8 +55,9 @@ bool CSyncState::readCollections(std::vector<CSyncCollectionRow> *collections)
 {
     collections->clear();
     std::unique_ptr<CGenRecordSet> rs;
-    if (!m_db.OpenRecordset(rs, u"SELECT ID, Component, Url, DisplayName, Color, SyncToken, LastSync "
-                                "FROM tSyncCollection ORDER BY ID"_s))
+    if (!m_db.OpenRecordset(rs,
+                            u"SELECT ID, Component, Url, DisplayName, Color, SyncToken, LastSync "
+                            "FROM tSyncCollection ORDER BY ID"_s))
         return false;
     while (m_db.Next(rs.get())) {
         collections->push_back({rs->GetField(0).toLongLong(), rs->GetField(1), rs->GetField(2), rs->GetField(3),
@@ -74,8 +75,8 @@ bool CSyncState::setCollection(const CSyncCollectionRow &collection)
         if (row.component != collection.component)
             continue;
         if (row.url == collection.url) {
-            return m_db.Execute(u"UPDATE tSyncCollection SET DisplayName = %1, Color = %2 WHERE ID = %3"_s.arg(
-                q(collection.displayName), q(collection.color), QString::number(row.id)));
+            return m_db.Execute(u"UPDATE tSyncCollection SET DisplayName = %1, Color = %2 WHERE ID = %3"_s
+                                    .arg(q(collection.displayName), q(collection.color), QString::number(row.id)));
         }
         const QString id = QString::number(row.id);
         if (!m_db.DeleteWhere(u"tSyncItem"_s, u"CollectionID = "_s + id)
@@ -89,31 +90,34 @@ bool CSyncState::setCollection(const CSyncCollectionRow &collection)
 
 bool CSyncState::writeToken(qint64 collectionId, const QString &token, const QString &lastSync)
 {
-    return m_db.Execute(u"UPDATE tSyncCollection SET SyncToken = %1, LastSync = %2 WHERE ID = %3"_s.arg(
-        q(token), q(lastSync), QString::number(collectionId)));
+    return m_db.Execute(
+        u"UPDATE tSyncCollection SET SyncToken = %1, LastSync = %2 WHERE ID = %3"_s.arg(q(token), q(lastSync),
+                                                                                        QString::number(collectionId)));
 }
 
 bool CSyncState::readItems(qint64 collectionId, std::vector<CSyncItemRow> *items)
 {
     items->clear();
     std::unique_ptr<CGenRecordSet> rs;
-    if (!m_db.OpenRecordset(rs, u"SELECT ID, CollectionID, Href, ETag, Uid, LocalTable, LocalID, Fingerprint, "
-                                "LocalSeen FROM tSyncItem WHERE CollectionID = %1"_s.arg(collectionId)))
+    if (!m_db.OpenRecordset(rs,
+                            u"SELECT ID, CollectionID, Href, ETag, Uid, LocalTable, LocalID, Fingerprint, "
+                            "LocalSeen FROM tSyncItem WHERE CollectionID = %1"_s.arg(collectionId)))
         return false;
     items->reserve(rs->rowCount());
     while (m_db.Next(rs.get())) {
-        items->push_back({rs->GetField(0).toLongLong(), rs->GetField(1).toLongLong(), rs->GetField(2),
-                          rs->GetField(3), rs->GetField(4), rs->GetField(5), rs->GetField(6).toLongLong(),
-                          rs->GetField(7), rs->GetField(8)});
+        items->push_back({rs->GetField(0).toLongLong(), rs->GetField(1).toLongLong(), rs->GetField(2), rs->GetField(3),
+                          rs->GetField(4), rs->GetField(5), rs->GetField(6).toLongLong(), rs->GetField(7),
+                          rs->GetField(8)});
     }
     return true;
 }
 
 bool CSyncState::writeItem(CSyncItemRow *item)
 {
-    const QString values = u"%1, %2, %3, %4, %5, %6, %7, %8"_s.arg(
-        QString::number(item->collectionId), q(item->href), q(item->etag), q(item->uid), q(item->localTable),
-        QString::number(item->localId), q(item->fingerprint), q(item->localSeen));
+    const QString values =
+        u"%1, %2, %3, %4, %5, %6, %7, %8"_s.arg(QString::number(item->collectionId), q(item->href), q(item->etag),
+                                                q(item->uid), q(item->localTable), QString::number(item->localId),
+                                                q(item->fingerprint), q(item->localSeen));
     if (item->id != 0) {
         return m_db.Execute(u"REPLACE INTO tSyncItem (ID, CollectionID, Href, ETag, Uid, LocalTable, LocalID, "
                             "Fingerprint, LocalSeen) VALUES (%1, %2)"_s.arg(QString::number(item->id), values));

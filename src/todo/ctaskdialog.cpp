@@ -48,8 +48,12 @@ const struct {
     QString text;
     int minutes;
 } alarmOffsets[] = {
-    {u"At the due time"_s, 0},        {u"5 minutes before"_s, 5},  {u"15 minutes before"_s, 15},
-    {u"30 minutes before"_s, 30},     {u"1 hour before"_s, 60},    {u"1 day before"_s, 24 * 60},
+    {u"At the due time"_s, 0},
+    {u"5 minutes before"_s, 5},
+    {u"15 minutes before"_s, 15},
+    {u"30 minutes before"_s, 30},
+    {u"1 hour before"_s, 60},
+    {u"1 day before"_s, 24 * 60},
     {u"At a time I choose"_s, chosenMoment},
 };
 
@@ -230,9 +234,9 @@ void CTaskDialog::buildControls()
     layout->addLayout(projectColumn);
     layout->addLayout(editColumn, 1);
 
-    QWidget *const tabOrder[] = {m_tree,        m_priority,  m_text,      m_dueFlag,   m_dueDate,
-                                 m_dueTimeFlag, m_dueTime,   m_user,      m_description, m_alarmFlag,
-                                 m_alarmDate,   m_alarmTime, m_alarmOffset, m_ok,      m_cancel,    m_checkTask};
+    QWidget *const tabOrder[] = {m_tree,        m_priority, m_text,        m_dueFlag,   m_dueDate,   m_dueTimeFlag,
+                                 m_dueTime,     m_user,     m_description, m_alarmFlag, m_alarmDate, m_alarmTime,
+                                 m_alarmOffset, m_ok,       m_cancel,      m_checkTask};
     for (size_t i = 1; i < std::size(tabOrder); ++i)
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
 }
@@ -406,9 +410,9 @@ void CTaskDialog::updateAlarmHint()
 {
     // Greyed out without a due date: the tooltips and the line below say why.
     const QString why = m_dueFlag->isChecked() ? QString() : alarmNeedsDueDate;
-    for (QWidget *widget : {static_cast<QWidget *>(m_alarmFlag), static_cast<QWidget *>(m_alarmIcon),
-                            static_cast<QWidget *>(m_alarmDate), static_cast<QWidget *>(m_alarmTime),
-                            static_cast<QWidget *>(m_alarmOffset)})
+    for (QWidget *widget :
+         {static_cast<QWidget *>(m_alarmFlag), static_cast<QWidget *>(m_alarmIcon), static_cast<QWidget *>(m_alarmDate),
+          static_cast<QWidget *>(m_alarmTime), static_cast<QWidget *>(m_alarmOffset)})
         widget->setToolTip(why);
     m_alarmHint->setText(why);
     m_alarmHint->setVisible(!why.isEmpty());
@@ -457,8 +461,8 @@ void CTaskDialog::accept()
     if (m_dueFlag->isChecked()) {
         const QDate due = m_dueDate->date();
         m_row->dueDate = QDateTime(due, QTime(0, 0));
-        m_row->dueDateText = appState().options.nbDays ? CTaskRow::dayCountText(due, CClock::today())
-                                                     : due.toString(u"yyyy-MM-dd"_s);
+        m_row->dueDateText =
+            appState().options.nbDays ? CTaskRow::dayCountText(due, CClock::today()) : due.toString(u"yyyy-MM-dd"_s);
         m_row->dueTime = m_dueTimeFlag->isChecked() ? m_dueTime->time().toString(u"HH:mm"_s) : QString();
     } else {
         m_row->dueDateText.clear();
@@ -494,8 +498,7 @@ bool CTaskDialog::confirmPastAlarm()
         return true;
     const QString moment = QLocale().toString(chosenAlarm(), QLocale::ShortFormat);
     if (appState().prompt->askYesNo(
-            u"The alarm time %1 is already past, so the alarm would ring at once. Keep this alarm time?"_s.arg(
-                moment)))
+            u"The alarm time %1 is already past, so the alarm would ring at once. Keep this alarm time?"_s.arg(moment)))
         return true;
     m_alarmTime->setFocus(Qt::OtherFocusReason);
     return false;

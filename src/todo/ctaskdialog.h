@@ -87,7 +87,7 @@ private:
     CAlarmScheduler m_scheduler;
     // Whether the task's alarm row could be read when the dialog opened.
     bool m_hadAlarm = false;
-    QDateTime m_shownAlarm;     // the alarm moment the dialog opened with
+    QDateTime m_shownAlarm; // the alarm moment the dialog opened with
     bool m_closed = false;
     int m_savedProject = 0;
     int m_savedTopProject = 0;

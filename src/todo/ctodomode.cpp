@@ -148,8 +148,8 @@ QString CTodoMode::BuildQuery(const QString &filter, int pass)
         return sql + (pass == 0 ? printOrderWithDueDate : printOrder);
     QString dueDateKey;
     if (pass == 0)
-        dueDateKey = m_sortColumn == DueDateColumn && !m_sortAscending ? u"tTache.[Quand] DESC, "_s
-                                                                       : u"tTache.[Quand], "_s;
+        dueDateKey =
+            m_sortColumn == DueDateColumn && !m_sortAscending ? u"tTache.[Quand] DESC, "_s : u"tTache.[Quand], "_s;
     return sql + u" ORDER BY "_s + QString(m_orderBy).replace(u"%s"_s, dueDateKey);
 }
 
@@ -578,9 +578,9 @@ CTodoMode::Removal CTodoMode::removeMarkedShown()
     {
         const CRecordedChange unmark(*db, u"Remove tasks"_s);
         if (!eachMarked([&](const CTaskRow &task) {
-                return db->Execute(u"UPDATE tTache SET Status = %1 WHERE ID = %2"_s
-                                       .arg(m_statusBeforeMark.value(task.id, 2))
-                                       .arg(task.id))
+                return db->Execute(
+                           u"UPDATE tTache SET Status = %1 WHERE ID = %2"_s.arg(m_statusBeforeMark.value(task.id, 2))
+                               .arg(task.id))
                     != 0;
             }))
             return Removal::Failed;
@@ -616,8 +616,8 @@ bool CTodoMode::MayRemoveProjects(const QString &projects)
     const auto allowed = [&] {
         if (!loadWithExtraCondition(notMarkedCondition, projects))
             return false;
-        const QString periodic = QString(projects).replace(u"tTache"_s, u"tPeriodique"_s).replace(u"Projet"_s,
-                                                                                                u"ProjetID"_s);
+        const QString periodic =
+            QString(projects).replace(u"tTache"_s, u"tPeriodique"_s).replace(u"Projet"_s, u"ProjetID"_s);
         const int periodicCount = db->CountRows(u"SELECT tPeriodique.ID FROM tPeriodique INNER JOIN tProjet ON "
                                                 "tPeriodique.ProjetID = tProjet.ID WHERE "_s
                                                 + periodic);
@@ -652,4 +652,3 @@ bool CTodoMode::CreateTutorialTask(int n)
     const CAppState &app = appState();
     return db && saveTutorialTask(*db, n, app.currentProject, app.currentParentProject);
 }
-

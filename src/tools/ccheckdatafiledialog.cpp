@@ -68,8 +68,8 @@ void CCheckDataFileDialog::repair()
         mended = m_check.repair();
     }
     m_repaired = m_repaired || mended;
-    const QString failure = mended ? QString()
-                                   : u"The repair failed and changed nothing: %1\n\n"_s.arg(m_db.error()->message());
+    const QString failure =
+        mended ? QString() : u"The repair failed and changed nothing: %1\n\n"_s.arg(m_db.error()->message());
     check();
     if (!failure.isEmpty())
         m_report->setPlainText(failure + m_report->toPlainText());
@@ -91,7 +91,8 @@ void CCheckDataFileDialog::rebuild()
     }
     m_repaired = m_repaired || failure.isEmpty();
     check();
-    const QString outcome = failure.isEmpty() ? rebuilt.report()
-                                              : u"The data file could not be rebuilt and stays as it was: %1"_s.arg(failure);
+    const QString outcome = failure.isEmpty()
+        ? rebuilt.report()
+        : u"The data file could not be rebuilt and stays as it was: %1"_s.arg(failure);
     m_report->setPlainText(outcome + u"\n\n"_s + m_report->toPlainText());
 }

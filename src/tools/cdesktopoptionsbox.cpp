@@ -115,9 +115,9 @@ void CDesktopOptionsBox::store() const
         options.keepChecking = m_keepChecking->isChecked();
     options.startAtLogin = m_startAtLogin->isChecked();
     if (m_both->isEnabled()) {
-        options.notice = m_both->isChecked()       ? CDesktopOptions::WindowAndNotification
-                         : m_notification->isChecked() ? CDesktopOptions::NotificationOnly
-                                                        : CDesktopOptions::WindowOnly;
+        options.notice = m_both->isChecked() ? CDesktopOptions::WindowAndNotification
+            : m_notification->isChecked()    ? CDesktopOptions::NotificationOnly
+                                             : CDesktopOptions::WindowOnly;
     }
     options.sound = m_sound->isChecked();
     options.soundFile = m_soundFile->text().trimmed();

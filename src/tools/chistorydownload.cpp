@@ -22,10 +22,7 @@ constexpr qint64 readBufferSize = 64 * 1024;
 class SystemProxyFactory : public QNetworkProxyFactory
 {
 public:
-    QList<QNetworkProxy> queryProxy(const QNetworkProxyQuery &query) override
-    {
-        return systemProxyForQuery(query);
-    }
+    QList<QNetworkProxy> queryProxy(const QNetworkProxyQuery &query) override { return systemProxyForQuery(query); }
 };
 
 } // namespace
@@ -114,8 +111,9 @@ void CHistoryDownload::onReplyFinished()
     // a loop of them that ends in no real answer, is a failed download.
     const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status < 200 || status >= 300) {
-        fail(m_redirects > 0 ? u"the server sent the request on without ever answering it (HTTP status %1)"_s.arg(status)
-                             : u"the server sent no file (HTTP status %1)"_s.arg(status));
+        fail(m_redirects > 0
+                 ? u"the server sent the request on without ever answering it (HTTP status %1)"_s.arg(status)
+                 : u"the server sent no file (HTTP status %1)"_s.arg(status));
         return;
     }
     readAvailable();

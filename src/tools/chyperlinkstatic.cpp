@@ -97,7 +97,8 @@ QString CHyperlinkStatic::failureText(OpenResult result, const QString &url)
     case OpenResult::Opened:
         break;
     case OpenResult::NotWebAddress:
-        return u"\"%1\" is not a web address.\nOnly addresses that begin with http:// or https:// are opened."_s.arg(url);
+        return u"\"%1\" is not a web address.\nOnly addresses that begin with http:// or https:// are opened."_s.arg(
+            url);
     case OpenResult::BrowserFailed:
         return u"No web browser could be started for\n%1"_s.arg(url);
     }

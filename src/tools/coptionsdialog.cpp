@@ -69,7 +69,8 @@ COptionsDialog::COptionsDialog(CGenDatabase *db, QWidget *parent)
     m_autoPurge->setObjectName(u"autoPurge"_s);
     startLayout->addWidget(m_autoPurge, 0, 0, 1, 4);
     m_autoDelete = addDaysOption(startLayout, u"autoDelete"_s, u"Remove from lo&g file all tasks older than"_s);
-    m_autoDeleteAgenda = addDaysOption(startLayout, u"autoDeleteAgenda"_s, u"Remove from agenda all &event older than"_s);
+    m_autoDeleteAgenda =
+        addDaysOption(startLayout, u"autoDeleteAgenda"_s, u"Remove from agenda all &event older than"_s);
     m_autoDownload = addDaysOption(startLayout, u"autoDownload"_s, u"Check for newer &version every"_s);
 
     // Backups are a setting of the program, kept for every data file alike.
@@ -132,8 +133,10 @@ COptionsDialog::DaysOption COptionsDialog::addDaysOption(QGridLayout *grid, cons
 void COptionsDialog::fillUserFilter()
 {
     m_userFilter->addItem(allUsers);
-    if (!m_db || !m_db->OpenRecordset(m_rs, u"SELECT tCollaborateur.[Initiales], tCollaborateur.[ID] FROM tCollaborateur "
-                                             u"ORDER BY tCollaborateur.[Initiales]"_s)) {
+    if (!m_db
+        || !m_db->OpenRecordset(m_rs,
+                                u"SELECT tCollaborateur.[Initiales], tCollaborateur.[ID] FROM tCollaborateur "
+                                u"ORDER BY tCollaborateur.[Initiales]"_s)) {
         // Without the user list the filter cannot be shown, so it is kept as it is.
         m_userFilter->setEnabled(false);
         return;

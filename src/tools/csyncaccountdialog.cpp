@@ -177,8 +177,8 @@ bool CSyncAccountDialog::findCalendars()
         // A server with a certificate of its own making: trusted only when
         // the user recognises it, and then only that certificate.
         if (!m_prompt.askYesNo(u"The certificate of %1 is not vouched for by a known authority (%2).\n\n"
-                               "SHA-256 fingerprint:\n%3\n\nTrust this certificate for this server?"_s.arg(
-                                   account.server.host(), error, last.untrustedFingerprint)))
+                               "SHA-256 fingerprint:\n%3\n\nTrust this certificate for this server?"_s
+                                   .arg(account.server.host(), error, last.untrustedFingerprint)))
             return false;
         m_pinned = last.untrustedCertificate;
     }
@@ -282,8 +282,8 @@ void CSyncAccountDialog::accept()
 
 void CSyncAccountDialog::removeAccount()
 {
-    if (!m_prompt.askYesNo(u"Stop syncing this data file with %1? The items stay in the file and on the server."_s
-                               .arg(m_stored.server)))
+    if (!m_prompt.askYesNo(u"Stop syncing this data file with %1? The items stay in the file and on the server."_s.arg(
+            m_stored.server)))
         return;
     CSyncState state(m_db);
     if (!runInTransaction(m_db, [&] { return state.clearAccount(); })) {

@@ -128,7 +128,8 @@ void CSyncController::start(Trigger trigger)
     QPointer<CSyncController> self(this);
     job->setProgress([self](const QString &text) {
         QMetaObject::invokeMethod(
-            self, [self, text] {
+            self,
+            [self, text] {
                 CSyncController *controller = self.data();
                 if (controller && controller->m_thread)
                     controller->m_status->setText(text);
@@ -186,8 +187,8 @@ void CSyncController::onFinished(Trigger trigger, const CSyncReport &report, boo
             return;
         }
         m_askedThisSession = true;
-        const QString password =
-            m_askPassword(why + u".\n\nPassword for %1 on %2, kept until Plenvo ends:"_s.arg(account.userName, account.server));
+        const QString password = m_askPassword(
+            why + u".\n\nPassword for %1 on %2, kept until Plenvo ends:"_s.arg(account.userName, account.server));
         if (password.isEmpty()) {
             setStatus(u"Sync: no password given"_s, why);
             restartTimer();

@@ -103,8 +103,9 @@ void CUserListDialog::fillList()
 {
     m_list->clear();
     std::unique_ptr<CGenRecordSet> rs;
-    if (m_db.OpenRecordset(rs, u"SELECT tCollaborateur.[Nom], tCollaborateur.[Initiales], tCollaborateur.[ID]"
-                               u" FROM tCollaborateur ORDER BY tCollaborateur.[Initiales]"_s)) {
+    if (m_db.OpenRecordset(rs,
+                           u"SELECT tCollaborateur.[Nom], tCollaborateur.[Initiales], tCollaborateur.[ID]"
+                           u" FROM tCollaborateur ORDER BY tCollaborateur.[Initiales]"_s)) {
         QList<QTreeWidgetItem *> rows;
         while (m_db.Next(rs.get())) {
             auto *row = new QTreeWidgetItem({rs->GetField(1), rs->GetField(0)});
@@ -134,8 +135,9 @@ bool CUserListDialog::nicknameTaken(const QString &nickname, int exceptId)
     // are compared here, folded as Unicode folds case ("ÉLO" is "élo",
     // "STRASSE" is "straße"). A nickname never takes part in the statement.
     std::unique_ptr<CGenRecordSet> rs;
-    if (!m_db.OpenRecordset(rs, u"SELECT tCollaborateur.[Initiales] FROM tCollaborateur WHERE "
-                                "tCollaborateur.[ID] <> %1"_s.arg(exceptId)))
+    if (!m_db.OpenRecordset(rs,
+                            u"SELECT tCollaborateur.[Initiales] FROM tCollaborateur WHERE "
+                            "tCollaborateur.[ID] <> %1"_s.arg(exceptId)))
         return false;
     const QString folded = foldedCase(nickname);
     while (m_db.Next(rs.get())) {

@@ -49,9 +49,9 @@ EventDialogControls::EventDialogControls(CEventDialog &dialog)
 bool EventDialogControls::complete() const
 {
     const QList<const QWidget *> all = {
-        date,   allDay,    time,        priority, priorityUp, priorityDown, priorityIcon, eventText, user, description,
-        alarm,  alarmIcon, amount,      unit,     beforeEvent, dateTime,    alarmDate,    alarmTime, ok,   cancel,
-        deleteButton,
+        date,        allDay,   time,        priority,  priorityUp, priorityDown, priorityIcon,
+        eventText,   user,     description, alarm,     alarmIcon,  amount,       unit,
+        beforeEvent, dateTime, alarmDate,   alarmTime, ok,         cancel,       deleteButton,
     };
     return !all.contains(nullptr);
 }

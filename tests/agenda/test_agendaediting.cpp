@@ -41,7 +41,8 @@ protected:
 
     QString eventRow(int id)
     {
-        return file.value(u"SELECT Quand || '|' || Temps || '|' || Event || '|' || Qui FROM tEvent WHERE ID = %1"_s.arg(id));
+        return file.value(
+            u"SELECT Quand || '|' || Temps || '|' || Event || '|' || Qui FROM tEvent WHERE ID = %1"_s.arg(id));
     }
 };
 
@@ -54,15 +55,16 @@ TEST_F(AgendaEditingTest, DoubleClickOnAnEmptyHourCellCreatesAnEventAtThatDayAnd
     QString shownTime;
     bool allDay = true;
     bool editing = false;
-    const int dialogs = withDialogs([&] { doubleClick(row, 4); }, [&](QDialog &dialog) {
-        shownDate = control<QDateEdit>(dialog, u"date"_s)->date();
-        shownTime = control<QTimeEdit>(dialog, u"time"_s)->time().toString(u"HH:mm"_s);
-        allDay = control<QCheckBox>(dialog, u"allDay"_s)->isChecked();
-        editing = mode.isEditing();
-        EXPECT_FALSE(mode.Refresh(false));
-        control<QLineEdit>(dialog, u"eventText"_s)->setText(u"Plumber"_s);
-        press(dialog, "ok");
-    });
+    const int dialogs = withDialogs([&] { doubleClick(row, 4); },
+                                    [&](QDialog &dialog) {
+                                        shownDate = control<QDateEdit>(dialog, u"date"_s)->date();
+                                        shownTime = control<QTimeEdit>(dialog, u"time"_s)->time().toString(u"HH:mm"_s);
+                                        allDay = control<QCheckBox>(dialog, u"allDay"_s)->isChecked();
+                                        editing = mode.isEditing();
+                                        EXPECT_FALSE(mode.Refresh(false));
+                                        control<QLineEdit>(dialog, u"eventText"_s)->setText(u"Plumber"_s);
+                                        press(dialog, "ok");
+                                    });
     EXPECT_EQ(dialogs, 1);
     EXPECT_EQ(shownDate, wednesday);
     EXPECT_EQ(shownTime, u"14:00"_s);
@@ -85,19 +87,39 @@ TEST_F(AgendaEditingTest, WhereAnEventIsCreated)
         const char *name;
         std::function<void(CAgendaMode &)> action;
         QDate day;
-        QString time;       // empty for an all-day event
+        QString time; // empty for an all-day event
     };
     // Rows: 0 task, 1 all-day, 2 08:00, 3 09:00, 4 10:00, 5 continuation, ...
     const QList<Case> cases = {
-        {"empty all-day cell", [](CAgendaMode &m) { ListHit hit{1, 5, -1}; m.OnRowDoubleClick(hit); },
+        {"empty all-day cell",
+         [](CAgendaMode &m) {
+             ListHit hit{1, 5, -1};
+             m.OnRowDoubleClick(hit);
+         },
          wednesday.addDays(1), QString()},
-        {"continuation row", [](CAgendaMode &m) { ListHit hit{5, 6, -1}; m.OnRowDoubleClick(hit); },
+        {"continuation row",
+         [](CAgendaMode &m) {
+             ListHit hit{5, 6, -1};
+             m.OnRowDoubleClick(hit);
+         },
          wednesday.addDays(2), QString()},
-        {"time column of an hour row", [](CAgendaMode &m) { ListHit hit{2, 1, -1}; m.OnRowDoubleClick(hit); },
+        {"time column of an hour row",
+         [](CAgendaMode &m) {
+             ListHit hit{2, 1, -1};
+             m.OnRowDoubleClick(hit);
+         },
          wednesday.addDays(-2), u"08:00"_s},
-        {"below the rows", [](CAgendaMode &m) { ListHit hit{-1, 3, -1}; m.OnEmptyDoubleClick(&hit); },
+        {"below the rows",
+         [](CAgendaMode &m) {
+             ListHit hit{-1, 3, -1};
+             m.OnEmptyDoubleClick(&hit);
+         },
          wednesday.addDays(-1), QString()},
-        {"below the rows, outside the days", [](CAgendaMode &m) { ListHit hit{-1, 9, -1}; m.OnEmptyDoubleClick(&hit); },
+        {"below the rows, outside the days",
+         [](CAgendaMode &m) {
+             ListHit hit{-1, 9, -1};
+             m.OnEmptyDoubleClick(&hit);
+         },
          wednesday.addDays(-2), QString()},
         {"the new event command", [](CAgendaMode &m) { m.OnEmptyDoubleClick(nullptr); }, wednesday.addDays(-2),
          QString()},
@@ -109,12 +131,13 @@ TEST_F(AgendaEditingTest, WhereAnEventIsCreated)
         QDate day;
         bool allDay = false;
         QString time;
-        const int dialogs = withDialogs([&] { c.action(mode); }, [&](QDialog &dialog) {
-            day = control<QDateEdit>(dialog, u"date"_s)->date();
-            allDay = control<QCheckBox>(dialog, u"allDay"_s)->isChecked();
-            time = control<QTimeEdit>(dialog, u"time"_s)->time().toString(u"HH:mm"_s);
-            press(dialog, "cancel");
-        });
+        const int dialogs = withDialogs([&] { c.action(mode); },
+                                        [&](QDialog &dialog) {
+                                            day = control<QDateEdit>(dialog, u"date"_s)->date();
+                                            allDay = control<QCheckBox>(dialog, u"allDay"_s)->isChecked();
+                                            time = control<QTimeEdit>(dialog, u"time"_s)->time().toString(u"HH:mm"_s);
+                                            press(dialog, "cancel");
+                                        });
         EXPECT_EQ(dialogs, 1);
         EXPECT_EQ(day, c.day);
         EXPECT_EQ(allDay, c.time.isEmpty());
@@ -135,10 +158,11 @@ TEST_F(AgendaEditingTest, ChangingAnEventsDateMovesItToItsNewDay)
     const int row = hourRow(u"09:00"_s);
     ASSERT_EQ(list.cellText(row, 4), u"Dentist (AS - 09:00)"_s);
 
-    withDialogs([&] { doubleClick(row, 4); }, [&](QDialog &dialog) {
-        control<QDateEdit>(dialog, u"date"_s)->setDate(wednesday.addDays(2));
-        press(dialog, "ok");
-    });
+    withDialogs([&] { doubleClick(row, 4); },
+                [&](QDialog &dialog) {
+                    control<QDateEdit>(dialog, u"date"_s)->setDate(wednesday.addDays(2));
+                    press(dialog, "ok");
+                });
     EXPECT_EQ(eventRow(1), u"2026-12-18|09:00|Dentist|1"_s);
     EXPECT_EQ(list.cellText(row, 4), QString());
     EXPECT_EQ(list.cellText(row, 6), u"Dentist (AS - 09:00)"_s);
@@ -155,22 +179,24 @@ TEST_F(AgendaEditingTest, OkKeepsWhatAnotherWriterStoredWhileTheDialogWasOpen)
     ASSERT_EQ(second.OpenDatabase(file.path()), 1);
 
     const int row = hourRow(u"09:00"_s);
-    withDialogs([&] { doubleClick(row, 4); }, [&](QDialog &dialog) {
-        EXPECT_EQ(second.Execute(u"UPDATE tEvent SET Description = 'Bring the card', Importance = 1"_s), 1);
-        control<QLineEdit>(dialog, u"eventText"_s)->setText(u"Dentist at noon"_s);
-        press(dialog, "ok");
-    });
+    withDialogs([&] { doubleClick(row, 4); },
+                [&](QDialog &dialog) {
+                    EXPECT_EQ(second.Execute(u"UPDATE tEvent SET Description = 'Bring the card', Importance = 1"_s), 1);
+                    control<QLineEdit>(dialog, u"eventText"_s)->setText(u"Dentist at noon"_s);
+                    press(dialog, "ok");
+                });
     EXPECT_EQ(file.value(u"SELECT Event || '|' || Description || '|' || Importance FROM tEvent WHERE ID = 1"_s),
               u"Dentist at noon|Bring the card|1"_s);
 
     const int taskRow = int(columnTexts(4).indexOf(u"Paint (AS - House)"_s));
     ASSERT_GE(taskRow, 0);
-    withDialogs([&] { doubleClick(taskRow, 4); }, [&](QDialog &dialog) {
-        // Marked done elsewhere (the alarm window's "Todo Ok", say).
-        EXPECT_EQ(second.Execute(u"UPDATE tTache SET Status = 2, Description = 'Two coats'"_s), 1);
-        control<QLineEdit>(dialog, u"taskText"_s)->setText(u"Paint the door"_s);
-        press(dialog, "okButton");
-    });
+    withDialogs([&] { doubleClick(taskRow, 4); },
+                [&](QDialog &dialog) {
+                    // Marked done elsewhere (the alarm window's "Todo Ok", say).
+                    EXPECT_EQ(second.Execute(u"UPDATE tTache SET Status = 2, Description = 'Two coats'"_s), 1);
+                    control<QLineEdit>(dialog, u"taskText"_s)->setText(u"Paint the door"_s);
+                    press(dialog, "okButton");
+                });
     EXPECT_EQ(file.value(u"SELECT Tache || '|' || Description || '|' || Status FROM tTache WHERE ID = 2"_s),
               u"Paint the door|Two coats|2"_s);
 }
@@ -183,10 +209,11 @@ TEST_F(AgendaEditingTest, ChangingOnlyTheTextRedrawsTheRowInPlace)
     const CAgendaRow *before = mode.agendaRow(row);
     const qsizetype loads = description.loads.size();
 
-    withDialogs([&] { doubleClick(row, 4); }, [&](QDialog &dialog) {
-        control<QLineEdit>(dialog, u"eventText"_s)->setText(u"Dentist at noon"_s);
-        press(dialog, "ok");
-    });
+    withDialogs([&] { doubleClick(row, 4); },
+                [&](QDialog &dialog) {
+                    control<QLineEdit>(dialog, u"eventText"_s)->setText(u"Dentist at noon"_s);
+                    press(dialog, "ok");
+                });
     EXPECT_EQ(eventRow(1), u"2026-12-16|09:00|Dentist at noon|1"_s);
     EXPECT_EQ(list.cellText(row, 4), u"Dentist at noon (AS - 09:00)"_s);
     // Not reloaded: the same row objects, and the description was not emptied.
@@ -202,10 +229,11 @@ TEST_F(AgendaEditingTest, CancelAndDeleteReloadTheGrid)
     ASSERT_EQ(rowKinds().mid(0, 3), (QList<int>{4, 4, 3}));
     const int fairRow = int(columnTexts(2).indexOf(u"Fair"_s));
 
-    withDialogs([&] { doubleClick(fairRow, 2); }, [&](QDialog &dialog) {
-        control<QLineEdit>(dialog, u"eventText"_s)->setText(u"Not kept"_s);
-        press(dialog, "cancel");
-    });
+    withDialogs([&] { doubleClick(fairRow, 2); },
+                [&](QDialog &dialog) {
+                    control<QLineEdit>(dialog, u"eventText"_s)->setText(u"Not kept"_s);
+                    press(dialog, "cancel");
+                });
     EXPECT_EQ(eventRow(2), u"2026-12-16||Fair|1"_s);
     EXPECT_EQ(list.cellText(fairRow, 2), u"Fair"_s);
 
@@ -219,13 +247,14 @@ TEST_F(AgendaEditingTest, CancelAndDeleteReloadTheGrid)
 TEST_F(AgendaEditingTest, ANewEventForAUserWithAQuoteInTheNickname)
 {
     show(1);
-    withDialogs([&] { mode.OnEmptyDoubleClick(nullptr); }, [&](QDialog &dialog) {
-        auto *user = control<QComboBox>(dialog, u"user"_s);
-        ASSERT_NE(user, nullptr);
-        user->setCurrentIndex(user->findText(u"O'Brien"_s));
-        control<QLineEdit>(dialog, u"eventText"_s)->setText(u"Lunch"_s);
-        press(dialog, "ok");
-    });
+    withDialogs([&] { mode.OnEmptyDoubleClick(nullptr); },
+                [&](QDialog &dialog) {
+                    auto *user = control<QComboBox>(dialog, u"user"_s);
+                    ASSERT_NE(user, nullptr);
+                    user->setCurrentIndex(user->findText(u"O'Brien"_s));
+                    control<QLineEdit>(dialog, u"eventText"_s)->setText(u"Lunch"_s);
+                    press(dialog, "ok");
+                });
     const int id = file.intValue(u"SELECT MAX(ID) FROM tEvent"_s);
     EXPECT_EQ(eventRow(id), u"2026-12-16||Lunch|2"_s);
     EXPECT_EQ(list.cellText(0, 2), u"Lunch"_s);
@@ -241,22 +270,24 @@ TEST_F(AgendaEditingTest, EditingATaskSavesItAndRedrawsItsCell)
     ASSERT_GE(row, 0);
 
     QString shownText;
-    withDialogs([&] { doubleClick(row, 4); }, [&](QDialog &dialog) {
-        auto *text = control<QLineEdit>(dialog, u"taskText"_s);
-        ASSERT_NE(text, nullptr);
-        shownText = text->text();
-        text->setText(u"Paint the door"_s);
-        press(dialog, "okButton");
-    });
+    withDialogs([&] { doubleClick(row, 4); },
+                [&](QDialog &dialog) {
+                    auto *text = control<QLineEdit>(dialog, u"taskText"_s);
+                    ASSERT_NE(text, nullptr);
+                    shownText = text->text();
+                    text->setText(u"Paint the door"_s);
+                    press(dialog, "okButton");
+                });
     EXPECT_EQ(shownText, u"Paint"_s);
     EXPECT_EQ(file.value(u"SELECT Tache FROM tTache WHERE ID = 1"_s), u"Paint the door"_s);
     EXPECT_TRUE(columnTexts(4).contains(u"Paint the door (AS - House)"_s));
     EXPECT_FALSE(mode.isEditing());
 
-    withDialogs([&] { doubleClick(row, 4); }, [&](QDialog &dialog) {
-        control<QLineEdit>(dialog, u"taskText"_s)->setText(u"Not kept"_s);
-        press(dialog, "cancelButton");
-    });
+    withDialogs([&] { doubleClick(row, 4); },
+                [&](QDialog &dialog) {
+                    control<QLineEdit>(dialog, u"taskText"_s)->setText(u"Not kept"_s);
+                    press(dialog, "cancelButton");
+                });
     EXPECT_EQ(file.value(u"SELECT Tache FROM tTache WHERE ID = 1"_s), u"Paint the door"_s);
 }
 

@@ -174,8 +174,10 @@ TEST_F(AgendaFrameTest, CommandsMoveTheAgendaAndANewEventShowsInBothPanes)
     const struct {
         const char *button;
         QDate first;
-    } buttons[] = {{"modeButton3", wednesday.addDays(5)}, {"modeButton1", wednesday.addDays(-2)},
-                   {"modeButton1", wednesday.addDays(-9)}, {"modeButton2", wednesday.addDays(-2)}};
+    } buttons[] = {{"modeButton3", wednesday.addDays(5)},
+                   {"modeButton1", wednesday.addDays(-2)},
+                   {"modeButton1", wednesday.addDays(-9)},
+                   {"modeButton2", wednesday.addDays(-2)}};
     for (const auto &b : buttons) {
         auto *button = listPane->findChild<QToolButton *>(QString::fromLatin1(b.button));
         ASSERT_NE(button, nullptr);
@@ -186,12 +188,13 @@ TEST_F(AgendaFrameTest, CommandsMoveTheAgendaAndANewEventShowsInBothPanes)
 
     // "&Event" opens the dialog for the first shown day; the new all-day
     // event shows in the list pane and in the today pane at once.
-    const int dialogs = withDialogs([&] { run(CommandId::NewEvent); }, [&](QDialog &dialog) {
-        EXPECT_FALSE(appState().timerWork);
-        control<QLineEdit>(dialog, u"eventText"_s)->setText(u"Market"_s);
-        control<QDateEdit>(dialog, u"date"_s)->setDate(wednesday);
-        control<QPushButton>(dialog, u"ok"_s)->click();
-    });
+    const int dialogs = withDialogs([&] { run(CommandId::NewEvent); },
+                                    [&](QDialog &dialog) {
+                                        EXPECT_FALSE(appState().timerWork);
+                                        control<QLineEdit>(dialog, u"eventText"_s)->setText(u"Market"_s);
+                                        control<QDateEdit>(dialog, u"date"_s)->setDate(wednesday);
+                                        control<QPushButton>(dialog, u"ok"_s)->click();
+                                    });
     EXPECT_EQ(dialogs, 1);
     EXPECT_TRUE(appState().timerWork);
     EXPECT_TRUE(columnOf(listPane->listControl(), 4).contains(u"Market"_s));

@@ -58,11 +58,13 @@ TEST_F(AgendaGridTest, EmptyAgendaShowsTheWorkingHoursInAlternatingShades)
     };
     const QList<Case> cases = {
         {1, {QString(), u"Time"_s, u"Today"_s}},
-        {5, {QString(), u"Time"_s, localNames(u"Mon, 14.Dec.2026"_s), localNames(u"Tue, 15.Dec.2026"_s), u"Today"_s,
-             localNames(u"Thu, 17.Dec.2026"_s), localNames(u"Fri, 18.Dec.2026"_s)}},
-        {7, {QString(), u"Time"_s, localNames(u"Mon, 14.Dec.2026"_s), localNames(u"Tue, 15.Dec.2026"_s), u"Today"_s,
-             localNames(u"Thu, 17.Dec.2026"_s), localNames(u"Fri, 18.Dec.2026"_s), localNames(u"Sat, 19.Dec.2026"_s),
-             localNames(u"Sun, 20.Dec.2026"_s)}},
+        {5,
+         {QString(), u"Time"_s, localNames(u"Mon, 14.Dec.2026"_s), localNames(u"Tue, 15.Dec.2026"_s), u"Today"_s,
+          localNames(u"Thu, 17.Dec.2026"_s), localNames(u"Fri, 18.Dec.2026"_s)}},
+        {7,
+         {QString(), u"Time"_s, localNames(u"Mon, 14.Dec.2026"_s), localNames(u"Tue, 15.Dec.2026"_s), u"Today"_s,
+          localNames(u"Thu, 17.Dec.2026"_s), localNames(u"Fri, 18.Dec.2026"_s), localNames(u"Sat, 19.Dec.2026"_s),
+          localNames(u"Sun, 20.Dec.2026"_s)}},
     };
     list.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
@@ -119,8 +121,8 @@ TEST_F(AgendaGridTest, NarrowDaysKeepTheirHeadersAndEntriesReadable)
     const int lineHeight = list.fontMetrics().lineSpacing();
     const struct {
         int width;
-        QString monday;     // the header of Monday 14 December
-        bool wrapped;       // a long entry takes two lines
+        QString monday; // the header of Monday 14 December
+        bool wrapped;   // a long entry takes two lines
     } cases[] = {{3000, localNames(u"Mon, 14.Dec.2026"_s), false},
                  {720, QString(), true},
                  {420, localNames(u"Mon 14"_s), true}};
@@ -163,15 +165,19 @@ TEST_F(AgendaGridTest, EarlyAndLateEventsAddTheHoursTheyNeed)
 {
     struct Case {
         const char *name;
-        QStringList times;      // the events' times, on today
+        QStringList times; // the events' times, on today
         QStringList rows;
         QList<int> kinds;
     };
     const QList<Case> cases = {
         {"early", {u"06:15"_s}, QStringList{u"06:00"_s} + workingHours, {3, 2, 3, 2, 3, 2, 3, 2, 3, 2, 3, 2}},
-        {"late", {u"20:00"_s}, workingHours + QStringList{u"19:00"_s, u"20:00"_s},
+        {"late",
+         {u"20:00"_s},
+         workingHours + QStringList{u"19:00"_s, u"20:00"_s},
          {3, 2, 3, 2, 3, 2, 3, 2, 3, 2, 3, 2, 3}},
-        {"both", {u"06:15"_s, u"20:00"_s}, QStringList{u"06:00"_s} + workingHours + QStringList{u"19:00"_s, u"20:00"_s},
+        {"both",
+         {u"06:15"_s, u"20:00"_s},
+         QStringList{u"06:00"_s} + workingHours + QStringList{u"19:00"_s, u"20:00"_s},
          {3, 3, 2, 3, 2, 3, 2, 3, 2, 3, 2, 3, 2, 3}},
         {"midnight", {u"00:05"_s}, QStringList{u"00:00"_s} + workingHours, {3, 2, 3, 2, 3, 2, 3, 2, 3, 2, 3, 2}},
     };
@@ -200,7 +206,7 @@ TEST_F(AgendaGridTest, EventsOfOneHourShareItsRowAndContinuationRows)
     addEvent(5, thursday, u"11:45"_s, u"Later"_s, 1, 7);
     show(5);
 
-    const QStringList times = {u"08:00"_s, u"09:00"_s, u"10:00"_s, QString(), QString(), u"11:00"_s, u"12:00"_s,
+    const QStringList times = {u"08:00"_s, u"09:00"_s, u"10:00"_s, QString(),  QString(),  u"11:00"_s, u"12:00"_s,
                                u"13:00"_s, u"14:00"_s, u"15:00"_s, u"16:00"_s, u"17:00"_s, u"18:00"_s};
     EXPECT_EQ(timeTexts(), times);
     // Continuation rows take the shade of their hour row.
@@ -314,8 +320,9 @@ TEST_F(AgendaGridTest, UserFilterAppliesToTasksAndBothEventPasses)
         QStringList shown;
     };
     const QList<Case> cases = {
-        {0, {u"Ann's task (AS - House)"_s, u"Pat's task (O'Brien - House)"_s, u"Ann's day"_s, u"Pat's day"_s,
-             u"Ann's meeting (AS - 11:00)"_s, u"Pat's meeting (O'Brien - 11:00)"_s}},
+        {0,
+         {u"Ann's task (AS - House)"_s, u"Pat's task (O'Brien - House)"_s, u"Ann's day"_s, u"Pat's day"_s,
+          u"Ann's meeting (AS - 11:00)"_s, u"Pat's meeting (O'Brien - 11:00)"_s}},
         {2, {u"Pat's task (O'Brien - House)"_s, u"Pat's day"_s, u"Pat's meeting (O'Brien - 11:00)"_s}},
     };
     for (const Case &c : cases) {

@@ -60,9 +60,9 @@ TEST_F(AgendaNavigationTest, ShownDaysFollowTheViewsAndCommands)
         const char *name;
         QDate today;
         QList<Step> steps;
-        QDate first;        // the first shown day
+        QDate first; // the first shown day
         int days;
-        int todayColumn;    // the day column headed "Today", -1 for none
+        int todayColumn; // the day column headed "Today", -1 for none
     };
     const QList<Case> cases = {
         {"7 days on a Sunday", sunday, {Step::Days7}, monday, 7, 6},
@@ -72,8 +72,12 @@ TEST_F(AgendaNavigationTest, ShownDaysFollowTheViewsAndCommands)
         {"day view", wednesday, {Step::Days1}, wednesday, 1, 0},
         {"week from a day view", wednesday, {Step::Days1, Step::Days5}, monday, 5, 2},
         {"day view from a week view", wednesday, {Step::Days7, Step::Days1}, monday, 1, -1},
-        {"week from a day view on a Sunday", wednesday,
-         {Step::Days1, Step::Next, Step::Next, Step::Next, Step::Next, Step::Days5}, monday, 5, 2},
+        {"week from a day view on a Sunday",
+         wednesday,
+         {Step::Days1, Step::Next, Step::Next, Step::Next, Step::Next, Step::Days5},
+         monday,
+         5,
+         2},
         {"next day", wednesday, {Step::Days1, Step::Next}, wednesday.addDays(1), 1, -1},
         {"day before", wednesday, {Step::Days1, Step::Before, Step::Before}, monday, 1, -1},
         {"next week of 5", wednesday, {Step::Days5, Step::Next}, monday.addDays(7), 5, -1},
@@ -81,10 +85,18 @@ TEST_F(AgendaNavigationTest, ShownDaysFollowTheViewsAndCommands)
         {"next and back", wednesday, {Step::Days7, Step::Next, Step::Before}, monday, 7, 2},
         {"today after weeks away", wednesday, {Step::Days5, Step::Next, Step::Next, Step::Today}, monday, 5, 2},
         {"today in the day view", wednesday, {Step::Days1, Step::Next, Step::Today}, wednesday, 1, 0},
-        {"same day keeps the position", wednesday, {Step::Days1, Step::Next, Step::Next, Step::Days1},
-         wednesday.addDays(2), 1, -1},
-        {"a new day starts at today", wednesday,
-         {Step::Days1, Step::Next, Step::Next, Step::NextCalendarDay, Step::Days1}, wednesday.addDays(1), 1, 0},
+        {"same day keeps the position",
+         wednesday,
+         {Step::Days1, Step::Next, Step::Next, Step::Days1},
+         wednesday.addDays(2),
+         1,
+         -1},
+        {"a new day starts at today",
+         wednesday,
+         {Step::Days1, Step::Next, Step::Next, Step::NextCalendarDay, Step::Days1},
+         wednesday.addDays(1),
+         1,
+         0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

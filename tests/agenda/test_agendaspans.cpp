@@ -100,13 +100,17 @@ TEST_F(AgendaSpanTest, AnEventOfSeveralDaysIsDrawnOnEachDayInOneRow)
     show(5);
 
     for (int day = 0; day < 5; ++day)
-        EXPECT_EQ(cellsOf(1, day), QStringList{u"all day:%1"_s.arg(day == 0 ? first : day == 4 ? last : middle)})
+        EXPECT_EQ(cellsOf(1, day),
+                  QStringList{u"all day:%1"_s.arg(day == 0       ? first
+                                                      : day == 4 ? last
+                                                                 : middle)})
             << day;
     EXPECT_EQ(cellsOf(2, 2), QStringList{u"all day:%1"_s.arg(whole)});
     EXPECT_EQ(cellsOf(3, 3), QStringList{u"all day:%1"_s.arg(first)});
     EXPECT_EQ(cellsOf(3, 4), QStringList{u"all day:%1"_s.arg(last)});
-    EXPECT_EQ(cellsOf(4, 1), (QStringList{u"20:00:%1"_s.arg(first), u"21:00:%1"_s.arg(middle), u"22:00:%1"_s.arg(middle),
-                                          u"23:00:%1"_s.arg(last)}));
+    EXPECT_EQ(cellsOf(4, 1),
+              (QStringList{u"20:00:%1"_s.arg(first), u"21:00:%1"_s.arg(middle), u"22:00:%1"_s.arg(middle),
+                           u"23:00:%1"_s.arg(last)}));
     EXPECT_TRUE(cellsOf(4, 2).isEmpty());
     const QStringList mondayColumn = columnTexts(2);
     const QStringList thursdayColumn = columnTexts(5);
@@ -168,13 +172,15 @@ TEST_F(AgendaSpanTest, EditingAnyPartOfAnEventEditsTheEventAndRedrawsEveryPart)
     addEvent(1, monday, QString(), u"Conference"_s);
     addEnd(1, monday.addDays(4), QString());
     show(5);
-    const int dialogs = withDialogs([&] {
-        ListHit hit{0, 4, -1};
-        mode.OnRowDoubleClick(hit);
-    }, [](QDialog &dialog) {
-        control<QLineEdit>(dialog, u"eventText"_s)->setText(u"Summit"_s);
-        control<QPushButton>(dialog, u"ok"_s)->click();
-    });
+    const int dialogs = withDialogs(
+        [&] {
+            ListHit hit{0, 4, -1};
+            mode.OnRowDoubleClick(hit);
+        },
+        [](QDialog &dialog) {
+            control<QLineEdit>(dialog, u"eventText"_s)->setText(u"Summit"_s);
+            control<QPushButton>(dialog, u"ok"_s)->click();
+        });
     EXPECT_EQ(dialogs, 1);
     EXPECT_EQ(file.value(u"SELECT Event FROM tEvent WHERE ID = 1"_s), u"Summit"_s);
     EXPECT_EQ(file.value(u"SELECT Jour FROM tEventEnd WHERE Event = 1"_s), monday.addDays(4).toString(u"yyyy-MM-dd"_s));

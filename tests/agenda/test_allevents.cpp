@@ -57,7 +57,8 @@ protected:
         appState().prompt = &prompt;
         file.exec(u"INSERT INTO tCollaborateur (ID, Nom, Initiales) VALUES"
                   u" (1, 'Default user', 'ME'), (2, 'Anne Smith', 'anne'), (3, 'Pat O''Neil', 'O''Neil')"_s);
-        file.exec(u"INSERT INTO tAlarme (ID, DateAlarme, Periode, Parametre) VALUES (1, '2026-12-20 09:45:00', 0, 15)"_s);
+        file.exec(
+            u"INSERT INTO tAlarme (ID, DateAlarme, Periode, Parametre) VALUES (1, '2026-12-20 09:45:00', 0, 15)"_s);
         addEvent(u"2026-12-15"_s, u"09:00"_s, 2, u"Late breakfast"_s, 2);
         addEvent(u"2026-12-16"_s, QString(), 2, u"Holiday"_s, 1, 0, u"Bring the card"_s);
         addEvent(u"2026-12-16"_s, u"08:00"_s, 3, u"Zeta"_s, 1);
@@ -76,16 +77,17 @@ protected:
     }
     void TearDown() override { CClock::setNow(QDateTime()); }
 
-    void addEvent(const QString &day, const QString &time, int priority, const QString &text, int user,
-                  int alarm = 0, const QString &description = QString())
+    void addEvent(const QString &day, const QString &time, int priority, const QString &text, int user, int alarm = 0,
+                  const QString &description = QString())
     {
-        file.exec(u"INSERT INTO tEvent (Event, Description, Importance, Qui, Quand, Alarme, Temps) "
-                  "VALUES (%1, %2, %3, %4, %5, %6, %7)"_s.arg(CGenDatabase::quote(text), CGenDatabase::quote(description))
-                      .arg(priority)
-                      .arg(user)
-                      .arg(CGenDatabase::quote(day))
-                      .arg(alarm)
-                      .arg(CGenDatabase::quote(time)));
+        file.exec(
+            u"INSERT INTO tEvent (Event, Description, Importance, Qui, Quand, Alarme, Temps) "
+            "VALUES (%1, %2, %3, %4, %5, %6, %7)"_s.arg(CGenDatabase::quote(text), CGenDatabase::quote(description))
+                .arg(priority)
+                .arg(user)
+                .arg(CGenDatabase::quote(day))
+                .arg(alarm)
+                .arg(CGenDatabase::quote(time)));
     }
     int eventId(const QString &text)
     {
@@ -157,7 +159,7 @@ TEST_F(AllEventsTest, ColumnsShowTheImagesDateTimeUserTextAndEnd)
 
     struct Case {
         QString text;
-        QStringList cells;   // columns 2 to 6
+        QStringList cells; // columns 2 to 6
         int alarmImage;
         int background;
     };
@@ -187,7 +189,7 @@ TEST_F(AllEventsTest, TheDayDecidesTheBackground)
         int background;
     };
     const Case cases[] = {
-        {wednesday.addDays(-400), 5}, {wednesday.addDays(-1), 5}, {wednesday, 0},
+        {wednesday.addDays(-400), 5}, {wednesday.addDays(-1), 5},  {wednesday, 0},
         {wednesday.addDays(1), 6},    {wednesday.addDays(400), 6},
     };
     for (const Case &c : cases)
@@ -216,7 +218,8 @@ TEST_F(AllEventsTest, SelectingARowShowsItsDescription)
     mode->OnRowSelected(hit);
     ASSERT_FALSE(descriptions.statements.isEmpty());
     EXPECT_EQ(descriptions.statements.last(),
-              u"SELECT tEvent.[ID], tEvent.[Description] FROM tEvent WHERE tEvent.[ID] = %1"_s.arg(eventId(u"Holiday"_s)));
+              u"SELECT tEvent.[ID], tEvent.[Description] FROM tEvent WHERE tEvent.[ID] = %1"_s.arg(
+                  eventId(u"Holiday"_s)));
     ListHit click{rowOf(u"Zeta"_s), 5, -1};
     mode->OnCellClick(click);
     EXPECT_TRUE(descriptions.statements.last().endsWith(u"= %1"_s.arg(eventId(u"Zeta"_s))));
@@ -250,7 +253,8 @@ TEST_F(AllEventsTest, ChangingOnlyTheTextRedrawsTheRowInPlace)
     }));
     EXPECT_EQ(rowObjects(), before);
     EXPECT_EQ(list->cellText(row, 5), u"Zeta, moved to room 4"_s);
-    EXPECT_EQ(file.value(u"SELECT Event FROM tEvent WHERE ID = %1"_s.arg(static_cast<const CEventRecord *>(before[row])->id)),
+    EXPECT_EQ(file.value(
+                  u"SELECT Event FROM tEvent WHERE ID = %1"_s.arg(static_cast<const CEventRecord *>(before[row])->id)),
               u"Zeta, moved to room 4"_s);
 }
 
@@ -264,7 +268,7 @@ TEST_F(AllEventsTest, OkKeepsWhatAnotherWriterStoredWhileTheDialogWasOpen)
         const char *name;
         QString otherWrite;
         std::function<void(EventDialogControls &)> edit;
-        QString expected;   // Event|Description|Importance|Qui|Quand|Temps
+        QString expected; // Event|Description|Importance|Qui|Quand|Temps
     } cases[] = {
         {"description elsewhere, text here", u"UPDATE tEvent SET Description = 'Room 4'"_s,
          [](EventDialogControls &c) { c.eventText->setText(u"Zeta meeting"_s); },
@@ -295,8 +299,8 @@ TEST_F(AllEventsTest, OkLeavesTheAlarmAsTheAlarmWindowLeftIt)
 {
     const struct {
         const char *name;
-        QString script;         // what the alarm window does while the dialog is open
-        QString expected;       // Event|Alarme of the event, then the alarm's moment
+        QString script;   // what the alarm window does while the dialog is open
+        QString expected; // Event|Alarme of the event, then the alarm's moment
     } cases[] = {
         // Still up: it has taken the alarm off the event; a link written back
         // would point at a row that the window deletes.
@@ -343,18 +347,20 @@ TEST_F(AllEventsTest, CancelReloadsAndDeleteRemovesTheRow)
 TEST_F(AllEventsTest, ANewEventIsCreatedForTodayAllDay)
 {
     CSettings::writeInt(u"LAST"_s, u"WHO"_s, 2);
-    ASSERT_TRUE(withEventDialog([&] { mode->OnEmptyDoubleClick(nullptr); }, [&](CEventDialog &dialog) {
-        EXPECT_TRUE(mode->isEditing());
-        EventDialogControls controls(dialog);
-        EXPECT_TRUE(controls.deleteButton->isHidden());
-        EXPECT_EQ(controls.date->date(), wednesday);
-        EXPECT_TRUE(controls.allDay->isChecked());
-        controls.eventText->setText(u"Call O'Neil"_s);
-        click(controls.ok);
-    }));
+    ASSERT_TRUE(withEventDialog([&] { mode->OnEmptyDoubleClick(nullptr); },
+                                [&](CEventDialog &dialog) {
+                                    EXPECT_TRUE(mode->isEditing());
+                                    EventDialogControls controls(dialog);
+                                    EXPECT_TRUE(controls.deleteButton->isHidden());
+                                    EXPECT_EQ(controls.date->date(), wednesday);
+                                    EXPECT_TRUE(controls.allDay->isChecked());
+                                    controls.eventText->setText(u"Call O'Neil"_s);
+                                    click(controls.ok);
+                                }));
     EXPECT_FALSE(mode->isEditing());
-    EXPECT_EQ(shownTexts(), (QStringList{u"Late breakfast"_s, u"Call O'Neil"_s, u"Holiday"_s, u"Alpha"_s, u"Yoga"_s,
-                                         u"Zeta"_s, u"Future"_s}));
+    EXPECT_EQ(shownTexts(),
+              (QStringList{u"Late breakfast"_s, u"Call O'Neil"_s, u"Holiday"_s, u"Alpha"_s, u"Yoga"_s, u"Zeta"_s,
+                           u"Future"_s}));
     const int row = rowOf(u"Call O'Neil"_s);
     EXPECT_EQ(list->cellText(row, 4), u"O'Neil"_s);
     EXPECT_EQ(list->cellText(row, 3), QString());

@@ -62,22 +62,25 @@ protected:
 
     int addAlarm(const QString &moment)
     {
-        file.exec(u"INSERT INTO tAlarme (DateAlarme, Periode, Parametre) VALUES (%1, 0, 0)"_s.arg(CGenDatabase::quote(moment)));
+        file.exec(u"INSERT INTO tAlarme (DateAlarme, Periode, Parametre) VALUES (%1, 0, 0)"_s.arg(
+            CGenDatabase::quote(moment)));
         return file.intValue(u"SELECT MAX(ID) FROM tAlarme"_s);
     }
 
     /// Stores an event of user 2 ("anne") and loads it as the lists do.
     std::unique_ptr<CEventRecord> storedEvent(const QString &time, int alarmId = 0, const QDate &day = wednesday)
     {
-        file.exec(u"INSERT INTO tEvent (Event, Description, Importance, Qui, Quand, Alarme, Temps) VALUES "
-                  "('Dentist', 'Bring the card', 2, 2, %1, %2, %3)"_s.arg(CGenDatabase::quote(day.toString(u"yyyy-MM-dd"_s)))
-                      .arg(alarmId)
-                      .arg(CGenDatabase::quote(time)));
+        file.exec(
+            u"INSERT INTO tEvent (Event, Description, Importance, Qui, Quand, Alarme, Temps) VALUES "
+            "('Dentist', 'Bring the card', 2, 2, %1, %2, %3)"_s.arg(CGenDatabase::quote(day.toString(u"yyyy-MM-dd"_s)))
+                .arg(alarmId)
+                .arg(CGenDatabase::quote(time)));
         std::unique_ptr<CGenRecordSet> rs;
-        EXPECT_EQ(file.db.OpenFirst(rs, u"SELECT tEvent.[ID], tEvent.[Importance], tCollaborateur.[Initiales], "
-                                        "tEvent.[Quand], tEvent.[Event], tEvent.[Description], tEvent.[Alarme], "
-                                        "tEvent.[Temps] FROM tEvent INNER JOIN tCollaborateur ON tEvent.[Qui] = "
-                                        "tCollaborateur.[ID] WHERE tEvent.ID = (SELECT MAX(ID) FROM tEvent)"_s),
+        EXPECT_EQ(file.db.OpenFirst(rs,
+                                    u"SELECT tEvent.[ID], tEvent.[Importance], tCollaborateur.[Initiales], "
+                                    "tEvent.[Quand], tEvent.[Event], tEvent.[Description], tEvent.[Alarme], "
+                                    "tEvent.[Temps] FROM tEvent INNER JOIN tCollaborateur ON tEvent.[Qui] = "
+                                    "tCollaborateur.[ID] WHERE tEvent.ID = (SELECT MAX(ID) FROM tEvent)"_s),
                   1);
         auto record = std::make_unique<CEventRecord>();
         record->LoadRow(*rs);
@@ -130,7 +133,8 @@ protected:
     }
     QString alarmRow(int id)
     {
-        return file.value(u"SELECT DateAlarme || '/' || Periode || '/' || Parametre FROM tAlarme WHERE ID = %1"_s.arg(id));
+        return file.value(
+            u"SELECT DateAlarme || '/' || Periode || '/' || Parametre FROM tAlarme WHERE ID = %1"_s.arg(id));
     }
 
     TestDataFile file;
@@ -142,7 +146,7 @@ protected:
 TEST_F(EventDialogTest, NewEventFromAnHourRowShowsThatDayAndTimeAndTheLastChoices)
 {
     struct Case {
-        bool remembered;      // LAST values stored before
+        bool remembered; // LAST values stored before
         QString user;
         QString amount;
         QString unit;
@@ -233,7 +237,7 @@ TEST_F(EventDialogTest, AnExistingAlarmOpensAsTheIntervalBeforeTheEvent)
         QString alarm;
         QString amount;
         QString unit;
-        bool atDateTime;   // the alarm cannot be given before the event
+        bool atDateTime; // the alarm cannot be given before the event
     };
     const Case cases[] = {
         {u"10:00"_s, u"2026-12-16 09:45:00"_s, u"15"_s, u"Minute(s)"_s, false},
@@ -387,11 +391,11 @@ TEST_F(EventDialogTest, AnAmountOutsideTheRangeKeepsTheDialogOpenAndWritesNothin
 {
     struct Case {
         QString amount;
-        QString message;   // empty: accepted
+        QString message; // empty: accepted
     };
     const Case cases[] = {
         {u"abc"_s, integerMessage}, {QString(), integerMessage}, {u"-1"_s, rangeMessage},
-        {u"10001"_s, rangeMessage}, {u"0"_s, QString()},          {u"10000"_s, QString()},
+        {u"10001"_s, rangeMessage}, {u"0"_s, QString()},         {u"10000"_s, QString()},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.amount.toStdString());
@@ -532,11 +536,12 @@ TEST_F(EventDialogTest, DeleteRemovesTheEventRowAndLeavesItsAlarm)
     const int alarmId = addAlarm(u"2026-12-16 09:45:00"_s);
     const auto other = storedEvent(u"11:00"_s);
     const auto record = storedEvent(u"10:00"_s, alarmId);
-    const bool opened = withEventDialog([&] { EXPECT_EQ(CEventDialog(record.get(), &file.db).exec(), QDialog::Rejected); },
-                                        [&](CEventDialog &shown) {
-                                            EXPECT_EQ(appState().editedAlarmId, alarmId);
-                                            click(EventDialogControls(shown).deleteButton);
-                                        });
+    const bool opened =
+        withEventDialog([&] { EXPECT_EQ(CEventDialog(record.get(), &file.db).exec(), QDialog::Rejected); },
+                        [&](CEventDialog &shown) {
+                            EXPECT_EQ(appState().editedAlarmId, alarmId);
+                            click(EventDialogControls(shown).deleteButton);
+                        });
     ASSERT_TRUE(opened);
     EXPECT_EQ(file.intValue(u"SELECT COUNT(*) FROM tEvent WHERE ID = %1"_s.arg(record->id)), 0);
     EXPECT_EQ(file.intValue(u"SELECT COUNT(*) FROM tEvent WHERE ID = %1"_s.arg(other->id)), 1);

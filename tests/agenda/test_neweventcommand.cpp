@@ -38,11 +38,12 @@ TEST(NewEventCommand, CreatesAnEventInTheListOfAllEvents)
     frame.updateCommands();
     EXPECT_TRUE(newEvent->isEnabled());
 
-    const bool opened = withEventDialog([&] { newEvent->trigger(); }, [](CEventDialog &dialog) {
-        EventDialogControls controls(dialog);
-        controls.eventText->setText(u"Made with Ctrl+E"_s);
-        click(controls.ok);
-    });
+    const bool opened = withEventDialog([&] { newEvent->trigger(); },
+                                        [](CEventDialog &dialog) {
+                                            EventDialogControls controls(dialog);
+                                            controls.eventText->setText(u"Made with Ctrl+E"_s);
+                                            click(controls.ok);
+                                        });
     EXPECT_TRUE(opened);
     const CRowStyleListCtrl *list = frame.listPane()->listControl();
     ASSERT_EQ(list->rowCount(), 1);

@@ -97,8 +97,8 @@ TEST_F(TodayPaneTest, ShowsTheDayAsTheOneDayAgendaDoes)
     tasks.sort();
     EXPECT_EQ(tasks, (QStringList{u"Due today (AS - House)"_s, u"Long overdue (AS - House)"_s}));
     EXPECT_EQ(paneColumn(2).mid(2, 2), (QStringList{u"Birthday"_s, u"Early train (AS - 07:30)"_s}));
-    const QStringList hours = {u"07:00"_s, u"08:00"_s, u"09:00"_s, u"10:00"_s, u"11:00"_s, u"12:00"_s, u"13:00"_s,
-                               u"14:00"_s, u"15:00"_s, u"16:00"_s, u"17:00"_s, u"18:00"_s};
+    const QStringList hours = {u"07:00"_s, u"08:00"_s, u"09:00"_s, u"10:00"_s, u"11:00"_s, u"12:00"_s,
+                               u"13:00"_s, u"14:00"_s, u"15:00"_s, u"16:00"_s, u"17:00"_s, u"18:00"_s};
     EXPECT_EQ(paneColumn(1).mid(3), hours);
     EXPECT_EQ(rows->rowStyle(0).background, 1);
     EXPECT_EQ(rows->rowStyle(2).background, 4);
@@ -126,7 +126,8 @@ TEST_F(TodayPaneTest, ClockLineAndTimedRefresh)
     CGenDatabase other(&otherError);
     ASSERT_EQ(other.OpenDatabase(file.path()), 1);
     ASSERT_EQ(other.Execute(u"INSERT INTO tEvent (Event, Importance, Qui, Quand, Alarme, Temps) "
-                            "VALUES ('Call', 2, 1, '2026-12-16', 0, '')"_s), 1);
+                            "VALUES ('Call', 2, 1, '2026-12-16', 0, '')"_s),
+              1);
     CClock::advance(3);
     pane.OnTimer();
     EXPECT_EQ(pane.listControl()->rowCount(), 11);

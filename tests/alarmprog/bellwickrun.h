@@ -11,8 +11,8 @@ class TestDataFile;
 /// What a run of the alarm program printed under a script (see BELLWICK_SCRIPT).
 struct BellwickResult {
     int exitCode = -1;
-    QStringList lines;      // the script's output, Qt's own warnings left out
-    QStringList messages;   // the texts of the message boxes, in order
+    QStringList lines;    // the script's output, Qt's own warnings left out
+    QStringList messages; // the texts of the message boxes, in order
 
     /// The text after "key: " on the first line that has it, null when none.
     QString value(const QString &key) const;

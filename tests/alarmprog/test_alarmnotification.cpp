@@ -144,7 +144,7 @@ TEST_F(AlarmNotification, ActionsDoWhatTheWindowsButtonsDo)
         QString body;
         QStringList actions;
         bool windowShown;
-        QString alarmRow;       // the alarm's moment afterwards, empty when it is gone
+        QString alarmRow; // the alarm's moment afterwards, empty when it is gone
         int taskStatus;
     };
     const QStringList taskActions{u"default"_s, u"Open"_s, u"ok"_s,    u"OK"_s,
@@ -177,7 +177,8 @@ TEST_F(AlarmNotification, ActionsDoWhatTheWindowsButtonsDo)
         const BellwickResult result = finishBellwick(*process);
         EXPECT_EQ(result.exitCode, 0);
         EXPECT_EQ(result.value(u"window"_s).isNull(), c.windowShown) << result.lines.join(u'\n').toStdString();
-        EXPECT_TRUE(result.value(u"sound"_s).endsWith(u"/plenvo-alarm.wav"_s)) << result.value(u"sound"_s).toStdString();
+        EXPECT_TRUE(result.value(u"sound"_s).endsWith(u"/plenvo-alarm.wav"_s))
+            << result.value(u"sound"_s).toStdString();
         EXPECT_EQ(file.value(u"SELECT DateAlarme FROM tAlarme WHERE ID = %1"_s.arg(c.alarm)), c.alarmRow);
         EXPECT_EQ(file.intValue(u"SELECT Status FROM tTache WHERE ID = 1"_s), c.taskStatus);
         // Put back for the next case.
@@ -256,7 +257,8 @@ TEST_F(AlarmNotification, OpenAsksTheRunningPlenvoToShowTheTask)
         });
         QString answer;
         QString problem;
-        ASSERT_EQ(channel.start({u"show"_s}, &answer, &problem), CInstanceChannel::Start::First) << problem.toStdString();
+        ASSERT_EQ(channel.start({u"show"_s}, &answer, &problem), CInstanceChannel::Start::First)
+            << problem.toStdString();
 
         NotificationService &notifications = startService();
         setOptions(CDesktopOptions::NotificationOnly, false);
@@ -265,7 +267,8 @@ TEST_F(AlarmNotification, OpenAsksTheRunningPlenvoToShowTheTask)
         QTest::qWait(300);
         notifications.invoke(1, u"default"_s);
         EXPECT_TRUE(QTest::qWaitFor([&] { return !request.isEmpty(); }, 15000));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return notifications.closed.contains(1u); }, 5000)) << "the notification goes";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return notifications.closed.contains(1u); }, 5000))
+            << "the notification goes";
         process->kill();
         process->waitForFinished(5000);
     }

@@ -24,7 +24,7 @@ TEST(AlarmWidgets, TheLaterTimeTakesTheTimeItsTypedDigitsSpell)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.typed);
         time->selectAll();
-        QTest::keyClick(time, Qt::Key_Home);    // typing starts anew
+        QTest::keyClick(time, Qt::Key_Home); // typing starts anew
         QTest::keyClicks(time, QString::fromLatin1(c.typed));
         EXPECT_EQ(time->time(), c.time);
     }

@@ -32,10 +32,11 @@ protected:
     {
         file.exec(u"INSERT INTO tAlarme (ID, DateAlarme, Periode, Parametre) VALUES "
                   "(5, '2024-05-01 09:30:00', 0, 0), (6, '2024-05-01 08:00:00', 2, 15)"_s);
-        file.exec(u"INSERT INTO tTache (ID, Numero, Tache, Description, Projet, Importance, Qui, DateCreate, "
-                  "Quand, Status, UpProjet, Alarme) VALUES "
-                  "(1, 4, 'Call Bob', 'Line one' || char(10) || 'line two', 3, 2, 1, '2024-04-20', '2024-05-01', 1, 3, 5), "
-                  "(2, 5, 'Other task', '', 3, 1, 0, '2024-04-21', '', 1, 3, 0)"_s);
+        file.exec(
+            u"INSERT INTO tTache (ID, Numero, Tache, Description, Projet, Importance, Qui, DateCreate, "
+            "Quand, Status, UpProjet, Alarme) VALUES "
+            "(1, 4, 'Call Bob', 'Line one' || char(10) || 'line two', 3, 2, 1, '2024-04-20', '2024-05-01', 1, 3, 5), "
+            "(2, 5, 'Other task', '', 3, 1, 0, '2024-04-21', '', 1, 3, 0)"_s);
         file.exec(u"INSERT INTO tEvent (ID, Event, Description, Importance, Qui, Quand, Alarme, Temps) VALUES "
                   "(1, 'Dentist', 'Bring the card', 2, 0, '2024-05-02', 6, '08:15')"_s);
     }
@@ -129,14 +130,16 @@ TEST_F(BellwickTest, ShowsTheSpanOfAnEventThatEnds)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.end);
         file.exec(u"DELETE FROM tEventEnd; INSERT INTO tEventEnd (Event, Jour, Temps) VALUES (1, %1); "
-                  "UPDATE tEvent SET Alarme = %2 WHERE ID = 1"_s.arg(QLatin1StringView(c.end)).arg(eventAlarm));
+                  "UPDATE tEvent SET Alarme = %2 WHERE ID = 1"_s.arg(QLatin1StringView(c.end))
+                      .arg(eventAlarm));
         const BellwickResult result = run(eventAlarm, u"dump"_s);
         EXPECT_EQ(result.value(u"eventTime"_s), localNames(c.shown));
     }
     // An all-day event of several days shows its first and last day.
     file.exec(u"UPDATE tEvent SET Temps = '', Alarme = %1 WHERE ID = 1; DELETE FROM tEventEnd; "
               "INSERT INTO tEventEnd (Event, Jour, Temps) VALUES (1, '2024-05-06', '')"_s.arg(eventAlarm));
-    EXPECT_EQ(run(eventAlarm, u"dump"_s).value(u"eventTime"_s), localNames(u"Thu, 02.May.2024 \u2013 Mon, 06.May.2024"_s));
+    EXPECT_EQ(run(eventAlarm, u"dump"_s).value(u"eventTime"_s),
+              localNames(u"Thu, 02.May.2024 \u2013 Mon, 06.May.2024"_s));
 }
 
 TEST_F(BellwickTest, AcknowledgingDeletesTheAlarmOnly)
@@ -225,8 +228,8 @@ TEST_F(BellwickTest, SetLaterMovesTheAlarmAndLinksItAgain)
 
     for (const auto &c : cases) {
         SCOPED_TRACE(QString::fromUtf16(c.script).toStdString());
-        const BellwickResult result = runBellwick(arguments(c.alarm), QString::fromUtf16(c.script),
-                                                  QString::fromUtf16(c.now));
+        const BellwickResult result =
+            runBellwick(arguments(c.alarm), QString::fromUtf16(c.script), QString::fromUtf16(c.now));
         EXPECT_EQ(result.exitCode, 0);
         EXPECT_TRUE(result.messages.isEmpty()) << result.messages.join(u'\n').toStdString();
         EXPECT_EQ(file.value(u"SELECT DateAlarme FROM tAlarme WHERE ID = %1"_s.arg(c.alarm)),
@@ -253,7 +256,8 @@ TEST_F(BellwickTest, UnreadableAlarmTimeIsReportedAndTheWindowStillWorks)
     const BellwickResult result = run(taskAlarm, u"dump;click alarmOk"_s);
 
     EXPECT_EQ(result.messages, QStringList{u"Unknown error at 12"_s});
-    EXPECT_LT(result.lines.indexOf(u"message: Unknown error at 12"_s), result.lines.indexOf(u"title: Alarm: Call Bob"_s));
+    EXPECT_LT(result.lines.indexOf(u"message: Unknown error at 12"_s),
+              result.lines.indexOf(u"title: Alarm: Call Bob"_s));
     EXPECT_EQ(result.value(u"alarmTime"_s), u"after lunch"_s);
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(file.intValue(u"SELECT count(*) FROM tAlarme WHERE ID = 5"_s), 0);

@@ -41,8 +41,9 @@ protected:
     }
     QString links()
     {
-        return rowsText(file, u"SELECT link FROM (SELECT 0 AS kind, ID, 'T' || ID || '=' || Alarme AS link FROM tTache "
-                              "UNION ALL SELECT 1, ID, 'E' || ID || '=' || Alarme FROM tEvent) ORDER BY kind, ID"_s)
+        return rowsText(file,
+                        u"SELECT link FROM (SELECT 0 AS kind, ID, 'T' || ID || '=' || Alarme AS link FROM tTache "
+                        "UNION ALL SELECT 1, ID, 'E' || ID || '=' || Alarme FROM tEvent) ORDER BY kind, ID"_s)
             .replace(u'\n', u' ');
     }
     QString alarmIds() { return rowsText(file, u"SELECT ID FROM tAlarme ORDER BY ID"_s).replace(u'\n', u' '); }
@@ -67,13 +68,14 @@ TEST_F(BellwickListTest, ListsEveryDueAlarmByMomentAndTakesThemAllAtOnce)
     EXPECT_EQ(result.exitCode, 3) << "left open by the script";
     EXPECT_TRUE(result.messages.isEmpty()) << result.messages.join(u'\n').toStdString();
     EXPECT_EQ(result.value(u"title"_s), u"Alarms: 5 alarms are due"_s);
-    EXPECT_EQ(rowsOf(result), (QStringList{
-                                  u"2024-04-30 08:00:00|Task|Pay rent"_s,
-                                  u"2024-05-01 07:00:00|Event|Dentist"_s,
-                                  u"2024-05-01 09:30:00|Task|Call Bob"_s,
-                                  u"2024-05-01 09:45:00|Event|Meeting"_s,
-                                  u"2024-05-01 10:00:00|Task|Water plants"_s,
-                              }));
+    EXPECT_EQ(rowsOf(result),
+              (QStringList{
+                  u"2024-04-30 08:00:00|Task|Pay rent"_s,
+                  u"2024-05-01 07:00:00|Event|Dentist"_s,
+                  u"2024-05-01 09:30:00|Task|Call Bob"_s,
+                  u"2024-05-01 09:45:00|Event|Meeting"_s,
+                  u"2024-05-01 10:00:00|Task|Water plants"_s,
+              }));
     const QString buttons = result.value(u"buttons"_s);
     for (const char16_t *name : {u"alarmOk_12", u"todoOk_12", u"setLater_12", u"alarmOk_21", u"setLater_21",
                                  u"allAlarmOk", u"allTodoOk", u"allLater"})
@@ -92,8 +94,8 @@ TEST_F(BellwickListTest, EachRowHasTheThreeActionsAndClosingAcknowledgesTheRest)
 
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_TRUE(result.messages.isEmpty()) << result.messages.join(u'\n').toStdString();
-    EXPECT_EQ(rowsOf(result), (QStringList{u"2024-05-01 09:45:00|Event|Meeting"_s,
-                                           u"2024-05-01 10:00:00|Task|Water plants"_s}));
+    EXPECT_EQ(rowsOf(result),
+              (QStringList{u"2024-05-01 09:45:00|Event|Meeting"_s, u"2024-05-01 10:00:00|Task|Water plants"_s}));
     EXPECT_EQ(file.intValue(u"SELECT Status FROM tTache WHERE ID = 1"_s), 2) << "Todo Ok marked Call Bob done";
     EXPECT_EQ(file.intValue(u"SELECT Status FROM tTache WHERE ID = 2"_s), 1);
     EXPECT_EQ(file.value(u"SELECT DateAlarme FROM tAlarme WHERE ID = 21"_s), u"2024-05-02 08:30:00"_s);
@@ -113,7 +115,8 @@ TEST_F(BellwickListTest, ActionsForAllRows)
         {u"click allAlarmOk", u"T1=0 T2=0 T3=0 T4=14 T5=15 E1=0 E2=0", u"14 15 30", u"5", 0},
         // The events stay listed after Todo Ok for all; closing acknowledges them.
         {u"click allTodoOk;dump;close", u"T1=0 T2=0 T3=0 T4=14 T5=15 E1=0 E2=0", u"14 15 30", u"1 2 3 5", 0},
-        {u"time 11:00;click allLater", u"T1=11 T2=12 T3=13 T4=14 T5=15 E1=21 E2=22", u"11 12 13 14 15 21 22 30", u"5", 5},
+        {u"time 11:00;click allLater", u"T1=11 T2=12 T3=13 T4=14 T5=15 E1=21 E2=22", u"11 12 13 14 15 21 22 30", u"5",
+         5},
         // A quick choice fills the later fields: an hour from now.
         {u"click later60;click allLater", u"T1=11 T2=12 T3=13 T4=14 T5=15 E1=21 E2=22", u"11 12 13 14 15 21 22 30",
          u"5", 5},
@@ -124,11 +127,12 @@ TEST_F(BellwickListTest, ActionsForAllRows)
         file.exec(u"UPDATE tTache SET Alarme = 10 + ID"_s);
         file.exec(u"UPDATE tEvent SET Alarme = 20 + ID"_s);
         file.exec(u"DELETE FROM tAlarme"_s);
-        for (const QString &row : {u"11|2024-05-01 09:30:00"_s, u"12|2024-04-30 08:00:00"_s, u"13|2024-05-01 10:00:00"_s,
-                                   u"14|2024-05-01 10:30:00"_s, u"15|2024-04-01 08:00:00"_s, u"21|2024-05-01 07:00:00"_s,
-                                   u"22|2024-05-01 09:45:00"_s, u"30|2024-04-01 08:00:00"_s})
+        for (const QString &row :
+             {u"11|2024-05-01 09:30:00"_s, u"12|2024-04-30 08:00:00"_s, u"13|2024-05-01 10:00:00"_s,
+              u"14|2024-05-01 10:30:00"_s, u"15|2024-04-01 08:00:00"_s, u"21|2024-05-01 07:00:00"_s,
+              u"22|2024-05-01 09:45:00"_s, u"30|2024-04-01 08:00:00"_s})
             file.exec(u"INSERT INTO tAlarme (ID, DateAlarme) VALUES (%1, '%2')"_s.arg(row.section(u'|', 0, 0),
-                                                                                   row.section(u'|', 1)));
+                                                                                      row.section(u'|', 1)));
 
         const BellwickResult result = run(QString::fromUtf16(c.script));
 
@@ -158,8 +162,8 @@ TEST_F(BellwickListTest, ALaterStartHandsItsAlarmsToTheOpenWindow)
     // The first window stays open until the second program has ended.
     const QTemporaryDir handshake;
     const QString secondEnded = handshake.filePath(u"second-ended"_s);
-    std::unique_ptr<QProcess> first = startBellwick(
-        {file.path(), alarmListMarker()}, u"until %1;dump;click allAlarmOk"_s.arg(secondEnded), startTime);
+    std::unique_ptr<QProcess> first = startBellwick({file.path(), alarmListMarker()},
+                                                    u"until %1;dump;click allAlarmOk"_s.arg(secondEnded), startTime);
     (void)QTest::qWaitFor([&] { return file.intValue(u"SELECT count(*) FROM tTache WHERE Alarme = 0"_s) >= 3; }, 20000);
     ASSERT_EQ(links(), u"T1=0 T2=0 T3=0 T4=14 T5=15 E1=0 E2=0"_s) << "the first window took the due alarms";
 

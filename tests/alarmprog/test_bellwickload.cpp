@@ -46,13 +46,15 @@ TEST(BellwickLoad, TenAlarmProgramsAcknowledgeWhileTheMainProgramChecks)
                       .arg(i, 2, 10, QChar(u'0')));
         file.exec(u"INSERT INTO tTache (ID, Numero, Tache, Description, Projet, Importance, Status, UpProjet, Alarme) "
                   "VALUES (%1, %1, 'Task %1', 'Text %1', 1, 2, 1, 1, %1)"_s.arg(i));
-        file.exec(u"INSERT INTO tEvent (ID, Event, Quand, Alarme) VALUES (%1, 'Event %1', '2024-05-0%2', 0)"_s.arg(i).arg(
-            i % 9 + 1));
+        file.exec(
+            u"INSERT INTO tEvent (ID, Event, Quand, Alarme) VALUES (%1, 'Event %1', '2024-05-0%2', 0)"_s.arg(i).arg(
+                i % 9 + 1));
     }
     // A done task whose alarm the main program's check takes off meanwhile.
     file.exec(u"INSERT INTO tAlarme (ID, DateAlarme) VALUES (11, '2024-05-01 09:00:00')"_s);
     file.exec(u"INSERT INTO tTache (ID, Tache, Projet, Status, UpProjet, Alarme) VALUES (11, 'Done', 1, 2, 1, 11)"_s);
-    const QString taskColumns = u"ID, Numero, Tache, Description, Projet, Importance, Qui, DateCreate, Quand, Status, UpProjet"_s;
+    const QString taskColumns =
+        u"ID, Numero, Tache, Description, Projet, Importance, Qui, DateCreate, Quand, Status, UpProjet"_s;
     const QString before = everythingBut(file, taskColumns);
 
     CClock::setNow(QDateTime(QDate(2024, 5, 1), QTime(10, 0)));
@@ -65,8 +67,8 @@ TEST(BellwickLoad, TenAlarmProgramsAcknowledgeWhileTheMainProgramChecks)
 
     std::vector<std::unique_ptr<QProcess>> programs;
     for (int i = 1; i <= instances; ++i)
-        programs.push_back(startBellwick({file.path(), QString::number(i)},
-                                         u"wait %1;click alarmOk"_s.arg(i % 4 * 40), u"2024-05-01T10:00:00"_s));
+        programs.push_back(startBellwick({file.path(), QString::number(i)}, u"wait %1;click alarmOk"_s.arg(i % 4 * 40),
+                                         u"2024-05-01T10:00:00"_s));
 
     int checks = 0;
     auto running = [&] {
@@ -76,8 +78,9 @@ TEST(BellwickLoad, TenAlarmProgramsAcknowledgeWhileTheMainProgramChecks)
     while (running()) {
         scheduler.CheckAlarms();
         std::unique_ptr<CGenRecordSet> list;
-        EXPECT_EQ(file.db.OpenRecordset(list, u"SELECT tTache.ID, tTache.Tache, tProjet.Nom FROM tTache INNER JOIN "
-                                              "tProjet ON tTache.Projet = tProjet.ID WHERE tTache.Status = 1"_s),
+        EXPECT_EQ(file.db.OpenRecordset(list,
+                                        u"SELECT tTache.ID, tTache.Tache, tProjet.Nom FROM tTache INNER JOIN "
+                                        "tProjet ON tTache.Projet = tProjet.ID WHERE tTache.Status = 1"_s),
                   1);
         ++checks;
         QThread::msleep(5);

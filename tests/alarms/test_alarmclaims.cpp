@@ -57,7 +57,8 @@ protected:
 
     void addTaskAlarm(int id, const QString &when)
     {
-        file.exec(u"INSERT INTO tAlarme (ID, DateAlarme, Periode, Parametre) VALUES (%1, '%2', 0, 0)"_s.arg(id).arg(when));
+        file.exec(
+            u"INSERT INTO tAlarme (ID, DateAlarme, Periode, Parametre) VALUES (%1, '%2', 0, 0)"_s.arg(id).arg(when));
         file.exec(u"INSERT INTO tTache (ID, Tache, Status, Alarme) VALUES (%1, 'Task %1', 1, %1)"_s.arg(id));
     }
 
@@ -66,11 +67,14 @@ protected:
     {
         file.exec(u"BEGIN"_s);
         for (int id = 1; id <= count; ++id) {
-            file.exec(u"INSERT INTO tAlarme (ID, DateAlarme, Periode, Parametre) VALUES (%1, '2024-05-01 09:00:00', 0, 0)"_s.arg(id));
+            file.exec(
+                u"INSERT INTO tAlarme (ID, DateAlarme, Periode, Parametre) VALUES (%1, '2024-05-01 09:00:00', 0, 0)"_s
+                    .arg(id));
             if (id % 2)
                 file.exec(u"INSERT INTO tTache (ID, Tache, Status, Alarme) VALUES (%1, 'T', 1, %1)"_s.arg(id));
             else
-                file.exec(u"INSERT INTO tEvent (ID, Event, Quand, Alarme) VALUES (%1, 'E', '2024-05-01', %1)"_s.arg(id));
+                file.exec(
+                    u"INSERT INTO tEvent (ID, Event, Quand, Alarme) VALUES (%1, 'E', '2024-05-01', %1)"_s.arg(id));
         }
         file.exec(u"COMMIT"_s);
     }
@@ -108,15 +112,21 @@ TEST_F(AlarmClaimsTest, EachDueAlarmIsStartedByOneProgram)
     const struct {
         const char *what;
         qint64 secondsLater;
-        QString sql;            // what happened to the alarms meanwhile
-        QStringList second;     // what the second program starts at its check
+        QString sql;        // what happened to the alarms meanwhile
+        QStringList second; // what the second program starts at its check
     } steps[] = {
         {"the first program's alarm windows are open", 30, {}, {}},
         {"just before the claims go stale", CAlarmClaims::staleSeconds - 31, {}, {}},
         {"the first program's windows never took them", 1, {}, {u"1"_s, u"2"_s}},
         {"the second program's claims are fresh", 5, {}, {}},
-        {"alarm 2 was moved later and is due again", 5, u"UPDATE tAlarme SET DateAlarme = '2024-05-01 10:01:00' WHERE ID = 2"_s, {u"2"_s}},
-        {"alarm 1 was taken, alarm 2's claim is stale", CAlarmClaims::staleSeconds, u"UPDATE tTache SET Alarme = 0 WHERE ID = 1"_s, {u"2"_s}},
+        {"alarm 2 was moved later and is due again",
+         5,
+         u"UPDATE tAlarme SET DateAlarme = '2024-05-01 10:01:00' WHERE ID = 2"_s,
+         {u"2"_s}},
+        {"alarm 1 was taken, alarm 2's claim is stale",
+         CAlarmClaims::staleSeconds,
+         u"UPDATE tTache SET Alarme = 0 WHERE ID = 1"_s,
+         {u"2"_s}},
     };
     for (const auto &step : steps) {
         SCOPED_TRACE(step.what);
@@ -173,8 +183,8 @@ TEST_F(AlarmClaimsTest, ThousandsOfDueAlarmsAreClaimedInOneCommit)
 
     EXPECT_EQ(commits[0], 1) << "one write transaction for every claim";
     EXPECT_EQ(commits[1], 0) << "the second program found them claimed without taking the write lock";
-    EXPECT_EQ(file.intValue(u"SELECT count(DISTINCT Alarme) FROM tAlarmClaim WHERE Claimant = '%1'"_s
-                                .arg(CAlarmClaims::defaultClaimant())),
+    EXPECT_EQ(file.intValue(u"SELECT count(DISTINCT Alarme) FROM tAlarmClaim WHERE Claimant = '%1'"_s.arg(
+                  CAlarmClaims::defaultClaimant())),
               count);
     EXPECT_EQ(file.intValue(u"SELECT count(*) FROM tAlarmClaim"_s), count);
     EXPECT_EQ(firstLauncher.takeIds(), QStringList{alarmListMarker()}) << "one window lists them all";
@@ -257,7 +267,9 @@ TEST(AlarmClaimsProcess, TwoProgramsOnOneFileStartEachAlarmOnce)
     file.exec(u"INSERT INTO tCollaborateur (ID, Nom, Initiales) VALUES (1, 'Jo', 'JO')"_s);
     file.exec(u"INSERT INTO tProjet (ID, Nom, UpProjet) VALUES (1, 'Home', 0)"_s);
     for (int id = 1; id <= due; ++id) {
-        file.exec(u"INSERT INTO tAlarme (ID, DateAlarme, Periode, Parametre) VALUES (%1, '2024-05-01 09:0%1:00', 0, 0)"_s.arg(id));
+        file.exec(
+            u"INSERT INTO tAlarme (ID, DateAlarme, Periode, Parametre) VALUES (%1, '2024-05-01 09:0%1:00', 0, 0)"_s.arg(
+                id));
         file.exec(u"INSERT INTO tTache (ID, Numero, Tache, Description, Projet, UpProjet, Importance, Qui, Status, "
                   "Alarme, DateCreate, Quand) VALUES (%1, %1, 'Task %1', 'Alarm number %1', 1, 1, 2, 1, 1, %1, "
                   "'2024-04-01', '2024-05-01')"_s.arg(id));

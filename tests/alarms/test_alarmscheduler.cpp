@@ -85,12 +85,15 @@ protected:
     }
     void addTask(int id, int status, int alarm)
     {
-        file.exec(u"INSERT INTO tTache (ID, Tache, Status, Alarme) VALUES (%1, 'Task %1', %2, %3)"_s.arg(id).arg(status).arg(alarm));
+        file.exec(
+            u"INSERT INTO tTache (ID, Tache, Status, Alarme) VALUES (%1, 'Task %1', %2, %3)"_s.arg(id).arg(status).arg(
+                alarm));
     }
     void addEvent(int id, const QString &day, int alarm)
     {
-        file.exec(u"INSERT INTO tEvent (ID, Event, Quand, Alarme) VALUES (%1, 'Event %1', %2, %3)"_s.arg(id).arg(
-            CGenDatabase::quote(day)).arg(alarm));
+        file.exec(u"INSERT INTO tEvent (ID, Event, Quand, Alarme) VALUES (%1, 'Event %1', %2, %3)"_s.arg(id)
+                      .arg(CGenDatabase::quote(day))
+                      .arg(alarm));
     }
 
     TestDataFile file;
@@ -103,7 +106,8 @@ TEST_F(AlarmSchedulerTest, SavesReadsAndDeletesAlarmRows)
     const QDateTime when(QDate(2024, 6, 2), QTime(8, 5, 9));
     const int id = scheduler.SaveAlarm(0, when, 3, 15);
     ASSERT_GT(id, 0);
-    EXPECT_EQ(file.value(u"SELECT DateAlarme || '|' || Periode || '|' || Parametre FROM tAlarme WHERE ID = %1"_s.arg(id)),
+    EXPECT_EQ(file.value(
+                  u"SELECT DateAlarme || '|' || Periode || '|' || Parametre FROM tAlarme WHERE ID = %1"_s.arg(id)),
               u"2024-06-02 08:05:09|3|15"_s);
     EXPECT_EQ(scheduler.SaveAlarm(0, when, 0, 0), id + 1) << "a new alarm returns its own identifier";
 
@@ -131,12 +135,8 @@ TEST_F(AlarmSchedulerTest, ReadsOnlyAlarmTimesOfEightCharactersOrMore)
         const char16_t *text;
         bool readable;
     } cases[] = {
-        {u"", false},
-        {u"1.5.2024", false},          // eight characters, but no form of a date
-        {u"01.05.2", false},
-        {u"01.05.24", true},
-        {u"2024-05-01", true},
-        {u"2024-05-01 10:30:00", true},
+        {u"", false},        {u"1.5.2024", false}, // eight characters, but no form of a date
+        {u"01.05.2", false}, {u"01.05.24", true},  {u"2024-05-01", true}, {u"2024-05-01 10:30:00", true},
         {u"soon", false},
     };
     int id = 1;
@@ -204,15 +204,15 @@ TEST_F(AlarmSchedulerTest, StartsEachDueAlarmWithACascadeOfPositions)
 
 TEST_F(AlarmSchedulerTest, StartsDueAlarmsOfOpenTasksAndOfEventsOnly)
 {
-    addAlarm(1, u"2024-05-01 09:00:00"_s);   // open task, due
-    addAlarm(2, u"2024-05-01 10:00:01"_s);   // open task, a second early
-    addAlarm(3, u"2024-04-30 09:00:00"_s);   // done task
-    addAlarm(4, u"2024-04-30 09:00:00"_s);   // task marked for removal
-    addAlarm(5, u"2024-04-30 09:00:00"_s);   // event of a past day
-    addAlarm(6, u"2024-05-01 08:00:00"_s);   // event of a later day
-    addAlarm(7, u""_s);                      // open task, no time
-    addAlarm(8, u"1.5.24"_s);                // open task, too short
-    addAlarm(9, u"2024-04-01 08:00:00"_s);   // belongs to nothing
+    addAlarm(1, u"2024-05-01 09:00:00"_s); // open task, due
+    addAlarm(2, u"2024-05-01 10:00:01"_s); // open task, a second early
+    addAlarm(3, u"2024-04-30 09:00:00"_s); // done task
+    addAlarm(4, u"2024-04-30 09:00:00"_s); // task marked for removal
+    addAlarm(5, u"2024-04-30 09:00:00"_s); // event of a past day
+    addAlarm(6, u"2024-05-01 08:00:00"_s); // event of a later day
+    addAlarm(7, u""_s);                    // open task, no time
+    addAlarm(8, u"1.5.24"_s);              // open task, too short
+    addAlarm(9, u"2024-04-01 08:00:00"_s); // belongs to nothing
     addTask(1, 1, 1);
     addTask(2, 1, 2);
     addTask(3, 2, 3);
@@ -406,7 +406,10 @@ TEST_F(AlarmSchedulerTest, AlarmsDueWhileManyWindowsAreOpenJoinTheList)
         {"the four windows opened long ago are still open", 600, {list}, 2, {list}},
         {"one window and the list were closed: five may be open", 5, {u"1"_s, list}, 2, {u"10"_s, u"11"_s}},
         {"five are open again", 5, {}, 1, {list}},
-        {"every window was closed", 5, {u"2"_s, u"3"_s, u"4"_s, u"10"_s, u"11"_s, list}, 3,
+        {"every window was closed",
+         5,
+         {u"2"_s, u"3"_s, u"4"_s, u"10"_s, u"11"_s, list},
+         3,
          {u"13"_s, u"14"_s, u"15"_s}},
     };
     for (const auto &step : steps) {
@@ -437,7 +440,7 @@ TEST_F(AlarmSchedulerTest, ReadsNothingWhileTheFileIsUnwrittenAndNoAlarmFallsDue
     scheduler.CheckAlarms();
     EXPECT_FALSE(log.take().filter(u"tAlarme"_s).isEmpty()) << "the first check reads the alarms";
     scheduler.CheckAlarms();
-    log.take();     // the finished task's alarm was unlinked: the file changed
+    log.take(); // the finished task's alarm was unlinked: the file changed
 
     const QStringList onlyStamp{u"PRAGMA data_version"_s};
     const struct {
@@ -449,12 +452,23 @@ TEST_F(AlarmSchedulerTest, ReadsNothingWhileTheFileIsUnwrittenAndNoAlarmFallsDue
     } cases[] = {
         {"nothing changed", {}, 5, false, {}},
         {"still before the alarm", {}, 5, false, {}},
-        {"another program wrote the file", [&] { EXPECT_TRUE(other.Execute(u"UPDATE tTache SET Tache = 'x' WHERE ID = 1"_s)); }, 0, true, {}},
+        {"another program wrote the file",
+         [&] { EXPECT_TRUE(other.Execute(u"UPDATE tTache SET Tache = 'x' WHERE ID = 1"_s)); },
+         0,
+         true,
+         {}},
         {"nothing changed since", {}, 5, false, {}},
         {"the alarm's moment came", {}, 5, true, {u"1"_s}},
         {"the claim of the alarm was written", {}, 5, true, {}},
         {"its program has a minute to take it", {}, 25, false, {}},
-        {"this connection added an alarm", [&] { addAlarm(3, u"2024-05-01 10:00:00"_s); addTask(3, 1, 3); }, 0, true, {u"3"_s}},
+        {"this connection added an alarm",
+         [&] {
+             addAlarm(3, u"2024-05-01 10:00:00"_s);
+             addTask(3, 1, 3);
+         },
+         0,
+         true,
+         {u"3"_s}},
         {"a dialog edits an alarm", [&] { appState().editedAlarmId = 3; }, 0, true, {}},
         {"the dialog closed", [&] { appState().editedAlarmId = 0; }, 0, true, {}},
         {"a minute after its start, not taken: due again", {}, 30, true, {u"1"_s}},

@@ -44,7 +44,7 @@ TEST(ProcessLauncher, ReportsTheSystemErrorOfAProgramThatCannotBeStarted)
         {dir.filePath(u"missing"_s), ENOENT},
         {notExecutable, EACCES},
         {garbage, ENOEXEC},
-        {u"sh"_s, ENOENT},   // never looked up on PATH
+        {u"sh"_s, ENOENT}, // never looked up on PATH
     };
     CProcessLauncher launcher;
     for (const auto &c : cases)
@@ -76,9 +76,10 @@ public:
     void set(const QByteArray &name, const QString &value)
     {
         if (std::none_of(m_saved.begin(), m_saved.end(), [&](const auto &saved) { return saved.first == name; }))
-            m_saved.emplace_back(name, qEnvironmentVariableIsSet(name.constData())
-                                           ? std::optional<QByteArray>(qgetenv(name.constData()))
-                                           : std::nullopt);
+            m_saved.emplace_back(name,
+                                 qEnvironmentVariableIsSet(name.constData())
+                                     ? std::optional<QByteArray>(qgetenv(name.constData()))
+                                     : std::nullopt);
         qputenv(name.constData(), value.toUtf8());
     }
 

@@ -13,25 +13,25 @@ using enum ListModeId;
 
 // The situations of the window, in the order of the columns of the matrix.
 const CommandState states[] = {
-    {false, Todo, 0, true},              // no file open (the list pane still names its last mode)
-    {true, Agenda, 0, false},            // agenda, 1 day
-    {true, Agenda, 1, false},            // agenda, 5 days
-    {true, Agenda, 2, false},            // agenda, 7 days
-    {true, Todo, 0, false},              // todo list, no project selected
-    {true, Todo, 0, true},               // todo list with a selected project
-    {true, Log, 0, false},               // log
-    {true, AllEvents, 0, false},         // all events
-    {true, Periodic, 0, false},          // periodic todos
-    {true, Periodic, 1, false},          // periodic events
-    {true, None, 0, false},              // a file is open but no list is shown yet
-    {true, Todo, 0, true, true, false},  // todo list with a selected project, a step to undo
-    {true, Todo, 0, true, false, true},  // todo list with a selected project, a step to redo
-    {false, Todo, 0, true, true, true},  // no file open, steps of the file closed
+    {false, Todo, 0, true},             // no file open (the list pane still names its last mode)
+    {true, Agenda, 0, false},           // agenda, 1 day
+    {true, Agenda, 1, false},           // agenda, 5 days
+    {true, Agenda, 2, false},           // agenda, 7 days
+    {true, Todo, 0, false},             // todo list, no project selected
+    {true, Todo, 0, true},              // todo list with a selected project
+    {true, Log, 0, false},              // log
+    {true, AllEvents, 0, false},        // all events
+    {true, Periodic, 0, false},         // periodic todos
+    {true, Periodic, 1, false},         // periodic events
+    {true, None, 0, false},             // a file is open but no list is shown yet
+    {true, Todo, 0, true, true, false}, // todo list with a selected project, a step to undo
+    {true, Todo, 0, true, false, true}, // todo list with a selected project, a step to redo
+    {false, Todo, 0, true, true, true}, // no file open, steps of the file closed
 };
 
 struct Row {
     int id;
-    const char *enabled;  // one digit per state above
+    const char *enabled; // one digit per state above
 };
 
 const Row matrix[] = {
@@ -96,8 +96,7 @@ TEST(CommandTable, EnablingMatrix)
         ASSERT_NE(command, nullptr) << row.id;
         for (size_t i = 0; i < std::size(states); ++i) {
             const bool expected = row.enabled[i] == '1';
-            EXPECT_EQ(isCommandEnabled(*command, states[i]), expected)
-                << "command " << row.id << " in state " << i;
+            EXPECT_EQ(isCommandEnabled(*command, states[i]), expected) << "command " << row.id << " in state " << i;
         }
     }
 }

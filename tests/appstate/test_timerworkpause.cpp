@@ -8,7 +8,7 @@ namespace {
 struct Case {
     bool timerWork;
     bool fileOpenBefore;
-    bool fileOpenAfter;  // what the command left
+    bool fileOpenAfter; // what the command left
     bool expected;
 };
 

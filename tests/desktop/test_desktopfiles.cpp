@@ -92,9 +92,9 @@ TEST_F(DesktopFiles, MetainfoIsValid)
     // The tool's verdict is read in its own words, which follow the locale.
     QProcessEnvironment untranslated = QProcessEnvironment::systemEnvironment();
     untranslated.insert(u"LC_ALL"_s, u"C.UTF-8"_s);
-    const ToolRun validated = runTool(
-        u"appstreamcli"_s, {u"validate"_s, u"--no-net"_s, share(u"metainfo/org.example.plenvo.metainfo.xml"_s)},
-        untranslated);
+    const ToolRun validated =
+        runTool(u"appstreamcli"_s, {u"validate"_s, u"--no-net"_s, share(u"metainfo/org.example.plenvo.metainfo.xml"_s)},
+                untranslated);
     EXPECT_EQ(validated.exitCode, 0) << validated.output.toStdString();
     EXPECT_TRUE(validated.output.contains(u"Validation was successful"_s)) << validated.output.toStdString();
 }
@@ -136,7 +136,8 @@ TEST_F(DesktopFiles, DataFilesAreKnownByNameAndHeader)
         QString path;
         QString type;
     };
-    for (const Case &c : {Case{dataFile, u"application/x-plenvo"_s}, Case{otherDatabase, u"application/vnd.sqlite3"_s}}) {
+    for (const Case &c :
+         {Case{dataFile, u"application/x-plenvo"_s}, Case{otherDatabase, u"application/vnd.sqlite3"_s}}) {
         SCOPED_TRACE(c.path.toStdString());
         const ToolRun info = runTool(u"gio"_s, {u"info"_s, u"-a"_s, u"standard::content-type"_s, c.path}, environment);
         EXPECT_TRUE(info.output.contains(u"standard::content-type: "_s + c.type + u'\n')) << info.output.toStdString();

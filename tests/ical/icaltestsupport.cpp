@@ -32,25 +32,30 @@ QStringList rows(TestDataFile &file, const QString &sql)
 QStringList mappedRows(TestDataFile &file)
 {
     QStringList all;
-    all += rows(file, u"SELECT 'task', t.Numero, t.Tache, t.Description, p.Nom, pp.Nom, t.Importance, u.Initiales, "
-                      "u.Nom, t.DateCreate, t.Quand, t.Status, up.Nom, a.DateAlarme, IFNULL(d.Temps, '') "
-                      "FROM tTache t JOIN tProjet p ON p.ID = t.Projet LEFT JOIN tProjet pp ON pp.ID = p.UpProjet "
-                      "JOIN tCollaborateur u ON u.ID = t.Qui JOIN tProjet up ON up.ID = t.UpProjet "
-                      "LEFT JOIN tAlarme a ON a.ID = t.Alarme AND t.Alarme <> 0 LEFT JOIN tTacheDue d ON "
-                      "d.Tache = t.ID"_s);
-    all += rows(file, u"SELECT 'log', l.Numero, l.Tache, l.Description, p.Nom, l.Importance, u.Initiales, "
-                      "l.DateCreate, l.Quand, l.Status, up.Nom FROM tLogTache l JOIN tProjet p ON p.ID = l.Projet "
-                      "JOIN tCollaborateur u ON u.ID = l.Qui JOIN tProjet up ON up.ID = l.UpProjet"_s);
-    all += rows(file, u"SELECT 'event', e.Event, e.Description, e.Importance, u.Initiales, e.Quand, e.Temps, "
-                      "a.DateAlarme, a.Periode, a.Parametre, IFNULL(n.Jour, ''), IFNULL(n.Temps, '') FROM tEvent e "
-                      "JOIN tCollaborateur u ON u.ID = e.Qui LEFT JOIN tAlarme a ON a.ID = e.Alarme AND e.Alarme <> 0 "
-                      "LEFT JOIN tEventEnd n ON n.Event = e.ID"_s);
-    all += rows(file, u"SELECT 'rule', r.Type, p.Nom, r.Prio, r.Tache, r.Description, u.Initiales, r.Alarme, "
-                      "r.Periodicite, r.Param1, r.Param2, r.Heure, r.JourAvantCopie, r.DateDerniereCopie "
-                      "FROM tPeriodique r LEFT JOIN tProjet p ON p.ID = r.ProjetID "
-                      "JOIN tCollaborateur u ON u.ID = r.Qui"_s);
-    all += rows(file, u"SELECT 'project', p.Nom, pp.Nom, p.MaxTaches FROM tProjet p "
-                      "LEFT JOIN tProjet pp ON pp.ID = p.UpProjet"_s);
+    all += rows(file,
+                u"SELECT 'task', t.Numero, t.Tache, t.Description, p.Nom, pp.Nom, t.Importance, u.Initiales, "
+                "u.Nom, t.DateCreate, t.Quand, t.Status, up.Nom, a.DateAlarme, IFNULL(d.Temps, '') "
+                "FROM tTache t JOIN tProjet p ON p.ID = t.Projet LEFT JOIN tProjet pp ON pp.ID = p.UpProjet "
+                "JOIN tCollaborateur u ON u.ID = t.Qui JOIN tProjet up ON up.ID = t.UpProjet "
+                "LEFT JOIN tAlarme a ON a.ID = t.Alarme AND t.Alarme <> 0 LEFT JOIN tTacheDue d ON "
+                "d.Tache = t.ID"_s);
+    all += rows(file,
+                u"SELECT 'log', l.Numero, l.Tache, l.Description, p.Nom, l.Importance, u.Initiales, "
+                "l.DateCreate, l.Quand, l.Status, up.Nom FROM tLogTache l JOIN tProjet p ON p.ID = l.Projet "
+                "JOIN tCollaborateur u ON u.ID = l.Qui JOIN tProjet up ON up.ID = l.UpProjet"_s);
+    all += rows(file,
+                u"SELECT 'event', e.Event, e.Description, e.Importance, u.Initiales, e.Quand, e.Temps, "
+                "a.DateAlarme, a.Periode, a.Parametre, IFNULL(n.Jour, ''), IFNULL(n.Temps, '') FROM tEvent e "
+                "JOIN tCollaborateur u ON u.ID = e.Qui LEFT JOIN tAlarme a ON a.ID = e.Alarme AND e.Alarme <> 0 "
+                "LEFT JOIN tEventEnd n ON n.Event = e.ID"_s);
+    all += rows(file,
+                u"SELECT 'rule', r.Type, p.Nom, r.Prio, r.Tache, r.Description, u.Initiales, r.Alarme, "
+                "r.Periodicite, r.Param1, r.Param2, r.Heure, r.JourAvantCopie, r.DateDerniereCopie "
+                "FROM tPeriodique r LEFT JOIN tProjet p ON p.ID = r.ProjetID "
+                "JOIN tCollaborateur u ON u.ID = r.Qui"_s);
+    all += rows(file,
+                u"SELECT 'project', p.Nom, pp.Nom, p.MaxTaches FROM tProjet p "
+                "LEFT JOIN tProjet pp ON pp.ID = p.UpProjet"_s);
     all += rows(file, u"SELECT 'user', Nom, Initiales FROM tCollaborateur"_s);
     return all;
 }
@@ -69,28 +74,62 @@ void fillEveryKind(TestDataFile &file)
               "(3, '2027-02-01 12:00:00', 0, 0)"_s);
     file.exec(u"INSERT INTO tTache (Numero, Tache, Description, Projet, Importance, Qui, DateCreate, Quand, Status, "
               "UpProjet, Alarme) VALUES "
-              "(5, "_s + quotedNasty + u", "_s + quotedNasty + u", 2, 1, 1, '2026-12-01 00:00:00', '2027-01-05', 1, 1, 1), "
-              "(6, 'Done one', '', 1, 2, 2, '2026-11-02 00:00:00', '2026-11-30', 2, 1, 0), "
-              "(7, 'Marked', 'x', 1, 3, 1, '2026-10-03 00:00:00', '', 3, 1, 0), "
-              "(2, 'Huge', '"_s + huge + u"', 3, 2, 1, '2026-12-18 00:00:00', '', 1, 3, 0)"_s);
+              "(5, "_s
+              + quotedNasty + u", "_s + quotedNasty
+              + u", 2, 1, 1, '2026-12-01 00:00:00', '2027-01-05', 1, 1, 1), "
+                "(6, 'Done one', '', 1, 2, 2, '2026-11-02 00:00:00', '2026-11-30', 2, 1, 0), "
+                "(7, 'Marked', 'x', 1, 3, 1, '2026-10-03 00:00:00', '', 3, 1, 0), "
+                "(2, 'Huge', '"_s
+              + huge + u"', 3, 2, 1, '2026-12-18 00:00:00', '', 1, 3, 0)"_s);
     file.exec(u"INSERT INTO tLogTache (Numero, Tache, Description, Projet, Importance, Qui, DateCreate, Quand, Status, "
-              "UpProjet) VALUES (1, "_s + quotedNasty + u", 'logged', 2, 1, 2, '2026-09-01 00:00:00', '2026-09-15', 2, 1)"_s);
+              "UpProjet) VALUES (1, "_s
+              + quotedNasty + u", 'logged', 2, 1, 2, '2026-09-01 00:00:00', '2026-09-15', 2, 1)"_s);
     file.exec(u"INSERT INTO tEvent (Event, Description, Importance, Qui, Quand, Alarme, Temps) VALUES "
-              "("_s + quotedNasty + u", "_s + quotedNasty + u", 1, 1, '2027-01-10', 2, '10:45'), "
-              "('All day', '', 2, 2, '2027-02-01', 3, ''), "
-              "('Plain', '"_s + huge + u"', 3, 1, '2026-07-14', 0, '23:59')"_s);
+              "("_s
+              + quotedNasty + u", "_s + quotedNasty
+              + u", 1, 1, '2027-01-10', 2, '10:45'), "
+                "('All day', '', 2, 2, '2027-02-01', 3, ''), "
+                "('Plain', '"_s
+              + huge + u"', 3, 1, '2026-07-14', 0, '23:59')"_s);
     // A meeting ending the same day, an all-day event of five days, a task
     // due at a time of day.
     file.exec(u"INSERT INTO tEventEnd (Event, Jour, Temps) VALUES (1, '2027-01-10', '12:15'), (2, '2027-02-05', '')"_s);
     file.exec(u"INSERT INTO tTacheDue (Tache, Temps) VALUES (1, '17:00')"_s);
-    addRule(file, {.project = 2, .priority = 1, .text = nasty, .description = nasty, .alarm = 1,
-                   .last = QDate(2026, 12, 18)});
-    addRule(file, {.kind = 1, .project = 0, .text = u"Weekly meeting"_s, .description = QString(), .user = 2, .alarm = 1,
-                   .periodicity = 1, .param1 = 2, .time = u"09:30"_s, .daysBefore = 6, .last = QDate(2026, 12, 14)});
-    addRule(file, {.project = 3, .priority = 3, .text = u"Rent"_s, .description = QString(), .periodicity = 2,
-                   .param1 = 28, .daysBefore = 3, .last = QDate(2026, 11, 28)});
-    addRule(file, {.kind = 1, .project = 0, .text = u"Birthday"_s, .description = u"cake"_s, .alarm = 1,
-                   .periodicity = 3, .param1 = 14, .param2 = 1, .daysBefore = 60, .last = QDate(2026, 2, 14)});
+    addRule(
+        file,
+        {.project = 2, .priority = 1, .text = nasty, .description = nasty, .alarm = 1, .last = QDate(2026, 12, 18)});
+    addRule(file,
+            {.kind = 1,
+             .project = 0,
+             .text = u"Weekly meeting"_s,
+             .description = QString(),
+             .user = 2,
+             .alarm = 1,
+             .periodicity = 1,
+             .param1 = 2,
+             .time = u"09:30"_s,
+             .daysBefore = 6,
+             .last = QDate(2026, 12, 14)});
+    addRule(file,
+            {.project = 3,
+             .priority = 3,
+             .text = u"Rent"_s,
+             .description = QString(),
+             .periodicity = 2,
+             .param1 = 28,
+             .daysBefore = 3,
+             .last = QDate(2026, 11, 28)});
+    addRule(file,
+            {.kind = 1,
+             .project = 0,
+             .text = u"Birthday"_s,
+             .description = u"cake"_s,
+             .alarm = 1,
+             .periodicity = 3,
+             .param1 = 14,
+             .param2 = 1,
+             .daysBefore = 60,
+             .last = QDate(2026, 2, 14)});
 }
 
 QByteArray exportAll(TestDataFile &file)
@@ -100,7 +139,8 @@ QByteArray exportAll(TestDataFile &file)
     if (CIcalComponentPtr zone = mapping.localTimeZone())
         icalcomponent_add_component(calendar.get(), zone.release());
     CTransaction transaction(file.db);
-    for (CIcalKind kind : {CIcalKind::Project, CIcalKind::Task, CIcalKind::LogTask, CIcalKind::Event, CIcalKind::Periodic}) {
+    for (CIcalKind kind :
+         {CIcalKind::Project, CIcalKind::Task, CIcalKind::LogTask, CIcalKind::Event, CIcalKind::Periodic}) {
         EXPECT_TRUE(mapping.forEachComponent(kind, nullptr, [&](CIcalComponentPtr component) {
             icalcomponent_add_component(calendar.get(), component.release());
             return true;

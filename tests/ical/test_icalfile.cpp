@@ -35,9 +35,7 @@ QString fixture(const char *name)
 /// A moment given in UTC, as the data file holds it in local time.
 QString local(const char *utc, const char *format = "yyyy-MM-dd HH:mm")
 {
-    return QDateTime::fromString(QLatin1StringView(utc), Qt::ISODate)
-        .toLocalTime()
-        .toString(QLatin1StringView(format));
+    return QDateTime::fromString(QLatin1StringView(utc), Qt::ISODate).toLocalTime().toString(QLatin1StringView(format));
 }
 
 QStringList column(TestDataFile &file, const QString &sql)
@@ -54,14 +52,17 @@ QStringList column(TestDataFile &file, const QString &sql)
 QStringList items(TestDataFile &file)
 {
     QStringList all;
-    all += column(file, u"SELECT 'task|' || t.Tache || '|' || t.Quand || '|' || t.Status || '|' || t.Importance || '|' "
-                        "|| p.Nom || '|' || ifnull(a.DateAlarme, '') FROM tTache t JOIN tProjet p ON p.ID = t.Projet "
-                        "LEFT JOIN tAlarme a ON a.ID = t.Alarme AND t.Alarme <> 0"_s);
-    all += column(file, u"SELECT 'event|' || e.Event || '|' || e.Quand || ' ' || e.Temps || '|' || e.Importance || '|' "
-                        "|| ifnull(a.DateAlarme || ' ' || a.Periode || ' ' || a.Parametre, '') FROM tEvent e "
-                        "LEFT JOIN tAlarme a ON a.ID = e.Alarme AND e.Alarme <> 0"_s);
-    all += column(file, u"SELECT 'rule|' || Type || '|' || Tache || '|' || Periodicite || ' ' || Param1 || ' ' || Param2 "
-                        "|| '|' || Heure || '|' || Alarme || '|' || DateDerniereCopie FROM tPeriodique"_s);
+    all += column(file,
+                  u"SELECT 'task|' || t.Tache || '|' || t.Quand || '|' || t.Status || '|' || t.Importance || '|' "
+                  "|| p.Nom || '|' || ifnull(a.DateAlarme, '') FROM tTache t JOIN tProjet p ON p.ID = t.Projet "
+                  "LEFT JOIN tAlarme a ON a.ID = t.Alarme AND t.Alarme <> 0"_s);
+    all += column(file,
+                  u"SELECT 'event|' || e.Event || '|' || e.Quand || ' ' || e.Temps || '|' || e.Importance || '|' "
+                  "|| ifnull(a.DateAlarme || ' ' || a.Periode || ' ' || a.Parametre, '') FROM tEvent e "
+                  "LEFT JOIN tAlarme a ON a.ID = e.Alarme AND e.Alarme <> 0"_s);
+    all += column(file,
+                  u"SELECT 'rule|' || Type || '|' || Tache || '|' || Periodicite || ' ' || Param1 || ' ' || Param2 "
+                  "|| '|' || Heure || '|' || Alarme || '|' || DateDerniereCopie FROM tPeriodique"_s);
     all.sort();
     return all;
 }
@@ -123,39 +124,45 @@ TEST_F(IcalFileTest, CalendarsOfOtherProgramsImport)
              u"rule|1|Our Blissful Anniversary|3 2 10||0|2026-12-17"_s,
              u"task|Submit Quebec Income Tax Return for 2006|2027-05-01|1|2|FAMILY|"_s,
              u"task|Submit Revised Internal Budget|%1|2|1|Imported|"_s.arg(local("2007-07-09T13:00:00Z", "yyyy-MM-dd")),
-         } + [] {
-             QStringList calls;
-             for (const char *day : {"2026-12-21", "2027-01-11", "2027-01-18", "2027-01-25", "2027-02-01",
-                                     "2027-02-08", "2027-02-15", "2027-02-22", "2027-03-01"})
-                 calls.append(u"event|Weekly call|%1|2|"_s.arg(local(QByteArray(QByteArray(day) + "T14:00:00Z").constData())));
-             return calls;
-         }(),
+         } +
+             [] {
+                 QStringList calls;
+                 for (const char *day : {"2026-12-21", "2027-01-11", "2027-01-18", "2027-01-25", "2027-02-01",
+                                         "2027-02-08", "2027-02-15", "2027-02-22", "2027-03-01"})
+                     calls.append(u"event|Weekly call|%1|2|"_s.arg(
+                         local(QByteArray(QByteArray(day) + "T14:00:00Z").constData())));
+                 return calls;
+             }(),
          // ORGANIZER, STATUS of an event, TRANSP x2, CLASS x2; on a task
          // CLASS and STATUS are read
          5},
-        {"thunderbird.ics", "1 event, 1 task",
+        {"thunderbird.ics",
+         "1 event, 1 task",
          {u"event|Zahnarzt mit einem sehr langen Titel, der \u00fcber die Zeilengrenze von f\u00fcnfundsiebzig "
           "Oktetten hinaus gefaltet wird|%1|2|%2 0 30"_s.arg(local("2027-01-14T07:30:00Z"),
-                                                              local("2027-01-14T07:00:00Z", "yyyy-MM-dd HH:mm:ss")),
+                                                             local("2027-01-14T07:00:00Z", "yyyy-MM-dd HH:mm:ss")),
           u"task|Steuererkl\u00e4rung|%1|1|3|Imported|%2"_s.arg(local("2027-01-31T22:59:00Z", "yyyy-MM-dd"),
                                                                 local("2027-01-30T22:59:00Z", "yyyy-MM-dd HH:mm:ss"))},
          2},
         {"google.ics", "1 event, 1 periodic event, 1 recurring item to import as occurrences",
          QStringList{u"event|Orphan changed occurrence|%1|2|"_s.arg(local("2027-03-01T08:30:00Z")),
                      u"rule|1|Valentine|3 14 1||0|2027-02-13"_s}
-             + [] {
-                   QStringList standUps;
-                   for (const char *day : {"2027-01-05", "2027-01-07", "2027-01-09", "2027-01-11", "2027-01-13"})
-                       standUps.append(
-                           u"event|Stand-up|%1|2|"_s.arg(local(QByteArray(QByteArray(day) + "T09:00:00Z").constData())));
-                   return standUps;
-               }(),
+             +
+             [] {
+                 QStringList standUps;
+                 for (const char *day : {"2027-01-05", "2027-01-07", "2027-01-09", "2027-01-11", "2027-01-13"})
+                     standUps.append(
+                         u"event|Stand-up|%1|2|"_s.arg(local(QByteArray(QByteArray(day) + "T09:00:00Z").constData())));
+                 return standUps;
+             }(),
          3},
-        {"outlook.ics", "1 event",
+        {"outlook.ics",
+         "1 event",
          {u"event|Review|%1|2|%2 0 15"_s.arg(local("2027-07-05T09:00:00Z"),
                                              local("2027-07-05T08:45:00Z", "yyyy-MM-dd HH:mm:ss"))},
          4},
-        {"apple.ics", "1 task, 1 periodic todo",
+        {"apple.ics",
+         "1 task, 1 periodic todo",
          {u"rule|0|Water plants|1 0 0||1|2026-12-20"_s, u"task|Buy milk||2|2|Imported|"_s},
          1},
     };
@@ -185,8 +192,9 @@ TEST_F(IcalFileTest, SummarySaysWhatTheFileHoldsAndWhatIsPresent)
 
     CIcalImport again(file.db);
     ASSERT_TRUE(again.load(fixture("rfc5545.ics")));
-    EXPECT_EQ(again.summary().text(), u"2 events, 2 tasks, 1 periodic event, 1 recurring item to import as "
-                                      "occurrences; 6 already present; 1 component skipped"_s);
+    EXPECT_EQ(again.summary().text(),
+              u"2 events, 2 tasks, 1 periodic event, 1 recurring item to import as "
+              "occurrences; 6 already present; 1 component skipped"_s);
     ASSERT_EQ(again.run(report), CIcalImport::Result::Imported);
     EXPECT_EQ(report.added, 0);
     EXPECT_EQ(everything(file), before);
@@ -215,30 +223,38 @@ TEST_F(IcalFileTest, BadFilesNameTheLineAndWriteNothing)
         {"truncated", head + good + "BEGIN:VTODO\r\nUID:b\r\nSUMMARY:cut he",
          "line 12: the file ends inside BEGIN:VTODO of line 10: is it cut short?"},
         {"truncated calendar", head + good, "line 9: the file ends inside BEGIN:VCALENDAR of line 1: is it cut short?"},
-        {"bad date", head + good + "BEGIN:VEVENT\r\nUID:c\r\nDTSTART:20261345T250000\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n",
+        {"bad date",
+         head + good + "BEGIN:VEVENT\r\nUID:c\r\nDTSTART:20261345T250000\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n",
          "line 12: DTSTART holds \"20261345T250000\", which is not a date or time"},
         {"dashed date", head + "BEGIN:VTODO\r\nUID:c\r\nDUE;VALUE=DATE:2026-12-01\r\nEND:VTODO\r\nEND:VCALENDAR\r\n",
          "line 6: DUE holds \"2026-12-01\", which is not a date or time"},
-        {"30 February", head + "BEGIN:VEVENT\r\nUID:c\r\nDTSTART;VALUE=DATE:20270230\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n",
+        {"30 February",
+         head + "BEGIN:VEVENT\r\nUID:c\r\nDTSTART;VALUE=DATE:20270230\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n",
          "line 6: DTSTART holds \"20270230\", which is not a date or time"},
-        {"bad trigger", head + "BEGIN:VEVENT\r\nUID:c\r\nDTSTART:20270201T100000\r\nBEGIN:VALARM\r\nTRIGGER:soon\r\n"
-                              "END:VALARM\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n",
+        {"bad trigger",
+         head
+             + "BEGIN:VEVENT\r\nUID:c\r\nDTSTART:20270201T100000\r\nBEGIN:VALARM\r\nTRIGGER:soon\r\n"
+               "END:VALARM\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n",
          "line 8: TRIGGER holds \"soon\", which is neither a time nor a duration"},
-        {"bad rule", head + "BEGIN:VEVENT\r\nUID:c\r\nDTSTART:20270201T100000\r\nRRULE:FREQ=SOMETIMES\r\n"
-                            "END:VEVENT\r\nEND:VCALENDAR\r\n",
+        {"bad rule",
+         head
+             + "BEGIN:VEVENT\r\nUID:c\r\nDTSTART:20270201T100000\r\nRRULE:FREQ=SOMETIMES\r\n"
+               "END:VEVENT\r\nEND:VCALENDAR\r\n",
          "line 7: Can't parse as RECUR value in RRULE property. Removing entire property: FREQ=SOMETIMES"},
         {"unbalanced END", head + "BEGIN:VEVENT\r\nUID:c\r\nEND:VTODO\r\nEND:VCALENDAR\r\n",
          "line 6: END:VTODO where BEGIN:VEVENT of line 4 is still open"},
         {"END without BEGIN", head + good + "END:VCALENDAR\r\nEND:VEVENT\r\n", "line 11: END:VEVENT without its BEGIN"},
         {"text after the calendar", head + good + "END:VCALENDAR\r\nSUMMARY:stray\r\n",
          "line 11: SUMMARY outside of a VCALENDAR"},
-        {"a NUL byte", head + "BEGIN:VTODO\r\nSUMMARY:one" + QByteArray(1, '\0') + "two\r\nEND:VTODO\r\n" + good
-                           + "END:VCALENDAR\r\n",
+        {"a NUL byte",
+         head + "BEGIN:VTODO\r\nSUMMARY:one" + QByteArray(1, '\0') + "two\r\nEND:VTODO\r\n" + good
+             + "END:VCALENDAR\r\n",
          "line 5: the line holds a NUL byte, which iCalendar text cannot hold"},
         {"a line that is no property", head + good + "just some words\r\nEND:VCALENDAR\r\n",
          "line 10: not an iCalendar line: \"just some words\""},
         {"deeply nested", nested, "line 11: components are nested more than 8 deep"},
-        {"huge line", head + "BEGIN:VTODO\r\nSUMMARY:" + QByteArray(17 << 20, 'x') + "\r\nEND:VTODO\r\nEND:VCALENDAR\r\n",
+        {"huge line",
+         head + "BEGIN:VTODO\r\nSUMMARY:" + QByteArray(17 << 20, 'x') + "\r\nEND:VTODO\r\nEND:VCALENDAR\r\n",
          "line 5: the line is longer than 16 MB"},
     };
     for (const auto &c : cases) {
@@ -266,7 +282,7 @@ TEST_F(IcalFileTest, AFileLargerThanTheLimitIsNotRead)
     const QString path = file.dir() + u"/huge.ics"_s;
     QFile out(path);
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    ASSERT_TRUE(out.resize(CIcalImport::largestFile + 1));     // sparse: no disk space used
+    ASSERT_TRUE(out.resize(CIcalImport::largestFile + 1)); // sparse: no disk space used
     out.close();
     CIcalImport importer(file.db);
     EXPECT_FALSE(importer.load(path));
@@ -368,8 +384,8 @@ TEST_F(IcalFileTest, ALargeCalendarIsReadInPartsAsAWhole)
     const struct {
         const char *name;
         QByteArray text;
-        QByteArray firstFault;   // the text of the line named
-        QByteArray value;        // and its RRULE
+        QByteArray firstFault; // the text of the line named
+        QByteArray value;      // and its RRULE
     } cases[] = {
         {"faults in two parts", calendar({{1700, never}, {3400, sometimes}}, {}, newYork()), never, "FREQ=NEVER"},
         {"a fault in the last part only", calendar({{3400, sometimes}}, newYork(), {}), sometimes, "FREQ=SOMETIMES"},
@@ -435,7 +451,8 @@ TEST_F(IcalFileTest, ExportWritesAFileLibicalAcceptsAndACancelWritesNothing)
         CIcalExport exporter(source.db);
         CIcalExport::Selection everythingAndLog;
         everythingAndLog.withLog = true;
-        ASSERT_EQ(exporter.write(path, everythingAndLog), CIcalExport::Result::Written) << exporter.errorText().toStdString();
+        ASSERT_EQ(exporter.write(path, everythingAndLog), CIcalExport::Result::Written)
+            << exporter.errorText().toStdString();
         EXPECT_EQ(exporter.written(), 12);
     }
     const QByteArray text = readAll(path);
@@ -524,9 +541,9 @@ TEST_F(IcalFileTest, ValidFilesImportAsTheyMeanAndSayWhatTheySkip)
     const struct {
         const char *name;
         QByteArray components;
-        QStringList rows;       // as items() gives them
+        QStringList rows; // as items() gives them
         int added;
-        QStringList notes;      // each in some note of the report
+        QStringList notes; // each in some note of the report
     } cases[] = {
         {"properties that do not map are skipped and named",
          "BEGIN:VTODO\r\nUID:t\r\nSUMMARY:Linked\r\nRELATED-TO;VALUE=UID:parent\r\nCLASS;VALUE=UID:x\r\n"
@@ -580,7 +597,8 @@ TEST_F(IcalFileTest, ValidFilesImportAsTheyMeanAndSayWhatTheySkip)
     file.exec(u"INSERT INTO tCollaborateur (Nom, Initiales) VALUES ('Me', 'me')"_s);
     for (int round = 0; round < 2; ++round) {
         CIcalImport importer(file.db);
-        ASSERT_TRUE(importer.loadText(head + "BEGIN:VTODO\r\nUID: spaced \r\nSUMMARY:x\r\nEND:VTODO\r\nEND:VCALENDAR\r\n"));
+        ASSERT_TRUE(
+            importer.loadText(head + "BEGIN:VTODO\r\nUID: spaced \r\nSUMMARY:x\r\nEND:VTODO\r\nEND:VCALENDAR\r\n"));
         CIcalApplyReport report;
         importer.run(report);
         EXPECT_EQ(report.added, round == 0 ? 1 : 0);

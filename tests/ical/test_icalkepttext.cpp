@@ -33,8 +33,9 @@ QByteArray wrap(const QByteArray &components)
 /// The export of everything but the VTODOs of the projects the items lie in.
 QByteArray exportText(TestDataFile &file)
 {
-    static const QRegularExpression project(u"BEGIN:VTODO\r\n(?:(?!END:VTODO).)*X-PLENVO-KIND:PROJECT\r\n.*?END:VTODO\r\n"_s,
-                                            QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression
+        project(u"BEGIN:VTODO\r\n(?:(?!END:VTODO).)*X-PLENVO-KIND:PROJECT\r\n.*?END:VTODO\r\n"_s,
+                QRegularExpression::DotMatchesEverythingOption);
     return QString::fromUtf8(exportIcalText(file)).remove(project).toUtf8();
 }
 
@@ -50,31 +51,30 @@ QString local(const char *utc)
     return QDateTime::fromString(QLatin1StringView(utc), Qt::ISODate).toLocalTime().toString(u"yyyy-MM-dd HH:mm"_s);
 }
 
-const QByteArray otherTodo =
-    "BEGIN:VTODO\r\n"
-    "UID:todo-of-another-program\r\n"
-    "DTSTAMP:20261201T080000Z\r\n"
-    "CREATED:20261201T080000Z\r\n"
-    "SUMMARY;LANGUAGE=en:Renew the passport\r\n"
-    "DTSTART;TZID=Europe/Berlin:20270110T090000\r\n"
-    "DUE;TZID=Europe/Berlin:20270115T170000\r\n"
-    "LOCATION:Town hall\\, room 2\r\n"
-    "URL:https://example.org/passport\r\n"
-    "PERCENT-COMPLETE:40\r\n"
-    "CATEGORIES:Errands,Papers\r\n"
-    "X-OTHER-FLAG;X-WHY=because:yes\r\n"
-    "STATUS:NEEDS-ACTION\r\n"
-    "BEGIN:VALARM\r\n"
-    "ACTION:DISPLAY\r\n"
-    "DESCRIPTION:Soon\r\n"
-    "TRIGGER;RELATED=END:-PT1H\r\n"
-    "END:VALARM\r\n"
-    "BEGIN:VALARM\r\n"
-    "ACTION:AUDIO\r\n"
-    "TRIGGER;RELATED=END:-P1D\r\n"
-    "X-OTHER-SOUND:bell\r\n"
-    "END:VALARM\r\n"
-    "END:VTODO\r\n";
+const QByteArray otherTodo = "BEGIN:VTODO\r\n"
+                             "UID:todo-of-another-program\r\n"
+                             "DTSTAMP:20261201T080000Z\r\n"
+                             "CREATED:20261201T080000Z\r\n"
+                             "SUMMARY;LANGUAGE=en:Renew the passport\r\n"
+                             "DTSTART;TZID=Europe/Berlin:20270110T090000\r\n"
+                             "DUE;TZID=Europe/Berlin:20270115T170000\r\n"
+                             "LOCATION:Town hall\\, room 2\r\n"
+                             "URL:https://example.org/passport\r\n"
+                             "PERCENT-COMPLETE:40\r\n"
+                             "CATEGORIES:Errands,Papers\r\n"
+                             "X-OTHER-FLAG;X-WHY=because:yes\r\n"
+                             "STATUS:NEEDS-ACTION\r\n"
+                             "BEGIN:VALARM\r\n"
+                             "ACTION:DISPLAY\r\n"
+                             "DESCRIPTION:Soon\r\n"
+                             "TRIGGER;RELATED=END:-PT1H\r\n"
+                             "END:VALARM\r\n"
+                             "BEGIN:VALARM\r\n"
+                             "ACTION:AUDIO\r\n"
+                             "TRIGGER;RELATED=END:-P1D\r\n"
+                             "X-OTHER-SOUND:bell\r\n"
+                             "END:VALARM\r\n"
+                             "END:VTODO\r\n";
 
 } // namespace
 
@@ -107,24 +107,24 @@ TEST_F(IcalKeptTextTest, ATaskOfAnotherProgramMarkedDoneKeepsEverythingElse)
 
 TEST_F(IcalKeptTextTest, AnEventWhoseDescriptionChangesKeepsItsEndPlaceAndAttendees)
 {
-    const QByteArray event =
-        "BEGIN:VEVENT\r\n"
-        "UID:meeting@other\r\n"
-        "DTSTAMP:20261201T080000Z\r\n"
-        "SEQUENCE:3\r\n"
-        "DTSTART:20270114T090000Z\r\n"
-        "DTEND:20270114T103000Z\r\n"
-        "SUMMARY:Planning\r\n"
-        "DESCRIPTION:First draft\r\n"
-        "LOCATION:Room 4\r\n"
-        "ATTENDEE;CN=Bo Berg;PARTSTAT=ACCEPTED:mailto:bo@example.org\r\n"
-        "ORGANIZER;CN=Al:mailto:al@example.org\r\n"
-        "END:VEVENT\r\n";
+    const QByteArray event = "BEGIN:VEVENT\r\n"
+                             "UID:meeting@other\r\n"
+                             "DTSTAMP:20261201T080000Z\r\n"
+                             "SEQUENCE:3\r\n"
+                             "DTSTART:20270114T090000Z\r\n"
+                             "DTEND:20270114T103000Z\r\n"
+                             "SUMMARY:Planning\r\n"
+                             "DESCRIPTION:First draft\r\n"
+                             "LOCATION:Room 4\r\n"
+                             "ATTENDEE;CN=Bo Berg;PARTSTAT=ACCEPTED:mailto:bo@example.org\r\n"
+                             "ORGANIZER;CN=Al:mailto:al@example.org\r\n"
+                             "END:VEVENT\r\n";
     TestDataFile file;
     importIcalText(file, wrap(event));
     file.exec(u"UPDATE tEvent SET Description = 'Second draft'"_s);
     const QList<QByteArray> written = componentLines(exportText(file), "VEVENT");
-    EXPECT_TRUE(keepsLines(componentLines(asLibicalWrites(wrap(event)), "VEVENT"), written, {"DTSTAMP", "DESCRIPTION", "SEQUENCE"}));
+    EXPECT_TRUE(keepsLines(componentLines(asLibicalWrites(wrap(event)), "VEVENT"), written,
+                           {"DTSTAMP", "DESCRIPTION", "SEQUENCE"}));
     EXPECT_TRUE(written.contains("DESCRIPTION:Second draft"));
     EXPECT_TRUE(written.contains("SEQUENCE:4")) << "a change counts up the sequence";
 
@@ -142,16 +142,16 @@ TEST_F(IcalKeptTextTest, ATimeZoneRewrittenWithoutItsMinutesDoesNotMoveTheTime)
 {
     // Some servers write the VTIMEZONE of a zone of the zone database anew,
     // and lose the minutes of its offset: the zone's own rules hold.
-    const QByteArray text = wrap(
-        "BEGIN:VTIMEZONE\r\nTZID:Asia/Kolkata\r\nBEGIN:STANDARD\r\nDTSTART:20000101T000000\r\n"
-        "RRULE:FREQ=YEARLY;BYMONTH=1\r\nTZNAME:IST\r\nTZOFFSETFROM:+0500\r\nTZOFFSETTO:+0500\r\nEND:STANDARD\r\n"
-        "END:VTIMEZONE\r\n"
-        "BEGIN:VEVENT\r\nUID:kolkata\r\nDTSTAMP:20261218T100000Z\r\nDTSTART;TZID=Asia/Kolkata:20270120T091500\r\n"
-        "SUMMARY:Standup\r\nEND:VEVENT\r\n"
-        "BEGIN:VTIMEZONE\r\nTZID:Newfoundland\r\nBEGIN:STANDARD\r\nDTSTART:20000101T000000\r\n"
-        "TZOFFSETFROM:-0330\r\nTZOFFSETTO:-0330\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n"
-        "BEGIN:VEVENT\r\nUID:own-zone\r\nDTSTAMP:20261218T100000Z\r\nDTSTART;TZID=Newfoundland:20270120T091500\r\n"
-        "SUMMARY:Call\r\nEND:VEVENT\r\n");
+    const QByteArray text =
+        wrap("BEGIN:VTIMEZONE\r\nTZID:Asia/Kolkata\r\nBEGIN:STANDARD\r\nDTSTART:20000101T000000\r\n"
+             "RRULE:FREQ=YEARLY;BYMONTH=1\r\nTZNAME:IST\r\nTZOFFSETFROM:+0500\r\nTZOFFSETTO:+0500\r\nEND:STANDARD\r\n"
+             "END:VTIMEZONE\r\n"
+             "BEGIN:VEVENT\r\nUID:kolkata\r\nDTSTAMP:20261218T100000Z\r\nDTSTART;TZID=Asia/Kolkata:20270120T091500\r\n"
+             "SUMMARY:Standup\r\nEND:VEVENT\r\n"
+             "BEGIN:VTIMEZONE\r\nTZID:Newfoundland\r\nBEGIN:STANDARD\r\nDTSTART:20000101T000000\r\n"
+             "TZOFFSETFROM:-0330\r\nTZOFFSETTO:-0330\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n"
+             "BEGIN:VEVENT\r\nUID:own-zone\r\nDTSTAMP:20261218T100000Z\r\nDTSTART;TZID=Newfoundland:20270120T091500\r\n"
+             "SUMMARY:Call\r\nEND:VEVENT\r\n");
     TestDataFile file;
     applyText(file, text);
     EXPECT_EQ(file.value(u"SELECT Quand || ' ' || Temps FROM tEvent WHERE Event = 'Standup'"_s),
@@ -280,15 +280,14 @@ TEST_F(IcalKeptTextTest, ShapesOfOtherProgramsImportExportAndImportAgainUnchange
 
 TEST_F(IcalKeptTextTest, AnOccurrenceChangedHereGoesOutAsAnOverrideOfItsSeries)
 {
-    const QByteArray series =
-        "BEGIN:VEVENT\r\nUID:weekly@other\r\nDTSTAMP:20261201T080000Z\r\nSUMMARY:Choir\r\n"
-        "DTSTART:20270105T180000Z\r\nRRULE:FREQ=WEEKLY;COUNT=4\r\nX-OTHER:kept\r\nEND:VEVENT\r\n";
+    const QByteArray series = "BEGIN:VEVENT\r\nUID:weekly@other\r\nDTSTAMP:20261201T080000Z\r\nSUMMARY:Choir\r\n"
+                              "DTSTART:20270105T180000Z\r\nRRULE:FREQ=WEEKLY;COUNT=4\r\nX-OTHER:kept\r\nEND:VEVENT\r\n";
     TestDataFile file;
     importIcalText(file, wrap(series));
     ASSERT_EQ(file.intValue(u"SELECT COUNT(*) FROM tEvent"_s), 4);
     const QString second = local("2027-01-12T18:00:00Z");
-    file.exec(u"UPDATE tEvent SET Event = 'Choir (church)', Temps = '%1' WHERE Quand = '%2'"_s.arg(
-        local("2027-01-12T19:00:00Z").mid(11), second.left(10)));
+    file.exec(u"UPDATE tEvent SET Event = 'Choir (church)', Temps = '%1' WHERE Quand = '%2'"_s
+                  .arg(local("2027-01-12T19:00:00Z").mid(11), second.left(10)));
     const QByteArray exported = exportText(file);
     EXPECT_EQ(exported.count("BEGIN:VEVENT"), 2) << exported.constData();
     EXPECT_TRUE(keepsLines(componentLines(wrap(series), "VEVENT"), componentLines(exported, "VEVENT"), {"DTSTAMP"}));

@@ -68,7 +68,8 @@ TEST_F(IcalMappingTest, UidsStayTheSameFromOneExportToTheNext)
     TestDataFile source;
     fillEveryKind(source);
     exportAll(source);
-    const QString first = source.value(u"SELECT group_concat(Kind || ':' || ItemID || '=' || UID, ',') FROM tIcalUid"_s);
+    const QString first =
+        source.value(u"SELECT group_concat(Kind || ':' || ItemID || '=' || UID, ',') FROM tIcalUid"_s);
     exportAll(source);
     EXPECT_EQ(source.value(u"SELECT group_concat(Kind || ':' || ItemID || '=' || UID, ',') FROM tIcalUid"_s), first);
     // The twelve items and the three projects they lie in.
@@ -87,7 +88,7 @@ TEST_F(IcalMappingTest, ImportingAgainUpdatesInsteadOfAddingCopies)
 
     const CIcalApplyReport again = applyText(target, text);
     EXPECT_EQ(again.added, 0);
-    EXPECT_EQ(again.updated, 12 + 3);   // the items and their projects
+    EXPECT_EQ(again.updated, 12 + 3); // the items and their projects
     EXPECT_EQ(mappedRows(target).join(u'\n'), mappedRows(source).join(u'\n'));
 }
 
@@ -151,10 +152,18 @@ TEST_F(IcalMappingTest, RulesRecurOnTheDaysThePeriodicCopyMakes)
 {
     TestDataFile source;
     fillEveryKind(source);
-    addRule(source, {.kind = 1, .project = 0, .text = u"Leap"_s, .description = QString(), .periodicity = 3,
-                     .param1 = 29, .param2 = 1, .last = QDate(2027, 3, 1)});
-    addRule(source, {.text = u"Sunday"_s, .description = QString(), .periodicity = 1, .param1 = 6,
-                     .last = QDate(2026, 12, 20)});
+    addRule(source,
+            {.kind = 1,
+             .project = 0,
+             .text = u"Leap"_s,
+             .description = QString(),
+             .periodicity = 3,
+             .param1 = 29,
+             .param2 = 1,
+             .last = QDate(2027, 3, 1)});
+    addRule(
+        source,
+        {.text = u"Sunday"_s, .description = QString(), .periodicity = 1, .param1 = 6, .last = QDate(2026, 12, 20)});
     CIcalMapping mapping(source.db);
     for (int kind : {0, 1}) {
         for (CPeriodicRecord rule : loadRules(source, kind)) {
@@ -163,13 +172,14 @@ TEST_F(IcalMappingTest, RulesRecurOnTheDaysThePeriodicCopyMakes)
             ASSERT_TRUE(component);
             icalproperty *rrule = icalcomponent_get_first_property(component.get(), ICAL_RRULE_PROPERTY);
             ASSERT_TRUE(rrule);
-            icalrecur_iterator *it = icalrecur_iterator_new(icalproperty_get_rrule(rrule),
-                                                             icalcomponent_get_dtstart(component.get()));
+            icalrecur_iterator *it =
+                icalrecur_iterator_new(icalproperty_get_rrule(rrule), icalcomponent_get_dtstart(component.get()));
             for (int n = 0; n < 30; ++n) {
                 QDateTime due;
                 rule.NextOccurrence(QDate(2100, 1, 1), due);
                 const icaltimetype next = icalrecur_iterator_next(it);
-                ASSERT_EQ(QDate(next.year, next.month, next.day).toString(Qt::ISODate), due.date().toString(Qt::ISODate))
+                ASSERT_EQ(QDate(next.year, next.month, next.day).toString(Qt::ISODate),
+                          due.date().toString(Qt::ISODate))
                     << "occurrence " << n;
                 rule.lastCopyDate = due;
             }
@@ -187,8 +197,9 @@ TEST_F(IcalMappingTest, PriorityMapsByRanges)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.ical);
         TestDataFile file;
-        applyText(file, wrap("BEGIN:VTODO\r\nUID:p\r\nDTSTAMP:20261218T100000Z\r\nSUMMARY:x\r\nPRIORITY:"
-                             + QByteArray::number(c.ical) + "\r\nEND:VTODO\r\n"));
+        applyText(file,
+                  wrap("BEGIN:VTODO\r\nUID:p\r\nDTSTAMP:20261218T100000Z\r\nSUMMARY:x\r\nPRIORITY:"
+                       + QByteArray::number(c.ical) + "\r\nEND:VTODO\r\n"));
         EXPECT_EQ(file.intValue(u"SELECT Importance FROM tTache"_s), c.plenvo);
     }
 }
@@ -196,24 +207,26 @@ TEST_F(IcalMappingTest, PriorityMapsByRanges)
 TEST_F(IcalMappingTest, TimesInOtherZonesUtcAndFloatingBecomeLocal)
 {
     TestDataFile file;
-    const CIcalApplyReport report = applyText(file, wrap(
-        "BEGIN:VTIMEZONE\r\nTZID:Eastern\r\nBEGIN:STANDARD\r\nDTSTART:19701101T020000\r\n"
-        "RRULE:FREQ=YEARLY;BYMONTH=11;BYDAY=1SU\r\nTZOFFSETFROM:-0400\r\nTZOFFSETTO:-0500\r\nEND:STANDARD\r\n"
-        "BEGIN:DAYLIGHT\r\nDTSTART:19700308T020000\r\nRRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=2SU\r\n"
-        "TZOFFSETFROM:-0500\r\nTZOFFSETTO:-0400\r\nEND:DAYLIGHT\r\nEND:VTIMEZONE\r\n"
-        "BEGIN:VEVENT\r\nUID:ny\r\nDTSTAMP:20261218T100000Z\r\nDTSTART;TZID=Eastern:20270110T090000\r\n"
-        "SUMMARY:New York\r\nEND:VEVENT\r\n"
-        "BEGIN:VEVENT\r\nUID:utc\r\nDTSTAMP:20261218T100000Z\r\nDTSTART:20270710T230000Z\r\n"
-        "SUMMARY:UTC\r\nEND:VEVENT\r\n"
-        "BEGIN:VEVENT\r\nUID:float\r\nDTSTAMP:20261218T100000Z\r\nDTSTART:20270110T090000\r\n"
-        "SUMMARY:Floating\r\nEND:VEVENT\r\n"
-        "BEGIN:VEVENT\r\nUID:lib\r\nDTSTAMP:20261218T100000Z\r\nDTSTART;TZID=Asia/Tokyo:20270110T090000\r\n"
-        "SUMMARY:Tokyo\r\nEND:VEVENT\r\n"
-        "BEGIN:VEVENT\r\nUID:unknown\r\nDTSTAMP:20261218T100000Z\r\nDTSTART;TZID=Nowhere:20270110T090000\r\n"
-        "SUMMARY:Unknown\r\nEND:VEVENT\r\n"));
+    const CIcalApplyReport report = applyText(
+        file,
+        wrap("BEGIN:VTIMEZONE\r\nTZID:Eastern\r\nBEGIN:STANDARD\r\nDTSTART:19701101T020000\r\n"
+             "RRULE:FREQ=YEARLY;BYMONTH=11;BYDAY=1SU\r\nTZOFFSETFROM:-0400\r\nTZOFFSETTO:-0500\r\nEND:STANDARD\r\n"
+             "BEGIN:DAYLIGHT\r\nDTSTART:19700308T020000\r\nRRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=2SU\r\n"
+             "TZOFFSETFROM:-0500\r\nTZOFFSETTO:-0400\r\nEND:DAYLIGHT\r\nEND:VTIMEZONE\r\n"
+             "BEGIN:VEVENT\r\nUID:ny\r\nDTSTAMP:20261218T100000Z\r\nDTSTART;TZID=Eastern:20270110T090000\r\n"
+             "SUMMARY:New York\r\nEND:VEVENT\r\n"
+             "BEGIN:VEVENT\r\nUID:utc\r\nDTSTAMP:20261218T100000Z\r\nDTSTART:20270710T230000Z\r\n"
+             "SUMMARY:UTC\r\nEND:VEVENT\r\n"
+             "BEGIN:VEVENT\r\nUID:float\r\nDTSTAMP:20261218T100000Z\r\nDTSTART:20270110T090000\r\n"
+             "SUMMARY:Floating\r\nEND:VEVENT\r\n"
+             "BEGIN:VEVENT\r\nUID:lib\r\nDTSTAMP:20261218T100000Z\r\nDTSTART;TZID=Asia/Tokyo:20270110T090000\r\n"
+             "SUMMARY:Tokyo\r\nEND:VEVENT\r\n"
+             "BEGIN:VEVENT\r\nUID:unknown\r\nDTSTAMP:20261218T100000Z\r\nDTSTART;TZID=Nowhere:20270110T090000\r\n"
+             "SUMMARY:Unknown\r\nEND:VEVENT\r\n"));
     EXPECT_EQ(report.events, 5);
     const auto at = [&](const char *summary) {
-        return file.value(u"SELECT Quand || ' ' || Temps FROM tEvent WHERE Event = '%1'"_s.arg(QLatin1StringView(summary)));
+        return file.value(
+            u"SELECT Quand || ' ' || Temps FROM tEvent WHERE Event = '%1'"_s.arg(QLatin1StringView(summary)));
     };
     // The suite may run in any zone: the expected values are the UTC
     // moments in local time.
@@ -231,17 +244,18 @@ TEST_F(IcalMappingTest, TimesInOtherZonesUtcAndFloatingBecomeLocal)
 TEST_F(IcalMappingTest, RulesWithoutAFormOfTheirOwnBecomeOccurrencesWithinTheWindow)
 {
     TestDataFile file;
-    const CIcalApplyReport report = applyText(file, wrap(
-        "BEGIN:VEVENT\r\nUID:every-2-weeks\r\nDTSTAMP:20261218T100000Z\r\nDTSTART:20261201T140000\r\n"
-        "RRULE:FREQ=WEEKLY;INTERVAL=2;UNTIL=20270201T000000Z\r\nEXDATE:20261229T140000\r\n"
-        "SUMMARY:Fortnightly\r\nBEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:x\r\nTRIGGER:-PT15M\r\n"
-        "END:VALARM\r\nEND:VEVENT\r\n"
-        "BEGIN:VEVENT\r\nUID:every-2-weeks\r\nRECURRENCE-ID:20270112T140000\r\nDTSTAMP:20261218T100000Z\r\n"
-        "DTSTART:20270113T160000\r\nSUMMARY:Fortnightly, moved\r\nEND:VEVENT\r\n"
-        "BEGIN:VTODO\r\nUID:three\r\nDTSTAMP:20261218T100000Z\r\nDTSTART;VALUE=DATE:20261220\r\n"
-        "DUE;VALUE=DATE:20261221\r\nRRULE:FREQ=DAILY;COUNT=3\r\nSUMMARY:Three times\r\nEND:VTODO\r\n"
-        "BEGIN:VEVENT\r\nUID:weekly\r\nDTSTAMP:20261218T100000Z\r\nDTSTART:20261221T090000\r\n"
-        "RRULE:FREQ=WEEKLY\r\nSUMMARY:Plain weekly\r\nEND:VEVENT\r\n"));
+    const CIcalApplyReport report = applyText(
+        file,
+        wrap("BEGIN:VEVENT\r\nUID:every-2-weeks\r\nDTSTAMP:20261218T100000Z\r\nDTSTART:20261201T140000\r\n"
+             "RRULE:FREQ=WEEKLY;INTERVAL=2;UNTIL=20270201T000000Z\r\nEXDATE:20261229T140000\r\n"
+             "SUMMARY:Fortnightly\r\nBEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:x\r\nTRIGGER:-PT15M\r\n"
+             "END:VALARM\r\nEND:VEVENT\r\n"
+             "BEGIN:VEVENT\r\nUID:every-2-weeks\r\nRECURRENCE-ID:20270112T140000\r\nDTSTAMP:20261218T100000Z\r\n"
+             "DTSTART:20270113T160000\r\nSUMMARY:Fortnightly, moved\r\nEND:VEVENT\r\n"
+             "BEGIN:VTODO\r\nUID:three\r\nDTSTAMP:20261218T100000Z\r\nDTSTART;VALUE=DATE:20261220\r\n"
+             "DUE;VALUE=DATE:20261221\r\nRRULE:FREQ=DAILY;COUNT=3\r\nSUMMARY:Three times\r\nEND:VTODO\r\n"
+             "BEGIN:VEVENT\r\nUID:weekly\r\nDTSTAMP:20261218T100000Z\r\nDTSTART:20261221T090000\r\n"
+             "RRULE:FREQ=WEEKLY\r\nSUMMARY:Plain weekly\r\nEND:VEVENT\r\n"));
     // 1 Dec (past), 15 Dec (past), 29 Dec (excluded), 12 Jan (moved), 26 Jan
     EXPECT_EQ(file.value(u"SELECT group_concat(Quand || ' ' || Temps || ' ' || Event, ',') FROM "
                          "(SELECT * FROM tEvent ORDER BY Quand)"_s),
@@ -256,17 +270,17 @@ TEST_F(IcalMappingTest, RulesWithoutAFormOfTheirOwnBecomeOccurrencesWithinTheWin
     EXPECT_EQ(report.periodicEvents, 1);
     EXPECT_EQ(file.value(u"SELECT Periodicite || ' ' || Param1 || ' ' || Heure || ' ' || DateDerniereCopie "
                          "FROM tPeriodique"_s),
-                         u"1 0 09:00 2026-12-20"_s);
-
+              u"1 0 09:00 2026-12-20"_s);
 }
 
 TEST_F(IcalMappingTest, UnknownComponentsAndPropertiesAreSkippedAndCounted)
 {
     TestDataFile file;
-    const CIcalApplyReport report = applyText(file, wrap(
-        "BEGIN:VJOURNAL\r\nUID:j\r\nDTSTAMP:20261218T100000Z\r\nSUMMARY:journal\r\nEND:VJOURNAL\r\n"
-        "BEGIN:VTODO\r\nUID:t\r\nDTSTAMP:20261218T100000Z\r\nSUMMARY:task\r\nLOCATION:desk\r\n"
-        "X-MOZ-GENERATION:3\r\nURL:http://example.org/\r\nEND:VTODO\r\n"));
+    const CIcalApplyReport report =
+        applyText(file,
+                  wrap("BEGIN:VJOURNAL\r\nUID:j\r\nDTSTAMP:20261218T100000Z\r\nSUMMARY:journal\r\nEND:VJOURNAL\r\n"
+                       "BEGIN:VTODO\r\nUID:t\r\nDTSTAMP:20261218T100000Z\r\nSUMMARY:task\r\nLOCATION:desk\r\n"
+                       "X-MOZ-GENERATION:3\r\nURL:http://example.org/\r\nEND:VTODO\r\n"));
     EXPECT_EQ(report.tasks, 1);
     EXPECT_EQ(report.skippedComponents, 1);
     EXPECT_EQ(report.skippedProperties, 3);
@@ -275,9 +289,10 @@ TEST_F(IcalMappingTest, UnknownComponentsAndPropertiesAreSkippedAndCounted)
 TEST_F(IcalMappingTest, AlarmsThatHavePassedAreNotSet)
 {
     TestDataFile file;
-    const CIcalApplyReport report = applyText(file, wrap(
-        "BEGIN:VEVENT\r\nUID:old\r\nDTSTAMP:20261218T100000Z\r\nDTSTART:20260101T090000\r\nSUMMARY:old\r\n"
-        "BEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:x\r\nTRIGGER:-PT15M\r\nEND:VALARM\r\nEND:VEVENT\r\n"));
+    const CIcalApplyReport report = applyText(
+        file,
+        wrap("BEGIN:VEVENT\r\nUID:old\r\nDTSTAMP:20261218T100000Z\r\nDTSTART:20260101T090000\r\nSUMMARY:old\r\n"
+             "BEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:x\r\nTRIGGER:-PT15M\r\nEND:VALARM\r\nEND:VEVENT\r\n"));
     EXPECT_EQ(report.events, 1);
     EXPECT_EQ(report.alarmsInPast, 1);
     EXPECT_EQ(file.intValue(u"SELECT Alarme FROM tEvent"_s), 0);
@@ -293,8 +308,9 @@ TEST_F(IcalMappingTest, AnItemPresentByUidIsUpdatedInItsOwnTable)
         file.exec(u"INSERT INTO tTache (ID, Numero, Tache, Description, Projet, Importance, Qui, DateCreate, Quand, "
                   "Status, UpProjet, Alarme) VALUES (1, 1, 'Task here', '', 1, 2, 1, '2026-12-01 00:00:00', "
                   "'2027-01-05', 1, 1, 0)"_s);
-        file.exec(u"INSERT INTO tLogTache (ID, Numero, Tache, Description, Projet, Importance, Qui, DateCreate, Quand, "
-                  "Status, UpProjet) VALUES (1, 9, 'Log here', '', 1, 2, 1, '2026-09-01 00:00:00', '2026-09-15', 2, 1)"_s);
+        file.exec(
+            u"INSERT INTO tLogTache (ID, Numero, Tache, Description, Projet, Importance, Qui, DateCreate, Quand, "
+            "Status, UpProjet) VALUES (1, 9, 'Log here', '', 1, 2, 1, '2026-09-01 00:00:00', '2026-09-15', 2, 1)"_s);
         file.exec(u"INSERT INTO tEvent (ID, Event, Description, Importance, Qui, Quand, Alarme, Temps) VALUES "
                   "(1, 'Event here', '', 2, 1, '2027-01-10', 0, '10:00')"_s);
         file.exec(u"INSERT INTO tIcalUid (Kind, ItemID, UID, Recurrence) VALUES (0, 1, 'u-task', ''), "
@@ -353,13 +369,16 @@ TEST_F(IcalMappingTest, OfSeveralAlarmsTheEarliestIsKeptAndTheOthersCounted)
             text += QByteArray(alarm).replace("%1", trigger);
         return text;
     };
-    const CIcalApplyReport report = applyText(file, wrap(
-        "BEGIN:VEVENT\r\nUID:e\r\nDTSTAMP:20261218T100000Z\r\nDTSTART:20270110T090000\r\nSUMMARY:event\r\n"
-        + alarms({":-PT15M", ":-P1D", ";VALUE=DATE-TIME:20270110T070000Z", ":-PT1H"}) + "END:VEVENT\r\n"
-        "BEGIN:VTODO\r\nUID:t\r\nDTSTAMP:20261218T100000Z\r\nDUE;VALUE=DATE:20270120\r\nSUMMARY:task\r\n"
-        + alarms({";RELATED=END:-PT2H", ";RELATED=END:-PT30M"}) + "END:VTODO\r\n"
-        "BEGIN:VTODO\r\nUID:one\r\nDTSTAMP:20261218T100000Z\r\nDUE;VALUE=DATE:20270120\r\nSUMMARY:one\r\n"
-        + alarms({";RELATED=END:PT8H"}) + "END:VTODO\r\n"));
+    const CIcalApplyReport report = applyText(
+        file,
+        wrap("BEGIN:VEVENT\r\nUID:e\r\nDTSTAMP:20261218T100000Z\r\nDTSTART:20270110T090000\r\nSUMMARY:event\r\n"
+             + alarms({":-PT15M", ":-P1D", ";VALUE=DATE-TIME:20270110T070000Z", ":-PT1H"})
+             + "END:VEVENT\r\n"
+               "BEGIN:VTODO\r\nUID:t\r\nDTSTAMP:20261218T100000Z\r\nDUE;VALUE=DATE:20270120\r\nSUMMARY:task\r\n"
+             + alarms({";RELATED=END:-PT2H", ";RELATED=END:-PT30M"})
+             + "END:VTODO\r\n"
+               "BEGIN:VTODO\r\nUID:one\r\nDTSTAMP:20261218T100000Z\r\nDUE;VALUE=DATE:20270120\r\nSUMMARY:one\r\n"
+             + alarms({";RELATED=END:PT8H"}) + "END:VTODO\r\n"));
     EXPECT_EQ(report.total(), 3);
     EXPECT_EQ(report.skippedAlarms, 4);
     EXPECT_EQ(report.skippedComponents, 0);
@@ -375,40 +394,42 @@ TEST_F(IcalMappingTest, OfSeveralAlarmsTheEarliestIsKeptAndTheOthersCounted)
 TEST_F(IcalMappingTest, EndsOfEventsAndDueTimesOfTasksAreReadFromEachForm)
 {
     TestDataFile file;
-    const CIcalApplyReport report = applyText(file, wrap(
-        "BEGIN:VTIMEZONE\r\nTZID:Eastern\r\nBEGIN:STANDARD\r\nDTSTART:19701101T020000\r\n"
-        "RRULE:FREQ=YEARLY;BYMONTH=11;BYDAY=1SU\r\nTZOFFSETFROM:-0400\r\nTZOFFSETTO:-0500\r\nEND:STANDARD\r\n"
-        "BEGIN:DAYLIGHT\r\nDTSTART:19700308T020000\r\nRRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=2SU\r\n"
-        "TZOFFSETFROM:-0500\r\nTZOFFSETTO:-0400\r\nEND:DAYLIGHT\r\nEND:VTIMEZONE\r\n"
-        "BEGIN:VEVENT\r\nUID:e1\r\nDTSTAMP:20261218T100000Z\r\nDTSTART:20270111T100000\r\n"
-        "DTEND:20270111T113000\r\nSUMMARY:Meeting\r\nEND:VEVENT\r\n"
-        "BEGIN:VEVENT\r\nUID:e2\r\nDTSTAMP:20261218T100000Z\r\nDTSTART:20270111T140000\r\n"
-        "DURATION:PT2H30M\r\nSUMMARY:Workshop\r\nEND:VEVENT\r\n"
-        "BEGIN:VEVENT\r\nUID:e3\r\nDTSTAMP:20261218T100000Z\r\nDTSTART;VALUE=DATE:20270111\r\n"
-        "DTEND;VALUE=DATE:20270116\r\nSUMMARY:Conference\r\nEND:VEVENT\r\n"
-        "BEGIN:VEVENT\r\nUID:e4\r\nDTSTAMP:20261218T100000Z\r\nDTSTART;VALUE=DATE:20270112\r\n"
-        "DTEND;VALUE=DATE:20270113\r\nSUMMARY:One day\r\nEND:VEVENT\r\n"
-        "BEGIN:VEVENT\r\nUID:e5\r\nDTSTAMP:20261218T100000Z\r\nDTSTART;VALUE=DATE:20270112\r\n"
-        "DURATION:P3D\r\nSUMMARY:Three days\r\nEND:VEVENT\r\n"
-        "BEGIN:VEVENT\r\nUID:e6\r\nDTSTAMP:20261218T100000Z\r\nDTSTART:20270112T220000\r\n"
-        "DTEND:20270113T060000\r\nSUMMARY:Night\r\nEND:VEVENT\r\n"
-        "BEGIN:VEVENT\r\nUID:e7\r\nDTSTAMP:20261218T100000Z\r\nDTSTART:20270112T090000\r\n"
-        "SUMMARY:Instant\r\nEND:VEVENT\r\n"
-        "BEGIN:VEVENT\r\nUID:e8\r\nDTSTAMP:20261218T100000Z\r\nDTSTART;VALUE=DATE:20270114\r\n"
-        "SUMMARY:No end\r\nEND:VEVENT\r\n"
-        "BEGIN:VTODO\r\nUID:t1\r\nDTSTAMP:20261218T100000Z\r\nDUE:20270111T170000\r\n"
-        "SUMMARY:Due at five\r\nEND:VTODO\r\n"
-        "BEGIN:VTODO\r\nUID:t2\r\nDTSTAMP:20261218T100000Z\r\nDUE;TZID=Eastern:20270111T170000\r\n"
-        "SUMMARY:Due in New York\r\nEND:VTODO\r\n"
-        "BEGIN:VTODO\r\nUID:t3\r\nDTSTAMP:20261218T100000Z\r\nDUE;VALUE=DATE:20270111\r\n"
-        "SUMMARY:Due that day\r\nEND:VTODO\r\n"));
+    const CIcalApplyReport report = applyText(
+        file,
+        wrap("BEGIN:VTIMEZONE\r\nTZID:Eastern\r\nBEGIN:STANDARD\r\nDTSTART:19701101T020000\r\n"
+             "RRULE:FREQ=YEARLY;BYMONTH=11;BYDAY=1SU\r\nTZOFFSETFROM:-0400\r\nTZOFFSETTO:-0500\r\nEND:STANDARD\r\n"
+             "BEGIN:DAYLIGHT\r\nDTSTART:19700308T020000\r\nRRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=2SU\r\n"
+             "TZOFFSETFROM:-0500\r\nTZOFFSETTO:-0400\r\nEND:DAYLIGHT\r\nEND:VTIMEZONE\r\n"
+             "BEGIN:VEVENT\r\nUID:e1\r\nDTSTAMP:20261218T100000Z\r\nDTSTART:20270111T100000\r\n"
+             "DTEND:20270111T113000\r\nSUMMARY:Meeting\r\nEND:VEVENT\r\n"
+             "BEGIN:VEVENT\r\nUID:e2\r\nDTSTAMP:20261218T100000Z\r\nDTSTART:20270111T140000\r\n"
+             "DURATION:PT2H30M\r\nSUMMARY:Workshop\r\nEND:VEVENT\r\n"
+             "BEGIN:VEVENT\r\nUID:e3\r\nDTSTAMP:20261218T100000Z\r\nDTSTART;VALUE=DATE:20270111\r\n"
+             "DTEND;VALUE=DATE:20270116\r\nSUMMARY:Conference\r\nEND:VEVENT\r\n"
+             "BEGIN:VEVENT\r\nUID:e4\r\nDTSTAMP:20261218T100000Z\r\nDTSTART;VALUE=DATE:20270112\r\n"
+             "DTEND;VALUE=DATE:20270113\r\nSUMMARY:One day\r\nEND:VEVENT\r\n"
+             "BEGIN:VEVENT\r\nUID:e5\r\nDTSTAMP:20261218T100000Z\r\nDTSTART;VALUE=DATE:20270112\r\n"
+             "DURATION:P3D\r\nSUMMARY:Three days\r\nEND:VEVENT\r\n"
+             "BEGIN:VEVENT\r\nUID:e6\r\nDTSTAMP:20261218T100000Z\r\nDTSTART:20270112T220000\r\n"
+             "DTEND:20270113T060000\r\nSUMMARY:Night\r\nEND:VEVENT\r\n"
+             "BEGIN:VEVENT\r\nUID:e7\r\nDTSTAMP:20261218T100000Z\r\nDTSTART:20270112T090000\r\n"
+             "SUMMARY:Instant\r\nEND:VEVENT\r\n"
+             "BEGIN:VEVENT\r\nUID:e8\r\nDTSTAMP:20261218T100000Z\r\nDTSTART;VALUE=DATE:20270114\r\n"
+             "SUMMARY:No end\r\nEND:VEVENT\r\n"
+             "BEGIN:VTODO\r\nUID:t1\r\nDTSTAMP:20261218T100000Z\r\nDUE:20270111T170000\r\n"
+             "SUMMARY:Due at five\r\nEND:VTODO\r\n"
+             "BEGIN:VTODO\r\nUID:t2\r\nDTSTAMP:20261218T100000Z\r\nDUE;TZID=Eastern:20270111T170000\r\n"
+             "SUMMARY:Due in New York\r\nEND:VTODO\r\n"
+             "BEGIN:VTODO\r\nUID:t3\r\nDTSTAMP:20261218T100000Z\r\nDUE;VALUE=DATE:20270111\r\n"
+             "SUMMARY:Due that day\r\nEND:VTODO\r\n"));
     EXPECT_EQ(report.events, 8);
     EXPECT_EQ(report.tasks, 3);
     EXPECT_EQ(report.skippedProperties, 0);
     const auto event = [&](const char *summary) {
-        return file.value(u"SELECT Quand || ' ' || e.Temps || '|' || IFNULL(n.Jour, '-') || ' ' || IFNULL(n.Temps, '-') "
-                          "FROM tEvent e LEFT JOIN tEventEnd n ON n.Event = e.ID WHERE e.Event = '%1'"_s
-                              .arg(QLatin1StringView(summary)));
+        return file.value(
+            u"SELECT Quand || ' ' || e.Temps || '|' || IFNULL(n.Jour, '-') || ' ' || IFNULL(n.Temps, '-') "
+            "FROM tEvent e LEFT JOIN tEventEnd n ON n.Event = e.ID WHERE e.Event = '%1'"_s.arg(
+                QLatin1StringView(summary)));
     };
     EXPECT_EQ(event("Meeting"), u"2027-01-11 10:00|2027-01-11 11:30"_s);
     EXPECT_EQ(event("Workshop"), u"2027-01-11 14:00|2027-01-11 16:30"_s);
@@ -442,16 +463,18 @@ TEST_F(IcalMappingTest, EndsOfEventsAndDueTimesOfTasksAreReadFromEachForm)
 TEST_F(IcalMappingTest, AnEndRemovedElsewhereIsRemovedHere)
 {
     TestDataFile file;
-    applyText(file, wrap("BEGIN:VEVENT\r\nUID:e1\r\nDTSTAMP:20261218T100000Z\r\nDTSTART:20270111T100000\r\n"
-                         "DTEND:20270111T113000\r\nSUMMARY:Meeting\r\nEND:VEVENT\r\n"
-                         "BEGIN:VTODO\r\nUID:t1\r\nDTSTAMP:20261218T100000Z\r\nDUE:20270111T170000\r\n"
-                         "SUMMARY:Task\r\nEND:VTODO\r\n"));
+    applyText(file,
+              wrap("BEGIN:VEVENT\r\nUID:e1\r\nDTSTAMP:20261218T100000Z\r\nDTSTART:20270111T100000\r\n"
+                   "DTEND:20270111T113000\r\nSUMMARY:Meeting\r\nEND:VEVENT\r\n"
+                   "BEGIN:VTODO\r\nUID:t1\r\nDTSTAMP:20261218T100000Z\r\nDUE:20270111T170000\r\n"
+                   "SUMMARY:Task\r\nEND:VTODO\r\n"));
     ASSERT_EQ(file.intValue(u"SELECT COUNT(*) FROM tEventEnd"_s), 1);
     ASSERT_EQ(file.intValue(u"SELECT COUNT(*) FROM tTacheDue"_s), 1);
-    applyText(file, wrap("BEGIN:VEVENT\r\nUID:e1\r\nDTSTAMP:20261218T100000Z\r\nDTSTART:20270111T100000\r\n"
-                         "SUMMARY:Meeting\r\nEND:VEVENT\r\n"
-                         "BEGIN:VTODO\r\nUID:t1\r\nDTSTAMP:20261218T100000Z\r\nDUE;VALUE=DATE:20270111\r\n"
-                         "SUMMARY:Task\r\nEND:VTODO\r\n"));
+    applyText(file,
+              wrap("BEGIN:VEVENT\r\nUID:e1\r\nDTSTAMP:20261218T100000Z\r\nDTSTART:20270111T100000\r\n"
+                   "SUMMARY:Meeting\r\nEND:VEVENT\r\n"
+                   "BEGIN:VTODO\r\nUID:t1\r\nDTSTAMP:20261218T100000Z\r\nDUE;VALUE=DATE:20270111\r\n"
+                   "SUMMARY:Task\r\nEND:VTODO\r\n"));
     EXPECT_EQ(file.intValue(u"SELECT COUNT(*) FROM tEvent"_s), 1);
     EXPECT_EQ(file.intValue(u"SELECT COUNT(*) FROM tEventEnd"_s), 0);
     EXPECT_EQ(file.intValue(u"SELECT COUNT(*) FROM tTacheDue"_s), 0);

@@ -31,15 +31,15 @@ QString tree(TestDataFile &file)
                           "JOIN p ON tProjet.UpProjet = p.id) "_s;
     return file.value(paths + u"SELECT group_concat(line, '\n') FROM (SELECT path AS line FROM p ORDER BY path)"_s)
         + u"\n--\n"_s
-        + file.value(paths + u"SELECT group_concat(line, '\n') FROM (SELECT p.path || ': ' || tTache.Tache AS line "
-                             "FROM tTache JOIN p ON p.id = tTache.Projet ORDER BY line)"_s);
+        + file.value(paths
+                     + u"SELECT group_concat(line, '\n') FROM (SELECT p.path || ': ' || tTache.Tache AS line "
+                       "FROM tTache JOIN p ON p.id = tTache.Projet ORDER BY line)"_s);
 }
 
 /// What a VTODO of an export says of the tree.
-struct Node
-{
+struct Node {
     QString summary;
-    QString parent;     // the UID of its RELATED-TO;RELTYPE=PARENT
+    QString parent; // the UID of its RELATED-TO;RELTYPE=PARENT
     bool project = false;
     bool hasCategory = false;
 };
@@ -99,7 +99,8 @@ const QByteArray otherProgram =
     "BEGIN:VTODO\r\nUID:level-c\r\nDTSTAMP:20261201T080000Z\r\nSUMMARY:Seeds\r\nRELATED-TO:level-b\r\nEND:VTODO\r\n"
     "BEGIN:VTODO\r\nUID:level-b\r\nDTSTAMP:20261201T080000Z\r\nSUMMARY:Garden\r\n"
     "RELATED-TO;RELTYPE=PARENT:level-a\r\nSTATUS:COMPLETED\r\nEND:VTODO\r\n"
-    "BEGIN:VTODO\r\nUID:level-a\r\nDTSTAMP:20261201T080000Z\r\nSUMMARY:Spring\r\nDUE;VALUE=DATE:20270301\r\nEND:VTODO\r\n"
+    "BEGIN:VTODO\r\nUID:level-a\r\nDTSTAMP:20261201T080000Z\r\nSUMMARY:Spring\r\nDUE;VALUE=DATE:20270301\r\nEND:"
+    "VTODO\r\n"
     "BEGIN:VTODO\r\nUID:leaf-e\r\nDTSTAMP:20261201T080000Z\r\nSUMMARY:Call the gardener\r\n"
     "RELATED-TO;RELTYPE=PARENT:level-a\r\nRELATED-TO;RELTYPE=SIBLING:leaf-d\r\nEND:VTODO\r\n"
     "END:VCALENDAR\r\n";
@@ -127,8 +128,8 @@ TEST_F(IcalProjectTreeTest, ATreeMadeHereGoesOutWithEveryParentLinkAndComesBackT
         QString parent;
         bool project;
     } expected[] = {
-        {u"Home"_s, QString(), true},      {u"Garden"_s, home, true},  {u"Roses"_s, garden, true},
-        {u"Work"_s, QString(), true},      {u"Sweep"_s, home, false},  {u"Dig"_s, garden, false},
+        {u"Home"_s, QString(), true}, {u"Garden"_s, home, true}, {u"Roses"_s, garden, true},
+        {u"Work"_s, QString(), true}, {u"Sweep"_s, home, false}, {u"Dig"_s, garden, false},
         {u"Prune"_s, roses, false},
     };
     for (const auto &e : expected) {
@@ -214,9 +215,10 @@ TEST_F(IcalProjectTreeTest, AHierarchyOfAnotherProgramComesInAsTheSameTree)
     TestDataFile earlier(u"earlier.plv"_s);
     earlier.exec(u"INSERT INTO tCollaborateur (Nom, Initiales) VALUES ('Pat', 'pat')"_s);
     const qsizetype spring = otherProgram.indexOf("BEGIN:VTODO\r\nUID:level-a");
-    importIcalText(earlier, "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Other//Other//EN\r\n"
-                                + otherProgram.mid(spring, otherProgram.indexOf("END:VTODO\r\n", spring) + 11 - spring)
-                                + "END:VCALENDAR\r\n");
+    importIcalText(earlier,
+                   "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Other//Other//EN\r\n"
+                       + otherProgram.mid(spring, otherProgram.indexOf("END:VTODO\r\n", spring) + 11 - spring)
+                       + "END:VCALENDAR\r\n");
     ASSERT_EQ(earlier.intValue(u"SELECT COUNT(*) FROM tTache WHERE Tache = 'Spring'"_s), 1);
     importIcalText(earlier, otherProgram);
     EXPECT_EQ(tree(earlier).replace(u"Imported\n"_s, QString()), otherTree);

@@ -17,7 +17,7 @@ TEST(IcalZones, TimesAreNeverWrittenFloatingAndReadBackAsTheSameMoment)
 {
     const struct {
         const char *zone;
-        QByteArray start;     // the DTSTART written for 09:15 on 2027-01-14 there
+        QByteArray start; // the DTSTART written for 09:15 on 2027-01-14 there
     } cases[] = {
         {"UTC", "DTSTART:20270114T091500Z"},
         {"Etc/UTC", "DTSTART:20270114T091500Z"},
@@ -41,7 +41,8 @@ TEST(IcalZones, TimesAreNeverWrittenFloatingAndReadBackAsTheSameMoment)
         const QByteArray text = file.readAll();
         const QList<QByteArray> timed = componentLines(text, "VEVENT");
         EXPECT_TRUE(timed.contains(c.start)) << text.constData();
-        EXPECT_TRUE(componentLines(text.mid(text.indexOf("END:VEVENT")), "VEVENT").contains("DTSTART;VALUE=DATE:20270115"))
+        EXPECT_TRUE(
+            componentLines(text.mid(text.indexOf("END:VEVENT")), "VEVENT").contains("DTSTART;VALUE=DATE:20270115"))
             << text.constData();
         if (c.start.contains("TZID=")) {
             const QByteArray zone = "BEGIN:VTIMEZONE\r\nTZID:" + QByteArray(c.zone) + "\r\n";

@@ -50,7 +50,9 @@ protected:
     void addTask(int id, const QString &text, int status, CGenDatabase *db = nullptr)
     {
         const QString sql = u"INSERT INTO tTache (ID, Tache, Description, Projet, Qui, Status, UpProjet, Alarme) "
-                            "VALUES (%1, %2, 'about it', 1, 1, %3, 1, 0)"_s.arg(id).arg(CGenDatabase::quote(text)).arg(status);
+                            "VALUES (%1, %2, 'about it', 1, 1, %3, 1, 0)"_s.arg(id)
+                                .arg(CGenDatabase::quote(text))
+                                .arg(status);
         ASSERT_EQ((db ? db : &file.db)->Execute(sql), 1);
     }
 
@@ -102,7 +104,7 @@ TEST_F(ListModeTest, ReloadThatCannotReadLeavesTheListEmpty)
     EXPECT_EQ(list.rowCount(), 0);
     EXPECT_TRUE(mode.rows().empty());
     EXPECT_EQ(mode.rowCount(), 0);
-    EXPECT_EQ(description.loads, QStringList{u"0"_s});   // only the successful load told it
+    EXPECT_EQ(description.loads, QStringList{u"0"_s}); // only the successful load told it
 }
 
 TEST_F(ListModeTest, NotifyPlacesTheArgumentIntoTheQueryFormat)
@@ -184,7 +186,7 @@ TEST_F(ListModeTest, TimedRefreshRedrawsOnlyChangedRowsKeepingSelectionAndScroll
     EXPECT_EQ(list.verticalScrollBar()->value(), scrolled);
     EXPECT_EQ(selections.count(), 0);
     EXPECT_EQ(mode.rowCount(), 200);
-    EXPECT_EQ(description.loads, QStringList{u"0"_s});   // no reload happened
+    EXPECT_EQ(description.loads, QStringList{u"0"_s}); // no reload happened
 }
 
 TEST_F(ListModeTest, TimedRefreshReloadsWhenTheNumberOfRowsChangedAndDropsTheFindText)
@@ -292,12 +294,9 @@ TEST_F(ColumnLayoutTest, SavedOrderOfTheRightLengthIsApplied)
         QString saved;
         QList<int> order;
     } cases[] = {
-        {u"6;5;4;3;2;1;0"_s, {6, 5, 4, 3, 2, 1, 0}},
-        {u"1;0;2;3;4;6;5"_s, {1, 0, 2, 3, 4, 6, 5}},
-        {u"6;5;4"_s, {0, 1, 2, 3, 4, 5, 6}},
-        {u"6;5;4;3;2;1;0;"_s, {0, 1, 2, 3, 4, 5, 6}},
-        {u"0;0;0;0;0;0;0"_s, {0, 1, 2, 3, 4, 5, 6}},
-        {QString(), {0, 1, 2, 3, 4, 5, 6}},
+        {u"6;5;4;3;2;1;0"_s, {6, 5, 4, 3, 2, 1, 0}}, {u"1;0;2;3;4;6;5"_s, {1, 0, 2, 3, 4, 6, 5}},
+        {u"6;5;4"_s, {0, 1, 2, 3, 4, 5, 6}},         {u"6;5;4;3;2;1;0;"_s, {0, 1, 2, 3, 4, 5, 6}},
+        {u"0;0;0;0;0;0;0"_s, {0, 1, 2, 3, 4, 5, 6}}, {QString(), {0, 1, 2, 3, 4, 5, 6}},
     };
     for (const auto &c : cases) {
         CSettings::writeString(u"LIST"_s, u"POSITION_TODO"_s, c.saved);
@@ -380,7 +379,10 @@ protected:
         }
     }
 
-    QVariant data(int row, int column, int role) const { return list.model()->data(list.model()->index(row, column), role); }
+    QVariant data(int row, int column, int role) const
+    {
+        return list.model()->data(list.model()->index(row, column), role);
+    }
 
     CRowStyleListCtrl list;
 };
@@ -605,7 +607,7 @@ TEST_F(RowStyleListCtrlTest, EnterOnTheCurrentCellIsADoubleClick)
     const struct {
         Qt::Key key;
         Qt::KeyboardModifiers modifiers;
-        QList<QVariant> cell;  // empty: no double click
+        QList<QVariant> cell; // empty: no double click
     } cases[] = {
         {Qt::Key_Return, Qt::NoModifier, {1, 2}},
         {Qt::Key_Down, Qt::NoModifier, {}},

@@ -50,7 +50,8 @@ protected:
             const QString name = CGenDatabase::quote(projects[id - 1]);
             file.exec(u"INSERT INTO tProjet (ID, Nom, MaxTaches, UpProjet) VALUES (%1, %2, 1, 0)"_s.arg(id).arg(name));
             file.exec(u"INSERT INTO tTache (ID, Numero, Tache, Projet, UpProjet, Importance, Qui, Status, Quand) "
-                      "VALUES (%1, 1, %2 || ' task', %1, %1, 2, 1, 1, '')"_s.arg(id).arg(name));
+                      "VALUES (%1, 1, %2 || ' task', %1, %1, 2, 1, 1, '')"_s.arg(id)
+                          .arg(name));
         }
     }
 

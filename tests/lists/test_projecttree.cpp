@@ -70,12 +70,18 @@ TEST_F(ProjectTreeTest, BuildsTheTreeWhateverOrderTheRowsComeIn)
 {
     const BuildCase cases[] = {
         {"empty table", {}, QString()},
-        {"sub-project read before its parent", {{u"Work"_s, 0}, {u"Zeta"_s, 1}, {u"Alpha"_s, 2}}, u"Work(Zeta(Alpha))"_s},
+        {"sub-project read before its parent",
+         {{u"Work"_s, 0}, {u"Zeta"_s, 1}, {u"Alpha"_s, 2}},
+         u"Work(Zeta(Alpha))"_s},
         {"siblings in name order, without regard to case",
          {{u"Home"_s, 0}, {u"b"_s, 1}, {u"A"_s, 1}, {u"c"_s, 1}, {u"Garden"_s, 0}},
          u"Garden,Home(A,b,c)"_s},
         {"orphans and a loop of parents are never shown",
-         {{u"Home"_s, 0}, {u"Lost"_s, -999}, {u"Kitchen"_s, 1}, {u"Loop one"_s, 5}, {u"Loop two"_s, 4},
+         {{u"Home"_s, 0},
+          {u"Lost"_s, -999},
+          {u"Kitchen"_s, 1},
+          {u"Loop one"_s, 5},
+          {u"Loop two"_s, 4},
           {u"Under lost"_s, 2}},
          u"Home(Kitchen)"_s},
     };
@@ -299,7 +305,7 @@ TEST_F(ProjectTreeTest, LabelEditingStoresTheNameAsTyped)
     } cases[] = {
         {u"  Two  spaces  "_s, u"  Two  spaces  "_s},
         {u"Tab\tinside"_s, u"Tab\tinside"_s},
-        {u"   "_s, u"Tab\tinside"_s},   // a blank label keeps the name
+        {u"   "_s, u"Tab\tinside"_s}, // a blank label keeps the name
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.typed.toStdString());
@@ -369,9 +375,10 @@ TEST_F(ProjectTreeTest, PopupMenuOffersTheNewEntries)
     QContextMenuEvent click(QContextMenuEvent::Mouse, onTop, tree.viewport()->mapToGlobal(onTop));
     QApplication::sendEvent(tree.viewport(), &click);
 
-    EXPECT_EQ(entries, (QStringList{u"&File...\tCtrl+N"_s, u"-"_s, u"&Project...\tCtrl+R"_s,
-                                    u"&Sub-project...\tCtrl+S"_s, u"-"_s, u"&Task...\tCtrl+T"_s, u"-"_s,
-                                    u"&Event\tCtrl+E"_s, u"-"_s, u"Pe&riodic event...\tCtrl+Q"_s}));
+    EXPECT_EQ(entries,
+              (QStringList{u"&File...\tCtrl+N"_s, u"-"_s, u"&Project...\tCtrl+R"_s, u"&Sub-project...\tCtrl+S"_s,
+                           u"-"_s, u"&Task...\tCtrl+T"_s, u"-"_s, u"&Event\tCtrl+E"_s, u"-"_s,
+                           u"Pe&riodic event...\tCtrl+Q"_s}));
     // The clicked project was selected and got the new sub-project.
     EXPECT_EQ(shownTree(), u"Other,Top(New project)"_s);
     EXPECT_EQ(file.intValue(u"SELECT UpProjet FROM tProjet WHERE Nom = 'New project'"_s), top);
@@ -404,7 +411,7 @@ TEST_F(ProjectRemovalTest, RefusedWhileThePeriodicTodosOrTasksRemain)
     const QString notEmpty = u"The project is not empty and cannot be removed!"_s;
     const struct {
         const char *name;
-        int taskStatus;         // 0: no task
+        int taskStatus; // 0: no task
         bool periodicTodo;
         QString message;
     } cases[] = {
@@ -420,7 +427,8 @@ TEST_F(ProjectRemovalTest, RefusedWhileThePeriodicTodosOrTasksRemain)
             addTask({.text = u"Left"_s, .project = subSub, .status = c.taskStatus, .user = bob});
         if (c.periodicTodo)
             file.exec(u"INSERT INTO tPeriodique (Type, ProjetID, Prio, Tache, Qui, Periodicite) "
-                      "VALUES (0, %1, 2, 'Weekly', %2, 1)"_s.arg(subSub).arg(ann));
+                      "VALUES (0, %1, 2, 'Weekly', %2, 1)"_s.arg(subSub)
+                          .arg(ann));
         // The list shows only Ann's tasks; Bob's still keep the project.
         appState().userFilter = ann;
         ASSERT_TRUE(tree.SelectProject(sub));

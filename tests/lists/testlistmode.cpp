@@ -33,8 +33,9 @@ bool TestTaskRow::LoadRow(const CGenRecordSet &rs)
 bool TestTaskRow::SaveRow(CGenDatabase &db, bool &changed, bool)
 {
     changed = false;
-    return db.Execute(u"UPDATE tTache SET Tache = %1, Status = %2 WHERE ID = %3"_s
-                          .arg(CGenDatabase::quote(text)).arg(status).arg(id));
+    return db.Execute(u"UPDATE tTache SET Tache = %1, Status = %2 WHERE ID = %3"_s.arg(CGenDatabase::quote(text))
+                          .arg(status)
+                          .arg(id));
 }
 
 TestTaskMode::TestTaskMode(const QString &name)
@@ -79,12 +80,13 @@ bool TestTaskMode::SetUpColumns()
 bool TestTaskMode::Fill(const QString &filter, RowList &rows, bool show)
 {
     ++fills;
-    return fillFromQuery(BuildQuery(filter, 0), rows, show, [] { return std::make_unique<TestTaskRow>(); },
-                         [this](const CListRow &row) {
-                             const auto &task = static_cast<const TestTaskRow &>(row);
-                             return m_findText.isEmpty() || task.text.toLower().contains(m_findText)
-                                    || task.description.toLower().contains(m_findText);
-                         });
+    return fillFromQuery(
+        BuildQuery(filter, 0), rows, show, [] { return std::make_unique<TestTaskRow>(); },
+        [this](const CListRow &row) {
+            const auto &task = static_cast<const TestTaskRow &>(row);
+            return m_findText.isEmpty() || task.text.toLower().contains(m_findText)
+                || task.description.toLower().contains(m_findText);
+        });
 }
 
 void TestTaskMode::DrawRow(int index, CListRow *row, bool insert)

@@ -152,8 +152,8 @@ TEST_F(LogCommandsTest, RemoveFromLogAsksForTheDaysAndDeletesOlderRows)
         const char *name;
         int optionDays;
         int shownDays;
-        int chosenDays;      // -1 cancels
-        QString cutOffText;  // shown for the chosen days
+        int chosenDays;     // -1 cancels
+        QString cutOffText; // shown for the chosen days
         QString kept;
     } cases[] = {
         {"the option's 60 days", 60, 60, 60, localNames(u"The tasks done before Sun, 04.Mar.2001 are removed."_s),

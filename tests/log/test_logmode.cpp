@@ -60,16 +60,16 @@ protected:
     static void addLogRow(TestDataFile &to, int id, int number, const QString &task, int user, int project,
                           const QString &doneDay, int status = 2, int priority = 2)
     {
-        to.exec(u"INSERT INTO tLogTache (ID, Numero, Tache, Description, Projet, Importance, Qui, DateCreate, "
-                  "Quand, Status, UpProjet) VALUES (%1, %2, %3, %4, %5, %6, %7, '2001-01-01 00:00:00', %8, %9, 0)"_s
-                      .arg(id)
-                      .arg(number)
-                      .arg(CGenDatabase::quote(task), CGenDatabase::quote(u"About "_s + task))
-                      .arg(project)
-                      .arg(priority)
-                      .arg(user)
-                      .arg(CGenDatabase::quote(doneDay))
-                      .arg(status));
+        to.exec(
+            u"INSERT INTO tLogTache (ID, Numero, Tache, Description, Projet, Importance, Qui, DateCreate, "
+            "Quand, Status, UpProjet) VALUES (%1, %2, %3, %4, %5, %6, %7, '2001-01-01 00:00:00', %8, %9, 0)"_s.arg(id)
+                .arg(number)
+                .arg(CGenDatabase::quote(task), CGenDatabase::quote(u"About "_s + task))
+                .arg(project)
+                .arg(priority)
+                .arg(user)
+                .arg(CGenDatabase::quote(doneDay))
+                .arg(status));
     }
     /// Four log rows that each column sorts differently.
     void addSortingRows()
@@ -131,9 +131,9 @@ TEST_F(LogListTest, EmptyLogShowsTheSevenColumnsAndTheLogHeader)
         Qt::Alignment alignment;
         bool image;
     } expected[] = {
-        {u"Checked"_s, 30, Qt::AlignLeft, true}, {u"Alarm"_s, 30, Qt::AlignLeft, true},
-        {u"Who?"_s, 50, Qt::AlignLeft, false},   {u"Done Date"_s, 80, Qt::AlignLeft, false},
-        {u"Nr"_s, 60, Qt::AlignRight, false},    {u"Task"_s, 200, Qt::AlignLeft, false},
+        {u"Checked"_s, 30, Qt::AlignLeft, true},   {u"Alarm"_s, 30, Qt::AlignLeft, true},
+        {u"Who?"_s, 50, Qt::AlignLeft, false},     {u"Done Date"_s, 80, Qt::AlignLeft, false},
+        {u"Nr"_s, 60, Qt::AlignRight, false},      {u"Task"_s, 200, Qt::AlignLeft, false},
         {u"Project"_s, 100, Qt::AlignLeft, false},
     };
     ASSERT_EQ(list()->columnCount(), 7);
@@ -281,7 +281,8 @@ TEST_F(LogListTest, HeaderClicksSortByColumnAndToggleTheDirection)
             clickHeader(clicked);
         EXPECT_EQ(log()->sortColumn(), c.column);
         EXPECT_EQ(log()->sortAscending(), c.first);
-        EXPECT_TRUE(log()->BuildQuery(QString(), 0).endsWith(u" ORDER BY "_s + CLogMode::orderByFor(c.column, c.first)));
+        EXPECT_TRUE(
+            log()->BuildQuery(QString(), 0).endsWith(u" ORDER BY "_s + CLogMode::orderByFor(c.column, c.first)));
         EXPECT_EQ(column(TaskColumn), c.tasks);
     }
 }
@@ -323,7 +324,7 @@ TEST_F(LogListTest, SortSurvivesSwitchingToAnotherListAndBack)
     showLog();
     log()->OnHeaderClick(TaskColumn);
     log()->OnHeaderClick(TaskColumn);
-    log()->OnHeaderClick(99);   // no such column: nothing changes
+    log()->OnHeaderClick(99); // no such column: nothing changes
     ASSERT_TRUE(pane.ShowMode(ListModeId::Todo, 0));
     ASSERT_TRUE(pane.ShowMode(ListModeId::Log, 0));
     EXPECT_EQ(log()->sortColumn(), TaskColumn);
@@ -365,7 +366,7 @@ TEST_F(LogListTest, SelectedRowShowsItsDescriptionReadOnly)
     EXPECT_EQ(description.queryFormat(),
               u"SELECT tLogTache.[ID], tLogTache.[Description] FROM tLogTache WHERE tLogTache.[ID] = %s"_s);
 
-    list()->selectRow(2);   // Air, log row 4
+    list()->selectRow(2); // Air, log row 4
     ASSERT_FALSE(description.loads.isEmpty());
     EXPECT_EQ(description.loads.last(),
               u"SELECT tLogTache.[ID], tLogTache.[Description] FROM tLogTache WHERE tLogTache.[ID] = 4"_s);
@@ -411,7 +412,8 @@ TEST_F(LogListTest, OpeningWorkRunsTheHousekeepingTheOptionsSwitchOn)
         int autoPurge, autoDelete, autoDeleteDays, autoDeleteAgenda, autoDeleteAgendaDays;
         QString tasks, log, events;
     } cases[] = {
-        {"defaults: old events only", 0, 0, 60, 1, 60, u"Open,Done"_s, u"Old,Kept"_s, u"2001-03-04,2001-05-02,2001-05-03"_s},
+        {"defaults: old events only", 0, 0, 60, 1, 60, u"Open,Done"_s, u"Old,Kept"_s,
+         u"2001-03-04,2001-05-02,2001-05-03"_s},
         {"nothing switched on", 0, 0, 60, 0, 60, u"Open,Done"_s, u"Old,Kept"_s, allEvents},
         {"copy to log", 1, 0, 60, 0, 60, u"Open"_s, u"Old,Kept,Done"_s, allEvents},
         {"purge the log after 60 days", 0, 1, 60, 0, 60, u"Open,Done"_s, u"Kept"_s, allEvents},

@@ -39,4 +39,3 @@ protected:
 private:
     ScriptedPrompt m_prompt;
 };
-

@@ -31,8 +31,8 @@ const QString daysBeforeRange = u"Please enter an integer between 0 and 1000."_s
 const QString notAnInteger = u"Please enter an integer."_s;
 const QString descriptionTooLong = u"Please enter no more than 250 characters."_s;
 
-const std::array<const char16_t *, 4> periodicityButtons = {u"periodicityDay", u"periodicityWeek",
-                                                            u"periodicityMonth", u"periodicityYear"};
+const std::array<const char16_t *, 4> periodicityButtons = {u"periodicityDay", u"periodicityWeek", u"periodicityMonth",
+                                                            u"periodicityYear"};
 
 class PeriodicDialogTest : public PeriodicFixture
 {
@@ -195,7 +195,7 @@ TEST_F(PeriodicDialogTest, RefusedValuesKeepTheDialogOpen)
         int month;
         const char16_t *daysBefore;
         int descriptionLength;
-        QString message;        // empty: accepted
+        QString message; // empty: accepted
     } cases[] = {
         {"monthly day 0", 0, 1, 2, u"0", -1, u"7", 0, dayRange},
         {"yearly day 32", 0, 1, 3, u"32", 0, u"7", 0, dayRange},
@@ -374,16 +374,11 @@ TEST_F(PeriodicDialogTest, UserPreselection)
         int lastChosen;
         const char16_t *selected;
     } cases[] = {
-        {u"AB", 0, u"AB"},      // the rule's own user, although ABC also begins with AB
-        {u"ab", 0, u"AB"},
-        {u"ABC", 0, u"ABC"},
-        {u"zy", 0, u"ZY"},
-        {u"A", 0, u"ABC"},      // no such user: the first that begins with it, from the second entry on
-        {u"Z", 0, u"ZY"},
-        {u"Q", 0, u""},
-        {u"", 3, u"ZZ"},        // a new rule: the user last chosen
-        {u"", 9, u"AB"},
-        {u"", -1, u"AB"},
+        {u"AB", 0, u"AB"}, // the rule's own user, although ABC also begins with AB
+        {u"ab", 0, u"AB"}, {u"ABC", 0, u"ABC"}, {u"zy", 0, u"ZY"},
+        {u"A", 0, u"ABC"}, // no such user: the first that begins with it, from the second entry on
+        {u"Z", 0, u"ZY"},  {u"Q", 0, u""},      {u"", 3, u"ZZ"}, // a new rule: the user last chosen
+        {u"", 9, u"AB"},   {u"", -1, u"AB"},
     };
     for (const auto &c : cases) {
         CSettings::writeInt(u"LAST"_s, u"WHO"_s, c.lastChosen);

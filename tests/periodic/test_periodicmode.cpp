@@ -92,10 +92,24 @@ protected:
 
 TEST_F(PeriodicListTest, EachKindShowsItsColumnsAndRows)
 {
-    addRule({.kind = 0, .project = 2, .priority = 1, .text = u"Weekly chores"_s, .user = 3, .alarm = 1,
-             .periodicity = 1, .param1 = 3, .daysBefore = 6});
-    addRule({.kind = 1, .project = 0, .priority = 3, .text = u"Birthday"_s, .periodicity = 3, .param1 = 14,
-             .param2 = 1, .time = u"09:15"_s, .daysBefore = 60});
+    addRule({.kind = 0,
+             .project = 2,
+             .priority = 1,
+             .text = u"Weekly chores"_s,
+             .user = 3,
+             .alarm = 1,
+             .periodicity = 1,
+             .param1 = 3,
+             .daysBefore = 6});
+    addRule({.kind = 1,
+             .project = 0,
+             .priority = 3,
+             .text = u"Birthday"_s,
+             .periodicity = 3,
+             .param1 = 14,
+             .param2 = 1,
+             .time = u"09:15"_s,
+             .daysBefore = 60});
     const struct {
         int kind;
         const char16_t *name;
@@ -104,19 +118,28 @@ TEST_F(PeriodicListTest, EachKindShowsItsColumnsAndRows)
         QStringList cells;
         int kindImage, alarmImage, colour;
     } cases[] = {
-        {0, u"PERIODIC_TODO", u"periodic-todo",
+        {0,
+         u"PERIODIC_TODO",
+         u"periodic-todo",
          {u"Todo or event"_s, u"Alarm"_s, u"Periodicity"_s, u"Who?"_s, u"Task"_s, u"Project"_s},
-         {u""_s, u""_s, u"Weekly: Thurday"_s, u"ZZ"_s, u"Weekly chores"_s, u"Garden"_s}, 14, 9, 1},
-        {1, u"PERIODIC_EVENT", u"periodic-event",
+         {u""_s, u""_s, u"Weekly: Thurday"_s, u"ZZ"_s, u"Weekly chores"_s, u"Garden"_s},
+         14,
+         9,
+         1},
+        {1,
+         u"PERIODIC_EVENT",
+         u"periodic-event",
          {u"Todo or event"_s, u"Alarm"_s, u"Periodicity"_s, u"Who?"_s, u"Time"_s, u"Event"_s},
-         {u""_s, u""_s, u"Yearly: 14, February"_s, u"AB"_s, u"09:15"_s, u"Birthday"_s}, 15, 10, 3},
+         {u""_s, u""_s, u"Yearly: 14, February"_s, u"AB"_s, u"09:15"_s, u"Birthday"_s},
+         15,
+         10,
+         3},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.kind);
         show(c.kind);
         EXPECT_EQ(mode()->Name(), QString::fromUtf16(c.name));
-        EXPECT_EQ(pane.findChild<QLabel *>(u"modeIcon"_s)->property("iconName").toString(),
-                  QString::fromUtf16(c.icon));
+        EXPECT_EQ(pane.findChild<QLabel *>(u"modeIcon"_s)->property("iconName").toString(), QString::fromUtf16(c.icon));
         EXPECT_EQ(headers(), c.headers);
         ASSERT_EQ(list()->rowCount(), 1);
         QStringList cells;
@@ -166,18 +189,10 @@ TEST_F(PeriodicListTest, HeaderClicksSortTodos)
         int column;
         const char16_t *order;
     } clicks[] = {
-        {2, u"bcda"},   // Periodicity ascending is the first order
-        {2, u"adcb"},
-        {3, u"cdab"},   // Who? AB, ABC, ZY, ZZ
-        {3, u"badc"},
-        {4, u"abcd"},
-        {4, u"dcba"},
-        {5, u"bdac"},   // Project: Garden (daily, monthly), Home, Work
-        {5, u"cabd"},
-        {1, u"bcad"},
-        {1, u"dbca"},
-        {0, u"bcda"},
-        {0, u"adcb"},
+        {2, u"bcda"},                                           // Periodicity ascending is the first order
+        {2, u"adcb"}, {3, u"cdab"},                             // Who? AB, ABC, ZY, ZZ
+        {3, u"badc"}, {4, u"abcd"}, {4, u"dcba"}, {5, u"bdac"}, // Project: Garden (daily, monthly), Home, Work
+        {5, u"cabd"}, {1, u"bcad"}, {1, u"dbca"}, {0, u"bcda"}, {0, u"adcb"},
     };
     for (const auto &click : clicks) {
         list()->headerClicked(click.column);
@@ -196,7 +211,7 @@ TEST_F(PeriodicListTest, HeaderClicksSortEvents)
         int column;
         const char16_t *order;
     } clicks[] = {
-        {4, u"yzx"},    // Time: all day first
+        {4, u"yzx"}, // Time: all day first
         {4, u"xzy"},
         {5, u"xyz"},
         {5, u"zyx"},
@@ -223,7 +238,7 @@ TEST_F(PeriodicListTest, NewRuleIsSavedListedAndCopiedAtOnce)
 {
     const struct {
         int kind;
-        bool byCommand;     // the New periodic command rather than a double click below the rows
+        bool byCommand; // the New periodic command rather than a double click below the rows
         const char16_t *rule;
         const char16_t *copiedQuery;
         const char16_t *copied;
@@ -288,7 +303,7 @@ TEST_F(PeriodicListTest, EditedRuleIsSavedAndCopiedAtOnce)
 TEST_F(PeriodicListTest, OkOnAnUnchangedRuleCopiesNoOccurrenceTwice)
 {
     const struct {
-        bool fromFile;      // the rule was in the file; otherwise it is made in the dialog first
+        bool fromFile; // the rule was in the file; otherwise it is made in the dialog first
         const char16_t *name;
     } cases[] = {{true, u"rule of the file"}, {false, u"rule made in the list"}};
     for (const auto &c : cases) {
@@ -307,7 +322,8 @@ TEST_F(PeriodicListTest, OkOnAnUnchangedRuleCopiesNoOccurrenceTwice)
         }
         ASSERT_EQ(column(u"SELECT Quand FROM tTache"_s), u"2001-03-06"_s);
         for (int ok = 0; ok < 2; ++ok) {
-            withDialog([&](CPeriodicDialog &dialog) { QTest::mouseClick(control<QPushButton>(dialog, u"ok"_s), Qt::LeftButton); },
+            withDialog([&](CPeriodicDialog
+                               &dialog) { QTest::mouseClick(control<QPushButton>(dialog, u"ok"_s), Qt::LeftButton); },
                        [&] { doubleClickRow(0); });
         }
         EXPECT_EQ(column(u"SELECT Quand FROM tTache"_s), u"2001-03-06"_s);
@@ -321,7 +337,11 @@ TEST_F(PeriodicListTest, OkKeepsWhatAnotherProgramChangedWhileTheDialogWasOpen)
 {
     for (int kind : {0, 1}) {
         SCOPED_TRACE(kind);
-        addRule({.kind = kind, .text = u"Water"_s, .periodicity = 1, .param1 = 4, .daysBefore = 1,
+        addRule({.kind = kind,
+                 .text = u"Water"_s,
+                 .periodicity = 1,
+                 .param1 = 4,
+                 .daysBefore = 1,
                  .last = QDate(2001, 3, 9)});
         show(kind);
         CDbError otherError;
@@ -364,8 +384,9 @@ TEST_F(PeriodicListTest, CancelWritesNothingAndDeleteEmptiesTheRowAtOnce)
               before);
     EXPECT_EQ(columnTexts(textColumn), (QStringList{u"Kept"_s, u"Removed"_s}));
 
-    withDialog([&](CPeriodicDialog &dialog) { QTest::mouseClick(control<QPushButton>(dialog, u"delete"_s), Qt::LeftButton); },
-               [&] { doubleClickRow(1); });
+    withDialog(
+        [&](CPeriodicDialog &dialog) { QTest::mouseClick(control<QPushButton>(dialog, u"delete"_s), Qt::LeftButton); },
+        [&] { doubleClickRow(1); });
     EXPECT_EQ(columnTexts(textColumn), QStringList{u"Kept"_s});
     EXPECT_EQ(column(u"SELECT Tache FROM tPeriodique"_s), u"Kept"_s);
     EXPECT_FALSE(mode()->isEditing());
@@ -374,8 +395,8 @@ TEST_F(PeriodicListTest, CancelWritesNothingAndDeleteEmptiesTheRowAtOnce)
 TEST_F(PeriodicListTest, OpeningTheFileCopiesDueOccurrencesOnce)
 {
     addRule({.text = u"Daily"_s, .last = QDate(2001, 2, 23)});
-    addRule({.kind = 1, .text = u"Weekly"_s, .periodicity = 1, .param1 = 0, .daysBefore = 6,
-             .last = QDate(2001, 2, 26)});
+    addRule(
+        {.kind = 1, .text = u"Weekly"_s, .periodicity = 1, .param1 = 0, .daysBefore = 6, .last = QDate(2001, 2, 26)});
     runOpeningWork(file.db, appState().options.housekeeping());
     EXPECT_EQ(file.intValue(u"SELECT COUNT(*) FROM tTache"_s), 11);
     EXPECT_EQ(column(u"SELECT Quand FROM tEvent"_s), u"2001-03-05"_s);

@@ -25,8 +25,8 @@ protected:
     /// A project under parent (0: a top project).
     int addProject(const QString &name, int parent = 0);
     /// A task of project, numbered number, of user (jd when 0).
-    int addTask(int project, int number, const QString &text, int priority = 2, int status = 1,
-                const QString &due = {}, const QString &description = {}, int user = 0);
+    int addTask(int project, int number, const QString &text, int priority = 2, int status = 1, const QString &due = {},
+                const QString &description = {}, int user = 0);
     int addEvent(const QString &day, const QString &time, const QString &text, const QString &description = {},
                  int user = 0);
     void addLogRow(int project, int number, const QString &text, int priority, const QString &done, int user = 0);

@@ -15,7 +15,8 @@ int ReportTestData::addUser(const QString &nickname)
 
 int ReportTestData::addProject(const QString &name, int parent)
 {
-    exec(u"INSERT INTO tProjet (Nom, MaxTaches, UpProjet) VALUES (%1, 0, %2)"_s.arg(CGenDatabase::quote(name)).arg(parent));
+    exec(u"INSERT INTO tProjet (Nom, MaxTaches, UpProjet) VALUES (%1, 0, %2)"_s.arg(CGenDatabase::quote(name))
+             .arg(parent));
     return intValue(u"SELECT max(ID) FROM tProjet"_s);
 }
 
@@ -23,8 +24,7 @@ int ReportTestData::addTask(int project, int number, const QString &task, const 
                             int user, const QString &due)
 {
     exec(u"INSERT INTO tTache (Numero, Tache, Description, Projet, Importance, Qui, DateCreate, Quand, Status, "
-         "UpProjet, Alarme) VALUES (%1, %2, %3, %4, %5, %6, '2024-01-02', %7, 1, 0, 0)"_s
-             .arg(number)
+         "UpProjet, Alarme) VALUES (%1, %2, %3, %4, %5, %6, '2024-01-02', %7, 1, 0, 0)"_s.arg(number)
              .arg(CGenDatabase::quote(task), CGenDatabase::quote(description))
              .arg(project)
              .arg(priority)
@@ -35,8 +35,8 @@ int ReportTestData::addTask(int project, int number, const QString &task, const 
 
 void ReportTestData::addTodoRow(int task, const QString &path, const QString &topProject)
 {
-    exec(u"INSERT INTO tPrintTodo (tIndex, Projet, upProjet) VALUES (%1, %2, %3)"_s.arg(task).arg(
-        CGenDatabase::quote(path), CGenDatabase::quote(topProject)));
+    exec(u"INSERT INTO tPrintTodo (tIndex, Projet, upProjet) VALUES (%1, %2, %3)"_s.arg(task)
+             .arg(CGenDatabase::quote(path), CGenDatabase::quote(topProject)));
 }
 
 QString ReportTestData::pdfPath(const QString &name) const
@@ -83,14 +83,15 @@ QString pdfWords(const QString &pdf)
 int pdfPages(const QString &pdf)
 {
     const QRegularExpressionMatch match =
-        QRegularExpression(u"^Pages:\\s+(\\d+)"_s, QRegularExpression::MultilineOption).match(runTool(u"pdfinfo"_s, {pdf}));
+        QRegularExpression(u"^Pages:\\s+(\\d+)"_s, QRegularExpression::MultilineOption)
+            .match(runTool(u"pdfinfo"_s, {pdf}));
     return match.hasMatch() ? match.captured(1).toInt() : -1;
 }
 
 QString pdfTitle(const QString &pdf)
 {
-    const QRegularExpressionMatch match =
-        QRegularExpression(u"^Title:\\s+(.*)$"_s, QRegularExpression::MultilineOption).match(runTool(u"pdfinfo"_s, {pdf}));
+    const QRegularExpressionMatch match = QRegularExpression(u"^Title:\\s+(.*)$"_s, QRegularExpression::MultilineOption)
+                                              .match(runTool(u"pdfinfo"_s, {pdf}));
     return match.captured(1).trimmed();
 }
 

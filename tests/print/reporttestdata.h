@@ -19,8 +19,8 @@ public:
     int addUser(const QString &nickname);
     int addProject(const QString &name, int parent = 0);
     /// A task of project; returns its ID.
-    int addTask(int project, int number, const QString &task, const QString &description = {},
-                int priority = 2, int user = 0, const QString &due = {});
+    int addTask(int project, int number, const QString &task, const QString &description = {}, int priority = 2,
+                int user = 0, const QString &due = {});
     /// A row of the todo report's work table.
     void addTodoRow(int task, const QString &path, const QString &topProject);
 
@@ -42,4 +42,3 @@ QList<CReportTraceEntry> entriesOf(const CReportTrace &trace, CReportTraceEntry:
 QList<CReportTraceEntry> entriesWithText(const CReportTrace &trace, const QString &text);
 /// The texts of the text entries, in drawing order.
 QStringList drawnTexts(const CReportTrace &trace);
-

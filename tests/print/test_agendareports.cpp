@@ -65,14 +65,15 @@ TEST_F(AgendaReports, EventReportPrintsEventsUnderTheirDay)
     CPrinterDestination printer = pdfPrinter();
     CReport report(CReport::eventReportSql());
     ASSERT_TRUE(report.PrintEventReport(&data.db, u"Agenda: "_s + data.path(), &printer));
-    EXPECT_EQ(pdfLines(data.pdfPath()), QStringList({
-        u"Mon, 10.Jun.2024"_s,
-        u"09:00 JD Dentist"_s,
-        u"Bring the card"_s,
-        u"14:30 AB Architect"_s,
-        u"Wed, 12.Jun.2024"_s,
-        u"JD Holiday"_s,
-    }));
+    EXPECT_EQ(pdfLines(data.pdfPath()),
+              QStringList({
+                  u"Mon, 10.Jun.2024"_s,
+                  u"09:00 JD Dentist"_s,
+                  u"Bring the card"_s,
+                  u"14:30 AB Architect"_s,
+                  u"Wed, 12.Jun.2024"_s,
+                  u"JD Holiday"_s,
+              }));
     EXPECT_EQ(pdfTitle(data.pdfPath()), u"Agenda: "_s + data.path());
 }
 
@@ -82,7 +83,7 @@ TEST_F(AgendaReports, EventReportOfNoEventsPrintsNothing)
     CReport report(CReport::eventReportSql());
     report.setTrace(&trace);
     EXPECT_TRUE(report.PrintEventReport(&data.db, u"Agenda: "_s + data.path(), &printer));
-    EXPECT_EQ(dialogs, 1);      // the dialog is shown, then nothing is printed
+    EXPECT_EQ(dialogs, 1); // the dialog is shown, then nothing is printed
     EXPECT_FALSE(QFile::exists(data.pdfPath()));
     EXPECT_TRUE(trace.entries.isEmpty());
 
@@ -156,8 +157,8 @@ TEST_F(AgendaReports, EmptyWeekPrintsHeadingsAndOneEmptyRow)
     EXPECT_EQ(drawnTexts(trace), Headings.mid(0, 5));
     const QList<CReportTraceEntry> rules = entriesOf(trace, Kind::Rule);
     ASSERT_EQ(rules.size(), 2);
-    EXPECT_EQ(rules[0].leftPercent, 5);     // below the headings
-    EXPECT_EQ(rules[1].leftPercent, 10);    // the grey rule of the one empty row
+    EXPECT_EQ(rules[0].leftPercent, 5);  // below the headings
+    EXPECT_EQ(rules[1].leftPercent, 10); // the grey rule of the one empty row
     EXPECT_EQ(pdfLines(data.pdfPath()), QStringList{Headings.mid(0, 5).join(u' ')});
 }
 

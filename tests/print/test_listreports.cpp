@@ -16,7 +16,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-
 // Home (with Garden below it) and Work, with open, done and marked tasks.
 class TaskReports : public ListReports
 {
@@ -50,17 +49,18 @@ TEST_F(TaskReports, TodoReportPrintsOpenTasksOfEveryProjectWhileTheListShowsOne)
     ASSERT_EQ(shownBefore.size(), 1);
 
     ASSERT_TRUE(printShown());
-    EXPECT_EQ(pdfLines(pdfPath()), QStringList({
-        u"Home"_s,
-        u"Home"_s,
-        u"++ 2024-06-10 JD 1 Fix the tap"_s,
-        u"Kitchen, left side"_s,
-        u"Home\\Garden"_s,
-        u"AB 2 Mow the lawn"_s,
-        u"Work"_s,
-        u"Work"_s,
-        u"2024-06-11 JD 1 Send the invoice"_s,
-    }));
+    EXPECT_EQ(pdfLines(pdfPath()),
+              QStringList({
+                  u"Home"_s,
+                  u"Home"_s,
+                  u"++ 2024-06-10 JD 1 Fix the tap"_s,
+                  u"Kitchen, left side"_s,
+                  u"Home\\Garden"_s,
+                  u"AB 2 Mow the lawn"_s,
+                  u"Work"_s,
+                  u"Work"_s,
+                  u"2024-06-11 JD 1 Send the invoice"_s,
+              }));
     EXPECT_EQ(pdfTitle(pdfPath()), u"ToDo: "_s + data.path());
     // One row per open task in the order of the list while printing: by
     // project, the tasks with a due date first.
@@ -79,7 +79,7 @@ TEST_F(TaskReports, LowestPriorityIsPrintedOnlyWithPrintLow)
     struct Case {
         ListModeId mode;
         int printLow;
-        const char16_t *lowLine;   // the task of priority 3, printed with its mark
+        const char16_t *lowLine; // the task of priority 3, printed with its mark
         const char16_t *table;
         int rows;
     };
@@ -106,13 +106,14 @@ TEST_F(TaskReports, LogReportPrintsDoneTasksByProject)
     open();
     ASSERT_TRUE(print(ListModeId::Log));
     // The log list reads no top project: the outer heading stays empty.
-    EXPECT_EQ(pdfLines(pdfPath()), QStringList({
-        u"Garden"_s,
-        u"2024-05-01 JD 4 Cut the hedge"_s,
-        u"2024-05-03 AB 5 Raked the leaves"_s,
-        u"Work"_s,
-        u"++ 2024-05-02 JD 7 Filed the taxes"_s,
-    }));
+    EXPECT_EQ(pdfLines(pdfPath()),
+              QStringList({
+                  u"Garden"_s,
+                  u"2024-05-01 JD 4 Cut the hedge"_s,
+                  u"2024-05-03 AB 5 Raked the leaves"_s,
+                  u"Work"_s,
+                  u"++ 2024-05-02 JD 7 Filed the taxes"_s,
+              }));
     EXPECT_EQ(pdfTitle(pdfPath()), u"Log: "_s + data.path());
 }
 
@@ -137,14 +138,15 @@ TEST_F(ListReports, EventReportPrintsEventsUnderTheirDay)
     addEvent(u"2024-06-12"_s, QString(), u"Holiday"_s);
     open();
     ASSERT_TRUE(print(ListModeId::AllEvents));
-    EXPECT_EQ(pdfLines(pdfPath()), QStringList({
-        localNames(u"Mon, 10.Jun.2024"_s),
-        u"09:00 JD Dentist"_s,
-        u"Bring the card"_s,
-        u"14:30 AB Architect"_s,
-        localNames(u"Wed, 12.Jun.2024"_s),
-        u"JD Holiday"_s,
-    }));
+    EXPECT_EQ(pdfLines(pdfPath()),
+              QStringList({
+                  localNames(u"Mon, 10.Jun.2024"_s),
+                  u"09:00 JD Dentist"_s,
+                  u"Bring the card"_s,
+                  u"14:30 AB Architect"_s,
+                  localNames(u"Wed, 12.Jun.2024"_s),
+                  u"JD Holiday"_s,
+              }));
     EXPECT_EQ(pdfTitle(pdfPath()), u"Agenda: "_s + data.path());
     EXPECT_EQ(data.value(u"SELECT group_concat(ID || '/' || Jour || '/' || Temps || '/' || Event, ';') FROM "
                          "(SELECT * FROM tPrintAgenda ORDER BY ID)"_s),
@@ -157,20 +159,22 @@ TEST_F(ListReports, EventReportsPrintTheEndOfAnEvent)
     const int meeting = addEvent(u"2024-06-10"_s, u"10:00"_s, u"Meeting"_s);
     const int conference = addEvent(u"2024-06-11"_s, QString(), u"Conference"_s);
     data.exec(u"INSERT INTO tEventEnd (Event, Jour, Temps) VALUES (%1, '2024-06-10', '11:30'), "
-              "(%2, '2024-06-13', '')"_s.arg(meeting).arg(conference));
+              "(%2, '2024-06-13', '')"_s.arg(meeting)
+                  .arg(conference));
     open();
     ASSERT_TRUE(print(ListModeId::AllEvents));
-    EXPECT_EQ(pdfLines(pdfPath()), QStringList({
-        localNames(u"Mon, 10.Jun.2024"_s),
-        u"10:00 JD Meeting (until 11:30)"_s,
-        localNames(u"Tue, 11.Jun.2024"_s),
-        u"JD Conference (until 2024-06-13)"_s,
-    }));
+    EXPECT_EQ(pdfLines(pdfPath()),
+              QStringList({
+                  localNames(u"Mon, 10.Jun.2024"_s),
+                  u"10:00 JD Meeting (until 11:30)"_s,
+                  localNames(u"Tue, 11.Jun.2024"_s),
+                  u"JD Conference (until 2024-06-13)"_s,
+              }));
     // The agenda prints the span and each day of the conference.
     ASSERT_TRUE(print(ListModeId::Agenda, 1));
     const QString words = pdfWords(pdfPath());
-    for (const QString &cell : {u"(10:00\u201311:30) Meeting"_s, u"Conference \u2192"_s,
-                                u"\u2192 Conference \u2192"_s, u"\u2192 Conference"_s})
+    for (const QString &cell : {u"(10:00\u201311:30) Meeting"_s, u"Conference \u2192"_s, u"\u2192 Conference \u2192"_s,
+                                u"\u2192 Conference"_s})
         EXPECT_TRUE(words.contains(cell)) << cell.toStdString() << words.toStdString();
 }
 
@@ -217,8 +221,8 @@ TEST_F(ListReports, AgendaReportPrintsTheShownDaysUnderTheirDates)
     struct Case {
         int index;
         QStringList headings;
-        QStringList cells;      // printed
-        QStringList absent;     // on days not shown
+        QStringList cells;  // printed
+        QStringList absent; // on days not shown
     };
     const Case cases[] = {
         {0, {localNames(u"Wed, 12.Jun.2024"_s)}, {u"Pay the rent (Home)"_s, u"(10:15) Dentist"_s}, {u"Holiday"_s}},
@@ -249,7 +253,8 @@ TEST_F(ListReports, AgendaReportPrintsTheShownDaysUnderTheirDates)
         auto &agenda = static_cast<CAgendaMode &>(shown());
         EXPECT_EQ(data.intValue(u"SELECT count(*) FROM tPrintAlarm"_s), int(agenda.rows().size()));
         EXPECT_EQ(data.intValue(u"SELECT max(ID) FROM tPrintAlarm"_s), int(agenda.rows().size()));
-        EXPECT_EQ(data.value(u"SELECT Heure FROM tPrintAlarm WHERE Jour%1 = '(10:15) Dentist'"_s.arg(1 + (c.index ? 2 : 0))),
+        EXPECT_EQ(data.value(
+                      u"SELECT Heure FROM tPrintAlarm WHERE Jour%1 = '(10:15) Dentist'"_s.arg(1 + (c.index ? 2 : 0))),
                   u"10:00"_s);
     }
 }
@@ -270,7 +275,8 @@ TEST_F(ListReports, FiveDayWeekPlacesItsDaysInEqualColumns)
         const auto [left, right] = columns[day];
         for (const QString &text : {cells[day], headings[day]}) {
             SCOPED_TRACE(text.toStdString());
-            const auto found = std::find_if(words.begin(), words.end(), [&](const PdfWord &w) { return w.text == text; });
+            const auto found =
+                std::find_if(words.begin(), words.end(), [&](const PdfWord &w) { return w.text == text; });
             ASSERT_NE(found, words.end());
             // The day's heading starts with the weekday: its date stands further right.
             if (text == cells[day]) {
@@ -297,11 +303,9 @@ TEST_F(ListReports, EveryListIsShownAgainAsItWas)
         const char16_t *findText;
     };
     const Case cases[] = {
-        {ListModeId::Todo, 0, u"tap"},     // a find result
-        {ListModeId::Todo, 0, u""},
-        {ListModeId::Log, 0, u""},
-        {ListModeId::AllEvents, 0, u""},
-        {ListModeId::Agenda, 1, u""},
+        {ListModeId::Todo, 0, u"tap"}, // a find result
+        {ListModeId::Todo, 0, u""},      {ListModeId::Log, 0, u""},
+        {ListModeId::AllEvents, 0, u""}, {ListModeId::Agenda, 1, u""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "mode " << int(c.mode));

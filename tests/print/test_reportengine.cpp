@@ -45,7 +45,8 @@ protected:
         CPdfDestination pdf(data.pdfPath());
         CReport report(CReport::todoReportSql());
         report.setTrace(&trace);
-        const bool printed = report.PrintTaskReport(&data.db, u"ToDo: "_s + data.path(), destination ? destination : &pdf);
+        const bool printed =
+            report.PrintTaskReport(&data.db, u"ToDo: "_s + data.path(), destination ? destination : &pdf);
         EXPECT_TRUE(pdf.errorText().isEmpty()) << pdf.errorText().toStdString();
         return printed;
     }
@@ -57,7 +58,7 @@ protected:
 struct GroupCase {
     const char *name;
     QList<TodoRow> rows;
-    QStringList printed;    // headings and tasks in the order printed
+    QStringList printed; // headings and tasks in the order printed
     int rules;
     int boxes;
 };
@@ -68,13 +69,19 @@ TEST_F(ReportEngine, PrintsGroupHeadersWhereGroupsChange)
         {"an empty query prints every band once, with empty texts", {}, {}, 3, 1},
         {"two records of one group print one header each level",
          {{u"Home"_s, u"Home\\Garden"_s, u"Mow"_s}, {u"Home"_s, u"Home\\Garden"_s, u"Rake"_s}},
-         {u"Home"_s, u"Home\\Garden"_s, u"Mow"_s, u"Rake"_s}, 4, 2},
+         {u"Home"_s, u"Home\\Garden"_s, u"Mow"_s, u"Rake"_s},
+         4,
+         2},
         {"an inner change prints the inner header only",
          {{u"Home"_s, u"Home\\Garden"_s, u"Mow"_s}, {u"Home"_s, u"Home\\Roof"_s, u"Patch"_s}},
-         {u"Home"_s, u"Home\\Garden"_s, u"Mow"_s, u"Home\\Roof"_s, u"Patch"_s}, 5, 2},
+         {u"Home"_s, u"Home\\Garden"_s, u"Mow"_s, u"Home\\Roof"_s, u"Patch"_s},
+         5,
+         2},
         {"an outer change prints the inner header again",
          {{u"Home"_s, u"Shared"_s, u"Mow"_s}, {u"Work"_s, u"Shared"_s, u"File"_s}},
-         {u"Home"_s, u"Shared"_s, u"Mow"_s, u"Work"_s, u"Shared"_s, u"File"_s}, 6, 2},
+         {u"Home"_s, u"Shared"_s, u"Mow"_s, u"Work"_s, u"Shared"_s, u"File"_s},
+         6,
+         2},
     };
     for (const GroupCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -132,7 +139,7 @@ TEST_F(ReportEngine, HeaderMovesToNextPageWithItsFirstRecord)
     const QList<CReportTraceEntry> boxes = entriesOf(trace, Kind::Box);
     ASSERT_EQ(boxes.size(), 2);
     const int secondHeader = entriesWithText(trace, u"Second"_s).value(0).rect.y();
-    const int firstHead = boxes[0].rect.y() - boxes[0].rect.height() / 8 - top;   // both headers
+    const int firstHead = boxes[0].rect.y() - boxes[0].rect.height() / 8 - top; // both headers
     const int record = secondHeader - (boxes[0].rect.y() - boxes[0].rect.height() / 8);
     const int innerHead = boxes[1].rect.y() - boxes[1].rect.height() / 8 - secondHeader;
     ASSERT_GT(record, 0);
@@ -262,9 +269,8 @@ TEST_F(ReportBand, AddColumnAcceptsTheThreeKindsOnly)
         int id;
     };
     const QList<Case> cases = {
-        {1, 1, 80, 1}, {2, 2, 80, 2}, {3, 1, 80, 3},
-        {4, 1, 80, 0}, {0, 1, 80, 0}, {-1, 1, 80, 0},
-        {1, 0, 80, 0}, {1, 1, 0, 0},    // no line 0, no size 0 (a division by zero)
+        {1, 1, 80, 1}, {2, 2, 80, 2},  {3, 1, 80, 3}, {4, 1, 80, 0},
+        {0, 1, 80, 0}, {-1, 1, 80, 0}, {1, 0, 80, 0}, {1, 1, 0, 0}, // no line 0, no size 0 (a division by zero)
         {1, 3, 65, 4},
     };
     for (const Case &c : cases) {
@@ -326,7 +332,7 @@ TEST_F(ReportBand, FontDescriptionNamesFaceAndWeight)
         {u"  Arial  ,  600  "_s, true, u"Arial"_s, 600},
         {u"Arial, 400, italic"_s, true, u"Arial"_s, 400},
         {u"Liberation Serif,700"_s, true, u"Liberation Serif"_s, 700},
-        {u"Arial, heavy"_s, true, u"Arial"_s, 400},   // no digits: the default weight
+        {u"Arial, heavy"_s, true, u"Arial"_s, 400}, // no digits: the default weight
         {u"Arial"_s, false, {}, 0},
         {QString(), false, {}, 0},
     };

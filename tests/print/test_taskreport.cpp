@@ -51,17 +51,18 @@ TEST_F(TaskReport, TodoPrintsTasksUnderTopProjectAndPath)
     data.addTodoRow(lawn, u"Home\\Garden"_s, u"Home"_s);
 
     const QString title = u"ToDo: "_s + data.path();
-    EXPECT_EQ(print(CReport::todoReportSql(), title), QStringList({
-        u"Home"_s,
-        u"Home"_s,
-        u"++ 2024-06-10 JD 1 Fix the tap"_s,
-        u"Kitchen, left side"_s,
-        u"Home\\Garden"_s,
-        u"- 2024-06-12 AB 2 Mow the lawn"_s,
-        u"Work"_s,
-        u"Work"_s,
-        u"2024-06-11 JD 3 Send the invoice"_s,
-    }));
+    EXPECT_EQ(print(CReport::todoReportSql(), title),
+              QStringList({
+                  u"Home"_s,
+                  u"Home"_s,
+                  u"++ 2024-06-10 JD 1 Fix the tap"_s,
+                  u"Kitchen, left side"_s,
+                  u"Home\\Garden"_s,
+                  u"- 2024-06-12 AB 2 Mow the lawn"_s,
+                  u"Work"_s,
+                  u"Work"_s,
+                  u"2024-06-11 JD 3 Send the invoice"_s,
+              }));
 }
 
 TEST_F(TaskReport, LogPrintsDoneTasksByProjectName)
@@ -80,17 +81,19 @@ TEST_F(TaskReport, LogPrintsDoneTasksByProjectName)
                       .arg(priority)
                       .arg(user)
                       .arg(CGenDatabase::quote(done)));
-        data.exec(u"INSERT INTO tPrint (LogID, Projet) VALUES (%1, '')"_s.arg(data.intValue(u"SELECT max(ID) FROM tLogTache"_s)));
+        data.exec(u"INSERT INTO tPrint (LogID, Projet) VALUES (%1, '')"_s.arg(
+            data.intValue(u"SELECT max(ID) FROM tLogTache"_s)));
     }
 
     // The log lists no top project: one empty outer heading, one per project name.
-    EXPECT_EQ(print(CReport::logReportSql(), u"Log: "_s + data.path()), QStringList({
-        u"Garden"_s,
-        u"- 2024-05-01 JD 2 Plant the roses"_s,
-        u"2024-05-03 AB 4 Cut the hedge"_s,
-        u"Work"_s,
-        u"++ 2024-05-02 JD 7 Close the books"_s,
-    }));
+    EXPECT_EQ(print(CReport::logReportSql(), u"Log: "_s + data.path()),
+              QStringList({
+                  u"Garden"_s,
+                  u"- 2024-05-01 JD 2 Plant the roses"_s,
+                  u"2024-05-03 AB 4 Cut the hedge"_s,
+                  u"Work"_s,
+                  u"++ 2024-05-02 JD 7 Close the books"_s,
+              }));
 }
 
 TEST_F(TaskReport, ManyTasksRunOverPagesWithEveryTaskOnce)

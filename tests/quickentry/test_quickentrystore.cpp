@@ -98,18 +98,18 @@ TEST_F(QuickEntryStore, PeriodicRuleIsStoredAndItsComingOccurrenceCopied)
 {
     const QuickEntryStored stored = store(u"Water the plants every week on sat #Home/Garden"_s);
     EXPECT_EQ(stored.kind, QuickEntryDraft::PeriodicTodo);
-    EXPECT_EQ(
-        file.value(u"SELECT Type || ' ' || ProjetID || ' ' || Tache || ' ' || Periodicite || ' ' || Param1 || "
-                   "' ' || JourAvantCopie || ' ' || DateDerniereCopie FROM tPeriodique WHERE ID = %1"_s.arg(stored.id)),
-        u"0 2 Water the plants 1 5 6 2027-01-09"_s);
+    EXPECT_EQ(file.value(
+                  u"SELECT Type || ' ' || ProjetID || ' ' || Tache || ' ' || Periodicite || ' ' || Param1 || "
+                  "' ' || JourAvantCopie || ' ' || DateDerniereCopie FROM tPeriodique WHERE ID = %1"_s.arg(stored.id)),
+              u"0 2 Water the plants 1 5 6 2027-01-09"_s);
     EXPECT_EQ(file.value(u"SELECT Tache || ' ' || Projet || ' ' || UpProjet || ' ' || Quand FROM tTache"_s),
               u"Water the plants 2 1 2027-01-09"_s);
 
     // A rule given its first day has its first occurrence on that day.
     const QuickEntryStored event = store(u"Standup every day at 9:00 today remind 0m"_s);
-    EXPECT_EQ(
-        file.value(u"SELECT Type || ' ' || Heure || ' ' || Alarme FROM tPeriodique WHERE ID = %1"_s.arg(event.id)),
-        u"1 09:00 1"_s);
+    EXPECT_EQ(file.value(
+                  u"SELECT Type || ' ' || Heure || ' ' || Alarme FROM tPeriodique WHERE ID = %1"_s.arg(event.id)),
+              u"1 09:00 1"_s);
     EXPECT_EQ(file.value(u"SELECT group_concat(Quand || ' ' || Temps, ', ') FROM (SELECT * FROM tEvent ORDER BY "
                          "Quand)"_s),
               u"2027-01-04 09:00, 2027-01-05 09:00"_s);

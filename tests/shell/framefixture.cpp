@@ -68,7 +68,8 @@ CMainFrame &MainFrameTest::makeFrame()
 void MainFrameTest::start()
 {
     frame->show();
-    EXPECT_TRUE(waitFor([this] { return !frame->timer(CMainFrame::StartupTimer).isActive() && frame->openingSettled(); }));
+    EXPECT_TRUE(
+        waitFor([this] { return !frame->timer(CMainFrame::StartupTimer).isActive() && frame->openingSettled(); }));
 }
 
 CMainFrame &MainFrameTest::startFrame()

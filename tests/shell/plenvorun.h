@@ -13,7 +13,7 @@ public:
     PlenvoRun();
 
     struct Result {
-        int exitCode = -1;          // -1 when the program crashed or hung
+        int exitCode = -1; // -1 when the program crashed or hung
         QString out;
         QString errors;
     };

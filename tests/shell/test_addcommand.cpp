@@ -102,8 +102,8 @@ TEST_F(AddCommand, NewProjectOnlyWithTheFlag)
 
 TEST_F(AddCommand, PrintsTheItemAsJson)
 {
-    const PlenvoRun::Result result
-        = run({u"--add"_s, u"Fix the tap fri #Work/Kitchen !1 remind 7:30 @sam"_s, u"--format"_s, u"json"_s});
+    const PlenvoRun::Result result =
+        run({u"--add"_s, u"Fix the tap fri #Work/Kitchen !1 remind 7:30 @sam"_s, u"--format"_s, u"json"_s});
     ASSERT_EQ(result.exitCode, 0) << result.errors.toStdString();
     const QJsonObject item = QJsonDocument::fromJson(result.out.toUtf8()).object();
     EXPECT_EQ(item.value(u"kind"_s).toString(), u"task"_s);
@@ -118,8 +118,8 @@ TEST_F(AddCommand, PrintsTheItemAsJson)
     EXPECT_EQ(item.value(u"summary"_s).toString(),
               u"Task in Work/Kitchen, due Fri 8 Jan, priority ++, for sam, alarm 07:30"_s);
 
-    const PlenvoRun::Result rule
-        = run({u"--add"_s, u"Standup every day at 9:00 remind 0m"_s, u"--dry-run"_s, u"--format=json"_s});
+    const PlenvoRun::Result rule =
+        run({u"--add"_s, u"Standup every day at 9:00 remind 0m"_s, u"--dry-run"_s, u"--format=json"_s});
     ASSERT_EQ(rule.exitCode, 0) << rule.errors.toStdString();
     const QJsonObject periodic = QJsonDocument::fromJson(rule.out.toUtf8()).object();
     EXPECT_EQ(periodic.value(u"kind"_s).toString(), u"periodic event"_s);

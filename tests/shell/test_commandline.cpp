@@ -30,17 +30,19 @@ class CommandLine : public ::testing::Test
 protected:
     CommandLine()
     {
-        data.exec(u"INSERT INTO tCollaborateur (ID, Nom, Initiales) VALUES (1, 'Jane Doe', 'JD'), (2, 'Al Bo', 'AB')"_s);
+        data.exec(
+            u"INSERT INTO tCollaborateur (ID, Nom, Initiales) VALUES (1, 'Jane Doe', 'JD'), (2, 'Al Bo', 'AB')"_s);
         data.exec(u"INSERT INTO tProjet (ID, Nom, MaxTaches, UpProjet) VALUES (1, 'Home', 4, 0), (2, 'Work', 10, 0), "
                   "(3, 'Garden', 0, 1)"_s);
         data.exec(u"INSERT INTO tAlarme (ID, DateAlarme, Periode, Parametre) VALUES (1, '2024-06-12 08:00:00', 0, 0), "
                   "(2, '2024-06-12 09:45:00', 0, 15)"_s);
-        data.exec(u"INSERT INTO tTache (Numero, Tache, Description, Projet, Importance, Qui, DateCreate, Quand, Status, "
-                  "UpProjet, Alarme) VALUES "
-                  "(1, 'Fix the tap', '', 1, 1, 1, '2024-06-01 00:00:00', '2024-06-12', 1, 1, 1), "
-                  "(2, 'Plant \"roses\", red', 'two\nlines', 3, 2, 2, '2024-06-01 00:00:00', '2024-06-14', 1, 1, 0), "
-                  "(3, 'Paint', '', 1, 3, 1, '2024-06-01 00:00:00', '', 2, 1, 0), "
-                  "(10, 'Report', '', 2, 2, 1, '2024-06-01 00:00:00', '2024-06-11', 1, 2, 0)"_s);
+        data.exec(
+            u"INSERT INTO tTache (Numero, Tache, Description, Projet, Importance, Qui, DateCreate, Quand, Status, "
+            "UpProjet, Alarme) VALUES "
+            "(1, 'Fix the tap', '', 1, 1, 1, '2024-06-01 00:00:00', '2024-06-12', 1, 1, 1), "
+            "(2, 'Plant \"roses\", red', 'two\nlines', 3, 2, 2, '2024-06-01 00:00:00', '2024-06-14', 1, 1, 0), "
+            "(3, 'Paint', '', 1, 3, 1, '2024-06-01 00:00:00', '', 2, 1, 0), "
+            "(10, 'Report', '', 2, 2, 1, '2024-06-01 00:00:00', '2024-06-11', 1, 2, 0)"_s);
         data.exec(u"INSERT INTO tEvent (Event, Description, Importance, Qui, Quand, Alarme, Temps) VALUES "
                   "('Dentist', 'bring the card', 2, 1, '2024-06-12', 2, '10:00'), "
                   "('Holiday', '', 3, 2, '2024-06-12', 0, ''), "
@@ -71,8 +73,7 @@ TEST_F(CommandLine, ListsEachListInEachFormat)
         QString out;
     };
     const QList<Case> cases = {
-        {{u"--list"_s, u"todo-all"_s, u"--format"_s, u"json"_s},
-         uR"([
+        {{u"--list"_s, u"todo-all"_s, u"--format"_s, u"json"_s}, uR"([
 {"type":"task","project":"Home","number":1,"status":"open","priority":1,"due":"2024-06-12","user":"JD","alarm":"2024-06-12 08:00","text":"Fix the tap","created":"2024-06-01","description":"","due_time":null},
 {"type":"task","project":"Home","number":3,"status":"done","priority":3,"due":null,"user":"JD","alarm":null,"text":"Paint","created":"2024-06-01","description":"","due_time":null},
 {"type":"task","project":"Home/Garden","number":2,"status":"open","priority":2,"due":"2024-06-14","user":"AB","alarm":null,"text":"Plant \"roses\", red","created":"2024-06-01","description":"two\nlines","due_time":null},
@@ -93,20 +94,17 @@ TEST_F(CommandLine, ListsEachListInEachFormat)
          u"event  2024-06-12  -      3  AB  -                 Holiday      -     -\n"
          "task   2024-06-12  -      1  JD  2024-06-12 08:00  Fix the tap  Home  1\n"
          "event  2024-06-12  10:00  2  JD  2024-06-12 09:45  Dentist      -     -\n"_s},
-        {{u"--list"_s, u"agenda"_s, u"--from"_s, u"tomorrow"_s, u"--days"_s, u"2"_s, u"--format"_s, u"json"_s},
-         uR"([
+        {{u"--list"_s, u"agenda"_s, u"--from"_s, u"tomorrow"_s, u"--days"_s, u"2"_s, u"--format"_s, u"json"_s}, uR"([
 {"type":"event","date":"2024-06-13","time":"09:00","priority":1,"user":"JD","alarm":null,"text":"Meeting","project":null,"number":null,"description":"","end":null,"due_time":null},
 {"type":"task","date":"2024-06-14","time":null,"priority":2,"user":"AB","alarm":null,"text":"Plant \"roses\", red","project":"Home/Garden","number":2,"description":"two\nlines","end":null,"due_time":null}
 ]
 )"_s},
-        {{u"--list"_s, u"events"_s, u"--user"_s, u"JD"_s, u"--format"_s, u"json"_s},
-         uR"([
+        {{u"--list"_s, u"events"_s, u"--user"_s, u"JD"_s, u"--format"_s, u"json"_s}, uR"([
 {"type":"event","date":"2024-06-12","time":"10:00","priority":2,"user":"JD","alarm":"2024-06-12 09:45","text":"Dentist","description":"bring the card","end":null},
 {"type":"event","date":"2024-06-13","time":"09:00","priority":1,"user":"JD","alarm":null,"text":"Meeting","description":"","end":null}
 ]
 )"_s},
-        {{u"--list"_s, u"log"_s, u"--format"_s, u"json"_s},
-         uR"([
+        {{u"--list"_s, u"log"_s, u"--format"_s, u"json"_s}, uR"([
 {"type":"log","done":"2024-05-02","project":"Home","number":4,"priority":2,"user":"JD","text":"Filed the taxes","description":""}
 ]
 )"_s},
@@ -146,8 +144,9 @@ TEST_F(CommandLine, AddedTasksTakeTheNextNumberOfTheirTopProject)
     EXPECT_EQ(result.out, u"Home:7\n"_s);
     EXPECT_EQ(value(u"SELECT MaxTaches FROM tProjet WHERE ID = 1"_s), u"7"_s);
 
-    EXPECT_EQ(value(u"SELECT Tache || '|' || Description || '|' || Projet || '|' || UpProjet || '|' || Importance || '|' "
-                    "|| Qui || '|' || Quand || '|' || Status || '|' || DateCreate FROM tTache WHERE Numero = 5"_s),
+    EXPECT_EQ(value(
+                  u"SELECT Tache || '|' || Description || '|' || Projet || '|' || UpProjet || '|' || Importance || '|' "
+                  "|| Qui || '|' || Quand || '|' || Status || '|' || DateCreate FROM tTache WHERE Numero = 5"_s),
               u"Mow the lawn|the back, too|3|1|1|2|2024-06-20|1|2024-06-12 00:00:00"_s);
     EXPECT_EQ(value(u"SELECT tAlarme.DateAlarme FROM tAlarme INNER JOIN tTache ON tTache.Alarme = tAlarme.ID "
                     "WHERE tTache.Numero = 5"_s),
@@ -157,9 +156,10 @@ TEST_F(CommandLine, AddedTasksTakeTheNextNumberOfTheirTopProject)
 
     // Listed as the window lists them.
     result = run({u"--list"_s, u"todo"_s, u"--from"_s, u"2024-06-20"_s, u"--format"_s, u"csv"_s});
-    EXPECT_EQ(result.out, u"type,project,number,status,priority,due,user,alarm,text,created,description\r\n"
-                          "task,Home/Garden,5,open,1,2024-06-20,AB,2024-06-20 07:30,Mow the lawn,2024-06-12,"
-                          "\"the back, too\"\r\n"_s);
+    EXPECT_EQ(result.out,
+              u"type,project,number,status,priority,due,user,alarm,text,created,description\r\n"
+              "task,Home/Garden,5,open,1,2024-06-20,AB,2024-06-20 07:30,Mow the lawn,2024-06-12,"
+              "\"the back, too\"\r\n"_s);
 }
 
 TEST_F(CommandLine, AddedEventsCarryTheirAlarmBeforeTheStart)
@@ -168,8 +168,8 @@ TEST_F(CommandLine, AddedEventsCarryTheirAlarmBeforeTheStart)
                                     u"--alarm-before"_s, u"90"_s, u"--user"_s, u"AB"_s});
     EXPECT_EQ(result.exitCode, 0) << result.errors.toStdString();
     EXPECT_EQ(result.out, u"2024-06-15 20:30\n"_s);
-    result = run({u"--add-event"_s, u"Fair"_s, u"--at"_s, u"2024-06-16"_s, u"--all-day"_s, u"--alarm-before"_s,
-                  u"60"_s});
+    result =
+        run({u"--add-event"_s, u"Fair"_s, u"--at"_s, u"2024-06-16"_s, u"--all-day"_s, u"--alarm-before"_s, u"60"_s});
     EXPECT_EQ(result.out, u"2024-06-16\n"_s);
     EXPECT_EQ(value(u"SELECT Quand || '|' || Temps || '|' || Qui || '|' || DateAlarme || '|' || Periode || '|' || "
                     "Parametre FROM tEvent INNER JOIN tAlarme ON tEvent.Alarme = tAlarme.ID WHERE Event = 'Concert'"_s),
@@ -187,18 +187,23 @@ TEST_F(CommandLine, AddedEventsKeepTheirEndAndTasksTheirDueTimeAndTheJsonListSho
     struct Case {
         QStringList arguments;
         QString printed;
-        QString stored;     // Quand|Temps|end day|end time
+        QString stored; // Quand|Temps|end day|end time
     };
     const QList<Case> cases = {
         {{u"Review"_s, u"--at"_s, u"2024-06-20 10:00"_s, u"--until"_s, u"2024-06-20 11:30"_s},
-         u"2024-06-20 10:00\u201311:30"_s, u"2024-06-20|10:00|2024-06-20|11:30"_s},
+         u"2024-06-20 10:00\u201311:30"_s,
+         u"2024-06-20|10:00|2024-06-20|11:30"_s},
         {{u"Workshop"_s, u"--at"_s, u"2024-06-21 14:00"_s, u"--for"_s, u"150"_s},
-         u"2024-06-21 14:00\u201316:30"_s, u"2024-06-21|14:00|2024-06-21|16:30"_s},
+         u"2024-06-21 14:00\u201316:30"_s,
+         u"2024-06-21|14:00|2024-06-21|16:30"_s},
         {{u"Night shift"_s, u"--at"_s, u"2024-06-22 22:00"_s, u"--for"_s, u"480"_s},
-         u"2024-06-22 22:00\u20132024-06-23 06:00"_s, u"2024-06-22|22:00|2024-06-23|06:00"_s},
+         u"2024-06-22 22:00\u20132024-06-23 06:00"_s,
+         u"2024-06-22|22:00|2024-06-23|06:00"_s},
         {{u"Conference"_s, u"--at"_s, u"2024-06-24"_s, u"--all-day"_s, u"--until"_s, u"2024-06-28"_s},
-         u"2024-06-24\u20132024-06-28"_s, u"2024-06-24||2024-06-28|"_s},
-        {{u"Picnic"_s, u"--at"_s, u"2024-06-29"_s, u"--all-day"_s, u"--until"_s, u"2024-06-29"_s}, u"2024-06-29"_s,
+         u"2024-06-24\u20132024-06-28"_s,
+         u"2024-06-24||2024-06-28|"_s},
+        {{u"Picnic"_s, u"--at"_s, u"2024-06-29"_s, u"--all-day"_s, u"--until"_s, u"2024-06-29"_s},
+         u"2024-06-29"_s,
          u"2024-06-29|||"_s},
     };
     for (const Case &c : cases) {
@@ -206,14 +211,16 @@ TEST_F(CommandLine, AddedEventsKeepTheirEndAndTasksTheirDueTimeAndTheJsonListSho
         const PlenvoRun::Result result = run(QStringList{u"--add-event"_s} + c.arguments);
         EXPECT_EQ(result.exitCode, 0) << result.errors.toStdString();
         EXPECT_EQ(result.out, c.printed + u'\n');
-        EXPECT_EQ(value(u"SELECT Quand || '|' || tEvent.Temps || '|' || IFNULL(Jour, '') || '|' || IFNULL(tEventEnd.Temps, '') "
-                        "FROM tEvent LEFT JOIN tEventEnd ON tEventEnd.Event = tEvent.ID WHERE tEvent.Event = '%1'"_s
-                            .arg(c.arguments.first())),
-                  c.stored);
+        EXPECT_EQ(
+            value(
+                u"SELECT Quand || '|' || tEvent.Temps || '|' || IFNULL(Jour, '') || '|' || IFNULL(tEventEnd.Temps, '') "
+                "FROM tEvent LEFT JOIN tEventEnd ON tEventEnd.Event = tEvent.ID WHERE tEvent.Event = '%1'"_s.arg(
+                    c.arguments.first())),
+            c.stored);
     }
 
-    PlenvoRun::Result result = run({u"--add-task"_s, u"Send the report"_s, u"--project"_s, u"Work"_s, u"--due"_s,
-                                    u"2024-06-20 17:00"_s});
+    PlenvoRun::Result result =
+        run({u"--add-task"_s, u"Send the report"_s, u"--project"_s, u"Work"_s, u"--due"_s, u"2024-06-20 17:00"_s});
     EXPECT_EQ(result.exitCode, 0) << result.errors.toStdString();
     result = run({u"--add-task"_s, u"Call back"_s, u"--project"_s, u"Work"_s, u"--due"_s, u"2024-06-20T9:05"_s,
                   u"--alarm-before"_s, u"30"_s});
@@ -226,8 +233,8 @@ TEST_F(CommandLine, AddedEventsKeepTheirEndAndTasksTheirDueTimeAndTheJsonListSho
                     "WHERE Projet = 2"_s),
               u"Report|2024-06-11|;Send the report|2024-06-20|17:00;Call back|2024-06-20|09:05"_s);
 
-    result = run({u"--list"_s, u"agenda"_s, u"--from"_s, u"2024-06-20"_s, u"--days"_s, u"10"_s, u"--format"_s,
-                  u"json"_s});
+    result =
+        run({u"--list"_s, u"agenda"_s, u"--from"_s, u"2024-06-20"_s, u"--days"_s, u"10"_s, u"--format"_s, u"json"_s});
     EXPECT_EQ(result.exitCode, 0) << result.errors.toStdString();
     EXPECT_EQ(result.out.toStdString(), uR"([
 {"type":"task","date":"2024-06-20","time":null,"priority":2,"user":"JD","alarm":null,"text":"Send the report","project":"Work","number":11,"description":"","end":null,"due_time":"17:00"},
@@ -243,8 +250,10 @@ TEST_F(CommandLine, AddedEventsKeepTheirEndAndTasksTheirDueTimeAndTheJsonListSho
     result = run({u"--list"_s, u"agenda"_s, u"--from"_s, u"2024-06-26"_s});
     EXPECT_EQ(result.out, u"event  2024-06-24  -  2  JD  -  Conference  -  -\n"_s);
     // The text and csv lists keep their columns.
-    result = run({u"--list"_s, u"events"_s, u"--from"_s, u"2024-06-20"_s, u"--days"_s, u"1"_s, u"--format"_s, u"csv"_s});
-    EXPECT_EQ(result.out, u"type,date,time,priority,user,alarm,text,description\r\nevent,2024-06-20,10:00,2,JD,,Review,\r\n"_s);
+    result =
+        run({u"--list"_s, u"events"_s, u"--from"_s, u"2024-06-20"_s, u"--days"_s, u"1"_s, u"--format"_s, u"csv"_s});
+    EXPECT_EQ(result.out,
+              u"type,date,time,priority,user,alarm,text,description\r\nevent,2024-06-20,10:00,2,JD,,Review,\r\n"_s);
 }
 
 TEST_F(CommandLine, DoneTicksATaskOnce)
@@ -288,9 +297,12 @@ TEST_F(CommandLine, BadArgumentsGetAOneLineReasonAndChangeNothing)
         bool withFile = true;
     };
     const QList<Case> cases = {
-        {{u"--list"_s, u"month"_s}, u"--list: unknown list \"month\": choose one of todo, todo-all, agenda, events, log"_s},
-        {{u"--list"_s, u"todo"_s, u"--format"_s, u"xml"_s}, u"--list: unknown format \"xml\": choose one of text, csv, json"_s},
-        {{u"--list"_s, u"todo"_s, u"--days"_s, u"0"_s}, u"--list: --days takes a number of days from 1 to 3660, not \"0\""_s},
+        {{u"--list"_s, u"month"_s},
+         u"--list: unknown list \"month\": choose one of todo, todo-all, agenda, events, log"_s},
+        {{u"--list"_s, u"todo"_s, u"--format"_s, u"xml"_s},
+         u"--list: unknown format \"xml\": choose one of text, csv, json"_s},
+        {{u"--list"_s, u"todo"_s, u"--days"_s, u"0"_s},
+         u"--list: --days takes a number of days from 1 to 3660, not \"0\""_s},
         {{u"--list"_s, u"todo"_s, u"--from"_s, u"2024-02-30"_s},
          u"--list: --from takes a date as YYYY-MM-DD, today or tomorrow, not \"2024-02-30\""_s},
         {{u"--list"_s, u"events"_s, u"--project"_s, u"Home"_s},
@@ -351,7 +363,8 @@ TEST_F(CommandLine, BadArgumentsGetAOneLineReasonAndChangeNothing)
         {{u"--add-event"_s, u"Fair"_s, u"--at"_s, u"2024-06-16 10:00"_s, u"--all-day=yes"_s},
          u"--add-event: --all-day takes no value"_s},
         {{u"--done"_s, u"Home"_s}, u"--done: \"Home\" names no task: give <project path>:<task number>, as Home:12"_s},
-        {{u"--done"_s, u"Home:x"_s}, u"--done: \"Home:x\" names no task: give <project path>:<task number>, as Home:12"_s},
+        {{u"--done"_s, u"Home:x"_s},
+         u"--done: \"Home:x\" names no task: give <project path>:<task number>, as Home:12"_s},
     };
     const QByteArray before = contentOf(data.path());
     for (const Case &c : cases) {
@@ -371,8 +384,9 @@ TEST_F(CommandLine, BadArgumentsGetAOneLineReasonAndChangeNothing)
     EXPECT_EQ(unknown.errors, u"plenvo: unknown command --frobnicate (plenvo --help lists the commands)\n"_s);
     const PlenvoRun::Result longCommand = plenvo.run({u"--"_s + QString(100000, u'f')});
     EXPECT_EQ(longCommand.exitCode, 2);
-    EXPECT_EQ(longCommand.errors, u"plenvo: unknown command --%1... (100002 characters) (plenvo --help lists the commands)\n"_s
-                                .arg(QString(58, u'f')));
+    EXPECT_EQ(longCommand.errors,
+              u"plenvo: unknown command --%1... (100002 characters) (plenvo --help lists the commands)\n"_s.arg(
+                  QString(58, u'f')));
 }
 
 TEST_F(CommandLine, RefusesFilesItCannotUseAndUpgradesNone)
@@ -408,7 +422,8 @@ TEST_F(CommandLine, RefusesFilesItCannotUseAndUpgradesNone)
          u"plenvo: No user of %1 has the nickname \"ZZ\"."_s.arg(data.path())},
         {{u"--add-task"_s, u"Tap"_s, u"--project"_s, u"Home/Attic"_s, data.path()},
          u"plenvo: %1 has no project \"Home/Attic\"."_s.arg(data.path())},
-        {{u"--done"_s, u"SHED:1"_s, data.path()}, u"plenvo: Several projects of %1 are called \"SHED\"."_s.arg(data.path())},
+        {{u"--done"_s, u"SHED:1"_s, data.path()},
+         u"plenvo: Several projects of %1 are called \"SHED\"."_s.arg(data.path())},
         {{u"--list"_s, u"todo"_s, u"--project"_s, u"Shed"_s, data.path()},
          u"plenvo: Several projects of %1 are called \"Shed\"."_s.arg(data.path())},
     };
@@ -437,8 +452,9 @@ TEST_F(CommandLine, RefusesFilesOfANewerOrNoVersionAndLeavesThemAsTheyAre)
         {u"UPDATE tVersion SET strVersion = 'banana'",
          u"The version \"banana\" of the data file %1 is not one that Plenvo writes."_s + openFirst},
         {u"UPDATE tVersion SET strVersion = printf('%.5000c', '7')",
-         u"The version \"%2...\" (5000 characters) of the data file %1 is not one that Plenvo writes."_s.arg(
-             u"%1"_s, QString(60, u'7')) + openFirst},
+         u"The version \"%2...\" (5000 characters) of the data file %1 is not one that Plenvo writes."_s
+                 .arg(u"%1"_s, QString(60, u'7'))
+             + openFirst},
         {u"UPDATE tVersion SET strVersion = ''",
          u"The version \"\" of the data file %1 is not one that Plenvo writes."_s + openFirst},
         {u"DELETE FROM tVersion", u"The data file %1 holds no version."_s + openFirst},
@@ -451,8 +467,9 @@ TEST_F(CommandLine, RefusesFilesOfANewerOrNoVersionAndLeavesThemAsTheyAre)
         data.db.CloseDatabase();
         const QByteArray before = contentOf(data.path());
         const QString message = c.message.contains(u"%1"_s) ? c.message.arg(data.path()) : c.message;
-        for (const QStringList &arguments : {QStringList{u"--add-task"_s, u"Tap"_s}, QStringList{u"--done"_s, u"Home:1"_s},
-                                             QStringList{u"--list"_s, u"todo"_s}, QStringList{u"--sync"_s}}) {
+        for (const QStringList &arguments :
+             {QStringList{u"--add-task"_s, u"Tap"_s}, QStringList{u"--done"_s, u"Home:1"_s},
+              QStringList{u"--list"_s, u"todo"_s}, QStringList{u"--sync"_s}}) {
             SCOPED_TRACE(arguments.first().toStdString());
             const PlenvoRun::Result result = run(arguments);
             EXPECT_EQ(result.exitCode, 1);
@@ -533,8 +550,9 @@ TEST_F(CommandLine, CommandsOnTheDataFileLoadNoLibraryOfTheDesktop)
         }
         return libraries;
     };
-    for (const QStringList &arguments : {QStringList{u"--list"_s, u"todo"_s}, QStringList{u"--list"_s, u"agenda"_s},
-                                         QStringList{u"--add-task"_s, u"Call back"_s}, QStringList{u"--done"_s, u"Home:1"_s}}) {
+    for (const QStringList &arguments :
+         {QStringList{u"--list"_s, u"todo"_s}, QStringList{u"--list"_s, u"agenda"_s},
+          QStringList{u"--add-task"_s, u"Call back"_s}, QStringList{u"--done"_s, u"Home:1"_s}}) {
         SCOPED_TRACE(arguments.join(u' ').toStdString());
         const PlenvoRun::Result result = run(arguments);
         EXPECT_EQ(result.exitCode, 0);

@@ -74,7 +74,8 @@ TEST_F(DesktopStart, ALaterStartHandsItsFileToTheRunningPlenvo)
     ASSERT_TRUE(waitFor(first, [&] { return rememberedFile() == home.path() && QFile::exists(socket()); }))
         << rememberedFile().toStdString();
     // The socket is the user's alone.
-    EXPECT_EQ(QFile::permissions(socket()) & (QFile::ReadOther | QFile::WriteOther | QFile::ReadGroup | QFile::WriteGroup),
+    EXPECT_EQ(QFile::permissions(socket())
+                  & (QFile::ReadOther | QFile::WriteOther | QFile::ReadGroup | QFile::WriteGroup),
               QFile::Permissions());
 
     const PlenvoRun::Result opened = plenvo.run({work.path()}, 15000);
@@ -107,9 +108,12 @@ TEST_F(DesktopStart, AConnectionThatSendsNoRequestIsClosedAndLaterStartsStillHan
     halfway.flush();
     QElapsedTimer waited;
     waited.start();
-    EXPECT_TRUE(QTest::qWaitFor([&] {
-        return silent.state() == QLocalSocket::UnconnectedState && halfway.state() == QLocalSocket::UnconnectedState;
-    }, 15000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return silent.state() == QLocalSocket::UnconnectedState
+                && halfway.state() == QLocalSocket::UnconnectedState;
+        },
+        15000));
     EXPECT_GE(waited.elapsed(), 1000) << "closed before a slow program could send its request";
 
     const PlenvoRun::Result opened = plenvo.run({work.path()}, 15000);
@@ -142,8 +146,9 @@ TEST_F(DesktopStart, WrongStartsEndAtOnce)
     EXPECT_EQ(trayWithFile.exitCode, 2);
     const PlenvoRun::Result itemWithoutFile = plenvo.run({u"--show-item"_s, u"task:1"_s});
     EXPECT_EQ(itemWithoutFile.exitCode, 2);
-    EXPECT_EQ(itemWithoutFile.errors, u"plenvo: --show-item names the data file the item is in: --show-item "
-                                      "<task|event>:<ID> <data file>\n"_s);
+    EXPECT_EQ(itemWithoutFile.errors,
+              u"plenvo: --show-item names the data file the item is in: --show-item "
+              "<task|event>:<ID> <data file>\n"_s);
     EXPECT_FALSE(QFile::exists(socket()));
 }
 
@@ -153,8 +158,9 @@ TEST_F(DesktopStart, InTheTrayTheAlarmsRingWithoutAWindow)
     home.exec(u"INSERT INTO tCollaborateur (ID, Nom, Initiales) VALUES (1, 'Jo', 'JO')"_s);
     home.exec(u"INSERT INTO tProjet (ID, Nom, UpProjet) VALUES (1, 'Home', 0)"_s);
     home.exec(u"INSERT INTO tAlarme (ID, DateAlarme, Periode, Parametre) VALUES (1, '2024-06-12 08:30:00', 0, 0)"_s);
-    home.exec(u"INSERT INTO tTache (ID, Numero, Tache, Description, Projet, UpProjet, Importance, Qui, Status, Alarme, "
-              "DateCreate, Quand) VALUES (1, 1, 'Water the plants', '', 1, 1, 2, 1, 1, 1, '2024-06-01', '2024-06-12')"_s);
+    home.exec(
+        u"INSERT INTO tTache (ID, Numero, Tache, Description, Projet, UpProjet, Importance, Qui, Status, Alarme, "
+        "DateCreate, Quand) VALUES (1, 1, 'Water the plants', '', 1, 1, 2, 1, 1, 1, '2024-06-01', '2024-06-12')"_s);
     home.db.CloseDatabase();
     plenvo.rememberDataFile(home.path());
     plenvo.environment.insert(u"PLENVO_SYSTEM_TRAY"_s, u"1"_s);

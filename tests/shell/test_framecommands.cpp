@@ -102,17 +102,18 @@ TEST_F(FrameCommandsTest, MenusAndToolBarInOrder)
     QStringList titles;
     for (const QAction *menu : bar.actions())
         titles.append(menu->text());
-    EXPECT_EQ(titles, (QStringList{QStringLiteral("&File"), QStringLiteral("&Edit"), QStringLiteral("&Tools"),
-                                   QStringLiteral("&View"), QStringLiteral("&Help")}));
+    EXPECT_EQ(titles,
+              (QStringList{QStringLiteral("&File"), QStringLiteral("&Edit"), QStringLiteral("&Tools"),
+                           QStringLiteral("&View"), QStringLiteral("&Help")}));
 
     const QMenu *file = bar.actions().at(0)->menu();
-    EXPECT_EQ(entryTexts(file), (QStringList{QStringLiteral("&New"), QStringLiteral("&Open...\tCtrl+O"),
-                                             QStringLiteral("&Restore from backup..."),
-                                             QStringLiteral("-"), QStringLiteral("&Print...\tCtrl+P"),
-                                             QStringLiteral("Print Pre&view..."), QStringLiteral("Export to P&DF..."),
-                                             QStringLiteral("-"), QStringLiteral("&Import iCalendar..."),
-                                             QStringLiteral("Export i&Calendar..."), QStringLiteral("-"),
-                                             QStringLiteral("E&xit")}));
+    EXPECT_EQ(entryTexts(file),
+              (QStringList{QStringLiteral("&New"), QStringLiteral("&Open...\tCtrl+O"),
+                           QStringLiteral("&Restore from backup..."), QStringLiteral("-"),
+                           QStringLiteral("&Print...\tCtrl+P"), QStringLiteral("Print Pre&view..."),
+                           QStringLiteral("Export to P&DF..."), QStringLiteral("-"),
+                           QStringLiteral("&Import iCalendar..."), QStringLiteral("Export i&Calendar..."),
+                           QStringLiteral("-"), QStringLiteral("E&xit")}));
     EXPECT_EQ(entryTexts(file->actions().at(0)->menu()),
               (QStringList{QStringLiteral("&File...\tCtrl+N"), QStringLiteral("-"),
                            QStringLiteral("&Project...\tCtrl+R"), QStringLiteral("&Sub-project...\tCtrl+S"),
@@ -132,6 +133,7 @@ TEST_F(FrameCommandsTest, MenusAndToolBarInOrder)
     QList<int> ids;
     for (const QAction *action : toolBar.actions())
         ids.append(action->isSeparator() ? 0 : action->data().toInt());
-    EXPECT_EQ(ids, (QList<int>{Id::FileOpen, Id::FilePrint, 0, Id::QuickEntry, 0, Id::Undo, Id::Redo, 0, Id::About,
-                              Id::ContextHelp}));
+    EXPECT_EQ(ids,
+              (QList<int>{Id::FileOpen, Id::FilePrint, 0, Id::QuickEntry, 0, Id::Undo, Id::Redo, 0, Id::About,
+                          Id::ContextHelp}));
 }

@@ -81,16 +81,18 @@ protected:
         MainFrameTest::SetUp();
         CClock::setNow(firstMoment);
         path = newDataFile(u"tools.plv"_s);
-        writeFile(path, {
-            u"INSERT INTO tCollaborateur (ID, Nom, Initiales) VALUES (1, 'Default user', 'me'), (2, 'Ann Other', 'ann')"_s,
-            u"INSERT INTO tProjet (ID, Nom, MaxTaches, UpProjet) VALUES (1, 'Home', 0, 0), (2, 'Garden', 0, 0)"_s,
-            u"INSERT INTO tTache (ID, Tache, Description, Projet, Qui, Status) VALUES"
-            " (1, 'Buy seeds', 'for the GARDEN beds', 1, 1, 1),"
-            " (2, 'Garden party', '', 2, 1, 1),"
-            " (3, 'Paint the fence', 'a wide brush', 2, 1, 1),"
-            " (4, 'Water the Gardenia', '', 1, 2, 1),"
-            " (5, 'Tax return', 'forms', 1, 2, 1)"_s,
-        });
+        writeFile(
+            path,
+            {
+                u"INSERT INTO tCollaborateur (ID, Nom, Initiales) VALUES (1, 'Default user', 'me'), (2, 'Ann Other', 'ann')"_s,
+                u"INSERT INTO tProjet (ID, Nom, MaxTaches, UpProjet) VALUES (1, 'Home', 0, 0), (2, 'Garden', 0, 0)"_s,
+                u"INSERT INTO tTache (ID, Tache, Description, Projet, Qui, Status) VALUES"
+                " (1, 'Buy seeds', 'for the GARDEN beds', 1, 1, 1),"
+                " (2, 'Garden party', '', 2, 1, 1),"
+                " (3, 'Paint the fence', 'a wide brush', 2, 1, 1),"
+                " (4, 'Water the Gardenia', '', 1, 2, 1),"
+                " (5, 'Tax return', 'forms', 1, 2, 1)"_s,
+            });
         rememberFile(path);
     }
     /// Runs act once on the next modal dialog of type T, as soon as it is
@@ -194,7 +196,9 @@ TEST_F(FrameToolsTest, OptionsAreStoredAndTheListPaneFollowsThem)
             auto *days = dialog.findChild<QLineEdit *>(u"autoDownloadDays"_s);
             days->clear();
             QTest::keyClicks(days, u"7"_s);
-            dialog.findChild<QDialogButtonBox *>()->button(ok ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel)->click();
+            dialog.findChild<QDialogButtonBox *>()
+                ->button(ok ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel)
+                ->click();
         });
         commands().action(Id::Options)->trigger();
 
@@ -205,10 +209,18 @@ TEST_F(FrameToolsTest, OptionsAreStoredAndTheListPaneFollowsThem)
         EXPECT_TRUE(prompt.messages.isEmpty()) << prompt.messages.join(u'|').toStdString();
         if (ok) {
             const QList<std::pair<QString, int>> expected = {
-                {u"Qui"_s, 2},      {u"Status"_s, 0},           {u"AllSub"_s, 1},
-                {u"AutoDelete"_s, 0}, {u"AutoPurge"_s, 0},      {u"AutoDeleteDays"_s, 60},
-                {u"Line"_s, 1},     {u"NbDays"_s, 1},           {u"PrintLow"_s, 1},
-                {u"AutoDeleteAgenda"_s, 1}, {u"AutoDownload"_s, 1}, {u"AutoDeleteAgendaDays"_s, 60},
+                {u"Qui"_s, 2},
+                {u"Status"_s, 0},
+                {u"AllSub"_s, 1},
+                {u"AutoDelete"_s, 0},
+                {u"AutoPurge"_s, 0},
+                {u"AutoDeleteDays"_s, 60},
+                {u"Line"_s, 1},
+                {u"NbDays"_s, 1},
+                {u"PrintLow"_s, 1},
+                {u"AutoDeleteAgenda"_s, 1},
+                {u"AutoDownload"_s, 1},
+                {u"AutoDeleteAgendaDays"_s, 60},
                 {u"AutoDownloadDays"_s, 7},
             };
             ASSERT_EQ(CAppState::optionNames().size(), expected.size());
@@ -235,7 +247,7 @@ TEST_F(FrameToolsTest, LinesBetweenTasksInTheTodoListAndTheLogOnly)
         int id;
         bool lines;
     } views[] = {
-        {Id::ViewTodo, true},        {Id::ViewAgendaDay, false}, {Id::ViewLog, true},
+        {Id::ViewTodo, true},          {Id::ViewAgendaDay, false}, {Id::ViewLog, true},
         {Id::ViewPeriodicTodo, false}, {Id::ViewAgendaAll, false}, {Id::ViewTodo, true},
     };
     EXPECT_TRUE(frame->listPane()->listControl()->gridLines()) << "the todo list shown at opening";
@@ -268,10 +280,13 @@ TEST_F(FrameToolsTest, FindShowsTheTasksOfEveryProjectWithTheText)
         QList<int> shown;
     } cases[] = {
         {"menu, mixed case, text or description, inside words",
-         [this] { commands().action(Id::Find)->trigger(); }, u"gARDen"_s, {1, 2, 4}},
-        {"Ctrl+F, description only", [this] { QTest::keyClick(frame->listPane()->listControl(), Qt::Key_F,
-                                                              Qt::ControlModifier); },
-         u"BRUSH"_s, {3}},
+         [this] { commands().action(Id::Find)->trigger(); },
+         u"gARDen"_s,
+         {1, 2, 4}},
+        {"Ctrl+F, description only",
+         [this] { QTest::keyClick(frame->listPane()->listControl(), Qt::Key_F, Qt::ControlModifier); },
+         u"BRUSH"_s,
+         {3}},
         {"find button, no match", [findButton] { findButton->click(); }, u"nowhere"_s, {}},
         {"empty text: every task", [this] { commands().run(Id::Find); }, QString(), {1, 2, 3, 4, 5}},
     };
@@ -389,8 +404,8 @@ TEST_F(FrameToolsTest, AboutAndVersionCheckOpenAsDialogsOfTheWindow)
 
 TEST_F(FrameToolsTest, HelpOpensTheUserGuidePageOfTheListShown)
 {
-    const QString guide = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
-                              .filePath(u"doc/plenvo/guide"_s);
+    const QString guide =
+        QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)).filePath(u"doc/plenvo/guide"_s);
     ASSERT_TRUE(QDir().mkpath(guide));
     for (const QString &page : QDir(binDir() + u"/guide"_s).entryList(QDir::Files))
         QFile::copy(binDir() + u"/guide/"_s + page, guide + u'/' + page);
@@ -402,9 +417,12 @@ TEST_F(FrameToolsTest, HelpOpensTheUserGuidePageOfTheListShown)
         int view;
         const char16_t *page;
     } cases[] = {
-        {Id::HelpTopics, Id::ViewTodo, u"index.html"},      {Id::Help, Id::ViewTodo, u"tasks.html"},
-        {Id::ContextHelp, Id::ViewLog, u"lists.html"},      {Id::Help, Id::ViewAgendaWeek5, u"agenda.html"},
-        {Id::Help, Id::ViewAgendaAll, u"agenda.html"},      {Id::ContextHelp, Id::ViewPeriodicEvent, u"periodic.html"},
+        {Id::HelpTopics, Id::ViewTodo, u"index.html"},
+        {Id::Help, Id::ViewTodo, u"tasks.html"},
+        {Id::ContextHelp, Id::ViewLog, u"lists.html"},
+        {Id::Help, Id::ViewAgendaWeek5, u"agenda.html"},
+        {Id::Help, Id::ViewAgendaAll, u"agenda.html"},
+        {Id::ContextHelp, Id::ViewPeriodicEvent, u"periodic.html"},
         {Id::HelpTopics, Id::ViewPeriodicTodo, u"index.html"},
     };
     for (const auto &c : cases) {
@@ -433,8 +451,9 @@ TEST_F(FrameToolsTest, HelpOpensTheUserGuidePageOfTheListShown)
 
 TEST_F(FrameToolsTest, DescriptionPaneShowsTheItemOfTheListShown)
 {
-    writeFile(path, {u"INSERT INTO tLogTache (ID, Tache, Description, Projet, Qui, Status) "
-                                "VALUES (9, 'Old task', 'Finished long ago', 1, 1, 2)"_s});
+    writeFile(path,
+              {u"INSERT INTO tLogTache (ID, Tache, Description, Projet, Qui, Status) "
+               "VALUES (9, 'Old task', 'Finished long ago', 1, 1, 2)"_s});
     startFrame();
     CTextEditView *description = frame->descriptionPane();
     CListMode &todo = mode(ListModeId::Todo);

@@ -144,7 +144,8 @@ TEST_F(IcalCommands, ExportOfTheListShownHoldsWhatItShows)
     frame->commands().run(Id::ExportIcal);
     EXPECT_EQ(contentOf(data.path()), before);
     ASSERT_EQ(prompt.messages.size(), 1);
-    EXPECT_TRUE(prompt.messages.at(0).contains(u"cannot replace the data file"_s)) << prompt.messages.at(0).toStdString();
+    EXPECT_TRUE(prompt.messages.at(0).contains(u"cannot replace the data file"_s))
+        << prompt.messages.at(0).toStdString();
 }
 
 TEST_F(IcalCommands, ImportShowsWhatTheFileHoldsAndTheListsShowTheNewItems)
@@ -173,7 +174,8 @@ TEST_F(IcalCommands, ImportShowsWhatTheFileHoldsAndTheListsShowTheNewItems)
         garage = garage || (*it)->text(0) == u"Garage"_s;
     EXPECT_TRUE(garage);
     ASSERT_EQ(prompt.messages.size(), 1);
-    EXPECT_TRUE(prompt.messages.at(0).startsWith(u"Imported: 2 added, 0 updated."_s)) << prompt.messages.at(0).toStdString();
+    EXPECT_TRUE(prompt.messages.at(0).startsWith(u"Imported: 2 added, 0 updated."_s))
+        << prompt.messages.at(0).toStdString();
 
     // A file that cannot be read names its line and imports nothing.
     ASSERT_TRUE(in.open(QIODevice::WriteOnly));

@@ -35,11 +35,14 @@ protected:
     IcsCommandLine()
     {
         data.exec(u"INSERT INTO tCollaborateur (ID, Nom, Initiales) VALUES (1, 'Jane Doe', 'JD')"_s);
-        data.exec(u"INSERT INTO tProjet (ID, Nom, MaxTaches, UpProjet) VALUES (1, 'Home', 4, 0), (2, 'Garden', 0, 1)"_s);
-        data.exec(u"INSERT INTO tAlarme (ID, DateAlarme, Periode, Parametre) VALUES (1, '2024-06-20 08:00:00', 0, 0)"_s);
-        data.exec(u"INSERT INTO tTache (Numero, Tache, Description, Projet, Importance, Qui, DateCreate, Quand, Status, "
-                  "UpProjet, Alarme) VALUES (4, 'Plant \"roses\", red; now', 'two\nlines', 2, 1, 1, "
-                  "'2024-06-01 00:00:00', '2024-06-20', 1, 1, 1)"_s);
+        data.exec(
+            u"INSERT INTO tProjet (ID, Nom, MaxTaches, UpProjet) VALUES (1, 'Home', 4, 0), (2, 'Garden', 0, 1)"_s);
+        data.exec(
+            u"INSERT INTO tAlarme (ID, DateAlarme, Periode, Parametre) VALUES (1, '2024-06-20 08:00:00', 0, 0)"_s);
+        data.exec(
+            u"INSERT INTO tTache (Numero, Tache, Description, Projet, Importance, Qui, DateCreate, Quand, Status, "
+            "UpProjet, Alarme) VALUES (4, 'Plant \"roses\", red; now', 'two\nlines', 2, 1, 1, "
+            "'2024-06-01 00:00:00', '2024-06-20', 1, 1, 1)"_s);
         data.exec(u"INSERT INTO tEvent (Event, Description, Importance, Qui, Quand, Alarme, Temps) VALUES "
                   "('Dentist', '', 2, 1, '2024-06-13', 0, '10:00')"_s);
         data.exec(u"INSERT INTO tLogTache (Numero, Tache, Description, Projet, Importance, Qui, DateCreate, Quand, "
@@ -53,7 +56,8 @@ protected:
         CGenDatabase db(&error);
         EXPECT_EQ(db.OpenDatabase(path), 1);
         std::unique_ptr<CGenRecordSet> rs;
-        return db.OpenFirst(rs, u"SELECT COUNT(*) FROM %1"_s.arg(QLatin1StringView(table))) ? rs->GetField(0) : QString();
+        return db.OpenFirst(rs, u"SELECT COUNT(*) FROM %1"_s.arg(QLatin1StringView(table))) ? rs->GetField(0)
+                                                                                            : QString();
     }
 
     TestDataFile data;
@@ -82,7 +86,8 @@ TEST_F(IcsCommandLine, ExportedFileImportsIntoAnotherDataFileAndAgainWithoutCopi
 
     const PlenvoRun::Result again = plenvo.run({u"--import-ics"_s, ics, target.path()});
     ASSERT_EQ(again.exitCode, 0) << again.errors.toStdString();
-    EXPECT_EQ(again.out, u"Imported 1 event, 1 task, 1 log entry, 2 projects; 5 already present\n0 added, 5 updated\n"_s);
+    EXPECT_EQ(again.out,
+              u"Imported 1 event, 1 task, 1 log entry, 2 projects; 5 already present\n0 added, 5 updated\n"_s);
     EXPECT_EQ(count(target.path(), "tTache"), u"1"_s);
     EXPECT_EQ(count(target.path(), "tEvent"), u"1"_s);
     // Each import backed the file up first.
@@ -114,10 +119,12 @@ TEST_F(IcsCommandLine, RefusedCommandsWriteNothing)
         ASSERT_TRUE(db.Execute(u"UPDATE tVersion SET strVersion = '01.03.00'"_s));
     }
     const QString bad = data.dir() + u"/bad.ics"_s;
-    writeFile(bad, "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nDTSTART:2024-06-12\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+    writeFile(
+        bad, "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nDTSTART:2024-06-12\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
     const QString good = data.dir() + u"/good.ics"_s;
-    writeFile(good, "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:x\r\nDTSTART:20240612T100000\r\n"
-                    "END:VEVENT\r\nEND:VCALENDAR\r\n");
+    writeFile(good,
+              "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:x\r\nDTSTART:20240612T100000\r\n"
+              "END:VEVENT\r\nEND:VCALENDAR\r\n");
     const QString empty = data.dir() + u"/empty.ics"_s;
     writeFile(empty, "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VJOURNAL\r\nUID:j\r\nEND:VJOURNAL\r\nEND:VCALENDAR\r\n");
     const QString out = data.dir() + u"/never.ics"_s;
@@ -128,20 +135,28 @@ TEST_F(IcsCommandLine, RefusedCommandsWriteNothing)
         int exitCode;
         QString message;
     } cases[] = {
-        {{u"--export-ics"_s, out, older}, 1,
+        {{u"--export-ics"_s, out, older},
+         1,
          u"plenvo: The data file %1 is of the older version 01.03.00. Open it in Plenvo first"_s.arg(older)},
-        {{u"--import-ics"_s, good, older}, 1,
+        {{u"--import-ics"_s, good, older},
+         1,
          u"plenvo: The data file %1 is of the older version 01.03.00. Open it in Plenvo first"_s.arg(older)},
-        {{u"--import-ics"_s, bad, data.path()}, 1,
+        {{u"--import-ics"_s, bad, data.path()},
+         1,
          u"plenvo: Cannot import %1: line 4: DTSTART holds \"2024-06-12\", which is not a date or time\n"_s.arg(bad)},
-        {{u"--import-ics"_s, data.dir() + u"/missing.ics"_s, data.path()}, 1,
+        {{u"--import-ics"_s, data.dir() + u"/missing.ics"_s, data.path()},
+         1,
          u"plenvo: Cannot import %1/missing.ics: %1/missing.ics does not exist\n"_s.arg(data.dir())},
-        {{u"--import-ics"_s, empty, data.path()}, 2,
+        {{u"--import-ics"_s, empty, data.path()},
+         2,
          u"plenvo: %1 holds nothing to import (nothing to import; 1 component skipped).\n"_s.arg(empty)},
         {{u"--export-ics"_s}, 2, u"plenvo: --export-ics: the iCalendar file to write is missing"_s},
         {{u"--import-ics"_s, good, u"--frob"_s, data.path()}, 2, u"plenvo: --import-ics: unknown option --frob"_s},
-        {{u"--export-ics"_s, data.dir(), data.path()}, 1, u"plenvo: Cannot export %1 to %2: "_s.arg(data.path(), data.dir())},
-        {{u"--export-ics"_s, data.path(), data.path()}, 1,
+        {{u"--export-ics"_s, data.dir(), data.path()},
+         1,
+         u"plenvo: Cannot export %1 to %2: "_s.arg(data.path(), data.dir())},
+        {{u"--export-ics"_s, data.path(), data.path()},
+         1,
          u"plenvo: Cannot export %1 to %1: The iCalendar file cannot replace the data file %1.\n"_s.arg(data.path())},
     };
     for (const auto &c : cases) {

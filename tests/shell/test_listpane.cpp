@@ -58,12 +58,15 @@ protected:
     void addTask(int id, int status, int project = 1)
     {
         file.exec(u"INSERT INTO tTache (ID, Tache, Description, Projet, Qui, Status, UpProjet, Alarme) "
-                  "VALUES (%1, 'Task %1', '', %2, 1, %3, 1, 0)"_s.arg(id).arg(project).arg(status));
+                  "VALUES (%1, 'Task %1', '', %2, 1, %3, 1, 0)"_s.arg(id)
+                      .arg(project)
+                      .arg(status));
     }
     void addEvent(const QString &day, const QString &time, int user, const QString &text)
     {
         file.exec(u"INSERT INTO tEvent (Event, Description, Importance, Qui, Quand, Alarme, Temps) "
-                  "VALUES (%1, '', 2, %2, %3, 0, %4)"_s.arg(CGenDatabase::quote(text)).arg(user)
+                  "VALUES (%1, '', 2, %2, %3, 0, %4)"_s.arg(CGenDatabase::quote(text))
+                      .arg(user)
                       .arg(CGenDatabase::quote(day), CGenDatabase::quote(time)));
     }
 
@@ -124,7 +127,7 @@ TEST_F(ListPaneTest, TodoHeaderCountsOpenAndDoneTasksOfTheFilter)
             addTask(id++, 2);
         for (int i = 0; i < c.otherProject; ++i)
             addTask(id++, 1, 2);
-        addTask(id++, 3);   // marked for removal: counted neither open nor done
+        addTask(id++, 3); // marked for removal: counted neither open nor done
 
         ASSERT_TRUE(pane.UpdateHeader(1, c.filter));
         EXPECT_EQ(text(u"countText"_s), c.count) << c.filter.toStdString();
@@ -262,11 +265,17 @@ TEST_F(ListPaneTest, ShowModeActivatesTheModeAndSetsUpTheOtherPanes)
         bool editable;
         bool tree;
     } cases[] = {
-        {ListModeId::Todo, 0, u"SELECT tTache.[ID], tTache.[Description] FROM tTache WHERE tTache.[ID] = %s"_s, true, true},
-        {ListModeId::Agenda, 2, u"SELECT tEvent.[ID], tEvent.[Description] FROM tEvent WHERE tEvent.[ID] = %s"_s, true, false},
-        {ListModeId::Log, 0, u"SELECT tLogTache.[ID], tLogTache.[Description] FROM tLogTache WHERE tLogTache.[ID] = %s"_s, false, false},
-        {ListModeId::AllEvents, 0, u"SELECT tEvent.[ID], tEvent.[Description] FROM tEvent WHERE tEvent.[ID] = %s"_s, true, false},
-        {ListModeId::Periodic, 1, u"SELECT tPeriodique.[ID], tPeriodique.[Description] FROM tPeriodique WHERE tPeriodique.[ID] = %s"_s, true, false},
+        {ListModeId::Todo, 0, u"SELECT tTache.[ID], tTache.[Description] FROM tTache WHERE tTache.[ID] = %s"_s, true,
+         true},
+        {ListModeId::Agenda, 2, u"SELECT tEvent.[ID], tEvent.[Description] FROM tEvent WHERE tEvent.[ID] = %s"_s, true,
+         false},
+        {ListModeId::Log, 0,
+         u"SELECT tLogTache.[ID], tLogTache.[Description] FROM tLogTache WHERE tLogTache.[ID] = %s"_s, false, false},
+        {ListModeId::AllEvents, 0, u"SELECT tEvent.[ID], tEvent.[Description] FROM tEvent WHERE tEvent.[ID] = %s"_s,
+         true, false},
+        {ListModeId::Periodic, 1,
+         u"SELECT tPeriodique.[ID], tPeriodique.[Description] FROM tPeriodique WHERE tPeriodique.[ID] = %s"_s, true,
+         false},
     };
     for (const auto &c : cases) {
         TestTaskMode &mode = modeOf(c.mode);
@@ -320,7 +329,7 @@ TEST_F(ListPaneTest, ShowModeThatCannotShowChangesNothing)
     const struct {
         ListModeId mode;
         int index;
-    } cases[] = {{ListModeId::None, 0},  {ListModeId(-1), 0},     {ListModeId::Agenda, 3},
+    } cases[] = {{ListModeId::None, 0},    {ListModeId(-1), 0},       {ListModeId::Agenda, 3},
                  {ListModeId::Agenda, -1}, {ListModeId::Periodic, 2}, {ListModeId::Todo, 0}};
     for (const auto &c : cases) {
         EXPECT_FALSE(pane.ShowMode(c.mode, c.index)) << int(c.mode) << "/" << c.index;

@@ -181,7 +181,8 @@ TEST_F(MainFrameTest, FileThatCannotBeOpenedIsReportedForgottenAndLeftAlone)
         startFrame();
         // The damaged file is offered a rebuild, which the script declines.
         EXPECT_EQ(prompt.questions.size(), path == damaged ? 1 : 0);
-        EXPECT_EQ(prompt.messages, path == damaged ? QStringList() : QStringList{QStringLiteral("Cannot open: ") + path});
+        EXPECT_EQ(prompt.messages,
+                  path == damaged ? QStringList() : QStringList{QStringLiteral("Cannot open: ") + path});
         EXPECT_EQ(setting(QStringLiteral("Dossiel"), QStringLiteral("Filename")), noFile);
         expectNoFileOpen(*frame);
         EXPECT_EQ(contentOf(path), before);
@@ -197,13 +198,15 @@ TEST_F(MainFrameTest, DamagedFileIsRebuiltFromItsReadableRowsWhenTheUserAgrees)
         CDbError error;
         CGenDatabase db(&error);
         ASSERT_TRUE(db.OpenDatabase(path));
-        ASSERT_TRUE(db.Execute(QStringLiteral(
-            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
-            "INSERT INTO tTache (ID, Numero, Tache, Projet, Qui, Status, UpProjet, Quand) "
-            "SELECT i, i, printf('Task %d %.80c', i, 'x'), 1, 1, 1, 1, '2026-05-01' FROM n").arg(tasks)));
+        ASSERT_TRUE(
+            db.Execute(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                                      "INSERT INTO tTache (ID, Numero, Tache, Projet, Qui, Status, UpProjet, Quand) "
+                                      "SELECT i, i, printf('Task %d %.80c', i, 'x'), 1, 1, 1, 1, '2026-05-01' FROM n")
+                           .arg(tasks)));
     }
     // A leaf of tasks is overwritten with zeros, as by a write that never reached the disk.
-    ASSERT_TRUE(damagePage(path, leafPageOf(path, QStringLiteral("tTache")), [](QByteArray &page) { page.fill('\0'); }));
+    ASSERT_TRUE(
+        damagePage(path, leafPageOf(path, QStringLiteral("tTache")), [](QByteArray &page) { page.fill('\0'); }));
     ASSERT_NE(integrityOf(path), QStringLiteral("ok"));
     const QByteArray damagedBytes = contentOf(path);
     const QString backups = CBackupStore(path, 0).folder();
@@ -225,7 +228,8 @@ TEST_F(MainFrameTest, DamagedFileIsRebuiltFromItsReadableRowsWhenTheUserAgrees)
         rememberFile(path);
         startFrame();
         ASSERT_EQ(prompt.questions.size(), 1) << prompt.questions.join(u'|').toStdString();
-        EXPECT_TRUE(prompt.questions.at(0).startsWith(QStringLiteral("The data file ") + path + QStringLiteral(" is damaged. ")))
+        EXPECT_TRUE(prompt.questions.at(0).startsWith(QStringLiteral("The data file ") + path
+                                                      + QStringLiteral(" is damaged. ")))
             << prompt.questions.at(0).toStdString();
         EXPECT_FALSE(prompt.questions.at(0).contains(u'\n')) << "one sentence: the engine's words are in the details";
         ASSERT_EQ(prompt.details.size(), 1);

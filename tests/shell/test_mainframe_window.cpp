@@ -110,7 +110,8 @@ TEST_F(MainFrameTest, ClockInTheStatusBar)
     rememberFile(newDataFile(QStringLiteral("work.plv")));
     startFrame();
     CClock::setNow(QDateTime(QDate(2027, 1, 3), QTime(9, 41)));
-    ASSERT_TRUE(waitFor([&] { return frame->clockLabel()->text().startsWith(localNames(QStringLiteral("Sun"))); }, 2500));
+    ASSERT_TRUE(
+        waitFor([&] { return frame->clockLabel()->text().startsWith(localNames(QStringLiteral("Sun"))); }, 2500));
     EXPECT_EQ(frame->clockLabel()->text(), localNames(QStringLiteral("Sun, 03.Jan.2027  09:41 (W00)")));
 }
 
@@ -160,8 +161,10 @@ TEST_F(MainFrameTest, PaneSizesAreSavedOnCloseAndRestored)
     frame->listSplitter()->setSizes({300, height - 300 - handle});
     frame->close();
 
-    const std::pair<const char *, int> saved[] = {
-        {"SELECT_SPLITTER/COL", 90}, {"MAIN_SPLITTER/COL", 170}, {"TREE_SPLITTER/ROW", 150}, {"LIST_SPLITTER/ROW", 300}};
+    const std::pair<const char *, int> saved[] = {{"SELECT_SPLITTER/COL", 90},
+                                                  {"MAIN_SPLITTER/COL", 170},
+                                                  {"TREE_SPLITTER/ROW", 150},
+                                                  {"LIST_SPLITTER/ROW", 300}};
     for (const auto &[key, value] : saved) {
         const QString name = QString::fromLatin1(key);
         EXPECT_EQ(CSettings::readInt(name.section(u'/', 0, 0), name.section(u'/', 1), -1), value) << key;
@@ -204,9 +207,9 @@ TEST_F(MainFrameTest, CommandsFollowTheShownList)
     EXPECT_TRUE(commands.action(Id::ViewTodo)->isEnabled());
 
     using enum ListModeId;
-    const std::tuple<int, int, ListModeId, int> items[] = {{0, 0, Agenda, 0}, {0, 1, Agenda, 1}, {0, 2, Agenda, 2},
-                                                            {0, 3, AllEvents, 0}, {1, 0, Todo, 0}, {2, 0, Periodic, 0},
-                                                            {2, 1, Periodic, 1}};
+    const std::tuple<int, int, ListModeId, int> items[] = {{0, 0, Agenda, 0},    {0, 1, Agenda, 1}, {0, 2, Agenda, 2},
+                                                           {0, 3, AllEvents, 0}, {1, 0, Todo, 0},   {2, 0, Periodic, 0},
+                                                           {2, 1, Periodic, 1}};
     for (const auto &[folder, item, mode, index] : items) {
         frame->shortcutBar()->itemButton(folder, item)->click();
         EXPECT_EQ(frame->listPane()->currentModeId(), mode) << folder << item;
@@ -277,8 +280,9 @@ TEST_F(MainFrameTest, NextPaneCyclesThroughThePanes)
     frame->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
     frame->shortcutBar()->setFocus();
-    const QWidget *order[] = {frame->treePane()->tree(), frame->lowerPane()->listControl(), frame->listPane()->listControl(),
-                              frame->descriptionPane(), frame->shortcutBar()->itemButton(1, 0)};
+    const QWidget *order[] = {frame->treePane()->tree(), frame->lowerPane()->listControl(),
+                              frame->listPane()->listControl(), frame->descriptionPane(),
+                              frame->shortcutBar()->itemButton(1, 0)};
     for (const QWidget *expected : order) {
         frame->commands().action(Id::NextPane)->trigger();
         EXPECT_EQ(QApplication::focusWidget(), expected);
@@ -296,12 +300,12 @@ TEST_F(MainFrameTest, TheTodayPaneLetsGoOfTheFileShownSoFarAtOnce)
         CDbError error;
         CGenDatabase db(&error);
         EXPECT_EQ(db.OpenDatabase(path), 1);
-        EXPECT_EQ(db.Execute(QStringLiteral("INSERT INTO tCollaborateur (ID, Nom, Initiales) VALUES (1, 'U', 'U'); "
-                                            "INSERT INTO tProjet (ID, Nom, MaxTaches, UpProjet) VALUES (1, 'P', 1, 0); "
-                                            "INSERT INTO tTache (ID, Numero, Tache, Projet, Importance, Qui, Quand, "
-                                            "Status, UpProjet, Alarme) VALUES (1, 1, %1, 1, 2, 1, '%2', 1, 1, 0)")
-                                 .arg(CGenDatabase::quote(task),
-                                      CClock::today().toString(QStringLiteral("yyyy-MM-dd")))),
+        EXPECT_EQ(db.Execute(
+                      QStringLiteral("INSERT INTO tCollaborateur (ID, Nom, Initiales) VALUES (1, 'U', 'U'); "
+                                     "INSERT INTO tProjet (ID, Nom, MaxTaches, UpProjet) VALUES (1, 'P', 1, 0); "
+                                     "INSERT INTO tTache (ID, Numero, Tache, Projet, Importance, Qui, Quand, "
+                                     "Status, UpProjet, Alarme) VALUES (1, 1, %1, 1, 2, 1, '%2', 1, 1, 0)")
+                          .arg(CGenDatabase::quote(task), CClock::today().toString(QStringLiteral("yyyy-MM-dd")))),
                   1);
         return path;
     };
@@ -328,4 +332,3 @@ TEST_F(MainFrameTest, TheTodayPaneLetsGoOfTheFileShownSoFarAtOnce)
 }
 
 } // namespace
-

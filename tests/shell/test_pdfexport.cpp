@@ -54,7 +54,7 @@ mode_t kindAt(const QString &path)
 bool makeSocket(const QString &path)
 {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address {};
+    sockaddr_un address{};
     address.sun_family = AF_UNIX;
     const QByteArray name = QFile::encodeName(path);
     if (fd < 0 || name.size() >= qsizetype(sizeof(address.sun_path)))
@@ -106,8 +106,8 @@ std::map<QString, QStringList> tableContents(const QString &path)
 
 /// When a test sends a signal to an export, after its temporary file appeared.
 enum class Moment {
-    Created,        // the moment the file is created
-    FirstWritten,   // its first write
+    Created,      // the moment the file is created
+    FirstWritten, // its first write
 };
 
 /// Follows the export pid through the events of watch (an inotify watch of
@@ -132,7 +132,7 @@ bool signalAt(pid_t pid, int watch, Moment moment, int signalNumber)
     QElapsedTimer waited;
     waited.start();
     while (!sent && waited.elapsed() < 60000) {
-        pollfd ready {watch, POLLIN, 0};
+        pollfd ready{watch, POLLIN, 0};
         if (::poll(&ready, 1, 100) <= 0)
             continue;
         const ssize_t length = ::read(watch, buffer, sizeof(buffer));
@@ -164,12 +164,14 @@ protected:
         data.exec(u"UPDATE tProjet SET MaxTaches = 1"_s);
         data.exec(u"INSERT INTO tTache (Numero, Tache, Description, Projet, Importance, Qui, DateCreate, Quand, "
                   "Status, UpProjet, Alarme) VALUES (1, 'Fix the tap', '', %1, 2, %2, '2024-01-02', '2024-06-12', 1, "
-                  "%1, 0)"_s.arg(homeProject).arg(user));
+                  "%1, 0)"_s.arg(homeProject)
+                      .arg(user));
         data.exec(u"INSERT INTO tEvent (Event, Description, Importance, Qui, Quand, Alarme, Temps) "
                   "VALUES ('Dentist', '', 2, %1, '2024-06-12', 0, '10:00')"_s.arg(user));
         data.exec(u"INSERT INTO tLogTache (Numero, Tache, Description, Projet, Importance, Qui, DateCreate, Quand, "
                   "Status, UpProjet) VALUES (4, 'Filed the taxes', '', %1, 2, %2, '2024-01-01', '2024-05-02', 2, "
-                  "0)"_s.arg(homeProject).arg(user));
+                  "0)"_s.arg(homeProject)
+                      .arg(user));
         data.db.CloseDatabase();
         QDir().mkpath(runtime());
         QFile::setPermissions(runtime(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -235,7 +237,8 @@ TEST_F(PdfExport, EachReportIsWrittenWithoutADisplay)
         {u"log", u"Log: ", {u"Home"_s, u"2024-05-02 JD 4 Filed the taxes"_s}},
         {u"events", u"Agenda: ", {localNames(u"Wed, 12.Jun.2024"_s), u"10:00 JD Dentist"_s}},
         {u"day", u"Agenda: ", {localNames(u"Wed, 12.Jun.2024"_s), u"Fix the tap (Home)"_s, u"10:00 (10:00) Dentist"_s}},
-        {u"week5", u"Agenda: ",
+        {u"week5",
+         u"Agenda: ",
          {localNames(u"Mon, 10.Jun.2024"_s), localNames(u"Fri, 14.Jun.2024"_s), u"(10:00) Dentist"_s}},
         {u"week7", u"Agenda: ", {localNames(u"Sun, 16.Jun."_s), u"(10:00) Dentist"_s}},
     };
@@ -277,7 +280,10 @@ TEST_F(PdfExport, ExportLeavesEveryTableButTheReportsWorkTableUnchanged)
     const struct {
         const char16_t *report;
         const char16_t *workTable;
-    } cases[] = {{u"todo", u"tPrintTodo"}, {u"log", u"tPrint"}, {u"events", u"tPrintAgenda"}, {u"week7", u"tPrintAlarm"}};
+    } cases[] = {{u"todo", u"tPrintTodo"},
+                 {u"log", u"tPrint"},
+                 {u"events", u"tPrintAgenda"},
+                 {u"week7", u"tPrintAlarm"}};
     for (const auto &c : cases) {
         const QString report = QString::fromUtf16(c.report);
         SCOPED_TRACE(report.toStdString());
@@ -324,7 +330,8 @@ TEST_F(PdfExport, FailuresWriteNoPdf)
     {
         sqlite3 *db = nullptr;
         ASSERT_EQ(sqlite3_open(QFile::encodeName(foreign).constData(), &db), SQLITE_OK);
-        sqlite3_exec(db, "CREATE TABLE notes (text TEXT); INSERT INTO notes VALUES ('mine')", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "CREATE TABLE notes (text TEXT); INSERT INTO notes VALUES ('mine')", nullptr, nullptr,
+                     nullptr);
         sqlite3_close(db);
     }
     struct Case {
@@ -342,8 +349,8 @@ TEST_F(PdfExport, FailuresWriteNoPdf)
          u"plenvo: Unknown report \"month\": choose one of todo, log, events, day, week5, week7."_s},
         {{u"todo"_s, out()}, u"plenvo: No data file was given, and Plenvo has none to open at its start."_s},
         {{u"todo"_s, outDir.filePath(u"no/such/folder/report.pdf"_s), data.path()},
-         u"plenvo: Cannot write the PDF file %1: the folder %2 does not exist."_s.arg(
-             outDir.filePath(u"no/such/folder/report.pdf"_s), outDir.filePath(u"no/such/folder"_s))},
+         u"plenvo: Cannot write the PDF file %1: the folder %2 does not exist."_s
+             .arg(outDir.filePath(u"no/such/folder/report.pdf"_s), outDir.filePath(u"no/such/folder"_s))},
         {{u"todo"_s, outDir.path(), data.path()},
          u"plenvo: Cannot write the PDF file %1: it is a folder."_s.arg(outDir.path())},
         {{u"todo"_s, data.path(), data.path()}, u"plenvo: The PDF file cannot replace the data file"_s},
@@ -390,8 +397,9 @@ TEST_F(PdfExport, EventsWithoutEventsWriteNoPdf)
     }
     const ExportRun result = run({u"events"_s, out(), data.path()});
     EXPECT_EQ(result.exitCode, 2);
-    EXPECT_EQ(result.errors, u"plenvo: The list of all events of %1 holds nothing to print: no PDF file was "
-                             "written.\n"_s.arg(data.path()));
+    EXPECT_EQ(result.errors,
+              u"plenvo: The list of all events of %1 holds nothing to print: no PDF file was "
+              "written.\n"_s.arg(data.path()));
     EXPECT_EQ(outputFiles(), QStringList());
 }
 
@@ -412,7 +420,7 @@ TEST_F(PdfExport, OutputsThatAreNotRegularFilesAreRefusedAndLeftAsTheyAre)
     const struct {
         QString path;
         QString reason;
-        QString kept;      // what must still be there as it was
+        QString kept; // what must still be there as it was
         mode_t kind;
     } cases[] = {
         {fifo, u"it is a named pipe (FIFO), not a regular file"_s, fifo, S_IFIFO},
@@ -485,8 +493,8 @@ TEST_F(PdfExport, ExportStoppedBySignalLeavesNoTemporaryFile)
     for (int round = 0; round < rounds; ++round) {
         for (const Moment moment : {Moment::Created, Moment::FirstWritten}) {
             for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
-                SCOPED_TRACE(testing::Message() << "round " << round << ", moment " << int(moment) << ", signal "
-                                                << signalNumber);
+                SCOPED_TRACE(testing::Message()
+                             << "round " << round << ", moment " << int(moment) << ", signal " << signalNumber);
                 const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
                 ASSERT_GE(watch, 0);
                 ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(outDir.path()).constData(),
@@ -538,8 +546,9 @@ TEST_F(PdfExport, TemporaryFilesOfEndedExportsAreRemovedByTheNext)
     EXPECT_EQ(result.exitCode, 0) << result.errors.toStdString();
     QStringList left = outputFiles();
     left.sort();
-    EXPECT_EQ(left, QStringList({u".other.pdf.Ab12Cd"_s, u".report.pdf.Xy34Zw"_s, u".report.pdf.tooLongName"_s,
-                                 u"report.pdf"_s}));
+    EXPECT_EQ(left,
+              QStringList(
+                  {u".other.pdf.Ab12Cd"_s, u".report.pdf.Xy34Zw"_s, u".report.pdf.tooLongName"_s, u"report.pdf"_s}));
 }
 
 } // namespace

@@ -47,8 +47,9 @@ TEST(PlenvoProcess, FirstStartCreatesTheExampleFileAndKeepsRunning)
 
     // Opened means remembered for the next start.
     // The program ending early is reported below, by what it did not do.
-    static_cast<void>(QTest::qWaitFor(
-        [&] { return rememberedFile(configHome) == example || plenvo.state() != QProcess::Running; }, 15000));
+    static_cast<void>(
+        QTest::qWaitFor([&] { return rememberedFile(configHome) == example || plenvo.state() != QProcess::Running; },
+                        15000));
     EXPECT_EQ(rememberedFile(configHome), example);
     EXPECT_EQ(dataFileVersion(example), QStringLiteral("01.05.00"));
 

@@ -91,8 +91,8 @@ TEST_F(ReportCommands, FileMenuOffersThePrintCommandsWhileAFileIsOpen)
     QStringList file;
     for (const QAction *action : frame->menuBar()->actions().at(0)->menu()->actions())
         file.append(action->isSeparator() ? u"-"_s : action->text());
-    EXPECT_EQ(file.mid(3, 5), QStringList({u"-"_s, u"&Print...\tCtrl+P"_s, u"Print Pre&view..."_s,
-                                           u"Export to P&DF..."_s, u"-"_s}));
+    EXPECT_EQ(file.mid(3, 5),
+              QStringList({u"-"_s, u"&Print...\tCtrl+P"_s, u"Print Pre&view..."_s, u"Export to P&DF..."_s, u"-"_s}));
     for (const int id : printCommands)
         EXPECT_FALSE(enabled(id)) << id;
 

@@ -261,9 +261,8 @@ TEST_F(UndoRedoWindowTest, EventAndPeriodicDialogsAndTheUserListAreSteps)
         }));
     });
     checkStep(u"Delete event"_s, [&] {
-        EXPECT_TRUE(withEventDialog(openEvent, [](CEventDialog &dialog) {
-            click(EventDialogControls(dialog).deleteButton);
-        }));
+        EXPECT_TRUE(
+            withEventDialog(openEvent, [](CEventDialog &dialog) { click(EventDialogControls(dialog).deleteButton); }));
     });
     EXPECT_EQ(list().rowCount(), 0);
     run(Id::Undo);
@@ -335,8 +334,9 @@ TEST_F(UndoRedoWindowTest, AChangeByAnotherProgramRefusesTheUndoWithTheItemNamed
     run(Id::Undo);
     EXPECT_EQ(wholeTables(frame->database()), changed);
     ASSERT_EQ(prompt.messages.size(), 1);
-    EXPECT_EQ(prompt.messages.first(), u"Cannot undo \"Rename project\": the project \"Orchard\" was changed by "
-                                       "another program since. Nothing was undone."_s);
+    EXPECT_EQ(prompt.messages.first(),
+              u"Cannot undo \"Rename project\": the project \"Orchard\" was changed by "
+              "another program since. Nothing was undone."_s);
     EXPECT_FALSE(commands().action(Id::Undo)->isEnabled());
     EXPECT_EQ(commands().action(Id::Undo)->text(), u"Und&o\tCtrl+Z"_s);
     // The tree shows the other program's name.
@@ -381,8 +381,9 @@ TEST_F(UndoRedoWindowTest, ANewTaskAndItsAlarmAreOneStepThatTheAlarmProgramsChan
     run(Id::Undo);
     EXPECT_EQ(wholeTables(db), changed);
     ASSERT_EQ(prompt.messages.size(), 1);
-    EXPECT_EQ(prompt.messages.first(), u"Cannot undo \"New task\": the alarm of the task \"Buy milk\" was changed by "
-                                       "another program since. Nothing was undone."_s);
+    EXPECT_EQ(prompt.messages.first(),
+              u"Cannot undo \"New task\": the alarm of the task \"Buy milk\" was changed by "
+              "another program since. Nothing was undone."_s);
 }
 
 TEST_F(UndoRedoWindowTest, TheAlarmProgramsOpenShowsTheWindowOnTheTask)
@@ -501,15 +502,15 @@ TEST_F(BackupWindowTest, RestoreFromBackupReplacesTheFileAfterBackingItUp)
     const QStringList emptied = wholeTables(frame->database());
 
     prompt.answers = {true};
-    const int dialogs = withDialogs([&] { run(Id::RestoreBackup); },
-                                    [](QDialog &dialog) {
-                                        auto *backupList = control<QTreeWidget>(dialog, u"backupList"_s);
-                                        ASSERT_NE(backupList, nullptr);
-                                        EXPECT_EQ(backupList->topLevelItemCount(), 1);
-                                        EXPECT_EQ(backupList->topLevelItem(0)->text(1), u"7"_s) << "tasks";
-                                        QTest::mouseClick(control<QPushButton>(dialog, u"restoreButton"_s),
-                                                          Qt::LeftButton);
-                                    });
+    const int dialogs =
+        withDialogs([&] { run(Id::RestoreBackup); },
+                    [](QDialog &dialog) {
+                        auto *backupList = control<QTreeWidget>(dialog, u"backupList"_s);
+                        ASSERT_NE(backupList, nullptr);
+                        EXPECT_EQ(backupList->topLevelItemCount(), 1);
+                        EXPECT_EQ(backupList->topLevelItem(0)->text(1), u"7"_s) << "tasks";
+                        QTest::mouseClick(control<QPushButton>(dialog, u"restoreButton"_s), Qt::LeftButton);
+                    });
     EXPECT_EQ(dialogs, 1);
     ASSERT_TRUE(appState().fileOpen);
     EXPECT_EQ(wholeTables(frame->database()), backedUp);
@@ -601,8 +602,9 @@ TEST_F(UndoRedoWindowTest, CheckDataFileReportsAndItsRepairIsUndoable)
                 [&](QDialog &dialog) {
                     report = control<QPlainTextEdit>(dialog, u"report"_s)->toPlainText();
                     QTest::mouseClick(control<QPushButton>(dialog, u"repairButton"_s), Qt::LeftButton);
-                    EXPECT_TRUE(control<QPlainTextEdit>(dialog, u"report"_s)->toPlainText().startsWith(
-                        u"The data file is sound"_s));
+                    EXPECT_TRUE(control<QPlainTextEdit>(dialog, u"report"_s)
+                                    ->toPlainText()
+                                    .startsWith(u"The data file is sound"_s));
                     EXPECT_FALSE(control<QPushButton>(dialog, u"repairButton"_s)->isEnabled());
                     dialog.reject();
                 });

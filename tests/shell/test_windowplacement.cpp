@@ -74,7 +74,7 @@ TEST_F(WindowPlacementTest, NothingAppliedWithoutLengthOrForAnEmptyRectangle)
     window.setGeometry(10, 10, 200, 100);
     CSettings::writeInt(section, QStringLiteral("POINT_RIGHT"), 900);
     EXPECT_FALSE(CWindowPlacement::restore(window)) << "LENGTH absent";
-    writePlacement(100, 0, 0, 100);  // the defaults of the values: no window
+    writePlacement(100, 0, 0, 100); // the defaults of the values: no window
     EXPECT_FALSE(CWindowPlacement::restore(window));
     EXPECT_EQ(window.geometry(), QRect(10, 10, 200, 100));
 }

@@ -49,6 +49,6 @@ int main(int argc, char **argv)
                                while (stop)
                                    QThread::sleep(1);
                            })
-            ? 0
-            : 1;
+        ? 0
+        : 1;
 }

@@ -145,7 +145,8 @@ TEST_F(AgendaRowTest, EqualsComparesTimeKindAndEveryCell)
         {"row kind", [](CAgendaRow &r) { r.rowKind = CAgendaRow::HourRowShaded; }},
         {"another cell filled", [this](CAgendaRow &r) { load(r, CAgendaRow::EventCells, 5, eventQuery, 0); }},
         {"the event changed", [](CAgendaRow &r) { r.event(1)->eventText = u"Doctor"_s; }},
-        {"moved to another cell", [this](CAgendaRow &r) {
+        {"moved to another cell",
+         [this](CAgendaRow &r) {
              CAgendaRow other;
              other.timeText = r.timeText;
              other.rowKind = r.rowKind;

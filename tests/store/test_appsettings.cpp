@@ -18,7 +18,7 @@ namespace {
 
 struct OptionCase {
     QString name;
-    int COptions::*field;   // null for "Qui", the user filter
+    int COptions::*field; // null for "Qui", the user filter
     int defaultValue;
 };
 

@@ -39,7 +39,8 @@ void addTasks(TestDataFile &file, int count, const QString &text)
 {
     file.exec(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
               "INSERT INTO tTache (Numero, Tache, Description, Projet, Importance, Qui, Status, UpProjet) "
-              "SELECT i, '%2 ' || i, printf('%.300c', 'x'), 1, 2, 1, 1, 1 FROM n"_s.arg(count).arg(text));
+              "SELECT i, '%2 ' || i, printf('%.300c', 'x'), 1, 2, 1, 1, 1 FROM n"_s.arg(count)
+                  .arg(text));
 }
 
 QStringList hiddenFiles(const QString &folder)
@@ -152,9 +153,10 @@ TEST_F(BackupTest, ABackupIsACheckedCopyInTheFolderOfTheDataFile)
     file.exec(u"INSERT INTO tLogTache (Tache, Qui) VALUES ('Done', 1)"_s);
     CBackupStore store(file.path(), 10);
     // The folder is the file's name and a digest of its whole path.
-    EXPECT_TRUE(QRegularExpression(u"^%1/plenvo/backups/work\\.plv-[0-9a-f]{12}$"_s.arg(qEnvironmentVariable("XDG_DATA_HOME")))
-                    .match(store.folder())
-                    .hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression(u"^%1/plenvo/backups/work\\.plv-[0-9a-f]{12}$"_s.arg(qEnvironmentVariable("XDG_DATA_HOME")))
+            .match(store.folder())
+            .hasMatch())
         << store.folder().toStdString();
     QString error;
     // A few pages a step: the copy takes many steps.
@@ -313,7 +315,9 @@ TEST_F(BackupTest, ARestoreKilledInTheMiddleLeavesTheOldFileOrTheRestoredOne)
         ASSERT_TRUE(child.waitForLine("stopped"));
         child.kill();
         const QStringList now = fileNow();
-        EXPECT_EQ(now == restored ? u"restored"_s : now == old ? u"old"_s : u"a mix"_s,
+        EXPECT_EQ(now == restored  ? u"restored"_s
+                      : now == old ? u"old"_s
+                                   : u"a mix"_s,
                   phase == Phase::Renamed ? u"restored"_s : u"old"_s);
     }
 
@@ -359,7 +363,8 @@ TEST_F(BackupTest, OnlyTheBackupsTheStoreWroteArePruned)
     const CBackupStore store(file.path(), 1);
     ASSERT_TRUE(QDir().mkpath(CBackupStore::backupsRoot()));
     ASSERT_TRUE(QFile::link(elsewhere.path(), store.folder()));
-    const QStringList foreign = {u"2020-01-01_00-00-00Z.plv"_s, u"2020-01-01_00-00-00.plv"_s, u"2020-01-02_00-00-00Z-2.plv"_s};
+    const QStringList foreign = {u"2020-01-01_00-00-00Z.plv"_s, u"2020-01-01_00-00-00.plv"_s,
+                                 u"2020-01-02_00-00-00Z-2.plv"_s};
     for (const QString &name : foreign)
         writeFile(elsewhere.filePath(name), "not ours");
     QString error;
@@ -368,7 +373,8 @@ TEST_F(BackupTest, OnlyTheBackupsTheStoreWroteArePruned)
     for (const QString &name : foreign)
         EXPECT_EQ(fileBytes(elsewhere.filePath(name)), QByteArray("not ours")) << name.toStdString();
     // One of the store's own is kept beside them.
-    EXPECT_EQ(copiesIn(elsewhere.path()).size(), foreign.size() + 1) << copiesIn(elsewhere.path()).join(u' ').toStdString();
+    EXPECT_EQ(copiesIn(elsewhere.path()).size(), foreign.size() + 1)
+        << copiesIn(elsewhere.path()).join(u' ').toStdString();
 }
 
 TEST_F(BackupTest, BackupsOfEarlierVersionsAreListedRestorableAndLeftInPlace)

@@ -24,21 +24,24 @@ constexpr int taskCount = doneTaskCount + openTaskCount;
 /// ones, named "Task n"; every tenth task has an alarm.
 void fillWithDoneTasks(TestDataFile &file)
 {
-    const QString numbers = u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "_s.arg(taskCount);
+    const QString numbers =
+        u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "_s.arg(taskCount);
     file.exec(u"INSERT INTO tProjet (ID, Nom, MaxTaches, UpProjet) VALUES (1, 'Work', %1, 0)"_s.arg(taskCount));
     file.exec(u"INSERT INTO tCollaborateur (ID, Nom, Initiales) VALUES (1, 'Anne', 'AN')"_s);
-    file.exec(numbers + u"INSERT INTO tAlarme (ID, DateAlarme, Periode, Parametre)"
-                        u" SELECT i, '2001-05-03 09:00:00', 0, 0 FROM n WHERE i % 10 = 0"_s);
-    file.exec(numbers + u"INSERT INTO tTache (Numero, Tache, Description, Projet, Importance, Qui, DateCreate,"
-                        u" Quand, Status, UpProjet, Alarme)"
-                        u" SELECT i, 'Task ' || i, printf('%.*c', 300, 'x'), 1, 1 + i % 3, 1, '2001-04-01 00:00:00',"
-                        u" '2001-04-20', CASE WHEN i > %1 THEN 1 ELSE 2 END, 1,"
-                        u" CASE WHEN i % 10 = 0 THEN i ELSE 0 END FROM n"_s.arg(doneTaskCount));
+    file.exec(numbers
+              + u"INSERT INTO tAlarme (ID, DateAlarme, Periode, Parametre)"
+                u" SELECT i, '2001-05-03 09:00:00', 0, 0 FROM n WHERE i % 10 = 0"_s);
+    file.exec(numbers
+              + u"INSERT INTO tTache (Numero, Tache, Description, Projet, Importance, Qui, DateCreate,"
+                u" Quand, Status, UpProjet, Alarme)"
+                u" SELECT i, 'Task ' || i, printf('%.*c', 300, 'x'), 1, 1 + i % 3, 1, '2001-04-01 00:00:00',"
+                u" '2001-04-20', CASE WHEN i > %1 THEN 1 ELSE 2 END, 1,"
+                u" CASE WHEN i % 10 = 0 THEN i ELSE 0 END FROM n"_s.arg(doneTaskCount));
 }
 
 struct ChildRun {
-    bool interrupted = false;   // killed while its transaction was open
-    qint64 msToFinish = 0;      // from "ready" to the end, when not killed
+    bool interrupted = false; // killed while its transaction was open
+    qint64 msToFinish = 0;    // from "ready" to the end, when not killed
 };
 
 /// Runs the copy in a child process on path; kills it with SIGKILL
@@ -49,8 +52,7 @@ ChildRun runChild(const QString &path, qint64 killAfterUs)
     QProcess child;
     child.start(QStringLiteral(LOG_COPY_CHILD), {path});
     EXPECT_TRUE(child.waitForStarted(10000));
-    while (!child.canReadLine() && child.waitForReadyRead(10000)) {
-    }
+    while (!child.canReadLine() && child.waitForReadyRead(10000)) {}
     EXPECT_EQ(child.readLine().trimmed(), "ready");
     QElapsedTimer clock;
     clock.start();

@@ -71,8 +71,8 @@ private:
 
 struct BadFile {
     const char *name;
-    std::function<void(const QString &path)> make;   // null: the path is missing
-    QString message;                                 // the engine's message
+    std::function<void(const QString &path)> make; // null: the path is missing
+    QString message;                               // the engine's message
 };
 
 } // namespace
@@ -91,12 +91,14 @@ TEST(DataFileOpening, BadFilesAreRefusedWithTheEngineMessageAndLeftAsTheyWere)
          u"database disk image is malformed"_s},
         {"half", [&](const QString &p) { writeFile(p, database.left(database.size() / 2)); },
          u"database disk image is malformed"_s},
-        {"damaged pages", [&](const QString &p) {
+        {"damaged pages",
+         [&](const QString &p) {
              QByteArray damaged = database;
              for (qsizetype i = 4096; i < damaged.size(); i += 7)
                  damaged[i] = char(0xA5);
              writeFile(p, damaged);
-         }, u"database disk image is malformed"_s},
+         },
+         u"database disk image is malformed"_s},
         {"directory", [](const QString &p) { QDir().mkpath(p); }, u"unable to open database file"_s},
     };
     for (const BadFile &bad : cases) {

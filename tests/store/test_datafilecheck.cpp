@@ -91,18 +91,19 @@ TEST(DataFileCheck, FindsEveryBrokenReferenceAndTheRepairIsOneStepToUndo)
     CDataFileCheck check(file.db);
     ASSERT_TRUE(check.run());
     EXPECT_TRUE(check.damage().isEmpty());
-    EXPECT_EQ(findingTexts(check), (QStringList{
-                                       u"tasks of a missing project: 1"_s,
-                                       u"tasks of a missing user: 2"_s,
-                                       u"tasks with a missing alarm: 1"_s,
-                                       u"events of a missing user: 1"_s,
-                                       u"periodic todos of a missing project: 1"_s,
-                                       u"log rows of a missing project: 1"_s,
-                                       u"log rows of a missing user: 1"_s,
-                                       u"sub-projects of a missing project: 1"_s,
-                                       u"alarms that no task, event or periodic item has: 1"_s,
-                                       u"tasks filed under another top project than their project's: 1"_s,
-                                   }));
+    EXPECT_EQ(findingTexts(check),
+              (QStringList{
+                  u"tasks of a missing project: 1"_s,
+                  u"tasks of a missing user: 2"_s,
+                  u"tasks with a missing alarm: 1"_s,
+                  u"events of a missing user: 1"_s,
+                  u"periodic todos of a missing project: 1"_s,
+                  u"log rows of a missing project: 1"_s,
+                  u"log rows of a missing user: 1"_s,
+                  u"sub-projects of a missing project: 1"_s,
+                  u"alarms that no task, event or periodic item has: 1"_s,
+                  u"tasks filed under another top project than their project's: 1"_s,
+              }));
     EXPECT_TRUE(check.report().contains(u"The repair can be undone."_s));
 
     CUndoJournal journal(file.db);

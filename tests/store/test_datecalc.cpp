@@ -21,7 +21,7 @@ TEST(DateCalc, ParseDateTextReadsEveryFormTheFileHolds)
 {
     struct Case {
         QString text;
-        QDateTime moment;   // invalid: the text is refused
+        QDateTime moment; // invalid: the text is refused
     };
     const std::vector<Case> cases = {
         {u"2001-05-03"_s, at(2001, 5, 3)},
@@ -88,8 +88,8 @@ TEST(DateCalc, DaysBetweenCountsCalendarDays)
         {at(2100, 3, 1), at(2100, 2, 28), 1},
         {at(2002, 1, 1), at(2001, 1, 1), 365},
         {at(2001, 1, 1), at(1901, 1, 1), 36525},
-        {at(2001, 10, 29), at(2001, 10, 27), 2},  // across the end of summer time
-        {at(2001, 3, 26), at(2001, 3, 24), 2},    // across its start
+        {at(2001, 10, 29), at(2001, 10, 27), 2}, // across the end of summer time
+        {at(2001, 3, 26), at(2001, 3, 24), 2},   // across its start
     };
     const CDateCalc dates;
     for (const Case &c : cases) {
@@ -107,17 +107,12 @@ TEST(DateCalc, AddDaysWalksTheGregorianCalendar)
         QDate to;
     };
     const std::vector<Case> cases = {
-        {QDate(2001, 1, 31), 32, QDate(2001, 3, 4)},
-        {QDate(2001, 3, 10), -40, QDate(2001, 1, 29)},
-        {QDate(2004, 3, 10), -40, QDate(2004, 1, 30)},
-        {QDate(2004, 1, 31), 32, QDate(2004, 3, 3)},
-        {QDate(2001, 5, 3), 0, QDate(2001, 5, 3)},
-        {QDate(2001, 12, 31), 1, QDate(2002, 1, 1)},
-        {QDate(2002, 1, 1), -1, QDate(2001, 12, 31)},
-        {QDate(2000, 2, 28), 1, QDate(2000, 2, 29)},
-        {QDate(1900, 2, 28), 1, QDate(1900, 3, 1)},
-        {QDate(2100, 2, 28), 1, QDate(2100, 3, 1)},
-        {QDate(2001, 1, 1), 36524, QDate(2101, 1, 1)},  // 2100 has no 29 February
+        {QDate(2001, 1, 31), 32, QDate(2001, 3, 4)},     {QDate(2001, 3, 10), -40, QDate(2001, 1, 29)},
+        {QDate(2004, 3, 10), -40, QDate(2004, 1, 30)},   {QDate(2004, 1, 31), 32, QDate(2004, 3, 3)},
+        {QDate(2001, 5, 3), 0, QDate(2001, 5, 3)},       {QDate(2001, 12, 31), 1, QDate(2002, 1, 1)},
+        {QDate(2002, 1, 1), -1, QDate(2001, 12, 31)},    {QDate(2000, 2, 28), 1, QDate(2000, 2, 29)},
+        {QDate(1900, 2, 28), 1, QDate(1900, 3, 1)},      {QDate(2100, 2, 28), 1, QDate(2100, 3, 1)},
+        {QDate(2001, 1, 1), 36524, QDate(2101, 1, 1)}, // 2100 has no 29 February
         {QDate(2001, 5, 3), -36500, QDate(1901, 5, 28)},
     };
     const CDateCalc dates;
@@ -135,9 +130,8 @@ TEST(DateCalc, DaysInMonthFollowsTheGregorianLeapYears)
         int year, month, days;
     };
     const std::vector<Case> cases = {
-        {2001, 1, 31}, {2001, 2, 28}, {2001, 3, 31}, {2001, 4, 30}, {2001, 6, 30}, {2001, 9, 30},
-        {2001, 11, 30}, {2001, 12, 31}, {2004, 2, 29}, {2000, 2, 29}, {1900, 2, 28}, {2100, 2, 28},
-        {1996, 2, 29},
+        {2001, 1, 31},  {2001, 2, 28}, {2001, 3, 31}, {2001, 4, 30}, {2001, 6, 30}, {2001, 9, 30}, {2001, 11, 30},
+        {2001, 12, 31}, {2004, 2, 29}, {2000, 2, 29}, {1900, 2, 28}, {2100, 2, 28}, {1996, 2, 29},
     };
     const CDateCalc dates;
     for (const Case &c : cases)
@@ -148,7 +142,7 @@ TEST(DateCalc, DayOfTextReadsTheStoredDayAtItsPlaces)
 {
     const struct {
         QString text;
-        QDate day;  // invalid: no day
+        QDate day; // invalid: no day
     } cases[] = {
         {u"2001-03-05"_s, QDate(2001, 3, 5)},
         {u"2001-03-05 14:30"_s, QDate(2001, 3, 5)},
@@ -169,12 +163,9 @@ TEST(DateCalc, DayTextWritesTheDayAsTheFileStoresIt)
         QDate day;
         QString text;
     } cases[] = {
-        {QDate(2001, 3, 5), u"2001-03-05"_s},
-        {QDate(2024, 12, 31), u"2024-12-31"_s},
-        {QDate(999, 10, 1), u"0999-10-01"_s},
-        {QDate(1, 1, 1), u"0001-01-01"_s},
-        {QDate(9999, 12, 31), u"9999-12-31"_s},
-        {QDate(), QString()},
+        {QDate(2001, 3, 5), u"2001-03-05"_s},   {QDate(2024, 12, 31), u"2024-12-31"_s},
+        {QDate(999, 10, 1), u"0999-10-01"_s},   {QDate(1, 1, 1), u"0001-01-01"_s},
+        {QDate(9999, 12, 31), u"9999-12-31"_s}, {QDate(), QString()},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(CDateCalc::dayText(c.day), c.text) << c.text.toStdString();
@@ -205,8 +196,8 @@ TEST(Strftime, FormatsAsTheCLibraryDoes)
         {u"%H:%M"_s, at(2001, 5, 3, 9, 5), u"09:05"_s},
         {u"%a, %d.%b.%Y"_s, at(2001, 5, 3), localNames(u"Thu, 03.May.2001"_s)},
         {u"%a, %d.%b.%Y  %H:%M (W%W)"_s, at(2001, 5, 3, 14, 30), localNames(u"Thu, 03.May.2001  14:30 (W18)"_s)},
-        {u"%W"_s, at(2001, 1, 1), u"01"_s},     // a Monday
-        {u"%W"_s, at(2006, 1, 1), u"00"_s},     // a Sunday before the first Monday
+        {u"%W"_s, at(2001, 1, 1), u"01"_s}, // a Monday
+        {u"%W"_s, at(2006, 1, 1), u"00"_s}, // a Sunday before the first Monday
         {u"%W"_s, at(2006, 1, 2), u"01"_s},
         {u"%W"_s, at(2001, 12, 31), u"53"_s},
     };

@@ -12,7 +12,7 @@ namespace {
 TEST(FailureOutput, QStringValuesPrintAsText)
 {
     EXPECT_EQ(::testing::PrintToString(u"Zoë's list"_s), "\"Zoë's list\"");
-    EXPECT_EQ(::testing::PrintToString(QStringList {u"Home"_s, u"Work"_s}), "[Home, Work]");
+    EXPECT_EQ(::testing::PrintToString(QStringList{u"Home"_s, u"Work"_s}), "[Home, Work]");
 }
 
 } // namespace

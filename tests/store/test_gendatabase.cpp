@@ -158,7 +158,7 @@ TEST(GenDatabase, AStatementWithoutRowsIsEmptyEverywhere)
 TEST(GenDatabase, LargeValuesAndManyRowsReadBackWhole)
 {
     TestDataFile file;
-    const QString large = QString(u"Ünïcode line\n"_s).repeated(250000);   // over 3 MB of text
+    const QString large = QString(u"Ünïcode line\n"_s).repeated(250000); // over 3 MB of text
     file.exec(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 30000) "
               "INSERT INTO tTache (ID, Numero, Tache, Description) SELECT i, i, 'Task ' || i, "
               "CASE WHEN i % 3 = 0 THEN NULL ELSE printf('%.*c', i % 90, 'x') END FROM n"_s);
@@ -207,8 +207,7 @@ TEST(GenDatabase, FieldsOutsideTheColumnsAreEmptyAndIgnored)
         rs->SetFieldInt(position, 7);
     }
     ASSERT_EQ(file.db.Update(rs.get()), 1);
-    EXPECT_EQ(rowsOf(file.db, u"SELECT * FROM tPrintCst ORDER BY ID"_s),
-              QStringList({u"1|++"_s, u"2|"_s, u"3|-"_s}));
+    EXPECT_EQ(rowsOf(file.db, u"SELECT * FROM tPrintCst ORDER BY ID"_s), QStringList({u"1|++"_s, u"2|"_s, u"3|-"_s}));
 }
 
 TEST(GenDatabase, EditsTheCurrentRowOfAnySingleTableSelect)
@@ -227,15 +226,18 @@ TEST(GenDatabase, EditsTheCurrentRowOfAnySingleTableSelect)
     };
     const std::vector<Case> cases = {
         {u"SELECT tVersion.[strVersion] FROM tVersion"_s, 0, u"01.02.00"_s, u"SELECT strVersion FROM tVersion"_s},
-        {u"SELECT * FROM tTache WHERE tTache.[Numero] = 1"_s, 9, u"2"_s, u"SELECT Status FROM tTache WHERE Numero = 1"_s},
+        {u"SELECT * FROM tTache WHERE tTache.[Numero] = 1"_s, 9, u"2"_s,
+         u"SELECT Status FROM tTache WHERE Numero = 1"_s},
         {u"SELECT tTache.[ID], tTache.[Status] FROM tTache WHERE tTache.[ID] = 1"_s, 1, u"3"_s,
          u"SELECT Status FROM tTache WHERE ID = 1"_s},
         {u"select Tache from tTache where Tache = 'Join the DISTINCT group by'"_s, 0, u"Renamed"_s,
          u"SELECT Tache FROM tTache WHERE ID = 2"_s},
         {u"SELECT tTache.ID, tTache.Alarme FROM tTache INNER JOIN tProjet ON tTache.Projet = tProjet.ID "
-         "WHERE tTache.ID = 2"_s, 1, u"9"_s, u"SELECT Alarme FROM tTache WHERE ID = 2"_s},
+         "WHERE tTache.ID = 2"_s,
+         1, u"9"_s, u"SELECT Alarme FROM tTache WHERE ID = 2"_s},
         {u"SELECT tTache.ID, tTache.Qui FROM tTache WHERE tTache.ID IN (SELECT DISTINCT ID FROM tTache) "
-         "AND tTache.ID = 1"_s, 1, u"5"_s, u"SELECT Qui FROM tTache WHERE ID = 1"_s},
+         "AND tTache.ID = 1"_s,
+         1, u"5"_s, u"SELECT Qui FROM tTache WHERE ID = 1"_s},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.sql.toStdString());
@@ -366,7 +368,8 @@ TEST(GenDatabase, CountRowsAndExistsCountWhatTheStatementReturns)
 TEST(GenDatabase, NumbersReadAsTheirLeadingDigits)
 {
     const std::vector<std::pair<QString, int>> cases = {
-        {u"42"_s, 42}, {u"-7"_s, -7}, {u"+3"_s, 3}, {u" 12"_s, 12}, {u"12abc"_s, 12}, {u"abc"_s, 0},
+        {u"42"_s, 42},  {u"-7"_s, -7},           {u"+3"_s, 3},
+        {u" 12"_s, 12}, {u"12abc"_s, 12},        {u"abc"_s, 0},
         {QString(), 0}, {u"2001-05-03"_s, 2001}, {u"99999999999"_s, 2147483647},
     };
     for (const auto &[text, value] : cases)
@@ -462,7 +465,8 @@ TEST(GenDatabase, QuotedTextIsStoredFoundAndComparedLiterally)
         EXPECT_EQ(file.value(u"SELECT Initiales FROM tCollaborateur WHERE ID = %1"_s.arg(i + 1)), nickname);
     }
     EXPECT_EQ(CGenDatabase::quote(u"O'Brien"_s), u"'O''Brien'"_s);
-    EXPECT_EQ(file.db.CountRows(u"SELECT * FROM tCollaborateur WHERE Initiales = "_s + CGenDatabase::quote(u"o'BRIEN"_s)),
+    EXPECT_EQ(file.db.CountRows(u"SELECT * FROM tCollaborateur WHERE Initiales = "_s
+                                + CGenDatabase::quote(u"o'BRIEN"_s)),
               1)
         << "text compares without regard to case";
 

@@ -27,19 +27,27 @@ protected:
     {
         file.exec(u"INSERT INTO tTache (ID, Numero, Tache, Description, Projet, Importance, Qui, DateCreate,"
                   u" Quand, Status, UpProjet, Alarme) VALUES (%1, %2, 'Task %1', 'About %1', 7, 3, 4,"
-                  u" '2001-04-01 00:00:00', '2001-04-20', %3, 6, %4)"_s.arg(id).arg(id + 100).arg(status).arg(alarm));
+                  u" '2001-04-01 00:00:00', '2001-04-20', %3, 6, %4)"_s.arg(id)
+                      .arg(id + 100)
+                      .arg(status)
+                      .arg(alarm));
     }
     void addAlarm(int id)
     {
-        file.exec(u"INSERT INTO tAlarme (ID, DateAlarme, Periode, Parametre) VALUES (%1, '2001-05-03 09:00:00', 0, 0)"_s.arg(id));
+        file.exec(
+            u"INSERT INTO tAlarme (ID, DateAlarme, Periode, Parametre) VALUES (%1, '2001-05-03 09:00:00', 0, 0)"_s.arg(
+                id));
     }
     void addEvent(const QString &day, int alarm = 0)
     {
-        file.exec(u"INSERT INTO tEvent (Event, Qui, Quand, Alarme) VALUES ('On %1', 1, '%1', %2)"_s.arg(day).arg(alarm));
+        file.exec(
+            u"INSERT INTO tEvent (Event, Qui, Quand, Alarme) VALUES ('On %1', 1, '%1', %2)"_s.arg(day).arg(alarm));
     }
     void addLogRow(const QString &doneDay)
     {
-        file.exec(u"INSERT INTO tLogTache (Numero, Tache, Projet, Qui, Quand, Status) VALUES (1, 'Done %1', 1, 1, '%1', 2)"_s.arg(doneDay));
+        file.exec(
+            u"INSERT INTO tLogTache (Numero, Tache, Projet, Qui, Quand, Status) VALUES (1, 'Done %1', 1, 1, '%1', 2)"_s
+                .arg(doneDay));
     }
     QStringList column(const QString &sql)
     {
@@ -57,7 +65,7 @@ protected:
 
 TEST_F(Housekeeping, CopyToLogMovesFinishedTasksColumnByColumn)
 {
-    addLogRow(u"2001-01-01"_s);   // log IDs are the log's own, not the tasks'
+    addLogRow(u"2001-01-01"_s); // log IDs are the log's own, not the tasks'
     addTask(11, 1);
     addTask(12, 2);
     addTask(13, 3);
@@ -102,8 +110,9 @@ TEST_F(Housekeeping, CopyToLogTakesTheUidsOfTheTasksToTheirLogRows)
     EXPECT_EQ(column(u"SELECT l.ID || ' ' || l.Tache FROM tLogTache l ORDER BY l.ID"_s),
               (QStringList{u"1 Done 2001-01-01"_s, u"3 Task 11"_s, u"4 Task 13"_s, u"5 Task 14"_s}));
     const QStringList after = column(uids);
-    EXPECT_EQ(after, (QStringList{u"0 12 b@x"_s, u"1 11 event@x"_s, u"3 1 log@x"_s, u"3 2 gone@x"_s, u"3 3 a@x"_s,
-                                  u"3 5 d@x"_s}));
+    EXPECT_EQ(after,
+              (QStringList{u"0 12 b@x"_s, u"1 11 event@x"_s, u"3 1 log@x"_s, u"3 2 gone@x"_s, u"3 3 a@x"_s,
+                           u"3 5 d@x"_s}));
 
     // The UIDs are part of the step: undone, they are the tasks' again.
     ASSERT_TRUE(journal.undo());
@@ -198,7 +207,7 @@ TEST_F(Housekeeping, PurgesKeepTheRowsOfTheLastDays)
 {
     struct Case {
         const char *name;
-        bool log;       // the log, otherwise the agenda
+        bool log; // the log, otherwise the agenda
         int days;
         QStringList kept;
     };
@@ -216,7 +225,8 @@ TEST_F(Housekeeping, PurgesKeepTheRowsOfTheLastDays)
             c.log ? addLogRow(day) : addEvent(day);
         CHousekeeping housekeeping(file.db);
         ASSERT_TRUE(c.log ? housekeeping.PurgeLog(c.days) : housekeeping.PurgeAgenda(c.days));
-        EXPECT_EQ(column(c.log ? u"SELECT Quand FROM tLogTache ORDER BY Quand"_s : u"SELECT Quand FROM tEvent ORDER BY Quand"_s),
+        EXPECT_EQ(column(c.log ? u"SELECT Quand FROM tLogTache ORDER BY Quand"_s
+                               : u"SELECT Quand FROM tEvent ORDER BY Quand"_s),
                   c.kept);
     }
 }
@@ -226,7 +236,7 @@ TEST_F(Housekeeping, OpeningRunsTheStepsThatAreOnInOrder)
     struct Case {
         const char *name;
         CHousekeepingOptions options;
-        QStringList log;        // Tache of the log rows, by done date
+        QStringList log; // Tache of the log rows, by done date
         QStringList tasks;
         int events;
     };
@@ -234,7 +244,10 @@ TEST_F(Housekeeping, OpeningRunsTheStepsThatAreOnInOrder)
         {"defaults: only old events go", {}, {u"Done 2001-01-10"_s}, {u"Task 1"_s, u"Task 2"_s}, 1},
         {"everything off", {0, 0, 60, 0, 60}, {u"Done 2001-01-10"_s}, {u"Task 1"_s, u"Task 2"_s}, 2},
         {"copy, then a purge of 60 days keeps what was just copied",
-         {1, 1, 60, 1, 60}, {u"Task 2"_s}, {u"Task 1"_s}, 1},
+         {1, 1, 60, 1, 60},
+         {u"Task 2"_s},
+         {u"Task 1"_s},
+         1},
         {"copy, then a purge of 0 days empties the whole log", {1, 1, 0, 0, 60}, {}, {u"Task 1"_s}, 2},
         {"purge without copy", {0, 1, 60, 0, 60}, {}, {u"Task 1"_s, u"Task 2"_s}, 2},
         {"agenda purge of 0 days", {0, 0, 60, 1, 0}, {u"Done 2001-01-10"_s}, {u"Task 1"_s, u"Task 2"_s}, 1},

@@ -203,8 +203,8 @@ TEST(EventSpan, TextsLengthsAndLastDays)
     const QDate day(2027, 1, 11);
     const QList<Case> cases = {
         {"meeting", u"10:00"_s, u"2027-01-11"_s, u"11:30"_s, u"10:00\u201311:30"_s, u"11:30"_s, 90, day},
-        {"night", u"22:00"_s, u"2027-01-12"_s, u"06:00"_s, u"22:00\u20132027-01-12 06:00"_s, u"2027-01-12 06:00"_s,
-         480, day.addDays(1)},
+        {"night", u"22:00"_s, u"2027-01-12"_s, u"06:00"_s, u"22:00\u20132027-01-12 06:00"_s, u"2027-01-12 06:00"_s, 480,
+         day.addDays(1)},
         {"conference", QString(), u"2027-01-15"_s, QString(), u"2027-01-11\u20132027-01-15"_s, u"2027-01-15"_s,
          4 * 24 * 60, day.addDays(4)},
         {"no end", u"09:00"_s, QString(), QString(), u"09:00"_s, QString(), 0, day},

@@ -82,8 +82,8 @@ TEST(JetLike, TheConnectionsLikeOperatorUsesThePatterns)
         SCOPED_TRACE(QString(c.text + u" like "_s + c.pattern).toStdString());
         const QString sql = u"SELECT "_s + CGenDatabase::quote(c.text) + u" like "_s + CGenDatabase::quote(c.pattern);
         EXPECT_EQ(file.value(sql), c.matches ? u"1"_s : u"0"_s);
-        const QString negated = u"SELECT "_s + CGenDatabase::quote(c.text) + u" NOT LIKE "_s
-            + CGenDatabase::quote(c.pattern);
+        const QString negated =
+            u"SELECT "_s + CGenDatabase::quote(c.text) + u" NOT LIKE "_s + CGenDatabase::quote(c.pattern);
         EXPECT_EQ(file.value(negated), c.matches ? u"0"_s : u"1"_s);
     }
     EXPECT_EQ(file.value(u"SELECT NULL like '*'"_s), QString()) << "NULL matches nothing";
@@ -96,8 +96,9 @@ TEST(JetLike, FiltersTheRowsOfATable)
               "('a', '2001-05-03', '09:30'), ('b', '2001-05-04', ''), ('c', '2001-05-05', NULL), "
               "('d', '2001-05-06', '8:30'), ('e', '', '10:00'), ('f', '2001-05-07', '23:59')"_s);
     std::unique_ptr<CGenRecordSet> rs;
-    ASSERT_EQ(file.db.OpenRecordset(rs, u"SELECT Event FROM tEvent WHERE tEvent.[Temps] like '##:##' AND "
-                                        "tEvent.[Quand] like '####-##-##' ORDER BY Event"_s),
+    ASSERT_EQ(file.db.OpenRecordset(rs,
+                                    u"SELECT Event FROM tEvent WHERE tEvent.[Temps] like '##:##' AND "
+                                    "tEvent.[Quand] like '####-##-##' ORDER BY Event"_s),
               1);
     QStringList events;
     while (file.db.Next(rs.get()))

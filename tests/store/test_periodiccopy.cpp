@@ -33,8 +33,8 @@ QString list(TestDataFile &f, const QString &sql)
 /// Everything the copy may write, to compare files.
 QString contents(TestDataFile &f)
 {
-    return list(f, u"SELECT group_concat(ID || ':' || ifnull(Numero, '') || ':' || Quand, ';') FROM tTache"_s)
-        + u'/' + list(f, u"SELECT group_concat(ID || ':' || Quand, ';') FROM tEvent"_s) + u'/'
+    return list(f, u"SELECT group_concat(ID || ':' || ifnull(Numero, '') || ':' || Quand, ';') FROM tTache"_s) + u'/'
+        + list(f, u"SELECT group_concat(ID || ':' || Quand, ';') FROM tEvent"_s) + u'/'
         + list(f, u"SELECT group_concat(ID || ':' || DateAlarme, ';') FROM tAlarme"_s) + u'/'
         + list(f, u"SELECT group_concat(ID || ':' || DateDerniereCopie, ';') FROM tPeriodique"_s) + u'/'
         + list(f, u"SELECT group_concat(ID || ':' || ifnull(MaxTaches, ''), ';') FROM tProjet"_s);
@@ -94,28 +94,47 @@ TEST_F(PeriodicCopyTest, OccurrencesOfEachPeriodicity)
         const char16_t *dueDates;
         const char16_t *lastCopy;
     } cases[] = {
-        {"daily ten days behind", {2001, 3, 15}, {.last = QDate(2001, 3, 5)},
+        {"daily ten days behind",
+         {2001, 3, 15},
+         {.last = QDate(2001, 3, 5)},
          u"2001-03-06,2001-03-07,2001-03-08,2001-03-09,2001-03-10,2001-03-11,2001-03-12,2001-03-13,2001-03-14,"
          "2001-03-15,2001-03-16",
          u"2001-03-16"},
-        {"weekly Monday on a Tuesday", {2001, 3, 6},
-         {.kind = 1, .periodicity = 1, .param1 = 0, .daysBefore = 6, .last = QDate(2001, 3, 5)}, u"2001-03-12",
+        {"weekly Monday on a Tuesday",
+         {2001, 3, 6},
+         {.kind = 1, .periodicity = 1, .param1 = 0, .daysBefore = 6, .last = QDate(2001, 3, 5)},
+         u"2001-03-12",
          u"2001-03-12"},
-        {"monthly 28 from 28 January", {2001, 4, 27},
-         {.periodicity = 2, .param1 = 28, .last = QDate(2001, 1, 28)}, u"2001-02-28,2001-03-28,2001-04-28",
+        {"monthly 28 from 28 January",
+         {2001, 4, 27},
+         {.periodicity = 2, .param1 = 28, .last = QDate(2001, 1, 28)},
+         u"2001-02-28,2001-03-28,2001-04-28",
          u"2001-04-28"},
-        {"yearly 14 February 60 days before", {2001, 12, 20},
+        {"yearly 14 February 60 days before",
+         {2001, 12, 20},
          {.kind = 1, .periodicity = 3, .param1 = 14, .param2 = 1, .daysBefore = 60, .last = QDate(2001, 2, 14)},
-         u"2002-02-14", u"2002-02-14"},
-        {"yearly after the last copy date", {2001, 2, 13},
-         {.periodicity = 3, .param1 = 14, .param2 = 1, .last = QDate(2001, 1, 10)}, u"2001-02-14", u"2001-02-14"},
-        {"yearly on the last copy date", {2001, 2, 13},
-         {.periodicity = 3, .param1 = 14, .param2 = 1, .last = QDate(2001, 2, 14)}, u"", u"2001-02-14"},
-        {"yearly before the last copy date", {2002, 2, 13},
-         {.kind = 1, .periodicity = 3, .param1 = 14, .param2 = 1, .last = QDate(2001, 3, 1)}, u"2002-02-14",
+         u"2002-02-14",
          u"2002-02-14"},
-        {"new weekly Wednesday rule on a Wednesday", {2001, 3, 7},
-         {.periodicity = 1, .param1 = 2, .daysBefore = 6, .last = QDate(2001, 3, 7)}, u"", u"2001-03-07"},
+        {"yearly after the last copy date",
+         {2001, 2, 13},
+         {.periodicity = 3, .param1 = 14, .param2 = 1, .last = QDate(2001, 1, 10)},
+         u"2001-02-14",
+         u"2001-02-14"},
+        {"yearly on the last copy date",
+         {2001, 2, 13},
+         {.periodicity = 3, .param1 = 14, .param2 = 1, .last = QDate(2001, 2, 14)},
+         u"",
+         u"2001-02-14"},
+        {"yearly before the last copy date",
+         {2002, 2, 13},
+         {.kind = 1, .periodicity = 3, .param1 = 14, .param2 = 1, .last = QDate(2001, 3, 1)},
+         u"2002-02-14",
+         u"2002-02-14"},
+        {"new weekly Wednesday rule on a Wednesday",
+         {2001, 3, 7},
+         {.periodicity = 1, .param1 = 2, .daysBefore = 6, .last = QDate(2001, 3, 7)},
+         u"",
+         u"2001-03-07"},
     };
     for (const auto &c : cases) {
         file.exec(u"DELETE FROM tPeriodique; DELETE FROM tTache; DELETE FROM tEvent"_s);
@@ -145,20 +164,20 @@ TEST_F(PeriodicCopyTest, StoredValuesOutsideTheDialogsRangesAreCorrectedAndRepor
     EXPECT_EQ(corrected, QStringList({u"Day"_s, u"Far ahead"_s, u"Month"_s, u"Negative"_s, u"Weekday"_s}));
     const struct {
         int rule;
-        QString stored;     // JourAvantCopie, Param1, Param2 once corrected
+        QString stored; // JourAvantCopie, Param1, Param2 once corrected
         int tasks;
     } cases[] = {
-        {far, u"1000,0,0"_s, 1001},     // today up to 1000 days ahead
-        {negative, u"0,0,0"_s, 1},
-        {monthly, u"1,31,0"_s, 0},      // 31 March is more than a day ahead
-        {yearly, u"1,15,11"_s, 0},      // 15 December
-        {weekly, u"1,0,0"_s, 0},        // next Monday, 19 March
-        {sound, u"1,0,0"_s, 2},         // today and tomorrow
+        {far, u"1000,0,0"_s, 1001},                            // today up to 1000 days ahead
+        {negative, u"0,0,0"_s, 1},  {monthly, u"1,31,0"_s, 0}, // 31 March is more than a day ahead
+        {yearly, u"1,15,11"_s, 0},                             // 15 December
+        {weekly, u"1,0,0"_s, 0},                               // next Monday, 19 March
+        {sound, u"1,0,0"_s, 2},                                // today and tomorrow
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.rule);
-        EXPECT_EQ(file.value(u"SELECT JourAvantCopie || ',' || Param1 || ',' || Param2 FROM tPeriodique WHERE ID = %1"_s
-                                 .arg(c.rule)),
+        EXPECT_EQ(file.value(
+                      u"SELECT JourAvantCopie || ',' || Param1 || ',' || Param2 FROM tPeriodique WHERE ID = %1"_s.arg(
+                          c.rule)),
                   c.stored);
         EXPECT_EQ(file.intValue(u"SELECT count(*) FROM tTache WHERE Tache = (SELECT Tache FROM tPeriodique WHERE "
                                 "ID = %1)"_s.arg(c.rule)),
@@ -206,9 +225,9 @@ TEST_F(PeriodicCopyTest, AlarmsOfCopiedItems)
         const char16_t *table;
         const char16_t *alarm;
     } cases[] = {
-        {{.kind = 1, .text = u"All day"_s, .alarm = 1, .last = QDate(2001, 3, 5)}, u"tEvent",
-         u"2001-03-06 08:00:00"},
-        {{.kind = 1, .text = u"Timed"_s, .alarm = 1, .time = u"14:30"_s, .last = QDate(2001, 3, 5)}, u"tEvent",
+        {{.kind = 1, .text = u"All day"_s, .alarm = 1, .last = QDate(2001, 3, 5)}, u"tEvent", u"2001-03-06 08:00:00"},
+        {{.kind = 1, .text = u"Timed"_s, .alarm = 1, .time = u"14:30"_s, .last = QDate(2001, 3, 5)},
+         u"tEvent",
          u"2001-03-06 14:30:00"},
         {{.text = u"Todo"_s, .alarm = 1, .last = QDate(2001, 3, 5)}, u"tTache", u"2001-03-06 00:00:00"},
         {{.text = u"Silent"_s, .alarm = 0, .last = QDate(2001, 3, 5)}, u"tTache", u""},
@@ -220,8 +239,8 @@ TEST_F(PeriodicCopyTest, AlarmsOfCopiedItems)
         const QString table = QString::fromUtf16(c.table);
         const QString textColumn = table == u"tTache"_s ? u"Tache"_s : u"Event"_s;
         EXPECT_EQ(list(u"SELECT tAlarme.DateAlarme || '|' || tAlarme.Periode || '|' || tAlarme.Parametre FROM %1 "
-                       "INNER JOIN tAlarme ON %1.Alarme = tAlarme.ID WHERE %1.%2 = %3"_s.arg(table, textColumn,
-                                                                                           CGenDatabase::quote(c.rule.text))),
+                       "INNER JOIN tAlarme ON %1.Alarme = tAlarme.ID WHERE %1.%2 = %3"_s
+                           .arg(table, textColumn, CGenDatabase::quote(c.rule.text))),
                   c.alarm[0] ? QString::fromUtf16(c.alarm) + u"|0|0"_s : QString())
             << c.rule.text.toStdString();
     }
@@ -303,13 +322,16 @@ TEST_F(PeriodicCopyTest, AFailureInTheMiddleKeepsNothing)
         const char *where;
         const char16_t *trigger;
     } cases[] = {
-        {"fifth task", u"CREATE TRIGGER fail AFTER INSERT ON tTache WHEN (SELECT count(*) FROM tTache) >= 5 "
-                       "BEGIN SELECT RAISE(ABORT, 'injected'); END"},
+        {"fifth task",
+         u"CREATE TRIGGER fail AFTER INSERT ON tTache WHEN (SELECT count(*) FROM tTache) >= 5 "
+         "BEGIN SELECT RAISE(ABORT, 'injected'); END"},
         {"first event", u"CREATE TRIGGER fail AFTER INSERT ON tEvent BEGIN SELECT RAISE(ABORT, 'injected'); END"},
-        {"third alarm", u"CREATE TRIGGER fail AFTER INSERT ON tAlarme WHEN (SELECT count(*) FROM tAlarme) >= 3 "
-                        "BEGIN SELECT RAISE(ABORT, 'injected'); END"},
-        {"saving a rule", u"CREATE TRIGGER fail BEFORE UPDATE OF DateDerniereCopie ON tPeriodique "
-                          "BEGIN SELECT RAISE(ABORT, 'injected'); END"},
+        {"third alarm",
+         u"CREATE TRIGGER fail AFTER INSERT ON tAlarme WHEN (SELECT count(*) FROM tAlarme) >= 3 "
+         "BEGIN SELECT RAISE(ABORT, 'injected'); END"},
+        {"saving a rule",
+         u"CREATE TRIGGER fail BEFORE UPDATE OF DateDerniereCopie ON tPeriodique "
+         "BEGIN SELECT RAISE(ABORT, 'injected'); END"},
     };
     addRulesOfBothKinds();
     const QString before = contents();

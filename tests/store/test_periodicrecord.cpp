@@ -44,7 +44,7 @@ TEST(PeriodicNextOccurrence, DueDateAndWhetherToCopyIt)
         const char *what;
         int periodicity, param1, param2, daysBefore;
         QDate last, today;
-        QDate due;          // invalid: the rule never falls due
+        QDate due; // invalid: the rule never falls due
         bool copy;
     } cases[] = {
         {"daily, tomorrow", 0, 0, 0, 1, {2001, 3, 5}, {2001, 3, 5}, {2001, 3, 6}, true},

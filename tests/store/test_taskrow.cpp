@@ -84,7 +84,7 @@ TEST(TaskRowTexts, DayCountsAroundTheDueDay)
         QDate today;
         const char16_t *text;
     } cases[] = {
-        {QDate(2001, 3, 5), u"today"},     {QDate(2001, 3, 4), u"1 day"},     {QDate(2001, 3, 3), u"2 days"},
+        {QDate(2001, 3, 5), u"today"},     {QDate(2001, 3, 4), u"1 day"},      {QDate(2001, 3, 3), u"2 days"},
         {QDate(2001, 3, 6), u"ov. 1 day"}, {QDate(2001, 3, 8), u"ov. 3 days"}, {QDate(2001, 2, 3), u"30 days"},
     };
     for (const auto &c : cases)
@@ -124,8 +124,8 @@ TEST_F(TaskRowTest, DueDatesAndCodesAsLoaded)
         int loadedStatus, loadedPriority;
     } cases[] = {
         {u"2001-03-05", 1, 2, u"today", 1, 2},
-        {u"2001-3-5", 1, 2, u"", 1, 2},         // shorter than a date: no due date
-        {u"2001-13-45", 1, 2, u"", 1, 2},       // not a day
+        {u"2001-3-5", 1, 2, u"", 1, 2},   // shorter than a date: no due date
+        {u"2001-13-45", 1, 2, u"", 1, 2}, // not a day
         {u"", 1, 2, u"", 1, 2},
         {u"2001-03-08", 5, 7, u"3 days", 1, 1}, // codes above 3 read as 1
         {u"2001-03-02", 3, 3, u"ov. 3 days", 3, 3},
@@ -147,8 +147,9 @@ TEST_F(TaskRowTest, LogQueryLeavesTheTodoOnlyValuesEmpty)
 {
     file.exec(u"INSERT INTO tTache (Projet, Qui, Description, UpProjet, Alarme) VALUES (2, 1, 'Text', 1, 4)"_s);
     std::unique_ptr<CGenRecordSet> rs;
-    ASSERT_EQ(file.db.OpenFirst(rs, u"SELECT tTache.[ID], tTache.[Numero], tTache.[Status], tTache.[Importance], "
-                                    "'You', tTache.[Quand], tTache.[Tache], 'A1' FROM tTache"_s),
+    ASSERT_EQ(file.db.OpenFirst(rs,
+                                u"SELECT tTache.[ID], tTache.[Numero], tTache.[Status], tTache.[Importance], "
+                                "'You', tTache.[Quand], tTache.[Tache], 'A1' FROM tTache"_s),
               1);
     CTaskRow row(5, 6);
     row.LoadRow(*rs);
@@ -259,7 +260,7 @@ TEST_F(TaskRowTest, SavedValuesAndTheDayOfTheLastChange)
     task.description = u"It's due"_s;
     task.alarmId = 6;
     task.dueDate = QDateTime(QDate(2001, 3, 7), QTime(0, 0));
-    task.dueDateText = u"2 days"_s;     // as the list shows it
+    task.dueDateText = u"2 days"_s; // as the list shows it
     EXPECT_TRUE(save(task, true));
     EXPECT_EQ(column(u"Quand"_s, task.id), u"2001-03-07"_s);
     EXPECT_EQ(column(u"DateCreate"_s, task.id), u"2001-03-05 00:00:00"_s);
@@ -293,8 +294,7 @@ TEST_F(TaskRowTest, SavedValuesAndTheDayOfTheLastChange)
         const QString before = column(u"DateCreate"_s, task.id);
         c.change(task);
         EXPECT_EQ(save(task, false), c.changed) << c.what;
-        EXPECT_EQ(column(u"DateCreate"_s, task.id),
-                  c.newDay ? day.toString(u"yyyy-MM-dd 00:00:00"_s) : before)
+        EXPECT_EQ(column(u"DateCreate"_s, task.id), c.newDay ? day.toString(u"yyyy-MM-dd 00:00:00"_s) : before)
             << c.what;
         day = day.addDays(1);
     }
@@ -372,7 +372,7 @@ TEST(UserLookup, ANicknameOfAnyTextFindsItsUserAndNoOther)
     struct Case {
         const char *what;
         QString nickname;
-        QString id;   // empty: no user
+        QString id; // empty: no user
     };
     const Case cases[] = {
         {"plain", u"AB"_s, u"1"_s},

@@ -46,7 +46,8 @@ const std::vector<TableDefinition> &tables()
         {u"tPrintTodo"_s, {u"ID"_s, u"tIndex"_s, u"Projet"_s, u"upProjet"_s}, true},
         {u"tPrint"_s, {u"LogID"_s, u"Projet"_s}, false},
         {u"tPrintAgenda"_s,
-         {u"ID"_s, u"Jour"_s, u"Vide"_s, u"Temps"_s, u"Initiales"_s, u"Event"_s, u"Description"_s}, false},
+         {u"ID"_s, u"Jour"_s, u"Vide"_s, u"Temps"_s, u"Initiales"_s, u"Event"_s, u"Description"_s},
+         false},
         {u"tPrintAlarm"_s,
          {u"ID"_s, u"Heure"_s, u"Jour1"_s, u"Jour2"_s, u"Jour3"_s, u"Jour4"_s, u"Jour5"_s, u"Jour6"_s, u"Jour7"_s,
           u"Groupe"_s},
@@ -55,11 +56,14 @@ const std::vector<TableDefinition> &tables()
         {u"tTacheChange"_s, {u"Seq"_s, u"TaskID"_s}, false, false},
         {u"tSyncAccount"_s, {u"ID"_s, u"Server"_s, u"UserName"_s, u"Certificate"_s}, true, false},
         {u"tSyncCollection"_s,
-         {u"ID"_s, u"Component"_s, u"Url"_s, u"DisplayName"_s, u"Color"_s, u"SyncToken"_s, u"LastSync"_s}, true, false},
+         {u"ID"_s, u"Component"_s, u"Url"_s, u"DisplayName"_s, u"Color"_s, u"SyncToken"_s, u"LastSync"_s},
+         true,
+         false},
         {u"tSyncItem"_s,
          {u"ID"_s, u"CollectionID"_s, u"Href"_s, u"ETag"_s, u"Uid"_s, u"LocalTable"_s, u"LocalID"_s, u"Fingerprint"_s,
           u"LocalSeen"_s},
-         true, false},
+         true,
+         false},
         {u"tIcalUid"_s, {u"ID"_s, u"Kind"_s, u"ItemID"_s, u"UID"_s, u"Recurrence"_s}, true, false},
         {u"tEventEnd"_s, {u"Event"_s, u"Jour"_s, u"Temps"_s}, false},
         {u"tTacheDue"_s, {u"Tache"_s, u"Temps"_s}, false},
@@ -117,9 +121,9 @@ TEST(Template, HoldsTheCurrentVersionAndThePriorityTexts)
     EXPECT_EQ(rowsOf(file.db, u"SELECT tVersion.[strVersion] FROM tVersion"_s), QStringList{u"01.05.00"_s});
     EXPECT_EQ(rowsOf(file.db, u"SELECT ID || '=' || strText FROM tPrintCst ORDER BY ID"_s),
               QStringList({u"1=++"_s, u"2="_s, u"3=-"_s}));
-    for (const QString &table : {u"tTache"_s, u"tLogTache"_s, u"tProjet"_s, u"tCollaborateur"_s, u"tEvent"_s,
-                                 u"tPeriodique"_s, u"tAlarme"_s, u"tPrintTodo"_s, u"tPrint"_s, u"tPrintAgenda"_s,
-                                 u"tPrintAlarm"_s})
+    for (const QString &table :
+         {u"tTache"_s, u"tLogTache"_s, u"tProjet"_s, u"tCollaborateur"_s, u"tEvent"_s, u"tPeriodique"_s, u"tAlarme"_s,
+          u"tPrintTodo"_s, u"tPrint"_s, u"tPrintAgenda"_s, u"tPrintAlarm"_s})
         EXPECT_EQ(file.db.CountRows(u"SELECT * FROM "_s + table), 0) << table.toStdString();
     EXPECT_EQ(file.value(u"PRAGMA journal_mode"_s), u"delete"_s) << "one self-contained file";
 }
@@ -128,10 +132,12 @@ TEST(Template, EveryColumnListsFilterAndJoinOnLeadsAnIndex)
 {
     TestDataFile file;
     const std::vector<std::pair<QString, QString>> indexed = {
-        {u"tTache"_s, u"Projet"_s}, {u"tTache"_s, u"UpProjet"_s}, {u"tTache"_s, u"Status"_s},
-        {u"tTache"_s, u"Quand"_s}, {u"tTache"_s, u"Qui"_s}, {u"tTache"_s, u"Alarme"_s},
-        {u"tEvent"_s, u"Quand"_s}, {u"tEvent"_s, u"Alarme"_s}, {u"tProjet"_s, u"UpProjet"_s},
-        {u"tCollaborateur"_s, u"Initiales"_s}, {u"tLogTache"_s, u"Quand"_s}, {u"tPeriodique"_s, u"Type"_s},
+        {u"tTache"_s, u"Projet"_s},    {u"tTache"_s, u"UpProjet"_s},
+        {u"tTache"_s, u"Status"_s},    {u"tTache"_s, u"Quand"_s},
+        {u"tTache"_s, u"Qui"_s},       {u"tTache"_s, u"Alarme"_s},
+        {u"tEvent"_s, u"Quand"_s},     {u"tEvent"_s, u"Alarme"_s},
+        {u"tProjet"_s, u"UpProjet"_s}, {u"tCollaborateur"_s, u"Initiales"_s},
+        {u"tLogTache"_s, u"Quand"_s},  {u"tPeriodique"_s, u"Type"_s},
     };
     for (const auto &[table, name] : indexed) {
         EXPECT_GE(file.db.CountRows(u"SELECT 1 FROM pragma_index_list('%1') AS l, pragma_index_info(l.name) AS i "
@@ -153,11 +159,11 @@ TEST(Template, QryPrintLogListsTheLogRowsNamedInTPrint)
               "(3, 3, 'Not printed', '', 1, 2, 1, '2001-05-01 00:00:00', '2001-05-05', 2, 1)"_s);
     file.exec(u"INSERT INTO tPrint VALUES ('1', ''), ('2', 'Top')"_s);
 
-    const QStringList rows = rowsOf(
-        file.db, u"SELECT DISTINCT qryPrintLog.Quand, qryPrintLog.strText, qryPrintLog.Initiales, "
-                 "qryPrintLog.Numero, qryPrintLog.Tache, qryPrintLog.Description, qryPrintLog.Nom, "
-                 "qryPrintLog.Projet FROM qryPrintLog ORDER BY qryPrintLog.Projet, qryPrintLog.Nom, "
-                 "qryPrintLog.Numero"_s);
+    const QStringList rows = rowsOf(file.db,
+                                    u"SELECT DISTINCT qryPrintLog.Quand, qryPrintLog.strText, qryPrintLog.Initiales, "
+                                    "qryPrintLog.Numero, qryPrintLog.Tache, qryPrintLog.Description, qryPrintLog.Nom, "
+                                    "qryPrintLog.Projet FROM qryPrintLog ORDER BY qryPrintLog.Projet, qryPrintLog.Nom, "
+                                    "qryPrintLog.Numero"_s);
     EXPECT_EQ(rows, QStringList({u"2001-05-03|++|JD|1|Paint|Blue|Home|"_s, u"2001-05-04|-|JR|2|Mow||Garden|Top"_s}));
 
     std::unique_ptr<CGenRecordSet> rs;
@@ -165,8 +171,9 @@ TEST(Template, QryPrintLogListsTheLogRowsNamedInTPrint)
     QStringList names;
     for (int i = 0; i < rs->columnCount(); ++i)
         names.append(rs->columnName(i));
-    EXPECT_EQ(names, QStringList({u"Quand"_s, u"strText"_s, u"Initiales"_s, u"Numero"_s, u"Tache"_s,
-                                  u"Description"_s, u"Nom"_s, u"Projet"_s}));
+    EXPECT_EQ(names,
+              QStringList({u"Quand"_s, u"strText"_s, u"Initiales"_s, u"Numero"_s, u"Tache"_s, u"Description"_s,
+                           u"Nom"_s, u"Projet"_s}));
 }
 
 TEST(Template, RunsTheStatementsOfTheListsAndReports)

@@ -12,9 +12,18 @@ TEST(TypedTime, DigitsAndAColonSpellTheTime)
         const char *typed;
         QTime time;
     } cases[] = {
-        {"1919", QTime(19, 19)}, {"19:19", QTime(19, 19)}, {"930", QTime(9, 30)}, {"0815", QTime(8, 15)},
-        {"7", QTime(7, 0)},      {"19", QTime(19, 0)},     {"19:", QTime(19, 0)}, {"9:5", QTime(9, 5)},
-        {"2400", QTime()},       {"1960", QTime()},        {"93", QTime()},       {"0000", QTime(0, 0)},
+        {"1919", QTime(19, 19)},
+        {"19:19", QTime(19, 19)},
+        {"930", QTime(9, 30)},
+        {"0815", QTime(8, 15)},
+        {"7", QTime(7, 0)},
+        {"19", QTime(19, 0)},
+        {"19:", QTime(19, 0)},
+        {"9:5", QTime(9, 5)},
+        {"2400", QTime()},
+        {"1960", QTime()},
+        {"93", QTime()},
+        {"0000", QTime(0, 0)},
         // A digit after a complete time starts the next one.
         {"191907", QTime(7, 0)},
     };

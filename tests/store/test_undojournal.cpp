@@ -99,8 +99,9 @@ TEST_F(UndoJournalTest, StepsUndoInTurnManyLevelsDeep)
 {
     std::vector<QStringList> states{wholeTables(file.db)};
     for (int i = 0; i < 5; ++i) {
-        record(u"Step %1"_s.arg(i), u"UPDATE tTache SET Description = 'd%1' WHERE ID = 10; INSERT INTO tEvent "
-                                    "(Event, Qui) VALUES ('e%1', 7)"_s.arg(i));
+        record(u"Step %1"_s.arg(i),
+               u"UPDATE tTache SET Description = 'd%1' WHERE ID = 10; INSERT INTO tEvent "
+               "(Event, Qui) VALUES ('e%1', 7)"_s.arg(i));
         states.push_back(wholeTables(file.db));
     }
     EXPECT_EQ(journal.undoCount(), 5);
@@ -280,8 +281,8 @@ TEST_F(UndoJournalTest, AFullDiskIsReportedAndTheUndoWorksOnceThereIsRoom)
 {
     // Rows of some size, so that putting them back needs pages the file does not have.
     for (int i = 0; i < 200; ++i)
-        file.exec(u"INSERT INTO tEvent (Event, Description, Qui) VALUES ('e%1', '%2', 7)"_s.arg(i).arg(
-            QString(400, u'x')));
+        file.exec(
+            u"INSERT INTO tEvent (Event, Description, Qui) VALUES ('e%1', '%2', 7)"_s.arg(i).arg(QString(400, u'x')));
     record(u"Delete events"_s, u"DELETE FROM tEvent"_s);
     file.exec(u"VACUUM"_s);
     const QStringList removed = wholeTables(file.db);
@@ -292,8 +293,9 @@ TEST_F(UndoJournalTest, AFullDiskIsReportedAndTheUndoWorksOnceThereIsRoom)
         SCOPED_TRACE(undoOrRedo);
         QString message;
         EXPECT_FALSE(journal.undo(&message));
-        EXPECT_EQ(message, u"Cannot undo \"Delete events\": the disk is full. Nothing was undone; free some space "
-                           "and undo again."_s);
+        EXPECT_EQ(message,
+                  u"Cannot undo \"Delete events\": the disk is full. Nothing was undone; free some space "
+                  "and undo again."_s);
         EXPECT_EQ(wholeTables(file.db), removed);
         EXPECT_TRUE(journal.canUndo()) << "the step stays to be tried again";
         EXPECT_TRUE(sqlite3_get_autocommit(file.db.handle())) << "no transaction is left open";

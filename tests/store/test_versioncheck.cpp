@@ -19,8 +19,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString updateQuestion =
-    u"Your file version is older than the program one. Do you want to update your file?"_s;
+const QString updateQuestion = u"Your file version is older than the program one. Do you want to update your file?"_s;
 
 /// The tables each upgrade step replaces, by step number.
 const std::vector<std::pair<int, QString>> replacedTables = {
@@ -40,9 +39,10 @@ const QStringList addedIndexes = {u"ixTacheStatusProjetQui"_s, u"ixTacheStatusAl
 
 /// The tables of a file of version 01.04.00; step 6 adds the others.
 const QStringList tablesOf0104 = {
-    u"tAlarmClaim"_s, u"tAlarme"_s, u"tCollaborateur"_s, u"tEvent"_s, u"tIcalUid"_s, u"tLogTache"_s, u"tPeriodique"_s,
-    u"tPrint"_s, u"tPrintAgenda"_s, u"tPrintAlarm"_s, u"tPrintCst"_s, u"tPrintTodo"_s, u"tProjet"_s,
-    u"tSyncAccount"_s, u"tSyncCollection"_s, u"tSyncItem"_s, u"tTache"_s, u"tTacheChange"_s, u"tVersion"_s,
+    u"tAlarmClaim"_s, u"tAlarme"_s,     u"tCollaborateur"_s, u"tEvent"_s,       u"tIcalUid"_s,
+    u"tLogTache"_s,   u"tPeriodique"_s, u"tPrint"_s,         u"tPrintAgenda"_s, u"tPrintAlarm"_s,
+    u"tPrintCst"_s,   u"tPrintTodo"_s,  u"tProjet"_s,        u"tSyncAccount"_s, u"tSyncCollection"_s,
+    u"tSyncItem"_s,   u"tTache"_s,      u"tTacheChange"_s,   u"tVersion"_s,
 };
 
 /// Turns a fresh copy of the template into a file of an older version: the
@@ -79,8 +79,8 @@ void makeVersion(TestDataFile &file, const QString &version, const std::set<int>
 
 struct VersionCase {
     QString version;
-    std::set<int> steps;    // the steps that apply
-    QString after;          // the version once upgraded
+    std::set<int> steps; // the steps that apply
+    QString after;       // the version once upgraded
 };
 
 const std::vector<VersionCase> &versionCases()
@@ -130,39 +130,42 @@ const std::vector<std::pair<const char *, QString>> &versionRowDamages()
 TEST(VersionCheck, UpgradesEveryKnownVersionAfterOneQuestion)
 {
     for (const VersionCase &c : versionCases())
-    for (const auto &[damage, damageSql] : versionRowDamages()) {
-        // A file without a version table, and a newer one, have no row to damage.
-        if (!damageSql.isEmpty() && (c.version == u"01.00.00"_s || c.version > CVersionCheck::currentVersion()))
-            continue;
-        SCOPED_TRACE(c.version.toStdString() + ", " + damage);
-        TestDataFile file;
-        makeVersion(file, c.version, c.steps);
-        if (!damageSql.isEmpty())
-            file.exec(damageSql);
-        file.exec(u"DELETE FROM tPrintCst WHERE ID = 2"_s);
+        for (const auto &[damage, damageSql] : versionRowDamages()) {
+            // A file without a version table, and a newer one, have no row to damage.
+            if (!damageSql.isEmpty() && (c.version == u"01.00.00"_s || c.version > CVersionCheck::currentVersion()))
+                continue;
+            SCOPED_TRACE(c.version.toStdString() + ", " + damage);
+            TestDataFile file;
+            makeVersion(file, c.version, c.steps);
+            if (!damageSql.isEmpty())
+                file.exec(damageSql);
+            file.exec(u"DELETE FROM tPrintCst WHERE ID = 2"_s);
 
-        ScriptedPrompt prompt({true});
-        CVersionCheck check(file.db, prompt, templatePath());
-        ASSERT_TRUE(check.CheckVersion()) << file.error.message().toStdString();
+            ScriptedPrompt prompt({true});
+            CVersionCheck check(file.db, prompt, templatePath());
+            ASSERT_TRUE(check.CheckVersion()) << file.error.message().toStdString();
 
-        EXPECT_EQ(prompt.questions, c.steps.empty() ? QStringList() : QStringList{updateQuestion});
-        EXPECT_EQ(rowsOf(file.db, u"SELECT tVersion.[strVersion] FROM tVersion"_s), QStringList{c.after});
-        EXPECT_EQ(rowsOf(file.db, u"SELECT * FROM tPrintCst ORDER BY ID"_s),
-                  QStringList({u"1|++"_s, u"2|"_s, u"3|-"_s}))
-            << "missing priority texts are added";
-        EXPECT_EQ(columnsOf(file, u"tEvent"_s), u"ID,Event,Description,Importance,Qui,Quand,Alarme,Temps"_s);
-        for (const auto &[step, table] : replacedTables) {
-            SCOPED_TRACE(table.toStdString());
+            EXPECT_EQ(prompt.questions, c.steps.empty() ? QStringList() : QStringList{updateQuestion});
+            EXPECT_EQ(rowsOf(file.db, u"SELECT tVersion.[strVersion] FROM tVersion"_s), QStringList{c.after});
+            EXPECT_EQ(rowsOf(file.db, u"SELECT * FROM tPrintCst ORDER BY ID"_s),
+                      QStringList({u"1|++"_s, u"2|"_s, u"3|-"_s}))
+                << "missing priority texts are added";
+            EXPECT_EQ(columnsOf(file, u"tEvent"_s), u"ID,Event,Description,Importance,Qui,Quand,Alarme,Temps"_s);
+            for (const auto &[step, table] : replacedTables) {
+                SCOPED_TRACE(table.toStdString());
+                TestDataFile fresh;
+                EXPECT_EQ(columnsOf(file, table), columnsOf(fresh, table));
+                EXPECT_EQ(rowsOf(file.db, u"SELECT ID FROM "_s + table),
+                          QStringList{c.steps.count(step) ? u"1"_s : u"77"_s})
+                    << "a table is replaced exactly when its step applies, and keeps its rows";
+            }
+            const QString schemaNames =
+                u"SELECT group_concat(name, ',') FROM (SELECT name FROM sqlite_master "
+                "WHERE type IN ('table', 'index') AND name NOT LIKE 'sqlite_%' ORDER BY name)"_s;
             TestDataFile fresh;
-            EXPECT_EQ(columnsOf(file, table), columnsOf(fresh, table));
-            EXPECT_EQ(rowsOf(file.db, u"SELECT ID FROM "_s + table), QStringList{c.steps.count(step) ? u"1"_s : u"77"_s})
-                << "a table is replaced exactly when its step applies, and keeps its rows";
+            EXPECT_EQ(file.value(schemaNames), fresh.value(schemaNames))
+                << "every table and index of the template is there";
         }
-        const QString schemaNames = u"SELECT group_concat(name, ',') FROM (SELECT name FROM sqlite_master "
-                                    "WHERE type IN ('table', 'index') AND name NOT LIKE 'sqlite_%' ORDER BY name)"_s;
-        TestDataFile fresh;
-        EXPECT_EQ(file.value(schemaNames), fresh.value(schemaNames)) << "every table and index of the template is there";
-    }
 }
 
 TEST(VersionCheck, NoLeavesTheFileAtItsVersionAndClosed)
@@ -220,13 +223,14 @@ TEST(VersionCheck, RepeatingTaskAlarmsBecomeEvents)
     TestDataFile file;
     makeVersion(file, u"01.00.00"_s, {1, 2, 3, 4});
     CClock::setNow(QDateTime(QDate(2024, 6, 7), QTime(8, 15)));
-    file.exec(u"INSERT INTO tCollaborateur (ID, Nom, Initiales) VALUES (1, 'Jane Doe', 'JD'), (2, 'Pat', 'O''Brien')"_s);
+    file.exec(
+        u"INSERT INTO tCollaborateur (ID, Nom, Initiales) VALUES (1, 'Jane Doe', 'JD'), (2, 'Pat', 'O''Brien')"_s);
     struct Case {
         int task;
         QString dateAlarme;
         int periode;
         int user;
-        QString quand;      // the event's day; empty: the task stays a task
+        QString quand; // the event's day; empty: the task stays a task
         QString temps;
     };
     const std::vector<Case> cases = {
@@ -236,8 +240,8 @@ TEST(VersionCheck, RepeatingTaskAlarmsBecomeEvents)
         {4, u"05.03.2001 09:05:00"_s, 3, 1, u"2001-03-05"_s, u"09:05"_s},
         {5, QString(), 1, 1, u"2024-06-07"_s, QString()},
         {6, u"garbage text"_s, 1, 1, u"2024-06-07"_s, QString()},
-        {7, u"05.03.01 14:30:00"_s, 0, 1, QString(), QString()},   // not repeating
-        {8, u"05.03.01 14:30:00"_s, 1, 9, QString(), QString()},   // no such user
+        {7, u"05.03.01 14:30:00"_s, 0, 1, QString(), QString()}, // not repeating
+        {8, u"05.03.01 14:30:00"_s, 1, 9, QString(), QString()}, // no such user
         // Without seconds, or with part of them: the hour and minute stand at
         // their places all the same.
         {9, u"05.03.01 14:30"_s, 1, 1, u"2001-03-05"_s, u"14:30"_s},
@@ -266,14 +270,12 @@ TEST(VersionCheck, RepeatingTaskAlarmsBecomeEvents)
             expectedTasks.append(QString::number(c.task));
             continue;
         }
-        expectedEvents.append(u"Task %1|About %1|3|%2|%3|%4|%5"_s.arg(c.task)
-                                  .arg(c.user)
-                                  .arg(c.quand)
-                                  .arg(c.task * 10)
-                                  .arg(c.temps));
+        expectedEvents.append(
+            u"Task %1|About %1|3|%2|%3|%4|%5"_s.arg(c.task).arg(c.user).arg(c.quand).arg(c.task * 10).arg(c.temps));
     }
-    EXPECT_EQ(rowsOf(file.db, u"SELECT Event, Description, Importance, Qui, Quand, Alarme, Temps FROM tEvent "
-                           "ORDER BY Alarme"_s),
+    EXPECT_EQ(rowsOf(file.db,
+                     u"SELECT Event, Description, Importance, Qui, Quand, Alarme, Temps FROM tEvent "
+                     "ORDER BY Alarme"_s),
               expectedEvents);
     EXPECT_EQ(rowsOf(file.db, u"SELECT ID FROM tTache ORDER BY ID"_s), expectedTasks);
     EXPECT_EQ(file.db.CountRows(u"SELECT * FROM tAlarme"_s), int(cases.size())) << "the alarms move with them";

@@ -33,11 +33,12 @@ int leafPageOf(const QString &path, const QString &name)
     sqlite3 *db = nullptr;
     int page = 0;
     if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK)
-        page = firstInt(db, QStringLiteral("SELECT pageno FROM dbstat WHERE name = '%1' AND pagetype = 'leaf' ORDER BY "
-                                           "pageno LIMIT 1 OFFSET MIN(3, (SELECT COUNT(*) - 1 FROM dbstat WHERE name = "
-                                           "'%1' AND pagetype = 'leaf'))")
-                                .arg(name)
-                                .toUtf8());
+        page = firstInt(db,
+                        QStringLiteral("SELECT pageno FROM dbstat WHERE name = '%1' AND pagetype = 'leaf' ORDER BY "
+                                       "pageno LIMIT 1 OFFSET MIN(3, (SELECT COUNT(*) - 1 FROM dbstat WHERE name = "
+                                       "'%1' AND pagetype = 'leaf'))")
+                            .arg(name)
+                            .toUtf8());
     sqlite3_close(db);
     return page;
 }

@@ -23,12 +23,12 @@ QHash<QString, QString> localAbbreviations()
                                 u"Jul"_s, u"Aug"_s, u"Sep"_s, u"Oct"_s, u"Nov"_s, u"Dec"_s};
     QHash<QString, QString> names;
     for (int day = 0; day < int(days.size()); ++day) {
-        std::tm parts {};
+        std::tm parts{};
         parts.tm_wday = day;
         names.insert(days.at(day), cLibraryText("%a", parts));
     }
     for (int month = 0; month < int(months.size()); ++month) {
-        std::tm parts {};
+        std::tm parts{};
         parts.tm_mon = month;
         names.insert(months.at(month), cLibraryText("%b", parts));
     }

@@ -15,9 +15,9 @@ int addRule(TestDataFile &file, const PeriodicRule &r)
     const auto number = [](int value) { return QString::number(value); };
     file.exec(u"INSERT INTO tPeriodique (Type, ProjetID, Prio, Tache, Description, Qui, Alarme, Periodicite, Param1, "
               "Param2, Heure, JourAvantCopie, DateDerniereCopie) VALUES (%1, %2, %3, %4, %5, %6, %7, %8, %9, %10, "
-              "%11, %12, %13)"_s.arg(number(r.kind), number(r.project), number(r.priority),
-                                     CGenDatabase::quote(r.text), CGenDatabase::quote(r.description), number(r.user),
-                                     number(r.alarm), number(r.periodicity), number(r.param1), number(r.param2),
+              "%11, %12, %13)"_s.arg(number(r.kind), number(r.project), number(r.priority), CGenDatabase::quote(r.text),
+                                     CGenDatabase::quote(r.description), number(r.user), number(r.alarm),
+                                     number(r.periodicity), number(r.param1), number(r.param2),
                                      CGenDatabase::quote(r.time), number(r.daysBefore),
                                      CGenDatabase::quote(r.last.toString(u"yyyy-MM-dd"_s))));
     return int(file.db.MaxValue(u"tPeriodique"_s, u"ID"_s, QString()));

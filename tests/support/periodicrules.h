@@ -11,7 +11,7 @@ class TestDataFile;
 /// One row of tPeriodique as a test writes it: by default a daily todo rule
 /// of user 1 in project 1, last copied on 5 March 2001.
 struct PeriodicRule {
-    int kind = 0;               // 0 todo, 1 event
+    int kind = 0; // 0 todo, 1 event
     int project = 1;
     int priority = 2;
     QString text = QStringLiteral("Rule");
@@ -21,9 +21,9 @@ struct PeriodicRule {
     int periodicity = 0;
     int param1 = 0;
     int param2 = 0;
-    QString time {};
+    QString time{};
     int daysBefore = 1;
-    QDate last {2001, 3, 5};
+    QDate last{2001, 3, 5};
 };
 
 /// Writes rule into file's tPeriodique; its ID.

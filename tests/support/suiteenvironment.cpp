@@ -42,7 +42,7 @@ public:
             const QDateTime instant(QDate(2027, month, 15), QTime(12, 0), Qt::UTC);
             SCOPED_TRACE(instant.toString(Qt::ISODate).toStdString());
             const std::time_t seconds = instant.toSecsSinceEpoch();
-            std::tm local {};
+            std::tm local{};
             localtime_r(&seconds, &local);
             EXPECT_EQ(local.tm_gmtoff, zone.offsetFromUtc(instant));
             EXPECT_EQ(instant.toLocalTime().offsetFromUtc(), zone.offsetFromUtc(instant));

@@ -33,12 +33,12 @@ QStringList rows(sqlite3 *db, const QByteArray &sql, const QString &prefix)
 QStringList wholeTables(CGenDatabase &db)
 {
     QStringList result;
-    const QStringList tables =
-        rows(db.handle(), "SELECT name FROM sqlite_master WHERE type = 'table' AND name <> 'sqlite_sequence' "
-                          // The journal of task writes grows with every write, undoing ones too.
-                          "AND name <> 'tTacheChange' "
-                          "ORDER BY name",
-             QString());
+    const QStringList tables = rows(db.handle(),
+                                    "SELECT name FROM sqlite_master WHERE type = 'table' AND name <> 'sqlite_sequence' "
+                                    // The journal of task writes grows with every write, undoing ones too.
+                                    "AND name <> 'tTacheChange' "
+                                    "ORDER BY name",
+                                    QString());
     for (QString table : tables) {
         table = table.section(QLatin1Char(':'), 1);
         result += rows(db.handle(), QStringLiteral("SELECT * FROM \"%1\" ORDER BY _rowid_").arg(table).toUtf8(), table);

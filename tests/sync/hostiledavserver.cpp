@@ -55,7 +55,8 @@ HostileDavServer::Answer HostileDavServer::answer(int status, const QByteArray &
 HostileDavServer::Answer HostileDavServer::multistatus(const QByteArray &responses, const QByteArray &syncToken)
 {
     QByteArray body = R"(<?xml version="1.0" encoding="utf-8"?><d:multistatus xmlns:d="DAV:" )"
-                      R"(xmlns:c="urn:ietf:params:xml:ns:caldav">)" + responses;
+                      R"(xmlns:c="urn:ietf:params:xml:ns:caldav">)"
+        + responses;
     if (!syncToken.isEmpty())
         body += "<d:sync-token>" + syncToken + "</d:sync-token>";
     body += "</d:multistatus>";

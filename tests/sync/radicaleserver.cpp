@@ -67,8 +67,7 @@ bool RadicaleServer::writeFiles()
                  "[storage]\nfilesystem_folder = %4\n"
                  "[web]\ntype = none\n"
                  "[logging]\nlevel = %5\n"_s.arg(m_port)
-                     .arg(tls, users, storageDir(),
-                          qEnvironmentVariable("PLENVO_TEST_RADICALE_LOG", u"critical"_s))
+                     .arg(tls, users, storageDir(), qEnvironmentVariable("PLENVO_TEST_RADICALE_LOG", u"critical"_s))
                      .toUtf8());
     return true;
 }

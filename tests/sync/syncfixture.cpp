@@ -62,8 +62,7 @@ int SyncFixture::addTask(TestDataFile &file, const QString &text, const QString 
     const int user = file.intValue(u"SELECT ID FROM tCollaborateur WHERE Initiales = 'AN'"_s);
     const int number = file.intValue(u"SELECT COALESCE(MAX(Numero), 0) + 1 FROM tTache"_s);
     file.exec(u"INSERT INTO tTache (Numero, Tache, Description, Projet, Importance, Qui, DateCreate, Quand, Status, "
-              "UpProjet, Alarme) VALUES (%1, %2, '', %3, 2, %4, '2026-12-01 09:00:00', %5, 1, %3, 0)"_s
-                  .arg(number)
+              "UpProjet, Alarme) VALUES (%1, %2, '', %3, 2, %4, '2026-12-01 09:00:00', %5, 1, %3, 0)"_s.arg(number)
                   .arg(CGenDatabase::quote(text))
                   .arg(project)
                   .arg(user)
@@ -85,36 +84,40 @@ int SyncFixture::addRule(TestDataFile &file, const Rule &rule)
 {
     const int project = file.intValue(u"SELECT ID FROM tProjet WHERE Nom = 'Home'"_s);
     const int user = file.intValue(u"SELECT ID FROM tCollaborateur WHERE Initiales = 'AN'"_s);
-    file.exec(u"INSERT INTO tPeriodique (Type, ProjetID, Prio, Tache, Description, Qui, Alarme, Periodicite, Param1, "
-              "Param2, Heure, JourAvantCopie, DateDerniereCopie) VALUES (%1, %2, 2, %3, '', %4, 0, %5, %6, %7, %8, 1, %9)"_s
-                  .arg(rule.type)
-                  .arg(rule.type == 1 ? 0 : project)
-                  .arg(CGenDatabase::quote(rule.text))
-                  .arg(user)
-                  .arg(rule.periodicity)
-                  .arg(rule.param1)
-                  .arg(rule.param2)
-                  .arg(CGenDatabase::quote(rule.time), CGenDatabase::quote(rule.lastCopy)));
+    file.exec(
+        u"INSERT INTO tPeriodique (Type, ProjetID, Prio, Tache, Description, Qui, Alarme, Periodicite, Param1, "
+        "Param2, Heure, JourAvantCopie, DateDerniereCopie) VALUES (%1, %2, 2, %3, '', %4, 0, %5, %6, %7, %8, 1, %9)"_s
+            .arg(rule.type)
+            .arg(rule.type == 1 ? 0 : project)
+            .arg(CGenDatabase::quote(rule.text))
+            .arg(user)
+            .arg(rule.periodicity)
+            .arg(rule.param1)
+            .arg(rule.param2)
+            .arg(CGenDatabase::quote(rule.time), CGenDatabase::quote(rule.lastCopy)));
     return file.intValue(u"SELECT MAX(ID) FROM tPeriodique"_s);
 }
 
 QStringList SyncFixture::tasks(TestDataFile &file)
 {
-    return rows(file, u"SELECT t.Tache, t.Description, t.Status, t.Quand, t.Importance, p.Nom, c.Initiales "
-                      "FROM tTache t LEFT JOIN tProjet p ON p.ID = t.Projet LEFT JOIN tCollaborateur c ON c.ID = t.Qui"_s);
+    return rows(file,
+                u"SELECT t.Tache, t.Description, t.Status, t.Quand, t.Importance, p.Nom, c.Initiales "
+                "FROM tTache t LEFT JOIN tProjet p ON p.ID = t.Projet LEFT JOIN tCollaborateur c ON c.ID = t.Qui"_s);
 }
 
 QStringList SyncFixture::events(TestDataFile &file)
 {
-    return rows(file, u"SELECT e.Event, e.Description, e.Quand, e.Temps, e.Importance, c.Initiales "
-                      "FROM tEvent e LEFT JOIN tCollaborateur c ON c.ID = e.Qui"_s);
+    return rows(file,
+                u"SELECT e.Event, e.Description, e.Quand, e.Temps, e.Importance, c.Initiales "
+                "FROM tEvent e LEFT JOIN tCollaborateur c ON c.ID = e.Qui"_s);
 }
 
 QStringList SyncFixture::rules(TestDataFile &file)
 {
-    return rows(file, u"SELECT r.Type, r.Tache, r.Description, r.Prio, r.Alarme, r.Periodicite, r.Param1, r.Param2, "
-                      "r.Heure, r.JourAvantCopie, r.DateDerniereCopie, p.Nom, c.Initiales FROM tPeriodique r "
-                      "LEFT JOIN tProjet p ON p.ID = r.ProjetID LEFT JOIN tCollaborateur c ON c.ID = r.Qui"_s);
+    return rows(file,
+                u"SELECT r.Type, r.Tache, r.Description, r.Prio, r.Alarme, r.Periodicite, r.Param1, r.Param2, "
+                "r.Heure, r.JourAvantCopie, r.DateDerniereCopie, p.Nom, c.Initiales FROM tPeriodique r "
+                "LEFT JOIN tProjet p ON p.ID = r.ProjetID LEFT JOIN tCollaborateur c ON c.ID = r.Qui"_s);
 }
 
 QList<QByteArray> SyncFixture::serverItems(const QString &component)

@@ -19,7 +19,7 @@ QByteArray todo(const QString &uid, const QString &summary)
 {
     return u"BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Plenvo test//EN\r\nBEGIN:VTODO\r\nUID:%1\r\n"
            "DTSTAMP:20260101T120000Z\r\nSUMMARY:%2\r\nEND:VTODO\r\nEND:VCALENDAR\r\n"_s.arg(uid, summary)
-        .toUtf8();
+               .toUtf8();
 }
 
 class CalDavSessionTest : public ::testing::Test
@@ -54,15 +54,9 @@ TEST(DavAddress, OnlyHttpsOrLocalPlainHttp)
         const char *address;
         bool accepted;
     } cases[] = {
-        {"https://dav.example.org/", true},
-        {"http://localhost:5232/", true},
-        {"http://127.0.0.1:5232/", true},
-        {"http://[::1]:5232/", true},
-        {"http://dav.example.org/", false},
-        {"http://10.0.0.5/", false},
-        {"ftp://dav.example.org/", false},
-        {"file:///etc/passwd", false},
-        {"https://", false},
+        {"https://dav.example.org/", true}, {"http://localhost:5232/", true},   {"http://127.0.0.1:5232/", true},
+        {"http://[::1]:5232/", true},       {"http://dav.example.org/", false}, {"http://10.0.0.5/", false},
+        {"ftp://dav.example.org/", false},  {"file:///etc/passwd", false},      {"https://", false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.address);
@@ -186,11 +180,12 @@ TEST_F(CalDavSessionTest, WholeContentGoesOnlyIntoTheCollectionAsItWasDescribed)
     // Another client stores an item meanwhile: the described version is
     // gone, and the whole content is refused.
     std::vector<CCalDavSession::UploadResult> results;
-    ASSERT_TRUE(session.upload(tasks.url, {{tasks.url.path() + u"theirs.ics"_s, QString(), todo(u"theirs"_s, u"Theirs"_s)}},
+    ASSERT_TRUE(session.upload(tasks.url,
+                               {{tasks.url.path() + u"theirs.ics"_s, QString(), todo(u"theirs"_s, u"Theirs"_s)}},
                                &results));
     ASSERT_TRUE(results.at(0).ok());
-    const QByteArray calendar = CCalDavSession::joinCalendars({todo(u"one"_s, u"One"_s), todo(u"two"_s, u"Two"_s)},
-                                                              u"Plenvo tasks"_s);
+    const QByteArray calendar =
+        CCalDavSession::joinCalendars({todo(u"one"_s, u"One"_s), todo(u"two"_s, u"Two"_s)}, u"Plenvo tasks"_s);
     bool taken = true;
     ASSERT_TRUE(session.replaceContent(tasks.url, etag, calendar, properties, &taken)) << qPrintable(session.error());
     EXPECT_FALSE(taken);
@@ -213,7 +208,8 @@ TEST_F(CalDavSessionTest, WholeContentGoesOnlyIntoTheCollectionAsItWasDescribed)
     ASSERT_TRUE(session.listETags(second.url, u"VTODO"_s, &items));
     EXPECT_EQ(items.size(), 2u);
     ASSERT_TRUE(session.discover(&found, &home));
-    const auto kept = std::find_if(found.begin(), found.end(), [&](const CCalendarCollection &c) { return c.url == second.url; });
+    const auto kept =
+        std::find_if(found.begin(), found.end(), [&](const CCalendarCollection &c) { return c.url == second.url; });
     ASSERT_NE(kept, found.end());
     EXPECT_EQ(kept->displayName, u"Second"_s);
     EXPECT_EQ(kept->color.left(7), u"#3366cc"_s);
@@ -230,8 +226,10 @@ TEST(CalDavJoin, OneCalendarWithEveryComponentAndEachTimeZoneOnce)
               "octets\r\n  as the standard says\r\nBEGIN:VALARM\r\nACTION:DISPLAY\r\nTRIGGER:-PT15M\r\nEND:VALARM\r\n"
               "END:VEVENT\r\nEND:VCALENDAR\r\n";
     };
-    const QByteArray joined = CCalDavSession::joinCalendars({event("a"), event("b"), todo(u"c"_s, u"C"_s)}, u"Home, work; all"_s);
-    EXPECT_TRUE(joined.startsWith("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Plenvo test//EN\r\n")) << joined.constData();
+    const QByteArray joined =
+        CCalDavSession::joinCalendars({event("a"), event("b"), todo(u"c"_s, u"C"_s)}, u"Home, work; all"_s);
+    EXPECT_TRUE(joined.startsWith("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Plenvo test//EN\r\n"))
+        << joined.constData();
     EXPECT_TRUE(joined.endsWith("END:VTODO\r\nEND:VCALENDAR\r\n")) << joined.constData();
     EXPECT_EQ(joined.count("BEGIN:VCALENDAR"), 1);
     EXPECT_EQ(joined.count("VERSION:"), 1);
@@ -327,7 +325,8 @@ TEST(DavClientTls, SelfSignedCertificateOnlyWhenPinned)
 
 TEST(CalDavText, CalendarsFoundAreCountedInWords)
 {
-    EXPECT_EQ(CCalDavSession::foundText(0, u"dav.example.org"_s), u"The server dav.example.org has no calendars yet."_s);
+    EXPECT_EQ(CCalDavSession::foundText(0, u"dav.example.org"_s),
+              u"The server dav.example.org has no calendars yet."_s);
     EXPECT_EQ(CCalDavSession::foundText(1, u"dav.example.org"_s), u"1 calendar found on dav.example.org."_s);
     EXPECT_EQ(CCalDavSession::foundText(3, u"dav.example.org"_s), u"3 calendars found on dav.example.org."_s);
 }

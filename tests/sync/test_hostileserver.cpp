@@ -150,8 +150,9 @@ TEST_F(HostileListingTest, ListingCutShortIsAskedAgainFromItsToken)
                                                  "done");
         if (request.body.contains("<d:sync-token>page-3</d:sync-token>"))
             return HostileDavServer::multistatus(truncated, "page-3");
-        return HostileDavServer::multistatus(
-            HostileDavServer::response(calendarPath + u"a.ics"_s, etag("1")) + truncated, "page-2");
+        return HostileDavServer::multistatus(HostileDavServer::response(calendarPath + u"a.ics"_s, etag("1"))
+                                                 + truncated,
+                                             "page-2");
     });
     CCollectionChanges changes;
     bool supported = false;
@@ -183,12 +184,12 @@ TEST_F(HostileListingTest, TokenTheServerNoLongerKnowsAsksForAWholeListing)
     };
     for (const auto &refusal : refusals) {
         SCOPED_TRACE(refusal.status);
-        server.setScript([&](const HostileDavServer::Request &) {
-            return HostileDavServer::answer(refusal.status, refusal.body);
-        });
+        server.setScript(
+            [&](const HostileDavServer::Request &) { return HostileDavServer::answer(refusal.status, refusal.body); });
         CCollectionChanges changes;
         bool supported = false;
-        ASSERT_TRUE(session.syncCollection(calendar(), u"old-token"_s, &changes, &supported)) << qPrintable(session.error());
+        ASSERT_TRUE(session.syncCollection(calendar(), u"old-token"_s, &changes, &supported))
+            << qPrintable(session.error());
         EXPECT_TRUE(supported);
         EXPECT_FALSE(changes.tokenValid);
     }
@@ -209,7 +210,7 @@ TEST_F(HostileListingTest, ItemsAreFetchedInBatchesAndEachAskedItemIsAccountedFo
         for (const QString &href : asked) {
             if (href == gone)
                 responses += removed(href);
-            else if (href != forgotten)     // never answered for
+            else if (href != forgotten) // never answered for
                 responses += HostileDavServer::response(href, etag("1") + calendarData(href));
         }
         return HostileDavServer::multistatus(responses);

@@ -260,7 +260,10 @@ TEST_F(SyncSetupCommandTest, RefusesWhatCannotBeSetUpAndStoresNothing)
         const char *message;
     } cases[] = {
         {"no user", {server.url().toString(), c.path()}, right, 2, "--user is missing"},
-        {"plain http elsewhere", {u"http://dav.example.org/"_s, u"--user"_s, u"anna"_s, c.path()}, right, 2,
+        {"plain http elsewhere",
+         {u"http://dav.example.org/"_s, u"--user"_s, u"anna"_s, c.path()},
+         right,
+         2,
          "is not encrypted"},
         {"wrong password", account({c.path()}), u"not it"_s, 1, "refused the user name or the password"},
         {"no password", account({c.path()}), QString(), 1, "No password was given"},

@@ -13,8 +13,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-#define EXPECT_SYNCED(report) \
-    EXPECT_TRUE((report).ok) << qPrintable((report).summary())
+#define EXPECT_SYNCED(report) EXPECT_TRUE((report).ok) << qPrintable((report).summary())
 
 class SyncEngineTest : public SyncFixture
 {
@@ -110,9 +109,12 @@ TEST_F(SyncEngineTest, ChangeOnBothSidesKeepsBothVersions)
     EXPECT_EQ(tasks(a), tasks(b));
     ASSERT_EQ(tasks(a).size(), 2);
     // b changed last: its version is the task, a's the copy with the note.
-    EXPECT_EQ(a.intValue(u"SELECT COUNT(*) FROM tTache WHERE Tache = 'Paint the door red' AND COALESCE(Description, '') = ''"_s), 1);
-    EXPECT_TRUE(a.value(u"SELECT Description FROM tTache WHERE Tache = 'Paint the door green'"_s)
-                    .startsWith(u"Conflict: "_s));
+    EXPECT_EQ(
+        a.intValue(
+            u"SELECT COUNT(*) FROM tTache WHERE Tache = 'Paint the door red' AND COALESCE(Description, '') = ''"_s),
+        1);
+    EXPECT_TRUE(
+        a.value(u"SELECT Description FROM tTache WHERE Tache = 'Paint the door green'"_s).startsWith(u"Conflict: "_s));
     EXPECT_EQ(serverCount(u"VTODO"_s), 2);
 }
 
@@ -157,9 +159,9 @@ TEST_F(SyncEngineTest, TaskCopiedToTheLogIsCompletedOnTheServer)
 
 struct LoggedTaskCase {
     const char *name;
-    const char *beforeCopy;   // what is done to the task after its last sync
-    const char *afterCopy;    // and to the file after the copy to the log
-    const char *text;         // the task's text on the other side afterwards
+    const char *beforeCopy; // what is done to the task after its last sync
+    const char *afterCopy;  // and to the file after the copy to the log
+    const char *text;       // the task's text on the other side afterwards
 };
 
 void PrintTo(const LoggedTaskCase &c, std::ostream *os)
@@ -341,10 +343,11 @@ TEST_F(SyncEngineTest, EndsAndDueTimesTravelBothWaysAndFromAnotherClient)
     const auto put = [&](const QUrl &calendar, const QByteArray &name, const QByteArray &component) {
         QUrl url = calendar;
         url.setPath(calendar.path() + QString::fromLatin1(name));
-        const CDavReply reply = other.send({"PUT", url,
-                                            "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Other//EN\r\n" + component
-                                                + "END:VCALENDAR\r\n",
-                                            {{"Content-Type", "text/calendar; charset=utf-8"}}});
+        const CDavReply reply =
+            other.send({"PUT",
+                        url,
+                        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Other//EN\r\n" + component + "END:VCALENDAR\r\n",
+                        {{"Content-Type", "text/calendar; charset=utf-8"}}});
         EXPECT_TRUE(reply.status == 201 || reply.status == 204) << reply.status << reply.error.toStdString();
     };
     put(eventsUrl, "meeting.ics",
@@ -382,7 +385,8 @@ TEST_F(SyncEngineTest, EndsAndDueTimesTravelBothWaysAndFromAnotherClient)
             EXPECT_TRUE(item.contains("DTEND") && item.contains("T121500")) << item.constData();
         }
         if (item.contains("SUMMARY:Conference")) {
-            EXPECT_TRUE(item.contains("DTEND;VALUE=DATE:20270116") || item.contains("DURATION:P5D")) << item.constData();
+            EXPECT_TRUE(item.contains("DTEND;VALUE=DATE:20270116") || item.contains("DURATION:P5D"))
+                << item.constData();
         }
     }
     EXPECT_TRUE(meetingSeen);

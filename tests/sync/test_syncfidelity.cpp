@@ -128,11 +128,14 @@ TEST_P(SyncFidelityTest, AChildOfAnotherClientKeepsItsParentLinkAndOwnTasksNameN
     // The projects stay here: a task of this program links to no item the
     // server does not hold, and keeps its project by category.
     const QByteArray packUid = file.value(u"SELECT UID FROM tIcalUid WHERE Kind = 0 AND ItemID = "
-                                          "(SELECT ID FROM tTache WHERE Tache = 'Pack')"_s).toUtf8();
+                                          "(SELECT ID FROM tTache WHERE Tache = 'Pack')"_s)
+                                   .toUtf8();
     const QList<QByteArray> pack = componentLines(serverText(u"VTODO"_s, packUid), "VTODO");
     ASSERT_FALSE(pack.isEmpty());
-    EXPECT_TRUE(std::none_of(pack.cbegin(), pack.cend(), [](const QByteArray &line) { return line.startsWith("RELATED-TO"); }));
-    EXPECT_TRUE(std::any_of(pack.cbegin(), pack.cend(), [](const QByteArray &line) { return line.startsWith("X-PLENVO-PROJECT:"); }));
+    EXPECT_TRUE(
+        std::none_of(pack.cbegin(), pack.cend(), [](const QByteArray &line) { return line.startsWith("RELATED-TO"); }));
+    EXPECT_TRUE(std::any_of(pack.cbegin(), pack.cend(),
+                            [](const QByteArray &line) { return line.startsWith("X-PLENVO-PROJECT:"); }));
 }
 
 TEST_P(SyncFidelityTest, AProjectOfAnExportOnTheServerBecomesTheProjectOfItsTasks)
@@ -218,8 +221,7 @@ TEST_P(SyncFidelityTest, AnOccurrenceChangedHereSurvivesAChangeOfItsSeriesThere)
     ASSERT_EQ(file.intValue(u"SELECT COUNT(*) FROM tEvent"_s), 4);
 
     // One occurrence changed here: its text and its time.
-    const QString second = QDateTime(QDate(2027, 1, 12), QTime(18, 0), Qt::UTC).toLocalTime().toString(
-        u"yyyy-MM-dd"_s);
+    const QString second = QDateTime(QDate(2027, 1, 12), QTime(18, 0), Qt::UTC).toLocalTime().toString(u"yyyy-MM-dd"_s);
     file.exec(u"UPDATE tEvent SET Event = 'Choir in the church', Temps = '20:30' WHERE Quand = '%1'"_s.arg(second));
     sync(file);
 

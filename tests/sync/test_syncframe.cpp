@@ -60,9 +60,10 @@ protected:
         CDbError error;
         CGenDatabase db(&error);
         ASSERT_TRUE(db.OpenDatabase(path));
-        ASSERT_TRUE(db.Execute(u"INSERT INTO tTache (Numero, Tache, Description, Projet, Importance, Qui, DateCreate, "
-                               "Quand, Status, UpProjet, Alarme) VALUES (1, %1, '', 0, 2, 1, '2026-12-01 09:00:00', '', "
-                               "1, 0, 0)"_s.arg(CGenDatabase::quote(text))));
+        ASSERT_TRUE(
+            db.Execute(u"INSERT INTO tTache (Numero, Tache, Description, Projet, Importance, Qui, DateCreate, "
+                       "Quand, Status, UpProjet, Alarme) VALUES (1, %1, '', 0, 2, 1, '2026-12-01 09:00:00', '', "
+                       "1, 0, 0)"_s.arg(CGenDatabase::quote(text))));
     }
 
     int serverCount()
@@ -130,7 +131,8 @@ TEST_F(SyncFrameTest, F9SyncsInTheBackgroundAndTheStatusBarSaysHowItWent)
     pressF9();
     ASSERT_TRUE(waitFor([&] { return status->text().startsWith(u"Sync failed "_s); }, 120000))
         << qPrintable(status->text());
-    EXPECT_TRUE(startsWithOneOf(status->text(), u"Sync failed "_s, clockTimesAround(before))) << qPrintable(status->text());
+    EXPECT_TRUE(startsWithOneOf(status->text(), u"Sync failed "_s, clockTimesAround(before)))
+        << qPrintable(status->text());
     EXPECT_TRUE(status->text().contains(u"Cannot reach"_s)) << qPrintable(status->text());
     EXPECT_FALSE(status->text().contains(u'\n'));
     EXPECT_TRUE(status->toolTip().contains(u"Last successful sync"_s)) << qPrintable(status->toolTip());
@@ -161,7 +163,8 @@ TEST_F(SyncFrameTest, CalendarGoneFromTheServerOffersToChooseAnother)
         << qPrintable(status->text());
     EXPECT_TRUE(status->text().contains(u"is no longer on the server"_s)) << qPrintable(status->text());
     ASSERT_EQ(prompt.questions.size(), 1);
-    EXPECT_TRUE(prompt.questions[0].contains(u"choose or create another calendar"_s)) << qPrintable(prompt.questions[0]);
+    EXPECT_TRUE(prompt.questions[0].contains(u"choose or create another calendar"_s))
+        << qPrintable(prompt.questions[0]);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the answer was no";
     CDbError error;
     CGenDatabase db(&error);

@@ -19,7 +19,7 @@ QByteArray todo(const QString &uid, const QString &summary)
 {
     return u"BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Other client//EN\r\nBEGIN:VTODO\r\nUID:%1\r\n"
            "DTSTAMP:20260101T120000Z\r\nSUMMARY:%2\r\nEND:VTODO\r\nEND:VCALENDAR\r\n"_s.arg(uid, summary)
-        .toUtf8();
+               .toUtf8();
 }
 
 class SyncServerSideTest : public SyncOnEachServer
@@ -83,7 +83,8 @@ TEST_P(SyncServerSideTest, CalendarThatTakesNoTasksIsNotGivenAny)
         if (calendar.url.path() == eventsOnly.url.path() && calendar.accepts(u"VTODO"_s))
             GTEST_SKIP() << "this server keeps no calendar to events only";
     }
-    ASSERT_TRUE(CSyncState(a.db).setCollection({0, u"VTODO"_s, eventsOnly.url.toString(), u"Only events"_s, {}, {}, {}}));
+    ASSERT_TRUE(
+        CSyncState(a.db).setCollection({0, u"VTODO"_s, eventsOnly.url.toString(), u"Only events"_s, {}, {}, {}}));
     addTask(a, u"Not for this calendar"_s);
 
     const CSyncReport report = sync(a);
@@ -118,11 +119,12 @@ protected:
     {
         server.setScript([this, putStatus](const HostileDavServer::Request &request) {
             if (request.method == "PROPFIND") {
-                return HostileDavServer::multistatus(HostileDavServer::response(
-                    calendarPath, "<d:resourcetype><d:collection/><c:calendar/></d:resourcetype>"
-                                  "<d:displayname>Tasks</d:displayname>"
-                                  R"(<c:supported-calendar-component-set><c:comp name="VTODO"/>)"
-                                  "</c:supported-calendar-component-set>"));
+                return HostileDavServer::multistatus(
+                    HostileDavServer::response(calendarPath,
+                                               "<d:resourcetype><d:collection/><c:calendar/></d:resourcetype>"
+                                               "<d:displayname>Tasks</d:displayname>"
+                                               R"(<c:supported-calendar-component-set><c:comp name="VTODO"/>)"
+                                               "</c:supported-calendar-component-set>"));
             }
             if (request.method == "PUT") {
                 ++puts;
@@ -135,9 +137,11 @@ protected:
             QByteArray responses;
             const bool multiget = request.body.contains("calendar-multiget");
             for (const auto &[name, data] : serverItems) {
-                responses += HostileDavServer::response(
-                    calendarPath + name, (withETags ? QByteArray("<d:getetag>\"1\"</d:getetag>") : QByteArray())
-                                             + (multiget ? "<c:calendar-data>" + data + "</c:calendar-data>" : QByteArray()));
+                responses +=
+                    HostileDavServer::response(calendarPath + name,
+                                               (withETags ? QByteArray("<d:getetag>\"1\"</d:getetag>") : QByteArray())
+                                                   + (multiget ? "<c:calendar-data>" + data + "</c:calendar-data>"
+                                                               : QByteArray()));
             }
             return HostileDavServer::multistatus(responses, multiget ? QByteArray() : "token-1");
         });
@@ -145,9 +149,10 @@ protected:
 
     void addTask(const QString &text)
     {
-        file.exec(u"INSERT INTO tTache (Numero, Tache, Description, Projet, Importance, Qui, DateCreate, Quand, Status, "
-                  "UpProjet, Alarme) SELECT COALESCE(MAX(Numero), 0) + 1, %1, '', 1, 2, 1, '2026-12-01 09:00:00', '', 1, "
-                  "1, 0 FROM tTache"_s.arg(CGenDatabase::quote(text)));
+        file.exec(
+            u"INSERT INTO tTache (Numero, Tache, Description, Projet, Importance, Qui, DateCreate, Quand, Status, "
+            "UpProjet, Alarme) SELECT COALESCE(MAX(Numero), 0) + 1, %1, '', 1, 2, 1, '2026-12-01 09:00:00', '', 1, "
+            "1, 0 FROM tTache"_s.arg(CGenDatabase::quote(text)));
     }
 
     CSyncReport sync()
@@ -176,7 +181,8 @@ TEST_F(SyncHostileServerTest, ItemsRefusedEveryTimeAreReportedAsNotSent)
     EXPECT_FALSE(report.ok);
     EXPECT_EQ(report.sent, 0);
     EXPECT_EQ(report.unsent, 2);
-    EXPECT_TRUE(report.summary().contains(u"2 of this file's items could not be sent"_s)) << qPrintable(report.summary());
+    EXPECT_TRUE(report.summary().contains(u"2 of this file's items could not be sent"_s))
+        << qPrintable(report.summary());
     EXPECT_GT(puts, 2) << "a refused item is tried again after the server's version is fetched";
 }
 

@@ -102,8 +102,9 @@ TEST_F(SyncWindowTest, FailureIsOneLineAndAPasswordIsAskedOnlyOnce)
     EXPECT_TRUE(reasons[0].contains(u"No password is kept"_s)) << qPrintable(reasons[0]);
     controller.setDataFile(QString());
     controller.setDataFile(file.path());
-    EXPECT_TRUE(waitUntil([&] { return controller.statusText() == u"Sync: the password is needed (Sync now asks for it)"_s; },
-                          60000))
+    EXPECT_TRUE(
+        waitUntil([&] { return controller.statusText() == u"Sync: the password is needed (Sync now asks for it)"_s; },
+                  60000))
         << qPrintable(controller.statusText());
     EXPECT_EQ(reasons.size(), 1) << "asked once a session";
 }
@@ -165,8 +166,9 @@ protected:
     {
         ASSERT_TRUE(server.start()) << qPrintable(server.error());
         file.exec(u"INSERT INTO tCollaborateur (Nom, Initiales) VALUES ('Anna', 'AN')"_s);
-        file.exec(u"INSERT INTO tTache (Numero, Tache, Description, Projet, Importance, Qui, DateCreate, Quand, Status, "
-                  "UpProjet, Alarme) VALUES (1, 'Renew the passport', '', 0, 2, 1, '2026-12-01 09:00:00', '', 1, 0, 0)"_s);
+        file.exec(
+            u"INSERT INTO tTache (Numero, Tache, Description, Projet, Importance, Qui, DateCreate, Quand, Status, "
+            "UpProjet, Alarme) VALUES (1, 'Renew the passport', '', 0, 2, 1, '2026-12-01 09:00:00', '', 1, 0, 0)"_s);
     }
 
     static RadicaleServer::Options tlsOptions()
@@ -233,7 +235,8 @@ TEST_F(SyncCertificateTest, AcceptedOnceItIsPinnedAndAChangedOneIsRefused)
     const QStringList before = fileState();
     const CSyncReport refused = job.run(file.path(), server.password());
     EXPECT_FALSE(refused.ok);
-    EXPECT_TRUE(refused.error.contains(u"certificate has changed since it was accepted"_s)) << qPrintable(refused.error);
+    EXPECT_TRUE(refused.error.contains(u"certificate has changed since it was accepted"_s))
+        << qPrintable(refused.error);
     EXPECT_EQ(refused.untrustedCertificate, server.certificateDigest());
     EXPECT_EQ(fileState(), before);
 
@@ -246,7 +249,8 @@ TEST_F(SyncCertificateTest, AcceptedOnceItIsPinnedAndAChangedOneIsRefused)
     controller.setDataFile(file.path());
     ASSERT_TRUE(finished.wait(120000));
     EXPECT_TRUE(controller.statusText().startsWith(u"Sync failed "_s)) << qPrintable(controller.statusText());
-    EXPECT_TRUE(controller.statusButton()->toolTip().contains(fingerprint())) << qPrintable(controller.statusButton()->toolTip());
+    EXPECT_TRUE(controller.statusButton()->toolTip().contains(fingerprint()))
+        << qPrintable(controller.statusButton()->toolTip());
     controller.setDataFile(QString());
     EXPECT_EQ(fileState(), before);
 

@@ -38,8 +38,9 @@ bool XandikosServer::start()
 bool XandikosServer::restart()
 {
     m_process.setStandardOutputFile(QProcess::nullDevice());
-    m_process.start(u"/usr/bin/xandikos"_s, {u"-d"_s, m_dir.path(), u"--defaults"_s, u"-l"_s, u"127.0.0.1"_s,
-                                             u"-p"_s, QString::number(m_port)});
+    m_process.start(u"/usr/bin/xandikos"_s,
+                    {u"-d"_s, m_dir.path(), u"--defaults"_s, u"-l"_s, u"127.0.0.1"_s, u"-p"_s,
+                     QString::number(m_port)});
     if (!m_process.waitForStarted(10000)) {
         m_error = u"xandikos did not start: "_s + m_process.errorString();
         return false;

@@ -84,8 +84,8 @@ protected:
 
     void addAlarm(int id, const QString &moment)
     {
-        file.exec(u"INSERT INTO tAlarme (ID, DateAlarme, Periode, Parametre) VALUES (%1, '%2', 0, 0)"_s.arg(id).arg(
-            moment));
+        file.exec(
+            u"INSERT INTO tAlarme (ID, DateAlarme, Periode, Parametre) VALUES (%1, '%2', 0, 0)"_s.arg(id).arg(moment));
     }
     QStringList alarmRows()
     {
@@ -112,7 +112,10 @@ protected:
         return dialog.exec();
     }
 
-    static void click(const CTaskDialog &dialog, const QString &button) { control<QAbstractButton>(dialog, button)->click(); }
+    static void click(const CTaskDialog &dialog, const QString &button)
+    {
+        control<QAbstractButton>(dialog, button)->click();
+    }
 
     TestDataFile file;
 };
@@ -139,8 +142,7 @@ TEST_F(TaskDialogTest, NewTaskInTopProjectOpensWithProjectSelectedAndNothingDue)
     EXPECT_FALSE(control<QCheckBox>(dialog, u"alarmCheck"_s)->isChecked());
     EXPECT_FALSE(control<QDateEdit>(dialog, u"alarmDate"_s)->isEnabled());
     EXPECT_FALSE(control<QTimeEdit>(dialog, u"alarmTime"_s)->isEnabled());
-    EXPECT_EQ(shownImage(control<QLabel>(dialog, u"alarmIcon"_s)),
-              iconImage(u":/icons/alarm.svg"_s, QIcon::Disabled));
+    EXPECT_EQ(shownImage(control<QLabel>(dialog, u"alarmIcon"_s)), iconImage(u":/icons/alarm.svg"_s, QIcon::Disabled));
 
     EXPECT_EQ(control<QComboBox>(dialog, u"userCombo"_s)->currentIndex(), 2);
     EXPECT_EQ(dialog.focusWidget(), control<QLineEdit>(dialog, u"taskText"_s));
@@ -153,14 +155,11 @@ TEST_F(TaskDialogTest, UserIsTheTasksOrTheOneChosenLastTime)
     const struct {
         QString nickname;
         int lastIndex;
-        int shownIndex;     // -1: the entry of the nickname
+        int shownIndex; // -1: the entry of the nickname
     } cases[] = {
-        {QString(), 1, 1},
-        {QString(), 2, 2},
-        {QString(), 7, 0},      // no entry at that index: the first
-        {QString(), -1, 0},
-        {u"ANNE"_s, 2, -1},     // the task's user wins, whatever its case
-        {u"gone"_s, 2, 0},      // a user that no longer exists: the first
+        {QString(), 1, 1},  {QString(), 2, 2},  {QString(), 7, 0}, // no entry at that index: the first
+        {QString(), -1, 0}, {u"ANNE"_s, 2, -1},                    // the task's user wins, whatever its case
+        {u"gone"_s, 2, 0},                                         // a user that no longer exists: the first
     };
     for (const auto &c : cases) {
         CSettings::writeInt(u"LAST"_s, u"WHO"_s, c.lastIndex);
@@ -187,8 +186,7 @@ TEST_F(TaskDialogTest, CheckTaskIsOfferedOnlyForAStoredOpenTask)
         task.status = c.status;
         CTaskDialog dialog(&task, &file.db);
         dialog.show();
-        EXPECT_EQ(control<QPushButton>(dialog, u"checkTaskButton"_s)->isVisible(), c.shown)
-            << c.id << " " << c.status;
+        EXPECT_EQ(control<QPushButton>(dialog, u"checkTaskButton"_s)->isVisible(), c.shown) << c.id << " " << c.status;
     }
 }
 
@@ -212,8 +210,8 @@ TEST_F(TaskDialogTest, AlarmNeedsADueDate)
     const QString why = u"The alarm needs a due date: tick \"Due date\" first."_s;
     EXPECT_TRUE(alarmHint->isVisible());
     EXPECT_EQ(alarmHint->text(), why);
-    for (QWidget *widget : {static_cast<QWidget *>(alarmFlag), static_cast<QWidget *>(alarmDate),
-                            static_cast<QWidget *>(alarmTime)})
+    for (QWidget *widget :
+         {static_cast<QWidget *>(alarmFlag), static_cast<QWidget *>(alarmDate), static_cast<QWidget *>(alarmTime)})
         EXPECT_EQ(widget->toolTip(), why) << widget->objectName().toStdString();
 
     click(dialog, u"dueDateCheck"_s);
@@ -292,8 +290,8 @@ TEST_F(TaskDialogTest, ADueTimeIsOfferedWithADueDateTypedAndKept)
 TEST_F(TaskDialogTest, AnAlarmBeforeTheDueMomentIsChosenByKeyAndFollowsTheDueDateAndTime)
 {
     const struct {
-        bool dueTime;       // the task is due at 17:00, otherwise on its day
-        int downs;          // Down presses on the offset from "At the due time"
+        bool dueTime; // the task is due at 17:00, otherwise on its day
+        int downs;    // Down presses on the offset from "At the due time"
         QString offset;
         QDateTime alarm;
     } cases[] = {
@@ -346,7 +344,8 @@ TEST_F(TaskDialogTest, AnAlarmBeforeTheDueMomentIsChosenByKeyAndFollowsTheDueDat
         dialog.writeAlarm();
         // The alarm row holds the moment itself.
         const QDateTime stored = c.alarm.addDays(4).addSecs(c.dueTime ? 90 * 60 : 0);
-        EXPECT_EQ(alarmRows(), QStringList{u"%1 %2"_s.arg(task.alarmId).arg(stored.toString(u"yyyy-MM-dd HH:mm:ss"_s))});
+        EXPECT_EQ(alarmRows(),
+                  QStringList{u"%1 %2"_s.arg(task.alarmId).arg(stored.toString(u"yyyy-MM-dd HH:mm:ss"_s))});
     }
 }
 
@@ -430,17 +429,12 @@ TEST_F(TaskDialogTest, PriorityArrowsStayWithinHighAndLow)
 {
     const struct {
         int start;
-        QString keys;   // u: up arrow, d: down arrow, U, D: the Up and Down keys
+        QString keys; // u: up arrow, d: down arrow, U, D: the Up and Down keys
         int result;
         QString icon;
     } cases[] = {
-        {1, u"u"_s, 1, u"high"_s},
-        {2, u"dd"_s, 3, u"low"_s},
-        {2, u"u"_s, 1, u"high"_s},
-        {3, u"D"_s, 3, u"low"_s},
-        {3, u"UUU"_s, 1, u"high"_s},
-        {1, u"dDD"_s, 3, u"low"_s},
-        {2, u"ud"_s, 2, u"normal"_s},
+        {1, u"u"_s, 1, u"high"_s},   {2, u"dd"_s, 3, u"low"_s},  {2, u"u"_s, 1, u"high"_s},    {3, u"D"_s, 3, u"low"_s},
+        {3, u"UUU"_s, 1, u"high"_s}, {1, u"dDD"_s, 3, u"low"_s}, {2, u"ud"_s, 2, u"normal"_s},
     };
     for (const auto &c : cases) {
         CTaskRow task = storedTask(false);
@@ -528,14 +522,14 @@ TEST_F(TaskDialogTest, OkCopiesTheValuesIntoTheTask)
         EXPECT_EQ(task.nickname, u"anne"_s);
         EXPECT_EQ(task.description, u"Ask for\nthe toner"_s);
         EXPECT_EQ(task.status, 1);
-        EXPECT_EQ(CSettings::readInt(u"LAST"_s, u"WHO"_s, -5), 0);  // anne comes first
+        EXPECT_EQ(CSettings::readInt(u"LAST"_s, u"WHO"_s, -5), 0); // anne comes first
     }
 }
 
 TEST_F(TaskDialogTest, OkWithoutDueDateOrFoundProject)
 {
     CTaskRow task = storedTask(true);
-    task.projectId = 99;    // deleted meanwhile
+    task.projectId = 99; // deleted meanwhile
     task.topProjectId = 99;
     CTaskDialog dialog(&task, &file.db);
     run(dialog, [&](CTaskDialog &d) {
@@ -592,11 +586,11 @@ TEST_F(TaskDialogTest, OkWritesMovesAndDeletesAlarmRows)
 {
     const struct {
         const char *name;
-        bool stored;            // the task's alarm row exists when the dialog opens
-        bool tick;              // click the alarm box
-        QTime time;             // then set this alarm time (when valid)
+        bool stored; // the task's alarm row exists when the dialog opens
+        bool tick;   // click the alarm box
+        QTime time;  // then set this alarm time (when valid)
         QStringList rowsAfter;
-        int alarmIdAfter;       // -1: the one new row's ID
+        int alarmIdAfter; // -1: the one new row's ID
     } cases[] = {
         {"new alarm", false, true, QTime(9, 15, 40), {u"2001-03-05 09:15:00"_s}, -1},
         // A changed alarm is stored as a new row, so that an alarm window still
@@ -651,7 +645,7 @@ TEST_F(TaskDialogTest, AnAlarmTimeAlreadyPastIsStoredOnlyWhenConfirmed)
         const char *name;
         QString button;
         QDate date;
-        bool storedPast;  // the task's alarm is stored at 1 March 09:00, before now
+        bool storedPast; // the task's alarm is stored at 1 March 09:00, before now
         bool answer;
         bool asked;
         bool accepted;
@@ -808,8 +802,8 @@ TEST_F(TaskDialogTest, EveryControlIsReachedByItsMnemonicAndByTab)
             Qt::Key key;
             QString focused;
         } mnemonics[] = {
-            {Qt::Key_P, u"projectTree"_s}, {Qt::Key_A, u"alarmCheck"_s},  {Qt::Key_R, u"priorityUpDown"_s},
-            {Qt::Key_D, u"taskText"_s},    {Qt::Key_U, u"dueDateCheck"_s}, {Qt::Key_S, u"userCombo"_s},
+            {Qt::Key_P, u"projectTree"_s},  {Qt::Key_A, u"alarmCheck"_s},   {Qt::Key_R, u"priorityUpDown"_s},
+            {Qt::Key_D, u"taskText"_s},     {Qt::Key_U, u"dueDateCheck"_s}, {Qt::Key_S, u"userCombo"_s},
             {Qt::Key_I, u"dueTimeCheck"_s}, {Qt::Key_W, u"alarmOffset"_s},
         };
         for (const auto &m : mnemonics) {
@@ -819,10 +813,10 @@ TEST_F(TaskDialogTest, EveryControlIsReachedByItsMnemonicAndByTab)
         }
 
         control<QWidget>(d, u"projectTree"_s)->setFocus();
-        const QStringList order = {u"priorityUpDown"_s, u"taskText"_s,  u"dueDateCheck"_s, u"dueDate"_s,
-                                   u"dueTimeCheck"_s,   u"userCombo"_s,      u"description"_s, u"alarmCheck"_s,  u"alarmDate"_s,
-                                   u"alarmTime"_s,      u"alarmOffset"_s, u"okButton"_s,  u"cancelButton"_s, u"checkTaskButton"_s,
-                                   u"projectTree"_s};
+        const QStringList order = {u"priorityUpDown"_s, u"taskText"_s,        u"dueDateCheck"_s, u"dueDate"_s,
+                                   u"dueTimeCheck"_s,   u"userCombo"_s,       u"description"_s,  u"alarmCheck"_s,
+                                   u"alarmDate"_s,      u"alarmTime"_s,       u"alarmOffset"_s,  u"okButton"_s,
+                                   u"cancelButton"_s,   u"checkTaskButton"_s, u"projectTree"_s};
         // Tab also walks through the sections of a date or a time before it
         // leaves the editor; a control is listed once however many it takes.
         QStringList visited;

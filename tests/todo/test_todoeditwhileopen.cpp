@@ -27,8 +27,8 @@ protected:
         addUser(u"New user"_s, u"You"_s);
         other = addUser(u"Other user"_s, u"Ot"_s);
         home = addProject(u"Home"_s);
-        task = addTask({.text = u"Paint the fence"_s, .project = home, .quand = u"2001-03-09"_s,
-                        .description = u"White"_s});
+        task = addTask(
+            {.text = u"Paint the fence"_s, .project = home, .quand = u"2001-03-09"_s, .description = u"White"_s});
         ASSERT_EQ(second.OpenDatabase(file.path()), 1);
         pane.show();
         ASSERT_TRUE(tree.LoadWithFilter(QString()));
@@ -62,8 +62,8 @@ TEST_F(TodoEditWhileOpenTest, OkKeepsWhatAnotherWriterStoredMeanwhile)
 {
     const struct {
         const char *name;
-        QString otherWrite;                         // run by the second connection while the dialog is open
-        std::function<void(CTaskDialog &)> edit;    // what the user changes in the dialog
+        QString otherWrite;                      // run by the second connection while the dialog is open
+        std::function<void(CTaskDialog &)> edit; // what the user changes in the dialog
         QString expected;
     } cases[] = {
         {"description elsewhere, text here", u"UPDATE tTache SET Description = 'Green'"_s,
@@ -86,14 +86,15 @@ TEST_F(TodoEditWhileOpenTest, OkKeepsWhatAnotherWriterStoredMeanwhile)
             c.edit(dialog);
             return true;
         });
-        EXPECT_EQ(stored(), QString(c.expected).replace(u"%1"_s, QString::number(you))
-                                .replace(u"%2"_s, QString::number(other)));
+        EXPECT_EQ(stored(),
+                  QString(c.expected).replace(u"%1"_s, QString::number(you)).replace(u"%2"_s, QString::number(other)));
         // The row object holds what is stored: the list shows it (done tasks
         // are not listed).
         if (file.intValue(u"SELECT Status FROM tTache WHERE ID = %1"_s.arg(task)) != 1)
             continue;
         const QString text = file.value(u"SELECT Tache FROM tTache WHERE ID = %1"_s.arg(task));
-        EXPECT_GE(rowOf(text), 0) << text.toStdString() << " in " << column(CTodoMode::TaskColumn).join(u',').toStdString();
+        EXPECT_GE(rowOf(text), 0) << text.toStdString() << " in "
+                                  << column(CTodoMode::TaskColumn).join(u',').toStdString();
     }
 }
 

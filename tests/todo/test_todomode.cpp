@@ -70,8 +70,7 @@ protected:
     }
     void doubleClickBelowTheRows() const
     {
-        QTest::mouseDClick(list().viewport(), Qt::LeftButton, {},
-                           QPoint(100, list().viewport()->height() - 5));
+        QTest::mouseDClick(list().viewport(), Qt::LeftButton, {}, QPoint(100, list().viewport()->height() - 5));
     }
     int status(int task) { return file.intValue(u"SELECT Status FROM tTache WHERE ID = %1"_s.arg(task)); }
     QString number(const QString &text)
@@ -110,10 +109,13 @@ TEST_F(TodoModeTest, DueDateOrderListsOpenDatedTasksFirst)
         int column;
         QStringList order;
     } clicks[] = {
-        {CTodoMode::DueDateColumn, {u"Late"_s, u"Today"_s, u"Soon"_s, u"Urgent undated"_s, u"Undated"_s, u"Done dated"_s}},
-        {CTodoMode::DueDateColumn, {u"Soon"_s, u"Today"_s, u"Late"_s, u"Urgent undated"_s, u"Undated"_s, u"Done dated"_s}},
+        {CTodoMode::DueDateColumn,
+         {u"Late"_s, u"Today"_s, u"Soon"_s, u"Urgent undated"_s, u"Undated"_s, u"Done dated"_s}},
+        {CTodoMode::DueDateColumn,
+         {u"Soon"_s, u"Today"_s, u"Late"_s, u"Urgent undated"_s, u"Undated"_s, u"Done dated"_s}},
         // The first column: dated open tasks by priority, then due date.
-        {CTodoMode::CheckedColumn, {u"Late"_s, u"Soon"_s, u"Today"_s, u"Urgent undated"_s, u"Undated"_s, u"Done dated"_s}},
+        {CTodoMode::CheckedColumn,
+         {u"Late"_s, u"Soon"_s, u"Today"_s, u"Urgent undated"_s, u"Undated"_s, u"Done dated"_s}},
         // Not split: by task text alone.
         {CTodoMode::TaskColumn, {u"Done dated"_s, u"Late"_s, u"Soon"_s, u"Today"_s, u"Undated"_s, u"Urgent undated"_s}},
     };
@@ -272,24 +274,47 @@ TEST_F(TodoModeTest, TimedRefreshReadsOnlyTheTasksWrittenSinceWhileTheyKeepTheir
         QStringList tasks;
         QStringList projects;
     } cases[] = {
-        {"a task renamed in its place", u"UPDATE tTache SET Tache = 'Second, renamed' WHERE Tache = 'Second'", false,
-         {u"First"_s, u"Second, renamed"_s, u"Third"_s}, {u"Home"_s, u"Home"_s, u"Garden"_s}},
-        {"no task written", u"INSERT INTO tEvent (Event, Quand) VALUES ('Dentist', '2001-03-06')", false,
-         {u"First"_s, u"Second, renamed"_s, u"Third"_s}, {u"Home"_s, u"Home"_s, u"Garden"_s}},
-        {"a task that moves", u"UPDATE tTache SET Importance = 1 WHERE Tache = 'Third'", true,
-         {u"First"_s, u"Third"_s, u"Second, renamed"_s}, {u"Home"_s, u"Garden"_s, u"Home"_s}},
-        {"a project renamed", u"UPDATE tProjet SET Nom = 'Yard' WHERE Nom = 'Garden'", true,
-         {u"First"_s, u"Third"_s, u"Second, renamed"_s}, {u"Home"_s, u"Yard"_s, u"Home"_s}},
-        {"a new task", u"INSERT INTO tTache (Tache, Projet, UpProjet, Importance, Qui, Status) "
-                       "SELECT 'Fourth', Projet, UpProjet, 3, Qui, 1 FROM tTache WHERE Tache = 'First'",
-         true, {u"First"_s, u"Third"_s, u"Second, renamed"_s, u"Fourth"_s}, {u"Home"_s, u"Yard"_s, u"Home"_s, u"Home"_s}},
-        {"the journal's entries were removed", u"DELETE FROM tTacheChange", true,
-         {u"First"_s, u"Third"_s, u"Second, renamed"_s, u"Fourth"_s}, {u"Home"_s, u"Yard"_s, u"Home"_s, u"Home"_s}},
-        {"a task renamed after that", u"UPDATE tTache SET Tache = 'Fourth, renamed' WHERE Tache = 'Fourth'", false,
+        {"a task renamed in its place",
+         u"UPDATE tTache SET Tache = 'Second, renamed' WHERE Tache = 'Second'",
+         false,
+         {u"First"_s, u"Second, renamed"_s, u"Third"_s},
+         {u"Home"_s, u"Home"_s, u"Garden"_s}},
+        {"no task written",
+         u"INSERT INTO tEvent (Event, Quand) VALUES ('Dentist', '2001-03-06')",
+         false,
+         {u"First"_s, u"Second, renamed"_s, u"Third"_s},
+         {u"Home"_s, u"Home"_s, u"Garden"_s}},
+        {"a task that moves",
+         u"UPDATE tTache SET Importance = 1 WHERE Tache = 'Third'",
+         true,
+         {u"First"_s, u"Third"_s, u"Second, renamed"_s},
+         {u"Home"_s, u"Garden"_s, u"Home"_s}},
+        {"a project renamed",
+         u"UPDATE tProjet SET Nom = 'Yard' WHERE Nom = 'Garden'",
+         true,
+         {u"First"_s, u"Third"_s, u"Second, renamed"_s},
+         {u"Home"_s, u"Yard"_s, u"Home"_s}},
+        {"a new task",
+         u"INSERT INTO tTache (Tache, Projet, UpProjet, Importance, Qui, Status) "
+         "SELECT 'Fourth', Projet, UpProjet, 3, Qui, 1 FROM tTache WHERE Tache = 'First'",
+         true,
+         {u"First"_s, u"Third"_s, u"Second, renamed"_s, u"Fourth"_s},
+         {u"Home"_s, u"Yard"_s, u"Home"_s, u"Home"_s}},
+        {"the journal's entries were removed",
+         u"DELETE FROM tTacheChange",
+         true,
+         {u"First"_s, u"Third"_s, u"Second, renamed"_s, u"Fourth"_s},
+         {u"Home"_s, u"Yard"_s, u"Home"_s, u"Home"_s}},
+        {"a task renamed after that",
+         u"UPDATE tTache SET Tache = 'Fourth, renamed' WHERE Tache = 'Fourth'",
+         false,
          {u"First"_s, u"Third"_s, u"Second, renamed"_s, u"Fourth, renamed"_s},
          {u"Home"_s, u"Yard"_s, u"Home"_s, u"Home"_s}},
-        {"a task done elsewhere leaves the list", u"UPDATE tTache SET Status = 2 WHERE Tache = 'Third'", false,
-         {u"First"_s, u"Second, renamed"_s, u"Fourth, renamed"_s}, {u"Home"_s, u"Home"_s, u"Home"_s}},
+        {"a task done elsewhere leaves the list",
+         u"UPDATE tTache SET Status = 2 WHERE Tache = 'Third'",
+         false,
+         {u"First"_s, u"Second, renamed"_s, u"Fourth, renamed"_s},
+         {u"Home"_s, u"Home"_s, u"Home"_s}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -443,7 +468,7 @@ TEST_F(TodoModeTest, HeaderAndAnEmptyListSayWhatTheListShows)
         std::function<bool()> show;
         int rows;
         QString line;
-        QString empty;      // the centred text of an empty list
+        QString empty; // the centred text of an empty list
     } cases[] = {
         {"find", [&] { return pane.FindInTodo(u"fence"_s); }, 1, u"Found: 1"_s, u"No task found"_s},
         {"find without a match", [&] { return pane.FindInTodo(u"roof"_s); }, 0, u"Found: 0"_s, u"No task found"_s},
@@ -499,10 +524,11 @@ TEST_F(TodoModeTest, NewTasksNeedAProjectAndAreNumberedPerTopProject)
     EXPECT_EQ(file.intValue(u"SELECT MaxTaches FROM tProjet WHERE ID = %1"_s.arg(home)), 3);
 
     // Cancel stores nothing.
-    EXPECT_TRUE(withTaskDialog([&] { tree.NewTask(); }, [](CTaskDialog &dialog) {
-        dialog.findChild<QLineEdit *>(u"taskText"_s)->setText(u"Cancelled"_s);
-        return false;
-    }));
+    EXPECT_TRUE(withTaskDialog([&] { tree.NewTask(); },
+                               [](CTaskDialog &dialog) {
+                                   dialog.findChild<QLineEdit *>(u"taskText"_s)->setText(u"Cancelled"_s);
+                                   return false;
+                               }));
     EXPECT_EQ(file.intValue(u"SELECT COUNT(*) FROM tTache"_s), 4);
     EXPECT_FALSE(todo().isEditing());
 }
@@ -544,10 +570,11 @@ TEST_F(TodoModeTest, EditedTasksAreSavedAndRenumberedUnderAnotherTopProject)
     EXPECT_EQ(file.intValue(u"SELECT MaxTaches FROM tProjet WHERE ID = %1"_s.arg(work)), 9);
 
     // Cancel leaves the task as it is.
-    EXPECT_TRUE(withTaskDialog([&] { doubleClickCell(0, CTodoMode::TaskColumn); }, [](CTaskDialog &dialog) {
-        dialog.findChild<QLineEdit *>(u"taskText"_s)->setText(u"Not kept"_s);
-        return false;
-    }));
+    EXPECT_TRUE(withTaskDialog([&] { doubleClickCell(0, CTodoMode::TaskColumn); },
+                               [](CTaskDialog &dialog) {
+                                   dialog.findChild<QLineEdit *>(u"taskText"_s)->setText(u"Not kept"_s);
+                                   return false;
+                               }));
     EXPECT_EQ(file.value(u"SELECT Tache FROM tTache WHERE ID = %1"_s.arg(task)), u"Moved across"_s);
     EXPECT_EQ(rowOf(u"Not kept"_s), -1);
 }
@@ -624,12 +651,13 @@ TEST_F(TodoModeTest, NicknameWithAQuoteFiltersTheList)
 
     // A task of that user is saved with the nickname looked up as a value.
     ASSERT_TRUE(tree.SelectProject(home));
-    EXPECT_TRUE(withTaskDialog([&] { tree.NewTask(); }, [](CTaskDialog &dialog) {
-        dialog.findChild<QLineEdit *>(u"taskText"_s)->setText(u"Another of Pat's"_s);
-        auto *users = dialog.findChild<QComboBox *>(u"userCombo"_s);
-        users->setCurrentIndex(users->findText(u"O'Brien"_s));
-        return true;
-    }));
+    EXPECT_TRUE(withTaskDialog([&] { tree.NewTask(); },
+                               [](CTaskDialog &dialog) {
+                                   dialog.findChild<QLineEdit *>(u"taskText"_s)->setText(u"Another of Pat's"_s);
+                                   auto *users = dialog.findChild<QComboBox *>(u"userCombo"_s);
+                                   users->setCurrentIndex(users->findText(u"O'Brien"_s));
+                                   return true;
+                               }));
     EXPECT_EQ(file.intValue(u"SELECT Qui FROM tTache WHERE Tache = 'Another of Pat''s'"_s), obrien);
     EXPECT_EQ(list().rowCount(), 2);
 }

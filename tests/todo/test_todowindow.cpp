@@ -37,7 +37,7 @@ namespace {
 const QString exampleQuestion = u"Do you want Plenvo to create an example file? "_s;
 
 const QStringList tutorialTitles = {
-    u"Click on this task"_s, u"Check a task"_s,  u"Create a new user"_s, u"Add a new task"_s,
+    u"Click on this task"_s, u"Check a task"_s,      u"Create a new user"_s, u"Add a new task"_s,
     u"Edit a task"_s,        u"Add a new project"_s, u"Add a sub-project"_s,
 };
 

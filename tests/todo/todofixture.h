@@ -34,9 +34,9 @@ protected:
         int project = 0;
         int status = 1;
         int priority = 2;
-        QString quand {};
-        int user = 0;           // 0: the first user added
-        QString description {};
+        QString quand{};
+        int user = 0; // 0: the first user added
+        QString description{};
     };
     /// A task stored as the program stores one, under its project's top project.
     int addTask(const Task &task);

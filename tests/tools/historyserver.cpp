@@ -49,7 +49,10 @@ void HistoryServer::onReadyRead(QTcpSocket *socket)
     const Answer answer = m_answers.value(path, Answer{404, "not here", {}, false});
     if (answer.silent)
         return;
-    QByteArray reply = "HTTP/1.1 " + QByteArray::number(answer.status) + (answer.status < 300 ? " OK" : answer.status < 400 ? " Found" : " Not Found")
+    QByteArray reply = "HTTP/1.1 " + QByteArray::number(answer.status)
+        + (answer.status < 300       ? " OK"
+               : answer.status < 400 ? " Found"
+                                     : " Not Found")
         + "\r\nContent-Type: text/plain\r\nContent-Length: " + QByteArray::number(answer.body.size())
         + "\r\nConnection: close\r\n";
     if (!answer.location.isEmpty())

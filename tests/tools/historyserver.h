@@ -18,8 +18,8 @@ public:
     struct Answer {
         int status = 200;
         QByteArray body;
-        QByteArray location;    // for a redirect
-        bool silent = false;    // accept the request and never answer
+        QByteArray location; // for a redirect
+        bool silent = false; // accept the request and never answer
     };
 
     HistoryServer();
@@ -41,5 +41,5 @@ private:
     QHash<QString, Answer> m_answers;
     QStringList m_requests;
     QHash<QTcpSocket *, QByteArray> m_pending;
-    QTcpServer m_server;    // last: its sockets still reach m_pending when it goes
+    QTcpServer m_server; // last: its sockets still reach m_pending when it goes
 };

@@ -141,7 +141,7 @@ TEST_F(DescriptionPaneTest, ShowsTheSelectedItemAndIsEmptiedByEveryReload)
 
 TEST_F(DescriptionPaneTest, LeavingThePaneStoresTheTextCutTo250Characters)
 {
-    const QString astral = QString::fromUtf8("\xF0\x9F\x93\x85");   // two UTF-16 units
+    const QString astral = QString::fromUtf8("\xF0\x9F\x93\x85"); // two UTF-16 units
     const struct {
         const char *name;
         QString typed;

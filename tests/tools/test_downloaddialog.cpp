@@ -100,15 +100,15 @@ TEST_F(DownloadDialogTest, ShowsWhatTheHistoryAnnounces)
         bool linkEnabled;
         const char16_t *download;
     } cases[] = {
-        {"only older versions", "VER 01.02.00\r\n/*/REM Old news\r\n/*/VER 01.05.00\r\n/*/REM Current\r\n",
-         u"NONE", u"", false, u""},
+        {"only older versions", "VER 01.02.00\r\n/*/REM Old news\r\n/*/VER 01.05.00\r\n/*/REM Current\r\n", u"NONE",
+         u"", false, u""},
         {"one newer version",
          "VER 01.06.00\r\n/*/REM Week numbers in the agenda\r\n/*/FIL https://plenvo.example.org/p-1.4.tar.gz\r\n",
          u"01.06.00", u"Week numbers in the agenda", true, u"https://plenvo.example.org/p-1.4.tar.gz"},
         {"two newer versions", "VER 01.07.00\n/*/REM Five\n/*/VER 01.06.00\n/*/REM Four\n/*/FIL https://x.example/4\n",
          u"01.07.00", u"Five\nFour", true, u"https://x.example/4"},
-        {"a download address that is not a web address",
-         "VER 01.06.00/*/REM Four/*/FIL file:///etc/passwd", u"01.06.00", u"Four", false, u""},
+        {"a download address that is not a web address", "VER 01.06.00/*/REM Four/*/FIL file:///etc/passwd",
+         u"01.06.00", u"Four", false, u""},
         {"a UTF-8 note", "VER 01.06.00/*/REM Caf\xc3\xa9 \xe2\x82\xac", u"01.06.00", u"Caf\u00e9 \u20ac", false, u""},
         {"a Latin-1 note", "VER 01.06.00/*/REM Caf\xe9", u"01.06.00", u"Caf\u00e9", false, u""},
     };
@@ -133,8 +133,9 @@ TEST_F(DownloadDialogTest, ShowsWhatTheHistoryAnnounces)
 
 TEST_F(DownloadDialogTest, HistoryRecordsChangeTheStoredAddresses)
 {
-    server.setBody(historyPath, "VER 01.06.00/*/URL " + server.url(u"/v2/history.txt"_s).toLatin1()
-                                    + "/*/SIT https://new-site.example.org/");
+    server.setBody(historyPath,
+                   "VER 01.06.00/*/URL " + server.url(u"/v2/history.txt"_s).toLatin1()
+                       + "/*/SIT https://new-site.example.org/");
     server.setBody(u"/v2/history.txt"_s, "VER 01.05.00");
     {
         CDownloadDialog dialog;
@@ -151,8 +152,9 @@ TEST_F(DownloadDialogTest, HistoryRecordsChangeTheStoredAddresses)
 
 TEST_F(DownloadDialogTest, AddressesOfOldVersionsOrOtherSchemesAreIgnored)
 {
-    server.setBody(historyPath, "VER 01.02.00/*/URL https://old.example.org/h.txt/*/"
-                                "VER 01.06.00/*/SIT file:///home/user/.bashrc/*/URL ftp://x.example/h.txt");
+    server.setBody(historyPath,
+                   "VER 01.02.00/*/URL https://old.example.org/h.txt/*/"
+                   "VER 01.06.00/*/SIT file:///home/user/.bashrc/*/URL ftp://x.example/h.txt");
     CDownloadDialog dialog;
     ASSERT_TRUE(check(dialog, server.url(historyPath)));
     EXPECT_EQ(WebAddresses::historyUrl(), server.url(historyPath));
@@ -226,7 +228,7 @@ public:
     EndlessServer()
     {
         m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address {};
+        sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         ::bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof(address));
@@ -330,7 +332,7 @@ TEST_F(DownloadDialogTest, ShowsPleaseWaitAndCanBeClosedWhileChecking)
 TEST_F(DownloadDialogTest, VersionLineTellsTheAgeOfTheLastCheck)
 {
     const struct {
-        const char16_t *stored;     // nullptr: none
+        const char16_t *stored; // nullptr: none
         const char16_t *line;
     } cases[] = {
         {nullptr, u"your Plenvo Version: 01.05.00"},
@@ -352,7 +354,7 @@ TEST_F(DownloadDialogTest, CheckIsDueAfterTheChosenNumberOfDays)
 {
     const struct {
         const char *name;
-        const char16_t *stored;     // nullptr: none
+        const char16_t *stored; // nullptr: none
         int autoDownload;
         int days;
         bool due;

@@ -131,14 +131,10 @@ TEST_F(OptionsDialogTest, DaysOutsideTheRangeKeepTheDialogOpen)
         const char16_t *text;
         bool accepted;
     } cases[] = {
-        {u"autoDeleteDays", u"1001", false},
-        {u"autoDeleteDays", u"0", true},
-        {u"autoDeleteDays", u"1000", true},
-        {u"autoDeleteDays", u"-1", false},
-        {u"autoDeleteDays", u"", false},
-        {u"autoDeleteAgendaDays", u"1001", false},
-        {u"autoDeleteAgendaDays", u"0", true},
-        {u"autoDownloadDays", u"1001", false},
+        {u"autoDeleteDays", u"1001", false},   {u"autoDeleteDays", u"0", true},
+        {u"autoDeleteDays", u"1000", true},    {u"autoDeleteDays", u"-1", false},
+        {u"autoDeleteDays", u"", false},       {u"autoDeleteAgendaDays", u"1001", false},
+        {u"autoDeleteAgendaDays", u"0", true}, {u"autoDownloadDays", u"1001", false},
         {u"autoDownloadDays", u"0", true},
     };
     for (const auto &c : cases) {

@@ -19,26 +19,44 @@ struct HistoryCase {
 TEST(VersionHistory, ReadsTheRecordsOfNewerVersions)
 {
     const HistoryCase cases[] = {
-        {"only older versions", u"VER 01.02.00/*/REM old\r\n/*/FIL https://x.example/old/*/VER 01.03.00/*/REM same\r\n",
-         u"", {}, u""},
-        {"one newer version", u"VER 01.04.00\r\n/*/REM Faster lists\r\n/*/FIL https://x.example/p14.tar.gz\r\n",
-         u"01.04.00", {u"Faster lists"_s}, u"https://x.example/p14.tar.gz"},
-        {"newest first", u"VER 01.05.00/*/REM five/*/VER 01.04.00/*/REM four", u"01.05.00",
-         {u"five"_s, u"four"_s}, u""},
+        {"only older versions",
+         u"VER 01.02.00/*/REM old\r\n/*/FIL https://x.example/old/*/VER 01.03.00/*/REM same\r\n",
+         u"",
+         {},
+         u""},
+        {"one newer version",
+         u"VER 01.04.00\r\n/*/REM Faster lists\r\n/*/FIL https://x.example/p14.tar.gz\r\n",
+         u"01.04.00",
+         {u"Faster lists"_s},
+         u"https://x.example/p14.tar.gz"},
+        {"newest first",
+         u"VER 01.05.00/*/REM five/*/VER 01.04.00/*/REM four",
+         u"01.05.00",
+         {u"five"_s, u"four"_s},
+         u""},
         {"older entries skipped up to the next version",
          u"VER 01.04.00/*/REM four/*/VER 01.01.00/*/REM one/*/FIL https://x.example/one/*/VER 01.06.00/*/REM six",
-         u"01.06.00", {u"four"_s, u"six"_s}, u""},
-        {"records before the first version count", u"REM general\n/*/VER 01.00.00/*/REM old", u"",
-         {u"general"_s}, u""},
+         u"01.06.00",
+         {u"four"_s, u"six"_s},
+         u""},
+        {"records before the first version count", u"REM general\n/*/VER 01.00.00/*/REM old", u"", {u"general"_s}, u""},
         {"the last download address wins",
-         u"VER 01.04.00/*/FIL https://x.example/a/*/VER 01.05.00/*/FIL https://x.example/b", u"01.05.00", {},
+         u"VER 01.04.00/*/FIL https://x.example/a/*/VER 01.05.00/*/FIL https://x.example/b",
+         u"01.05.00",
+         {},
          u"https://x.example/b"},
         {"only eight characters of a version count", u"VER 01.04.00 (beta)", u"01.04.00", {}, u""},
         {"versions compare as text", u"VER 1.10.00", u"1.10.00", {}, u""},
-        {"short records and unknown tags are ignored", u"VER 01.04.00/*/REM/*/ab/*/XYZ something/*/REM ok",
-         u"01.04.00", {u"ok"_s}, u""},
-        {"leading line ends stay in the record", u"VER 01.04.00/*/\r\nREM lost/*/REM kept", u"01.04.00",
-         {u"kept"_s}, u""},
+        {"short records and unknown tags are ignored",
+         u"VER 01.04.00/*/REM/*/ab/*/XYZ something/*/REM ok",
+         u"01.04.00",
+         {u"ok"_s},
+         u""},
+        {"leading line ends stay in the record",
+         u"VER 01.04.00/*/\r\nREM lost/*/REM kept",
+         u"01.04.00",
+         {u"kept"_s},
+         u""},
         {"any separator character", u"VER:01.04.00/*/REM\tnote", u"01.04.00", {u"note"_s}, u""},
         {"empty text", u"", u"", {}, u""},
     };
@@ -70,8 +88,8 @@ TEST(VersionHistory, AcceptsOnlyWebAddresses)
     for (const auto &c : cases) {
         const QString value = QString::fromUtf16(c.value);
         SCOPED_TRACE(value.toStdString());
-        const CVersionHistory history = CVersionHistory::parse(
-            u"VER 01.04.00/*/URL %1/*/SIT %1/*/FIL %1"_s.arg(value), running);
+        const CVersionHistory history =
+            CVersionHistory::parse(u"VER 01.04.00/*/URL %1/*/SIT %1/*/FIL %1"_s.arg(value), running);
         const QString expected = c.accepted ? value : QString();
         EXPECT_EQ(history.historyUrl, expected);
         EXPECT_EQ(history.siteUrl, expected);
@@ -81,8 +99,8 @@ TEST(VersionHistory, AcceptsOnlyWebAddresses)
 
 TEST(VersionHistory, AnInvalidAddressKeepsTheValidOneBeforeIt)
 {
-    const CVersionHistory history = CVersionHistory::parse(
-        u"VER 01.04.00/*/FIL https://x.example/good/*/FIL file:///tmp/bad"_s, running);
+    const CVersionHistory history =
+        CVersionHistory::parse(u"VER 01.04.00/*/FIL https://x.example/good/*/FIL file:///tmp/bad"_s, running);
     EXPECT_EQ(history.downloadUrl, u"https://x.example/good"_s);
 }
 

@@ -30,8 +30,9 @@ protected:
     void SetUp() override
     {
         appState().prompt = &prompt;
-        file.exec(u"INSERT INTO tCollaborateur (ID, Nom, Initiales) VALUES"
-                  u" (1, 'Default user', 'ME'), (2, 'Anne Smith', 'anne'), (3, 'Bob Brown', 'bob'), (4, 'Agent', 'a1')"_s);
+        file.exec(
+            u"INSERT INTO tCollaborateur (ID, Nom, Initiales) VALUES"
+            u" (1, 'Default user', 'ME'), (2, 'Anne Smith', 'anne'), (3, 'Bob Brown', 'bob'), (4, 'Agent', 'a1')"_s);
         openList();
     }
 
@@ -167,18 +168,9 @@ TEST_F(UserDialogs, NewNicknameIsComparedLiterallyWithoutRegardToCase)
     // Wildcards of either LIKE dialect would match the existing "anne",
     // "bob" or "a1"; here they are plain characters.
     const Case cases[] = {
-        {u"ANNE"_s, false},
-        {u"Bob"_s, false},
-        {u"O'Brien"_s, true},
-        {u"o'brien"_s, false},
-        {u"a%_*?#"_s, true},
-        {u"A%_*?#"_s, false},
-        {u"a*"_s, true},
-        {u"a%"_s, true},
-        {u"?ob"_s, true},
-        {u"b_b"_s, true},
-        {u"a#"_s, true},
-        {u"[ab]nne"_s, true},
+        {u"ANNE"_s, false},  {u"Bob"_s, false},    {u"O'Brien"_s, true}, {u"o'brien"_s, false},
+        {u"a%_*?#"_s, true}, {u"A%_*?#"_s, false}, {u"a*"_s, true},      {u"a%"_s, true},
+        {u"?ob"_s, true},    {u"b_b"_s, true},     {u"a#"_s, true},      {u"[ab]nne"_s, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.nickname.toStdString());
@@ -203,11 +195,8 @@ TEST_F(UserDialogs, NicknamesDifferingOnlyInCaseAreRefusedBeyondAscii)
         QString nickname;
         bool accepted;
     } cases[] = {
-        {u"ÉLO"_s, false},
-        {u"Élo"_s, false},
-        {u"STRASSE"_s, false},  // "ß" folds to "ss"
-        {u"Strasse"_s, false},
-        {u"elo"_s, true},       // another letter, not another case
+        {u"ÉLO"_s, false},     {u"Élo"_s, false}, {u"STRASSE"_s, false}, // "ß" folds to "ss"
+        {u"Strasse"_s, false}, {u"elo"_s, true},                         // another letter, not another case
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.nickname.toStdString());
@@ -239,8 +228,8 @@ TEST_F(UserDialogs, RefusedNicknameKeepsWhatWasTyped)
 TEST_F(UserDialogs, EmptyNameOrNicknameKeepsTheUserDialogOpen)
 {
     const QStringList before = storedUsers();
-    for (const auto &[nickname, name] : {std::pair{QString(), u"Someone"_s}, std::pair{u"some"_s, QString()},
-                                         std::pair{QString(), QString()}}) {
+    for (const auto &[nickname, name] :
+         {std::pair{QString(), u"Someone"_s}, std::pair{u"some"_s, QString()}, std::pair{QString(), QString()}}) {
         SCOPED_TRACE(nickname.toStdString() + "/" + name.toStdString());
         prompt.messages.clear();
         EXPECT_FALSE(enterUser(u"newButton"_s, nickname, name));
@@ -272,14 +261,17 @@ TEST_F(UserDialogs, ModifyChangesTheSelectedUserInPlace)
         const char *name;
         QString nickname;
         bool accepted;
-        QString stored;     // user 3 afterwards
-        QStringList shown;  // the list is not sorted again
+        QString stored;    // user 3 afterwards
+        QStringList shown; // the list is not sorted again
     };
     const Case cases[] = {
         {"name only", u"bob"_s, true, u"3 Robert/bob"_s, {u"a1"_s, u"anne"_s, u"bob"_s, u"ME"_s}},
         {"own nickname in other case", u"Bob"_s, true, u"3 Robert/Bob"_s, {u"a1"_s, u"anne"_s, u"Bob"_s, u"ME"_s}},
         {"new nickname", u"zed"_s, true, u"3 Robert/zed"_s, {u"a1"_s, u"anne"_s, u"zed"_s, u"ME"_s}},
-        {"another user's nickname in other case", u"Anne"_s, false, u"3 Bob Brown/bob"_s,
+        {"another user's nickname in other case",
+         u"Anne"_s,
+         false,
+         u"3 Bob Brown/bob"_s,
          {u"a1"_s, u"anne"_s, u"bob"_s, u"ME"_s}},
     };
     for (const Case &c : cases) {
@@ -325,7 +317,10 @@ protected:
         file.exec(u"INSERT INTO tEvent (ID, Event, Qui) VALUES (1, 'Anne''s event', 2)"_s);
         file.exec(u"INSERT INTO tLogTache (ID, Tache, Qui) VALUES (1, 'Anne''s old task', 2)"_s);
     }
-    QString owners(const QString &table) { return file.value(u"SELECT group_concat(Qui, ',') FROM (SELECT Qui FROM "_s + table + u" ORDER BY ID)"_s); }
+    QString owners(const QString &table)
+    {
+        return file.value(u"SELECT group_concat(Qui, ',') FROM (SELECT Qui FROM "_s + table + u" ORDER BY ID)"_s);
+    }
 };
 
 TEST_F(UserRemoval, HandsAllItsItemsToTheDefaultUser)

@@ -76,8 +76,9 @@ int CAddCommand::execute(CGenDatabase &db, const QString &dataFile)
         return Done;
     }
     if (parse.draft.newProject && !has(u"new-project"))
-        return nothingToDo(u"%1 has no project %2: add --new-project to make it."_s.arg(
-            dataFile, quotedForMessage(parse.draft.projectPath)));
+        return nothingToDo(
+            u"%1 has no project %2: add --new-project to make it."_s.arg(dataFile,
+                                                                         quotedForMessage(parse.draft.projectPath)));
     const QuickEntryStored stored = storeQuickEntry(db, parse.draft, now);
     if (stored.id == 0)
         return fail(u"Cannot add \"%1\" to %2: %3"_s.arg(subject(), dataFile, db.error()->message()));
@@ -95,8 +96,8 @@ void CAddCommand::print(const QuickEntryDraft &draft, const QString &summary, in
         std::printf("%s\n", line.toUtf8().constData());
         return;
     }
-    QJsonObject item {{u"kind"_s, kindName(draft.kind)}, {u"text"_s, draft.text},     {u"summary"_s, summary},
-                      {u"stored"_s, storedId != 0},      {u"user"_s, draft.nickname}, {u"priority"_s, draft.priority}};
+    QJsonObject item{{u"kind"_s, kindName(draft.kind)}, {u"text"_s, draft.text},     {u"summary"_s, summary},
+                     {u"stored"_s, storedId != 0},      {u"user"_s, draft.nickname}, {u"priority"_s, draft.priority}};
     if (draft.date.isValid())
         item.insert(u"date"_s, draft.date.toString(Qt::ISODate));
     if (draft.time.isValid())

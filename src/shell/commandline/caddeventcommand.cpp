@@ -22,7 +22,13 @@ constexpr int mostMinutesLong = 366 * 24 * 60;
 
 CAddEventCommand::CAddEventCommand()
     : CCommand(u"--add-event", u"the event's text",
-               {{u"at", true}, {u"until", true}, {u"for", true}, {u"all-day", false}, {u"alarm-before", true}, {u"priority", true}, {u"user", true},
+               {{u"at", true},
+                {u"until", true},
+                {u"for", true},
+                {u"all-day", false},
+                {u"alarm-before", true},
+                {u"priority", true},
+                {u"user", true},
                 {u"description", true}})
 {
 }
@@ -38,8 +44,8 @@ QString CAddEventCommand::checkArguments()
     else if (const auto day = parseDate(value(u"at")); day && has(u"all-day"))
         m_start = QDateTime(*day, QTime(0, 0));
     else
-        return u"--at takes a date and time as \"YYYY-MM-DD HH:MM\" (a date alone with --all-day), not %1"_s
-            .arg(quotedForMessage(value(u"at")));
+        return u"--at takes a date and time as \"YYYY-MM-DD HH:MM\" (a date alone with --all-day), not %1"_s.arg(
+            quotedForMessage(value(u"at")));
     if (has(u"all-day"))
         m_start.setTime(QTime(0, 0));
     if (const QString wrong = checkEnd(); !wrong.isEmpty())
@@ -74,8 +80,8 @@ QString CAddEventCommand::checkEnd()
         if (has(u"all-day")) {
             const auto last = parseDate(value(u"until"));
             if (!last)
-                return u"--until takes the last day of an all-day event as YYYY-MM-DD, not \"%1\""_s
-                    .arg(value(u"until"));
+                return u"--until takes the last day of an all-day event as YYYY-MM-DD, not \"%1\""_s.arg(
+                    value(u"until"));
             if (*last < m_start.date())
                 return u"--until is the last day of the event: it cannot be before the day of --at"_s;
             m_end = QDateTime(*last, QTime(0, 0));
@@ -115,8 +121,8 @@ int CAddEventCommand::execute(CGenDatabase &db, const QString &dataFile)
         event.id = 0;
         event.alarmId = 0;
         if (m_alarmBefore) {
-            event.alarmId = scheduler.SaveAlarm(0, m_start.addSecs(-60 * qint64(*m_alarmBefore)), minutesUnit,
-                                                *m_alarmBefore);
+            event.alarmId =
+                scheduler.SaveAlarm(0, m_start.addSecs(-60 * qint64(*m_alarmBefore)), minutesUnit, *m_alarmBefore);
             if (event.alarmId == 0)
                 return false;
         }
@@ -126,8 +132,7 @@ int CAddEventCommand::execute(CGenDatabase &db, const QString &dataFile)
     if (!saved)
         return fail(u"Cannot add the event to %1: %2"_s.arg(dataFile, db.error()->message()));
     const QString span = event.spanText();
-    const QString when = span.isEmpty() ? event.dateText
-                                        : event.time.isEmpty() ? span : event.dateText + u' ' + span;
+    const QString when = span.isEmpty() ? event.dateText : event.time.isEmpty() ? span : event.dateText + u' ' + span;
     std::printf("%s\n", when.toUtf8().constData());
     return Done;
 }

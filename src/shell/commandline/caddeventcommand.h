@@ -24,7 +24,7 @@ private:
     QString checkEnd();
 
     QDateTime m_start;
-    QDateTime m_end;        // invalid without an end
+    QDateTime m_end; // invalid without an end
     int m_priority = 2;
     std::optional<int> m_alarmBefore;
 };

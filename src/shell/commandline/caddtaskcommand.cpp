@@ -16,8 +16,13 @@ using namespace Qt::StringLiterals;
 
 CAddTaskCommand::CAddTaskCommand()
     : CCommand(u"--add-task", u"the task's text",
-               {{u"project", true}, {u"due", true}, {u"priority", true}, {u"user", true}, {u"alarm", true},
-                {u"alarm-before", true}, {u"description", true}})
+               {{u"project", true},
+                {u"due", true},
+                {u"priority", true},
+                {u"user", true},
+                {u"alarm", true},
+                {u"alarm-before", true},
+                {u"description", true}})
 {
 }
 
@@ -44,7 +49,8 @@ QString CAddTaskCommand::checkArguments()
     if (has(u"alarm")) {
         const auto alarm = parseDateTime(value(u"alarm"));
         if (!alarm)
-            return u"--alarm takes a date and time as \"YYYY-MM-DD HH:MM\", not %1"_s.arg(quotedForMessage(value(u"alarm")));
+            return u"--alarm takes a date and time as \"YYYY-MM-DD HH:MM\", not %1"_s.arg(
+                quotedForMessage(value(u"alarm")));
         m_alarm = *alarm;
     }
     if (has(u"alarm-before")) {

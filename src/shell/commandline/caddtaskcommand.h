@@ -21,7 +21,7 @@ protected:
 
 private:
     QDate m_due;
-    QTime m_dueTime;        // invalid without a due time
+    QTime m_dueTime; // invalid without a due time
     int m_priority = 2;
     QDateTime m_alarm;
 };

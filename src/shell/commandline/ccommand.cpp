@@ -37,8 +37,8 @@ int CCommand::run(const QStringList &arguments, const QString &templatePath)
     CDbError error;
     CGenDatabase db(&error);
     CErrorStreamPrompt prompt;
-    if (const QString refused = openForCommand(db, prompt, templatePath, path,
-                                               onlyReads() ? CommandAccess::Reads : CommandAccess::Writes);
+    if (const QString refused =
+            openForCommand(db, prompt, templatePath, path, onlyReads() ? CommandAccess::Reads : CommandAccess::Writes);
         !refused.isEmpty())
         return fail(refused);
     return execute(db, path);
@@ -96,15 +96,15 @@ QString CCommand::parse(const QStringList &arguments)
         const auto second = std::find_if(positional.begin() + 1, positional.end(),
                                          [this](const QString &argument) { return isSubject(argument); });
         if (second != positional.end()) {
-            return u"%1 and %2 are both given as %3: give one, then the data file"_s.arg(
-                quotedForMessage(positional.at(0)), quotedForMessage(*second), m_subjectName);
+            return u"%1 and %2 are both given as %3: give one, then the data file"_s
+                .arg(quotedForMessage(positional.at(0)), quotedForMessage(*second), m_subjectName);
         }
         QStringList extra;
         for (const QString &argument : positional.mid(2))
             extra.append(quotedForMessage(argument));
-        return u"too many arguments: %1 is %2 and %3 the data file; %4 is left over"_s.arg(
-            quotedForMessage(positional.at(0)), m_subjectName, quotedForMessage(positional.at(1)),
-            extra.join(u", "_s));
+        return u"too many arguments: %1 is %2 and %3 the data file; %4 is left over"_s
+            .arg(quotedForMessage(positional.at(0)), m_subjectName, quotedForMessage(positional.at(1)),
+                 extra.join(u", "_s));
     }
     m_subject = positional.at(0);
     m_dataFile = positional.value(1);
@@ -127,7 +127,8 @@ QString CCommand::chosenUser(CGenDatabase &db, const QString &dataFile) const
         QString userId;
         if (findUserId(db, value(u"user"), userId))
             return value(u"user");
-        CErrorStreamPrompt::printError(u"No user of %1 has the nickname %2."_s.arg(dataFile, quotedForMessage(value(u"user"))));
+        CErrorStreamPrompt::printError(
+            u"No user of %1 has the nickname %2."_s.arg(dataFile, quotedForMessage(value(u"user"))));
         return QString();
     }
     std::unique_ptr<CGenRecordSet> rs;
@@ -142,7 +143,8 @@ int CCommand::findProject(const CProjectPaths &paths, const QString &path, const
 {
     const int project = paths.find(path);
     if (project < 0)
-        CErrorStreamPrompt::printError(u"Several projects of %1 are called %2."_s.arg(dataFile, quotedForMessage(path)));
+        CErrorStreamPrompt::printError(
+            u"Several projects of %1 are called %2."_s.arg(dataFile, quotedForMessage(path)));
     else if (project == 0)
         CErrorStreamPrompt::printError(u"%1 has no project %2."_s.arg(dataFile, quotedForMessage(path)));
     return std::max(project, 0);

@@ -43,7 +43,7 @@ protected:
     static constexpr int mostMinutesBefore = 4 * 7 * 24 * 60;
 
     struct Option {
-        const char16_t *name;       // without the leading "--"
+        const char16_t *name; // without the leading "--"
         bool takesValue;
     };
 

@@ -48,15 +48,17 @@ int CDoneCommand::execute(CGenDatabase &db, const QString &dataFile)
 
     // Numbers are given out per top project: one task at most has it there.
     std::unique_ptr<CGenRecordSet> rs;
-    if (!db.OpenRecordset(rs, taskQuery + u" WHERE tTache.[UpProjet] = %1 AND tTache.[Numero] = %2 AND "
-                                           "tTache.[Projet] IN (%3) ORDER BY tTache.[ID]"_s
-                                               .arg(paths.topProject(project))
-                                               .arg(m_number)
-                                               .arg(ids.join(u',')),
+    if (!db.OpenRecordset(rs,
+                          taskQuery
+                              + u" WHERE tTache.[UpProjet] = %1 AND tTache.[Numero] = %2 AND "
+                                "tTache.[Projet] IN (%3) ORDER BY tTache.[ID]"_s.arg(paths.topProject(project))
+                                    .arg(m_number)
+                                    .arg(ids.join(u',')),
                           true))
         return fail(u"Cannot read the tasks of %1: %2"_s.arg(dataFile, db.error()->message()));
     if (rs->rowCount() == 0)
-        return fail(u"%1 has no task %2 in project %3."_s.arg(dataFile).arg(m_number).arg(quotedForMessage(m_projectPath)));
+        return fail(
+            u"%1 has no task %2 in project %3."_s.arg(dataFile).arg(m_number).arg(quotedForMessage(m_projectPath)));
 
     CTaskRow task;
     task.showDayCount = false;

@@ -26,8 +26,8 @@ int CImportIcsCommand::execute(CGenDatabase &db, const QString &dataFile)
     // An import writes many rows at once: the file is backed up first.
     QString backupError;
     if (!CBackupStore(dataFile, CBackupStore::keepSetting()).takeNow(&backupError))
-        return fail(u"Cannot import %1: no backup of %2 could be taken first: %3"_s.arg(subject(), dataFile,
-                                                                                        backupError));
+        return fail(
+            u"Cannot import %1: no backup of %2 could be taken first: %3"_s.arg(subject(), dataFile, backupError));
     CIcalApplyReport report;
     switch (importer.run(report)) {
     case CIcalImport::Result::Imported:

@@ -38,8 +38,19 @@ const QString taskSelect =
     "tAlarme.[ID] LEFT JOIN tTacheDue ON tTacheDue.[Tache] = tTache.[ID]"_s;
 const QString taskOrder = u" ORDER BY tTache.[UpProjet], tTache.[Projet], tTache.[Status], tTache.[Importance], "
                           "tTache.[Quand], tTache.[Numero], tTache.[ID]"_s;
-enum TaskColumn { TaskNumber = 1, TaskStatus, TaskPriority, TaskUser, TaskDue, TaskText, TaskProject,
-                  TaskDescription, TaskCreated, TaskAlarm, TaskDueTime };
+enum TaskColumn {
+    TaskNumber = 1,
+    TaskStatus,
+    TaskPriority,
+    TaskUser,
+    TaskDue,
+    TaskText,
+    TaskProject,
+    TaskDescription,
+    TaskCreated,
+    TaskAlarm,
+    TaskDueTime
+};
 
 const QString eventSelect =
     u"SELECT tEvent.[ID], tEvent.[Importance], tCollaborateur.[Initiales], tEvent.[Quand], tEvent.[Event], "
@@ -48,8 +59,17 @@ const QString eventSelect =
     "tAlarme.[ID] LEFT JOIN tEventEnd ON tEventEnd.[Event] = tEvent.[ID]"_s;
 const QString eventOrder = u" ORDER BY tEvent.[Quand], tEvent.[Temps], tEvent.[Importance], tEvent.[Event], "
                            "tEvent.[ID]"_s;
-enum EventColumn { EventPriority = 1, EventUser, EventDate, EventText, EventDescription, EventAlarm, EventTime,
-                   EventEndDay, EventEndTime };
+enum EventColumn {
+    EventPriority = 1,
+    EventUser,
+    EventDate,
+    EventText,
+    EventDescription,
+    EventAlarm,
+    EventTime,
+    EventEndDay,
+    EventEndTime
+};
 
 const QString logSelect =
     u"SELECT tLogTache.[ID], tLogTache.[Numero], tLogTache.[Status], tLogTache.[Importance], "
@@ -146,13 +166,15 @@ QString CListCommand::checkArguments()
     if (has(u"from")) {
         const auto from = parseDate(value(u"from"));
         if (!from)
-            return u"--from takes a date as YYYY-MM-DD, today or tomorrow, not %1"_s.arg(quotedForMessage(value(u"from")));
+            return u"--from takes a date as YYYY-MM-DD, today or tomorrow, not %1"_s.arg(
+                quotedForMessage(value(u"from")));
         m_from = *from;
     }
     if (has(u"days")) {
         const auto days = parseNumber(value(u"days"), 1, mostDays);
         if (!days)
-            return u"--days takes a number of days from 1 to %1, not %2"_s.arg(mostDays).arg(quotedForMessage(value(u"days")));
+            return u"--days takes a number of days from 1 to %1, not %2"_s.arg(mostDays).arg(
+                quotedForMessage(value(u"days")));
         m_days = *days;
     }
     if (m_list == List::Agenda) {
@@ -220,9 +242,9 @@ int CListCommand::execute(CGenDatabase &db, const QString &dataFile)
         taskConditions.append(days);
     if (m_list == List::Agenda) {
         // The agenda's days show every event that covers one of them.
-        eventConditions.append(u"tEvent.[Quand] < '%1' AND MAX(tEvent.[Quand], IFNULL(tEventEnd.[Jour], '')) >= '%2'"_s
-                                   .arg(m_from.addDays(m_days).toString(u"yyyy-MM-dd"_s),
-                                        m_from.toString(u"yyyy-MM-dd"_s)));
+        eventConditions.append(
+            u"tEvent.[Quand] < '%1' AND MAX(tEvent.[Quand], IFNULL(tEventEnd.[Jour], '')) >= '%2'"_s
+                .arg(m_from.addDays(m_days).toString(u"yyyy-MM-dd"_s), m_from.toString(u"yyyy-MM-dd"_s)));
     } else if (const QString days = dayCondition(u"tEvent.[Quand]"_s); !days.isEmpty()) {
         eventConditions.append(days);
     }
@@ -323,8 +345,10 @@ bool CListCommand::writeAgenda(CGenDatabase &db, const QString &taskConditions, 
 {
     std::unique_ptr<CGenRecordSet> tasks;
     std::unique_ptr<CGenRecordSet> events;
-    if (!db.OpenRecordset(tasks, taskSelect + taskConditions + u" ORDER BY tTache.[Quand], tTache.[Importance], "
-                                                                "tTache.[UpProjet], tTache.[Numero], tTache.[ID]"_s)
+    if (!db.OpenRecordset(tasks,
+                          taskSelect + taskConditions
+                              + u" ORDER BY tTache.[Quand], tTache.[Importance], "
+                                "tTache.[UpProjet], tTache.[Numero], tTache.[ID]"_s)
         || !db.OpenRecordset(events, eventSelect + eventConditions + eventOrder))
         return false;
     bool task = db.Next(tasks.get());

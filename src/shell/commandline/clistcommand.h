@@ -46,15 +46,14 @@ private:
     bool writeTasks(CGenDatabase &db, const QString &conditions, CListOutput &out);
     bool writeEvents(CGenDatabase &db, const QString &conditions, CListOutput &out);
     bool writeLog(CGenDatabase &db, const QString &conditions, CListOutput &out);
-    bool writeAgenda(CGenDatabase &db, const QString &taskConditions, const QString &eventConditions,
-                     CListOutput &out);
+    bool writeAgenda(CGenDatabase &db, const QString &taskConditions, const QString &eventConditions, CListOutput &out);
     /// The path of project id as UTF-8, read once per project.
     QByteArrayView projectPath(int id);
 
     List m_list = List::Todo;
     CListOutput::Format m_format = CListOutput::Format::Text;
     QDate m_from;
-    int m_days = 0;             // 0: from m_from on, or every day when m_from is not set
+    int m_days = 0; // 0: from m_from on, or every day when m_from is not set
     std::FILE *m_out = stdout;
     const CProjectPaths *m_paths = nullptr;
     QHash<int, QByteArray> m_pathTexts;

@@ -49,7 +49,8 @@ void appendJsonString(QByteArray &out, QByteArrayView value)
 // Text columns count characters, not bytes.
 qsizetype displayWidth(const QByteArray &utf8)
 {
-    return std::count_if(utf8.cbegin(), utf8.cend(), [](char c) { return (static_cast<unsigned char>(c) & 0xc0) != 0x80; });
+    return std::count_if(utf8.cbegin(), utf8.cend(),
+                         [](char c) { return (static_cast<unsigned char>(c) & 0xc0) != 0x80; });
 }
 
 } // namespace

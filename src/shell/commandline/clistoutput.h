@@ -48,7 +48,7 @@ private:
     bool m_firstRecord = true;
     bool m_firstField = true;
     bool m_failed = false;
-    QByteArray m_header;            // csv: the names of the first record
+    QByteArray m_header; // csv: the names of the first record
     bool m_headerDone = false;
     // text: every record's values, laid out when the widths are known
     QList<QList<QByteArray>> m_rows;

@@ -68,8 +68,8 @@ bool CSyncSetupCommand::chooseCalendar(CCalDavSession &session, const QString &c
     const QString kind = kindName(component);
     auto take = [&](const CCalendarCollection &calendar) {
         if (!calendar.accepts(component)) {
-            CErrorStreamPrompt::printError(u"The calendar \"%1\" does not take %2: choose another for them."_s.arg(
-                calendar.displayName, kind));
+            CErrorStreamPrompt::printError(
+                u"The calendar \"%1\" does not take %2: choose another for them."_s.arg(calendar.displayName, kind));
             return false;
         }
         *chosen = calendar;
@@ -82,8 +82,8 @@ bool CSyncSetupCommand::chooseCalendar(CCalDavSession &session, const QString &c
                 && folderPath(calendar.url) == folderPath(address))
                 return take(calendar);
         }
-        CErrorStreamPrompt::printError(u"The server has no calendar at %1 (its calendars are listed above)."_s.arg(
-            address.toDisplayString()));
+        CErrorStreamPrompt::printError(
+            u"The server has no calendar at %1 (its calendars are listed above)."_s.arg(address.toDisplayString()));
         return false;
     }
     const QString name = !wanted.isEmpty() ? wanted : component == u"VTODO"_s ? u"Plenvo tasks"_s : u"Plenvo events"_s;
@@ -94,7 +94,8 @@ bool CSyncSetupCommand::chooseCalendar(CCalDavSession &session, const QString &c
     }
     if (named.size() > 1) {
         CErrorStreamPrompt::printError(
-            u"%1 calendars are called \"%2\": give the address of the one for the %3."_s.arg(named.size()).arg(name, kind));
+            u"%1 calendars are called \"%2\": give the address of the one for the %3."_s.arg(named.size())
+                .arg(name, kind));
         return false;
     }
     if (named.size() == 1)
@@ -147,9 +148,12 @@ int CSyncSetupCommand::execute(CGenDatabase &db, const QString &dataFile)
     if (!stored)
         return fail(u"Cannot store the account in %1: %2"_s.arg(dataFile, db.error()->message()));
     QString why;
-    if (!secretStoreIsSessionOnly() && !programSecretStore().write(CSecretStore::accountKey(server, user), password, &why))
-        CErrorStreamPrompt::printError(u"The password is not kept (%1): --sync reads it from standard input."_s.arg(why));
-    print(u"%1 syncs its tasks with \"%2\" and its events with \"%3\" as %4 on %5."_s.arg(
-        dataFile, tasks.displayName, events.displayName, user, m_server.host()));
+    if (!secretStoreIsSessionOnly()
+        && !programSecretStore().write(CSecretStore::accountKey(server, user), password, &why))
+        CErrorStreamPrompt::printError(
+            u"The password is not kept (%1): --sync reads it from standard input."_s.arg(why));
+    print(u"%1 syncs its tasks with \"%2\" and its events with \"%3\" as %4 on %5."_s.arg(dataFile, tasks.displayName,
+                                                                                          events.displayName, user,
+                                                                                          m_server.host()));
     return Done;
 }
