@@ -77,7 +77,7 @@ TEST_F(MainFrameTest, FirstStartCreatesAndOpensTheExampleFile)
     startFrame();
     const QString example = CAppState::exampleFilePath();
     expectFileOpen(*frame, example);
-    EXPECT_EQ(dataFileVersion(example), QStringLiteral("01.05.00"));
+    EXPECT_EQ(dataFileVersion(example), QStringLiteral("01.06.00"));
     EXPECT_TRUE(prompt.questions.isEmpty()) << "the example file is made without asking";
     EXPECT_TRUE(prompt.messages.isEmpty()) << prompt.messages.join(u'|').toStdString();
     EXPECT_EQ(appState().userFilter, 0);
