@@ -677,6 +677,7 @@ void CMainFrame::runWorkAfterListDrawn()
     const std::vector<std::function<void()>> work = std::exchange(m_afterListDrawn, {});
     if (!appState().fileOpen)
         return;
+    emit fileListDrawn();
     for (const auto &step : work)
         step();
 }

@@ -186,13 +186,23 @@ bool CTodoMode::Fill(const QString &filter, RowList &rows, bool show)
             task->LoadRow(*m_rs);
             task->setIndex(int(rows.size()));
             rows.push_back(std::move(task));
-            if (show)
-                DrawRow(m_rowCount, rows.back().get(), true);
         }
     }
     m_rs.reset();
+    if (show) {
+        m_shownMoment = m_fillMoment;
+        showRowsWhenRead(rows);
+    }
     m_fillMoment = QDateTime();
     return true;
+}
+
+void CTodoMode::drawRowWhenRead(int index)
+{
+    // A row drawn late is drawn against the moment its list was read.
+    m_fillMoment = m_shownMoment;
+    CListMode::drawRowWhenRead(index);
+    m_fillMoment = QDateTime();
 }
 
 bool CTodoMode::readReportRows(const QString &filter, const QString &condition, RowList &rows)
@@ -251,7 +261,9 @@ bool CTodoMode::refreshChangedRows(qint64 mark)
         CTaskRow *now = read.value(it.key());
         if (!now || now->Equals(*it.value()))
             continue;
-        DrawRow(it.value()->index(), now, false);
+        // A row not drawn yet is drawn from its row object once it is shown.
+        if (listControl()->isRowDrawn(it.value()->index()))
+            DrawRow(it.value()->index(), now, false);
         it.value()->CopyFrom(*now);
     }
     if (!gone.isEmpty()) {
