@@ -285,7 +285,7 @@ void CAlarmDlg::reject()
 void CAlarmDlg::markTaskDone()
 {
     const bool done = write(TodoEdit, [this] {
-        if (!m_db->EditWhere(m_rs, u"tTache"_s, u"tTache.ID = %1"_s.arg(m_itemId)))
+        if (!m_db->EditWhere(m_rs, u"tTache"_s, u"ID"_s, m_itemId))
             return int(TodoEdit);
         m_rs->SetField(9, u"2"_s);
         if (!m_db->Update(m_rs.get()))
@@ -348,7 +348,7 @@ void CAlarmDlg::setLater()
 {
     const QDateTime moment(m_laterDate->date(), m_laterTime->time());
     const bool moved = write(LaterEdit, [&] {
-        if (!m_db->EditWhere(m_rs, u"tAlarme"_s, u"tAlarme.ID = %1"_s.arg(m_alarmId)))
+        if (!m_db->EditWhere(m_rs, u"tAlarme"_s, u"ID"_s, m_alarmId))
             return int(LaterEdit);
         m_rs->SetField(1, strftimeText(u"%Y-%m-%d %H:%M:00"_s, moment));
         if (!m_db->Update(m_rs.get()))
@@ -404,7 +404,7 @@ int CAlarmDlg::linkItem(int alarm, int openStep, int updateStep)
 
 int CAlarmDlg::deleteAlarm()
 {
-    return m_db->DeleteWhere(u"tAlarme"_s, u"tAlarme.ID = %1"_s.arg(m_alarmId)) ? 0 : int(DeleteAlarm);
+    return m_db->DeleteWhere(u"tAlarme"_s, u"ID"_s, m_alarmId) ? 0 : int(DeleteAlarm);
 }
 
 void CAlarmDlg::reportError(int step)

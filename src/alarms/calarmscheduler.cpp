@@ -76,7 +76,7 @@ int CAlarmScheduler::SaveAlarm(int id, const QDateTime &when, int period, int pa
         m_rs->SetFieldInt(3, parameter);
         if (!m_db->Update(m_rs.get()))
             return false;
-        savedId = id != 0 ? id : int(m_db->MaxValue(u"tAlarme"_s, u"ID"_s, QString()));
+        savedId = id != 0 ? id : int(m_db->MaxValue(u"tAlarme"_s, u"ID"_s));
         return savedId > 0;
     });
     // A row whose transaction did not commit does not exist.
@@ -85,7 +85,7 @@ int CAlarmScheduler::SaveAlarm(int id, const QDateTime &when, int period, int pa
 
 int CAlarmScheduler::DeleteAlarm(int id)
 {
-    return m_db->DeleteWhere(u"tAlarme"_s, u"tAlarme.[ID] = %1"_s.arg(id));
+    return m_db->DeleteWhere(u"tAlarme"_s, u"ID"_s, id);
 }
 
 int CAlarmScheduler::IsDue(const QDateTime &alarmTime, const QDateTime &now)

@@ -151,7 +151,7 @@ bool CDataFileCheck::repair()
             if (!m_db.Execute(u"INSERT INTO tProjet (Nom, MaxTaches, UpProjet) VALUES (%1, 0, 0)"_s.arg(
                     CGenDatabase::quote(recoveredProjectName()))))
                 return false;
-            const QString project = QString::number(m_db.MaxValue(u"tProjet"_s, u"ID"_s, QString()));
+            const QString project = QString::number(m_db.MaxValue(u"tProjet"_s, u"ID"_s));
             if (!m_db.Execute(u"UPDATE tTache SET Projet = %1, UpProjet = %1 WHERE %2"_s.arg(project, lostTask))
                 || !m_db.Execute(u"UPDATE tLogTache SET Projet = %1, UpProjet = %1 WHERE %2"_s.arg(project, lostTask))
                 || !m_db.Execute(u"UPDATE tPeriodique SET ProjetID = %1 WHERE %2"_s.arg(project, lostRule)))

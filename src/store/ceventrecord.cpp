@@ -78,7 +78,7 @@ bool CEventRecord::SaveRow(CGenDatabase &db, bool &changed, bool isNew)
         if (isNew) {
             if (!db.AddNewRow(rs, u"tEvent"_s) || !db.Update(rs.get()))
                 return false;
-            id = int(db.MaxValue(u"tEvent"_s, u"ID"_s, QString()));
+            id = int(db.MaxValue(u"tEvent"_s, u"ID"_s));
         }
         if (!db.OpenFirst(rs,
                           u"SELECT ID, Event, Description, Importance, Qui, Quand, Alarme, Temps FROM tEvent "

@@ -431,10 +431,11 @@ int CGenDatabase::Edit(CGenRecordSet *rs)
     return 1;
 }
 
-int CGenDatabase::EditWhere(std::unique_ptr<CGenRecordSet> &rs, const QString &table, const QString &condition)
+int CGenDatabase::EditWhere(std::unique_ptr<CGenRecordSet> &rs, const QString &table, const QString &column,
+                           const QVariant &value)
 {
-    const QString sql = u"SELECT * FROM "_s + table + u" WHERE "_s + condition;
-    if (!OpenRecordset(rs, sql, false))
+    const QString sql = u"SELECT * FROM "_s + table + u" WHERE "_s + table + u".["_s + column + u"] = ?"_s;
+    if (!OpenRecordset(rs, sql, {value}, false))
         return 0;
     if (!MoveFirst(rs.get()))
         return fail(DbErrorCode::EditFoundNoRow, sql);
@@ -508,31 +509,22 @@ int CGenDatabase::Update(CGenRecordSet *rs)
     return 1;
 }
 
-int CGenDatabase::DeleteWhere(const QString &table, const QString &condition)
+int CGenDatabase::DeleteWhere(const QString &table, const QString &column, const QVariant &value)
 {
-    if (!m_db)
-        return fail(DbErrorCode::NotOpen, QString());
-    QString sql = u"DELETE FROM "_s + table;
-    if (!condition.isEmpty())
-        sql += u" WHERE "_s + condition;
-    CStatement stmt(m_statements.get());
-    int rc = stmt.prepare(m_db.get(), sql);
-    if (rc == SQLITE_OK)
-        rc = sqlite3_step(stmt.get());
-    if (rc != SQLITE_DONE)
-        return fail(DbErrorCode::Delete, engineMessage() + u": "_s + sql, sqlite3_extended_errcode(m_db.get()));
-    return 1;
+    return runWithoutRows(u"DELETE FROM "_s + table + u" WHERE "_s + table + u".["_s + column + u"] = ?"_s, {value},
+                          DbErrorCode::Delete);
 }
 
-long CGenDatabase::MaxValue(const QString &table, const QString &column, const QString &condition)
+int CGenDatabase::DeleteAll(const QString &table)
+{
+    return runWithoutRows(u"DELETE FROM "_s + table, {}, DbErrorCode::Delete);
+}
+
+long CGenDatabase::MaxValue(const QString &table, const QString &column)
 {
     const QString field = table + u".["_s + column + u']';
-    QString sql = u"SELECT "_s + field + u" FROM "_s + table;
-    if (!condition.isEmpty())
-        sql += u" WHERE "_s + condition;
-    sql += u" ORDER BY "_s + field + u" DESC LIMIT 1"_s;
     std::unique_ptr<CGenRecordSet> rs;
-    if (!OpenFirst(rs, sql))
+    if (!OpenFirst(rs, u"SELECT "_s + field + u" FROM "_s + table + u" ORDER BY "_s + field + u" DESC LIMIT 1"_s))
         return -1;
     return CGenRecordSet::toInt(rs->GetField(0));
 }
@@ -769,6 +761,46 @@ int CGenDatabase::Execute(const QString &sql)
         return fail(DbErrorCode::Statement, text + u": "_s + sql, sqlite3_extended_errcode(m_db.get()));
     }
     return 1;
+}
+
+int CGenDatabase::Execute(const QString &sql, const QVariantList &values)
+{
+    return runWithoutRows(sql, values, DbErrorCode::Statement);
+}
+
+int CGenDatabase::runWithoutRows(const QString &sql, const QVariantList &values, DbErrorCode errorCode)
+{
+    if (!m_db)
+        return fail(DbErrorCode::NotOpen, QString());
+    CStatement stmt(m_statements.get());
+    int rc = stmt.prepare(m_db.get(), sql);
+    if (rc == SQLITE_OK && !stmt.get())
+        return fail(errorCode, u"No statement: "_s + sql);
+    if (rc == SQLITE_OK && !bindValues(stmt.get(), values))
+        rc = SQLITE_MISUSE;
+    if (rc == SQLITE_OK)
+        rc = sqlite3_step(stmt.get());
+    if (rc != SQLITE_DONE)
+        return fail(errorCode, engineMessage() + u": "_s + sql, sqlite3_extended_errcode(m_db.get()));
+    return 1;
+}
+
+QString CGenDatabase::placeholders(qsizetype count)
+{
+    QString marks;
+    marks.reserve(count * 2);
+    for (qsizetype i = 0; i < count; ++i)
+        marks += i == 0 ? u"?"_s : u",?"_s;
+    return marks;
+}
+
+QVariantList CGenDatabase::idValues(const QList<int> &ids)
+{
+    QVariantList values;
+    values.reserve(ids.size());
+    for (const int id : ids)
+        values.append(id);
+    return values;
 }
 
 qint64 CGenDatabase::writeStamp()

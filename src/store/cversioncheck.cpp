@@ -262,7 +262,7 @@ bool CVersionCheck::moveRepeatingAlarmsToEvents()
         bool changed = false;
         if (!event.SaveRow(m_db, changed, true))
             return false;
-        if (!m_db.DeleteWhere(u"tTache"_s, u"tTache.ID = %1"_s.arg(tasks->GetFieldInt(8))))
+        if (!m_db.DeleteWhere(u"tTache"_s, u"ID"_s, tasks->GetFieldInt(8)))
             return false;
     }
     return true;

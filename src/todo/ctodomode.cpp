@@ -587,7 +587,7 @@ CTodoMode::Removal CTodoMode::removeMarkedShown()
     }
     const CRecordedChange step(*db, u"Remove tasks"_s);
     const bool removed = eachMarked(
-        [&](const CTaskRow &task) { return db->DeleteWhere(u"tTache"_s, u"tTache.[ID] = %1"_s.arg(task.id)) != 0; });
+        [&](const CTaskRow &task) { return db->DeleteWhere(u"tTache"_s, u"ID"_s, task.id) != 0; });
     if (!removed)
         return Removal::Failed;
     for (const auto &row : rows())
@@ -606,21 +606,30 @@ void CTodoMode::tellHowToMark()
         appState().prompt->showMessage(hint + u'.');
 }
 
-bool CTodoMode::MayRemoveProjects(const QString &projects)
+bool CTodoMode::MayRemoveProjects(const QList<int> &projectIds)
 {
     CGenDatabase *db = database();
     if (!db)
         return false;
+    QStringList numbers;
+    for (const int id : projectIds)
+        numbers.append(QString::number(id));
+    // The list's own filter, of the projects' numbers; the counts bind them.
+    const QString projects = u"tTache.[Projet] IN ("_s + numbers.join(u',') + u')';
+    const QString marks = CGenDatabase::placeholders(projectIds.size());
+    const QVariantList ids = CGenDatabase::idValues(projectIds);
+    const auto count = [&](const QString &sql) {
+        std::unique_ptr<CGenRecordSet> rs;
+        return db->OpenFirst(rs, sql, ids) == 1 ? int(rs->GetFieldInt(0)) : -1;
+    };
     // Every user's tasks keep the projects, not only those the list shows.
     m_allUsers = true;
     const auto allowed = [&] {
         if (!loadWithExtraCondition(notMarkedCondition, projects))
             return false;
-        const QString periodic =
-            QString(projects).replace(u"tTache"_s, u"tPeriodique"_s).replace(u"Projet"_s, u"ProjetID"_s);
-        const int periodicCount = db->CountRows(u"SELECT tPeriodique.ID FROM tPeriodique INNER JOIN tProjet ON "
-                                                "tPeriodique.ProjetID = tProjet.ID WHERE "_s
-                                                + periodic);
+        const int periodicCount = count(u"SELECT count(*) FROM tPeriodique INNER JOIN tProjet ON "
+                                        "tPeriodique.ProjetID = tProjet.ID WHERE tPeriodique.ProjetID IN ("_s
+                                        + marks + u')');
         if (periodicCount < 0)
             return false;
         if (periodicCount > 0) {
@@ -640,7 +649,7 @@ bool CTodoMode::MayRemoveProjects(const QString &projects)
             return false;
         // Tasks whose user or project row is gone are not listed but still
         // hold the projects.
-        return db->CountRows(u"SELECT tTache.ID FROM tTache WHERE "_s + projects) == 0;
+        return count(u"SELECT count(*) FROM tTache WHERE tTache.[Projet] IN ("_s + marks + u')') == 0;
     }();
     m_allUsers = false;
     return allowed;

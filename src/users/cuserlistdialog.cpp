@@ -177,7 +177,7 @@ void CUserListDialog::newUser()
     if (!m_db.Update(rs.get()))
         return;
 
-    const int newId = int(m_db.MaxValue(u"tCollaborateur"_s, u"ID"_s, QString()));
+    const int newId = int(m_db.MaxValue(u"tCollaborateur"_s, u"ID"_s));
     fillList();
     for (int i = 0; i < m_list->topLevelItemCount(); ++i) {
         QTreeWidgetItem *row = m_list->topLevelItem(i);
@@ -208,7 +208,7 @@ void CUserListDialog::modifyUser()
         return;
 
     std::unique_ptr<CGenRecordSet> rs;
-    if (!m_db.EditWhere(rs, u"tCollaborateur"_s, u"tCollaborateur.[ID] = %1"_s.arg(id)))
+    if (!m_db.EditWhere(rs, u"tCollaborateur"_s, u"ID"_s, id))
         return;
     rs->SetField(1, dialog.name());
     rs->SetField(2, dialog.nickname());
@@ -238,7 +238,7 @@ void CUserListDialog::removeUser()
     // (the lists join their user), while an event's alarm would still ring.
     const CRecordedChange step(m_db, u"Remove user"_s);
     const bool removed = runInTransaction(m_db, [&] {
-        if (!m_db.DeleteWhere(u"tCollaborateur"_s, u"tCollaborateur.[ID] = %1"_s.arg(id)))
+        if (!m_db.DeleteWhere(u"tCollaborateur"_s, u"ID"_s, id))
             return false;
         for (const QString &table : {u"tTache"_s, u"tPeriodique"_s, u"tEvent"_s, u"tLogTache"_s}) {
             if (!m_db.Execute(u"UPDATE %1 SET Qui = %2 WHERE %1.[Qui] = %3"_s.arg(table).arg(defaultUserId).arg(id)))
