@@ -225,15 +225,16 @@ bool CAlarmDlg::loadAlarm(int id)
     if (m_db->OpenFirst(m_rs,
                         u"SELECT tTache.ID, tTache.Tache, tTache.Description, tAlarme.DateAlarme, "
                         "tTache.Alarme, tTache.Status FROM tTache INNER JOIN tAlarme ON tTache.Alarme = "
-                        "tAlarme.ID WHERE tAlarme.ID = %1"_s.arg(id))) {
+                        "tAlarme.ID WHERE tAlarme.ID = ?"_s,
+                        {id})) {
         m_kind = Task;
     } else if (m_error.code() == 0
                && m_db->OpenFirst(m_rs,
                                   u"SELECT tEvent.ID, tEvent.Event, tEvent.Description, "
                                   "tAlarme.DateAlarme, tEvent.Alarme, tEvent.Quand, tEvent.Temps, tEventEnd.Jour, "
                                   "tEventEnd.Temps FROM (tEvent INNER JOIN tAlarme ON tEvent.Alarme = tAlarme.ID) "
-                                  "LEFT JOIN tEventEnd ON tEventEnd.Event = tEvent.ID WHERE tAlarme.ID = %1"_s.arg(
-                                      id))) {
+                                  "LEFT JOIN tEventEnd ON tEventEnd.Event = tEvent.ID WHERE tAlarme.ID = ?"_s,
+                                  {id})) {
         m_kind = Event;
     } else {
         // An alarm that belongs to no item any more ends without a word; a

@@ -447,7 +447,7 @@ bool CProjectTree::rename(Node *node, const QString &name)
     // A label may be committed while the tree is being built, which reads
     // through the client's recordset.
     std::unique_ptr<CGenRecordSet> rs;
-    if (!db->OpenFirst(rs, u"SELECT * FROM %1 WHERE %1.[ID] = %2"_s.arg(m_table).arg(node->id)) || !db->Edit(rs.get()))
+    if (!db->OpenFirst(rs, u"SELECT * FROM %1 WHERE %1.[ID] = ?"_s.arg(m_table), {node->id}) || !db->Edit(rs.get()))
         return false;
     rs->SetField(1, stored);
     if (const CRecordedChange step(*db, u"Rename project"_s); !db->Update(rs.get()))

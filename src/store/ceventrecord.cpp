@@ -82,7 +82,8 @@ bool CEventRecord::SaveRow(CGenDatabase &db, bool &changed, bool isNew)
         }
         if (!db.OpenFirst(rs,
                           u"SELECT ID, Event, Description, Importance, Qui, Quand, Alarme, Temps FROM tEvent "
-                          "WHERE tEvent.[ID] = %1"_s.arg(id))
+                          "WHERE tEvent.[ID] = ?"_s,
+                          {id})
             || !db.Edit(rs.get()))
             return false;
 

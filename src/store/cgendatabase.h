@@ -53,6 +53,7 @@ public:
     int OpenFirst(std::unique_ptr<CGenRecordSet> &rs, const QString &sql);
     int OpenFirst(std::unique_ptr<CGenRecordSet> &rs, const QString &sql, const QVariantList &values);
     int Exists(const QString &sql);
+    int Exists(const QString &sql, const QVariantList &values);
     /// Number of rows sql returns, -1 when it cannot be run.
     int CountRows(const QString &sql);
 

@@ -91,8 +91,9 @@ bool CHousekeeping::CopyToLog()
         + u" FROM tTache WHERE "_s + doneTasks + u" ORDER BY tTache.rowid"_s;
     // A UID left behind by a log row deleted since would stand in the way.
     const QString clearUids = u"DELETE FROM tIcalUid WHERE Kind = ?2 AND ItemID > ?1"_s;
-    const QString carryUids = u"UPDATE tIcalUid SET Kind = ?2, ItemID = moved.logRow FROM (SELECT tTache.rowid AS task, "_s
-        + logRow + u" AS logRow FROM tTache WHERE "_s + doneTasks
+    const QString carryUids =
+        u"UPDATE tIcalUid SET Kind = ?2, ItemID = moved.logRow FROM (SELECT tTache.rowid AS task, "_s + logRow
+        + u" AS logRow FROM tTache WHERE "_s + doneTasks
         + u") AS moved WHERE tIcalUid.Kind = ?3 AND tIcalUid.ItemID = moved.task"_s;
 
     const CBulkWriteCache cache(m_db);

@@ -38,8 +38,7 @@ bool CSyncState::writeAccount(const CSyncAccountRow &account)
 
 bool CSyncState::clearAccount()
 {
-    return m_db.DeleteAll(u"tSyncItem"_s) && m_db.DeleteAll(u"tSyncCollection"_s)
-        && m_db.DeleteAll(u"tSyncAccount"_s);
+    return m_db.DeleteAll(u"tSyncItem"_s) && m_db.DeleteAll(u"tSyncCollection"_s) && m_db.DeleteAll(u"tSyncAccount"_s);
 }
 
 bool CSyncState::readCollections(std::vector<CSyncCollectionRow> *collections)

@@ -407,7 +407,7 @@ bool CTodoMode::storeStatus(int taskId, int status)
     CGenDatabase *db = database();
     if (!db)
         return false;
-    if (!db->OpenFirst(m_rs, u"SELECT tTache.[ID], tTache.[Status] FROM tTache WHERE tTache.[ID] = %1"_s.arg(taskId))
+    if (!db->OpenFirst(m_rs, u"SELECT tTache.[ID], tTache.[Status] FROM tTache WHERE tTache.[ID] = ?"_s, {taskId})
         || !db->Edit(m_rs.get()))
         return false;
     m_rs->SetFieldInt(1, status);
@@ -527,7 +527,7 @@ QString CTodoMode::DescriptionText(const ListHit &hit)
     const CTaskRow *task = taskAt(hit);
     CGenDatabase *db = database();
     if (!task || !db
-        || !db->OpenFirst(m_rs, u"SELECT tTache.[Description] FROM tTache WHERE tTache.[ID] = %1"_s.arg(task->id)))
+        || !db->OpenFirst(m_rs, u"SELECT tTache.[Description] FROM tTache WHERE tTache.[ID] = ?"_s, {task->id}))
         return QString();
     const QString text = m_rs->GetField(0);
     m_rs.reset();
@@ -578,16 +578,15 @@ CTodoMode::Removal CTodoMode::removeMarkedShown()
     {
         const CRecordedChange unmark(*db, u"Remove tasks"_s);
         if (!eachMarked([&](const CTaskRow &task) {
-                return db->Execute(
-                           u"UPDATE tTache SET Status = %1 WHERE ID = %2"_s.arg(m_statusBeforeMark.value(task.id, 2))
-                               .arg(task.id))
+                return db->Execute(u"UPDATE tTache SET Status = ? WHERE ID = ?"_s,
+                                   {m_statusBeforeMark.value(task.id, 2), task.id})
                     != 0;
             }))
             return Removal::Failed;
     }
     const CRecordedChange step(*db, u"Remove tasks"_s);
-    const bool removed = eachMarked(
-        [&](const CTaskRow &task) { return db->DeleteWhere(u"tTache"_s, u"ID"_s, task.id) != 0; });
+    const bool removed =
+        eachMarked([&](const CTaskRow &task) { return db->DeleteWhere(u"tTache"_s, u"ID"_s, task.id) != 0; });
     if (!removed)
         return Removal::Failed;
     for (const auto &row : rows())

@@ -136,8 +136,8 @@ bool CUserListDialog::nicknameTaken(const QString &nickname, int exceptId)
     // "STRASSE" is "straße"). A nickname never takes part in the statement.
     std::unique_ptr<CGenRecordSet> rs;
     if (!m_db.OpenRecordset(rs,
-                            u"SELECT tCollaborateur.[Initiales] FROM tCollaborateur WHERE "
-                            "tCollaborateur.[ID] <> %1"_s.arg(exceptId)))
+                            u"SELECT tCollaborateur.[Initiales] FROM tCollaborateur WHERE tCollaborateur.[ID] <> ?"_s,
+                            QVariantList{exceptId}))
         return false;
     const QString folded = foldedCase(nickname);
     while (m_db.Next(rs.get())) {
@@ -224,7 +224,7 @@ void CUserListDialog::removeUser()
     if (!row)
         return;
     const int id = userId(row);
-    if (m_db.Exists(u"SELECT tCollaborateur.[ID] FROM tCollaborateur WHERE tCollaborateur.[ID] = %1"_s.arg(id)) != 1)
+    if (m_db.Exists(u"SELECT tCollaborateur.[ID] FROM tCollaborateur WHERE tCollaborateur.[ID] = ?"_s, {id}) != 1)
         return;
     if (id == defaultUserId) {
         appState().prompt->showMessage(u"This user cannot be removed."_s);
@@ -241,7 +241,7 @@ void CUserListDialog::removeUser()
         if (!m_db.DeleteWhere(u"tCollaborateur"_s, u"ID"_s, id))
             return false;
         for (const QString &table : {u"tTache"_s, u"tPeriodique"_s, u"tEvent"_s, u"tLogTache"_s}) {
-            if (!m_db.Execute(u"UPDATE %1 SET Qui = %2 WHERE %1.[Qui] = %3"_s.arg(table).arg(defaultUserId).arg(id)))
+            if (!m_db.Execute(u"UPDATE %1 SET Qui = ? WHERE %1.[Qui] = ?"_s.arg(table), {defaultUserId, id}))
                 return false;
         }
         return true;
