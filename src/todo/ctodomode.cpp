@@ -173,6 +173,7 @@ bool CTodoMode::Fill(const QString &filter, RowList &rows, bool show)
     prototype.showDayCount = appState().options.nbDays != 0;
     prototype.countedFrom = prototype.dueDate.date();
     m_fillMoment = prototype.dueDate;
+    QSet<QString> shared;
     for (int pass = 0; pass < (split ? 2 : 1); ++pass) {
         if (!db->OpenRecordset(m_rs, BuildQuery(filter, pass))) {
             m_fillMoment = QDateTime();
@@ -184,6 +185,12 @@ bool CTodoMode::Fill(const QString &filter, RowList &rows, bool show)
                 continue;
             auto task = std::make_unique<CTaskRow>(prototype);
             task->LoadRow(*m_rs);
+            // The list shows no description: the description pane, the task
+            // dialog and the report read it from the file. Thousands of rows
+            // show one user, project or day count: they share one copy of its text.
+            task->description = QString();
+            for (QString *text : {&task->nickname, &task->projectName, &task->dueDateText})
+                *text = *shared.insert(*text);
             task->setIndex(int(rows.size()));
             rows.push_back(std::move(task));
         }
