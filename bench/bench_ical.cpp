@@ -314,9 +314,13 @@ const QByteArray &foreignText()
 {
     static const QByteArray text = [] {
         QByteArray out;
-        for (const QByteArray &line : exportedText().split('\n'))
-            if (!line.startsWith("X-PLENVO-"))
+        bool dropped = false; // the line before, whose folded parts go too
+        for (const QByteArray &line : exportedText().split('\n')) {
+            const bool folded = line.startsWith(' ') || line.startsWith('\t');
+            dropped = folded ? dropped : line.startsWith("X-PLENVO-");
+            if (!dropped)
                 out += line + '\n';
+        }
         return out;
     }();
     return text;
