@@ -170,6 +170,19 @@ bool mergeAlarm(icalcomponent *kept, icalcomponent *calendar, const Draft &their
     icalcomponent *keptAlarm = readAlarm(kept, theirs, calendar, &keptMoment);
     QDateTime ourMoment;
     icalcomponent *ourAlarm = readAlarm(ours, mine, nullptr, &ourMoment);
+    // A periodic rule's row holds whether its occurrences have an alarm,
+    // not when: the kept one stays while it has one.
+    if (firstOf(ours, ICAL_RRULE_PROPERTY)) {
+        if ((keptAlarm != nullptr) == (ourAlarm != nullptr))
+            return false;
+        if (keptAlarm) {
+            icalcomponent_remove_component(kept, keptAlarm);
+            icalcomponent_free(keptAlarm);
+        } else {
+            icalcomponent_add_component(kept, icalcomponent_new_clone(ourAlarm));
+        }
+        return true;
+    }
     const bool isTask = !mine.isEvent;
     // What the row was given of the kept alarm: none once it had passed,
     // nor for a task that was done.

@@ -419,3 +419,30 @@ TEST_F(IcalKeptTextTest, OwnedLinesTheRowWritesAlikeAreKeptAsPlaceholdersAndCome
                                                                      << changed.join('\n').constData();
     EXPECT_TRUE(changed.contains("DESCRIPTION:Both sides\\, and the top"));
 }
+
+TEST_F(IcalKeptTextTest, APeriodicItemKeepsItsOwnAlarmOnceItsFirstOccurrenceHasPassed)
+{
+    const QByteArray rule = "BEGIN:VTODO\r\n"
+                            "UID:bins@other\r\n"
+                            "DTSTAMP:20261201T080000Z\r\n"
+                            "SUMMARY:Put the bins out\r\n"
+                            "DTSTART;VALUE=DATE:20261201\r\n"
+                            "RRULE:FREQ=WEEKLY;BYDAY=TU\r\n"
+                            "BEGIN:VALARM\r\n"
+                            "ACTION:DISPLAY\r\n"
+                            "DESCRIPTION:Bins\r\n"
+                            "TRIGGER:-PT1H\r\n"
+                            "END:VALARM\r\n"
+                            "END:VTODO\r\n";
+    TestDataFile file;
+    importIcalText(file, wrap(rule));
+    ASSERT_EQ(file.intValue(u"SELECT COUNT(*) FROM tPeriodique WHERE Alarme <> 0"_s), 1);
+    const QList<QByteArray> original = componentLines(wrap(rule), "VTODO");
+    const QList<QByteArray> written = componentLines(exportText(file), "VTODO", "bins@other");
+    EXPECT_EQ(written.count("BEGIN:VALARM"), 1) << written.join('\n').constData();
+    EXPECT_TRUE(written.contains("TRIGGER:-PT1H")) << written.join('\n').constData();
+
+    file.exec(u"UPDATE tPeriodique SET Alarme = 0"_s);
+    const QList<QByteArray> silent = componentLines(exportText(file), "VTODO", "bins@other");
+    EXPECT_EQ(silent.count("BEGIN:VALARM"), 0) << silent.join('\n').constData();
+}
