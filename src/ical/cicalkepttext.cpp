@@ -355,7 +355,6 @@ void restoreDigest(icalcomponent *item, icalcomponent *ours, icalproperty_kind k
         icalproperty_set_value(theirs, icalvalue_new_clone(value));
 }
 
-
 /// A content line of a kept text, unfolded, and the physical lines
 /// [first, next) it spans; inItem when it is a property of the VEVENT or
 /// VTODO itself.
@@ -423,8 +422,12 @@ bool isPlaceholder(icalproperty *property)
 QList<icalproperty *> rowProperties(icalcomponent *ours, const QByteArray &what, const Defaults &defaults)
 {
     static const QHash<QByteArray, icalproperty_kind> kinds{
-        {"DTSTAMP", ICAL_DTSTAMP_PROPERTY},   {"SUMMARY", ICAL_SUMMARY_PROPERTY}, {"DESCRIPTION", ICAL_DESCRIPTION_PROPERTY},
-        {"PRIORITY", ICAL_PRIORITY_PROPERTY}, {"DUE", ICAL_DUE_PROPERTY},         {"CATEGORIES", ICAL_CATEGORIES_PROPERTY},
+        {"DTSTAMP", ICAL_DTSTAMP_PROPERTY},
+        {"SUMMARY", ICAL_SUMMARY_PROPERTY},
+        {"DESCRIPTION", ICAL_DESCRIPTION_PROPERTY},
+        {"PRIORITY", ICAL_PRIORITY_PROPERTY},
+        {"DUE", ICAL_DUE_PROPERTY},
+        {"CATEGORIES", ICAL_CATEGORIES_PROPERTY},
     };
     QList<icalproperty *> made;
     const auto kind = kinds.constFind(what);
@@ -550,8 +553,7 @@ QByteArray condensed(const QByteArray &text, const Project &project)
         // A value libical leaves out (an empty one) is kept as it came.
         for (const char *name : {"SUMMARY", "DESCRIPTION"}) {
             const qsizetype length = qstrlen(name);
-            if (unfolded.startsWith(name) && unfolded.size() > length + 1 && unfolded.at(length) == ':'
-                && once(name))
+            if (unfolded.startsWith(name) && unfolded.size() > length + 1 && unfolded.at(length) == ':' && once(name))
                 return name;
         }
         if ((unfolded == "PRIORITY:1" || unfolded == "PRIORITY:5" || unfolded == "PRIORITY:9") && once("PRIORITY"))

@@ -628,8 +628,8 @@ TEST_F(IcalFileTest, TheFirstExportGivesEachItemItsUidOnceAndLaterOnesKeepIt)
     EXPECT_EQ(file.intValue(u"SELECT COUNT(DISTINCT UID) FROM tIcalUid"_s),
               file.intValue(u"SELECT COUNT(*) FROM tIcalUid"_s));
     EXPECT_EQ(file.intValue(u"SELECT COUNT(*) FROM tIcalUid WHERE UID = 'given-before@other'"_s), 1);
-    const QStringList uids = file.value(u"SELECT group_concat(UID, ' ') FROM tIcalUid WHERE Kind IN (0, 1)"_s)
-                                 .split(u' ');
+    const QStringList uids =
+        file.value(u"SELECT group_concat(UID, ' ') FROM tIcalUid WHERE Kind IN (0, 1)"_s).split(u' ');
     for (const QString &uid : uids)
         EXPECT_TRUE(first.contains(QByteArray("UID:" + uid.toUtf8()))) << uid.toStdString();
 

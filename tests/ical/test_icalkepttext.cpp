@@ -358,8 +358,8 @@ TEST_F(IcalKeptTextTest, OwnedLinesTheRowWritesAlikeAreKeptAsPlaceholdersAndCome
             text += QByteArray("RELATED-TO;RELTYPE=PARENT:") + parent + "\r\n";
         return text + "END:VTODO\r\n";
     };
-    const QByteArray projects =
-        project("garden@other", "Garden", "") + project("shed@other", "Shed", "") + project("tools@other", "Tools", "shed@other");
+    const QByteArray projects = project("garden@other", "Garden", "") + project("shed@other", "Shed", "")
+        + project("tools@other", "Tools", "shed@other");
     const QByteArray task = "BEGIN:VTODO\r\n"
                             "UID:hedge@other\r\n"
                             "DTSTAMP:20261201T080000Z\r\n"
@@ -378,8 +378,8 @@ TEST_F(IcalKeptTextTest, OwnedLinesTheRowWritesAlikeAreKeptAsPlaceholdersAndCome
     importIcalText(file, wrap(projects + task));
     ASSERT_EQ(file.intValue(u"SELECT COUNT(*) FROM tTache"_s), 1);
     const QString kept = file.value(u"SELECT Source FROM tIcalSource WHERE UID = 'hedge@other'"_s);
-    for (const QString &owned : {u"20261201T080000Z"_s, u"Cut the hedge"_s, u"Both sides"_s, u"20270110"_s,
-                                 u"Garden"_s, u"garden@other"_s})
+    for (const QString &owned :
+         {u"20261201T080000Z"_s, u"Cut the hedge"_s, u"Both sides"_s, u"20270110"_s, u"Garden"_s, u"garden@other"_s})
         EXPECT_FALSE(kept.contains(owned)) << owned.toStdString() << " in " << kept.toStdString();
     EXPECT_TRUE(kept.contains(u"LOCATION;LANGUAGE=de:Hinterhof"_s)) << kept.toStdString();
 
@@ -416,7 +416,7 @@ TEST_F(IcalKeptTextTest, OwnedLinesTheRowWritesAlikeAreKeptAsPlaceholdersAndCome
     };
     for (const auto &[before, after] : moved)
         EXPECT_EQ(changed.indexOf(after), original.indexOf(before)) << after.constData() << "\n"
-                                                                     << changed.join('\n').constData();
+                                                                    << changed.join('\n').constData();
     EXPECT_TRUE(changed.contains("DESCRIPTION:Both sides\\, and the top"));
 }
 
