@@ -4,7 +4,7 @@
 #include "cicalattendee.h"
 #include "cicaldirectory.h"
 #include "cicalprepared.h"
-#include "store/cclock.h"
+#include "core/cclock.h"
 
 #include <QCryptographicHash>
 #include <QSet>
