@@ -3,8 +3,8 @@
 // program's attendees kept as they came.
 #include "icaltestsupport.h"
 
+#include "core/cclock.h"
 #include "qstringprinter.h"
-#include "store/cclock.h"
 #include "store/cgendatabase.h"
 #include "testdatafile.h"
 
