@@ -123,9 +123,9 @@ bool mergeUser(icalcomponent *kept, const Draft &theirs, icalcomponent *ours, co
 {
     int index = -1;
     const int named = defaults.directory ? defaults.directory->userOfAttendees(theirs.attendees, &index) : 0;
-    const QString nickname = named                       ? defaults.directory->nickname(named)
-                           : !theirs.nickname.isEmpty() ? theirs.nickname
-                                                         : defaults.nickname;
+    const QString nickname = named   ? defaults.directory->nickname(named)
+        : !theirs.nickname.isEmpty() ? theirs.nickname
+                                     : defaults.nickname;
     if (nickname.compare(mine.nickname, Qt::CaseInsensitive) == 0)
         return false;
     setX(kept, ours, "X-PLENVO-USER", true);

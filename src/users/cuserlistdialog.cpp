@@ -160,8 +160,9 @@ QString CUserListDialog::foldedCase(const QString &text)
 
 bool CUserListDialog::writeMail(int id, const QString &mail)
 {
-    CQuery write(m_db, mail.isEmpty() ? "DELETE FROM tCollaborateurMail WHERE Collaborateur = ?"
-                                      : "INSERT OR REPLACE INTO tCollaborateurMail (Collaborateur, Adresse) VALUES (?, ?)");
+    CQuery write(m_db,
+                 mail.isEmpty() ? "DELETE FROM tCollaborateurMail WHERE Collaborateur = ?"
+                                : "INSERT OR REPLACE INTO tCollaborateurMail (Collaborateur, Adresse) VALUES (?, ?)");
     write.bind(1, id);
     if (!mail.isEmpty())
         write.bind(2, mail);

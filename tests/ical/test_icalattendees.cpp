@@ -95,11 +95,13 @@ TEST_F(IcalAttendeesTest, EachUserGoesOutAsAnAttendeeBesideItsNickname)
         QByteArray attendee;
         QList<QByteArray> nickname;
     } cases[] = {
-        {2, "ATTENDEE;CN=Patricia O'Neil;X-PLENVO-NICK=Pat:mailto:pat@example.org",
+        {2,
+         "ATTENDEE;CN=Patricia O'Neil;X-PLENVO-NICK=Pat:mailto:pat@example.org",
          {"X-PLENVO-USER:Pat", "X-PLENVO-USER-NAME:Patricia O'Neil"}},
         // Without an address the value is still a URI, one that reaches nobody.
         {3, "ATTENDEE;CN=Sam;X-PLENVO-NICK=Sam:urn:x-plenvo:user:Sam", {"X-PLENVO-USER:Sam"}},
-        {4, "ATTENDEE;CN=\"Doe, ^'JJ^'; Jr.\";X-PLENVO-NICK=j d/é:urn:x-plenvo:user:j%20d%2F%C3%A9",
+        {4,
+         "ATTENDEE;CN=\"Doe, ^'JJ^'; Jr.\";X-PLENVO-NICK=j d/é:urn:x-plenvo:user:j%20d%2F%C3%A9",
          {"X-PLENVO-USER:j d/é", "X-PLENVO-USER-NAME:Doe, \"JJ\"; Jr."}},
     };
     for (const auto &c : cases) {
@@ -146,8 +148,7 @@ TEST_F(IcalAttendeesTest, AnAttendeeNamesTheUserOfItsAddressOrNickname)
          "ATTENDEE;X-PLENVO-NICK=Sam:urn:x-plenvo:user:Sam\r\n",
          u"Pat"_s},
         {"before an older nickname", "X-PLENVO-USER:Sam\r\nATTENDEE:mailto:pat@example.org\r\n", u"Pat"_s},
-        {"the nickname when none names a user", "X-PLENVO-USER:Sam\r\nATTENDEE:mailto:alice@example.org\r\n",
-         u"Sam"_s},
+        {"the nickname when none names a user", "X-PLENVO-USER:Sam\r\nATTENDEE:mailto:alice@example.org\r\n", u"Sam"_s},
         {"a mail address that is no mailto:", "ATTENDEE:pat@example.org\r\n", u"ME"_s},
     };
     int n = 0;
@@ -162,8 +163,9 @@ TEST_F(IcalAttendeesTest, AnAttendeeNamesTheUserOfItsAddressOrNickname)
 
 TEST_F(IcalAttendeesTest, AnAttendeeOfThisProgramWithoutItsNicknameBringsItsUser)
 {
-    importIcalText(file, wrap(todo("from-another-plenvo", "Shared",
-                                   "ATTENDEE;CN=Zoë Zed;X-PLENVO-NICK=zoe:urn:x-plenvo:user:zoe\r\n")));
+    importIcalText(file,
+                   wrap(todo("from-another-plenvo", "Shared",
+                             "ATTENDEE;CN=Zoë Zed;X-PLENVO-NICK=zoe:urn:x-plenvo:user:zoe\r\n")));
     EXPECT_EQ(userOf(u"Shared"_s), u"zoe"_s);
     EXPECT_EQ(file.value(u"SELECT Nom FROM tCollaborateur WHERE Initiales = 'zoe'"_s), u"Zoë Zed"_s);
 }
@@ -176,7 +178,9 @@ TEST_F(IcalAttendeesTest, AnotherProgramsAttendeesStayAsTheyCameUntilTheUserChan
     importIcalText(file, wrap(todo("meeting@other", "Prepare the meeting", alice + "\r\n" + pat + "\r\n")));
     ASSERT_EQ(userOf(u"Prepare the meeting"_s), u"Pat"_s);
     ASSERT_EQ(file.intValue(u"SELECT COUNT(*) FROM tIcalSource"_s), 1);
-    const auto attendees = [&] { return linesOf(componentLines(exportIcalText(file), "VTODO", "meeting@other"), "ATTENDEE"); };
+    const auto attendees = [&] {
+        return linesOf(componentLines(exportIcalText(file), "VTODO", "meeting@other"), "ATTENDEE");
+    };
 
     // An edit of something else leaves every attendee as it came.
     file.exec(u"UPDATE tTache SET Tache = 'Prepare the big meeting'"_s);

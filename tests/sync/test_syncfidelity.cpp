@@ -123,9 +123,9 @@ TEST_P(SyncFidelityTest, UsersGoOutAsAttendeesAndAnotherClientsAnswersSurviveAnE
 
     // Another client takes part: Anna is at work on it, Bob joins.
     QList<QByteArray> there = componentLines(task, "VTODO", taskUid.toUtf8());
-    const qsizetype place = std::find_if(there.cbegin(), there.cend(), [](const QByteArray &line) {
-                                return line.startsWith("ATTENDEE");
-                            }) - there.cbegin();
+    const qsizetype place =
+        std::find_if(there.cbegin(), there.cend(), [](const QByteArray &line) { return line.startsWith("ATTENDEE"); })
+        - there.cbegin();
     ASSERT_LT(place, there.size());
     there[place] = "ATTENDEE;CN=Anna;PARTSTAT=IN-PROCESS;X-PLENVO-NICK=AN:mailto:anna@example.org";
     there.insert(place + 1, "ATTENDEE;ROLE=OPT-PARTICIPANT;PARTSTAT=ACCEPTED;CN=Bob:mailto:bob@example.org");
@@ -137,7 +137,9 @@ TEST_P(SyncFidelityTest, UsersGoOutAsAttendeesAndAnotherClientsAnswersSurviveAnE
 
     Attendee working = anna;
     working.insert("PARTSTAT", "IN-PROCESS");
-    const Attendee bob{{"", "mailto:bob@example.org"}, {"CN", "Bob"}, {"ROLE", "OPT-PARTICIPANT"},
+    const Attendee bob{{"", "mailto:bob@example.org"},
+                       {"CN", "Bob"},
+                       {"ROLE", "OPT-PARTICIPANT"},
                        {"PARTSTAT", "ACCEPTED"}};
     file.exec(u"UPDATE tTache SET Tache = 'Call the plumber again'"_s);
     EXPECT_EQ(sync(file).sent, 1);
@@ -148,7 +150,9 @@ TEST_P(SyncFidelityTest, UsersGoOutAsAttendeesAndAnotherClientsAnswersSurviveAnE
     file.exec(u"INSERT INTO tCollaborateur (Nom, Initiales) VALUES ('Bea Lind', 'BL')"_s);
     file.exec(u"UPDATE tTache SET Qui = (SELECT ID FROM tCollaborateur WHERE Initiales = 'BL')"_s);
     EXPECT_EQ(sync(file).sent, 1);
-    const Attendee bea{{"", "urn:x-plenvo:user:BL"}, {"CN", "Bea Lind"}, {"X-PLENVO-NICK", "BL"},
+    const Attendee bea{{"", "urn:x-plenvo:user:BL"},
+                       {"CN", "Bea Lind"},
+                       {"X-PLENVO-NICK", "BL"},
                        {"PARTSTAT", "IN-PROCESS"}};
     EXPECT_EQ(attendeesOf(serverText(u"VTODO"_s, taskUid.toUtf8()), u"Call the plumber again"_s),
               (QList<Attendee>{bea, bob}));

@@ -126,8 +126,9 @@ protected:
     /// "ID address" of every stored mail address, by user.
     QStringList storedMails()
     {
-        return file.value(u"SELECT group_concat(Collaborateur || ' ' || Adresse, ',') FROM "
-                          u"(SELECT * FROM tCollaborateurMail ORDER BY Collaborateur)"_s)
+        return file
+            .value(u"SELECT group_concat(Collaborateur || ' ' || Adresse, ',') FROM "
+                   u"(SELECT * FROM tCollaborateurMail ORDER BY Collaborateur)"_s)
             .split(u',', Qt::SkipEmptyParts);
     }
     QString shownMail(const QString &nickname) const
@@ -267,7 +268,9 @@ TEST_F(UserDialogs, MailAddressIsStoredShownChangedAndCleared)
         QString mail;
         QStringList stored;
     } cases[] = {
-        {"changed", u"anne"_s, u"a.smith@example.net"_s,
+        {"changed",
+         u"anne"_s,
+         u"a.smith@example.net"_s,
          {u"2 a.smith@example.net"_s, u"5 carl.jones@mail.example.com"_s}},
         {"cleared", u"carl"_s, QString(), {u"2 a.smith@example.net"_s}},
         {"given", u"bob"_s, u"bob@localhost"_s, {u"2 a.smith@example.net"_s, u"3 bob@localhost"_s}},
@@ -292,8 +295,8 @@ TEST_F(UserDialogs, MailAddressIsStoredShownChangedAndCleared)
 TEST_F(UserDialogs, WhatIsNoMailAddressKeepsTheUserDialogOpenWithAllThatWasTyped)
 {
     const QStringList users = storedUsers();
-    for (const QString &typed : {u"anne"_s, u"anne@"_s, u"@example.org"_s, u"anne smith@example.org"_s,
-                                 u"anne@example@org"_s}) {
+    for (const QString &typed :
+         {u"anne"_s, u"anne@"_s, u"@example.org"_s, u"anne smith@example.org"_s, u"anne@example@org"_s}) {
         SCOPED_TRACE(typed.toStdString());
         prompt.messages.clear();
         clickWithUserDialog(u"newButton"_s, [&](CUserDialog &userDialog) {
