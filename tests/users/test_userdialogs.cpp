@@ -2,6 +2,7 @@
 #include "users/cuserlistdialog.h"
 #include "appstate/cappstate.h"
 #include "store/cgenrecordset.h"
+#include "store/cundojournal.h"
 #include "qstringprinter.h"
 #include "scriptedprompt.h"
 #include "testdatafile.h"
@@ -439,6 +440,39 @@ TEST_F(UserRemoval, TakesItsMailAddressAlong)
     click(u"removeButton"_s);
     EXPECT_EQ(file.value(u"SELECT group_concat(Collaborateur || ' ' || Adresse) FROM tCollaborateurMail"_s),
               u"3 bob@example.org"_s);
+}
+
+TEST_F(UserRemoval, UndoAndRedoTakeTheMailAddressAlong)
+{
+    CUndoJournal journal(file.db);
+    clickWithUserDialog(u"newButton"_s, [&](CUserDialog &userDialog) {
+        type(userDialog, u"carl"_s, u"Carl Jones"_s);
+        typeMail(userDialog, u"carl@example.org"_s);
+        pressOk(userDialog);
+    });
+    select(u"carl"_s);
+    clickWithUserDialog(u"modifyButton"_s, [&](CUserDialog &userDialog) {
+        typeMail(userDialog, u"cj@example.org"_s);
+        pressOk(userDialog);
+    });
+    prompt.answers = {true};
+    select(u"carl"_s);
+    click(u"removeButton"_s);
+    ASSERT_EQ(storedMails(), QStringList());
+
+    // Back through the removal, the change and the new user, and forth again.
+    const QList<QStringList> states = {{}, {u"5 cj@example.org"_s}, {u"5 carl@example.org"_s}, {}};
+    QString refusal;
+    for (qsizetype i = 1; i < states.size(); ++i) {
+        ASSERT_TRUE(journal.undo(&refusal)) << refusal.toStdString();
+        EXPECT_EQ(storedMails(), states[i]);
+    }
+    EXPECT_EQ(storedUsers().size(), 4);
+    for (qsizetype i = states.size() - 2; i >= 0; --i) {
+        ASSERT_TRUE(journal.redo(&refusal)) << refusal.toStdString();
+        EXPECT_EQ(storedMails(), states[i]);
+    }
+    EXPECT_EQ(storedUsers().size(), 4);
 }
 
 TEST_F(UserRemoval, RefusedOrUnansweredChangesNothing)
