@@ -5,7 +5,6 @@
 #include "store/cgendatabase.h"
 #include "store/cgenrecordset.h"
 #include "store/cprompt.h"
-#include "store/cquery.h"
 #include "store/crecordedchange.h"
 #include "store/ctransaction.h"
 
@@ -140,8 +139,8 @@ bool CUserListDialog::nicknameTaken(const QString &nickname, int exceptId)
     // "STRASSE" is "straße"). A nickname never takes part in the statement.
     std::unique_ptr<CGenRecordSet> rs;
     if (!m_db.OpenRecordset(rs,
-                            u"SELECT tCollaborateur.[Initiales] FROM tCollaborateur WHERE "
-                            "tCollaborateur.[ID] <> %1"_s.arg(exceptId)))
+                            u"SELECT tCollaborateur.[Initiales] FROM tCollaborateur WHERE tCollaborateur.[ID] <> ?"_s,
+                            QVariantList{exceptId}))
         return false;
     const QString folded = foldedCase(nickname);
     while (m_db.Next(rs.get())) {
@@ -160,13 +159,10 @@ QString CUserListDialog::foldedCase(const QString &text)
 
 bool CUserListDialog::writeMail(int id, const QString &mail)
 {
-    CQuery write(m_db,
-                 mail.isEmpty() ? "DELETE FROM tCollaborateurMail WHERE Collaborateur = ?"
-                                : "INSERT OR REPLACE INTO tCollaborateurMail (Collaborateur, Adresse) VALUES (?, ?)");
-    write.bind(1, id);
-    if (!mail.isEmpty())
-        write.bind(2, mail);
-    return write.exec();
+    if (mail.isEmpty())
+        return m_db.DeleteWhere(u"tCollaborateurMail"_s, u"Collaborateur"_s, id);
+    return m_db.Execute(u"INSERT OR REPLACE INTO tCollaborateurMail (Collaborateur, Adresse) VALUES (?, ?)"_s,
+                        {id, mail});
 }
 
 void CUserListDialog::updateButtons()
@@ -193,7 +189,7 @@ void CUserListDialog::newUser()
         rs->SetField(2, dialog.nickname());
         if (!m_db.Update(rs.get()))
             return false;
-        newId = int(m_db.MaxValue(u"tCollaborateur"_s, u"ID"_s, QString()));
+        newId = int(m_db.MaxValue(u"tCollaborateur"_s, u"ID"_s));
         return writeMail(newId, dialog.mail());
     });
     if (!added)
@@ -230,7 +226,7 @@ void CUserListDialog::modifyUser()
     const CRecordedChange step(m_db, u"Edit user"_s);
     const bool stored = runInTransaction(m_db, [&] {
         std::unique_ptr<CGenRecordSet> rs;
-        if (!m_db.EditWhere(rs, u"tCollaborateur"_s, u"tCollaborateur.[ID] = %1"_s.arg(id)))
+        if (!m_db.EditWhere(rs, u"tCollaborateur"_s, u"ID"_s, id))
             return false;
         rs->SetField(1, dialog.name());
         rs->SetField(2, dialog.nickname());
@@ -249,7 +245,7 @@ void CUserListDialog::removeUser()
     if (!row)
         return;
     const int id = userId(row);
-    if (m_db.Exists(u"SELECT tCollaborateur.[ID] FROM tCollaborateur WHERE tCollaborateur.[ID] = %1"_s.arg(id)) != 1)
+    if (m_db.Exists(u"SELECT tCollaborateur.[ID] FROM tCollaborateur WHERE tCollaborateur.[ID] = ?"_s, {id}) != 1)
         return;
     if (id == defaultUserId) {
         appState().prompt->showMessage(u"This user cannot be removed."_s);
@@ -263,10 +259,10 @@ void CUserListDialog::removeUser()
     // (the lists join their user), while an event's alarm would still ring.
     const CRecordedChange step(m_db, u"Remove user"_s);
     const bool removed = runInTransaction(m_db, [&] {
-        if (!m_db.DeleteWhere(u"tCollaborateur"_s, u"tCollaborateur.[ID] = %1"_s.arg(id)))
+        if (!m_db.DeleteWhere(u"tCollaborateur"_s, u"ID"_s, id))
             return false;
         for (const QString &table : {u"tTache"_s, u"tPeriodique"_s, u"tEvent"_s, u"tLogTache"_s}) {
-            if (!m_db.Execute(u"UPDATE %1 SET Qui = %2 WHERE %1.[Qui] = %3"_s.arg(table).arg(defaultUserId).arg(id)))
+            if (!m_db.Execute(u"UPDATE %1 SET Qui = ? WHERE %1.[Qui] = ?"_s.arg(table), {defaultUserId, id}))
                 return false;
         }
         return true;

@@ -6,6 +6,7 @@
 #include "core/cclock.h"
 #include "qstringprinter.h"
 #include "store/cgendatabase.h"
+#include "store/cgenrecordset.h"
 #include "testdatafile.h"
 
 #include <gtest/gtest.h>
@@ -36,15 +37,21 @@ protected:
     }
     void addTask(const QString &text, int user)
     {
-        file.exec(u"INSERT INTO tTache (Numero, Tache, Description, Projet, Importance, Qui, DateCreate, Quand, "
-                  "Status, UpProjet, Alarme) VALUES ((SELECT COUNT(*) + 1 FROM tTache), %1, '', 1, 2, %2, "
-                  "'2026-12-01 09:00:00', '', 1, 1, 0)"_s.arg(CGenDatabase::quote(text))
-                      .arg(user));
+        ASSERT_TRUE(file.db.Execute(u"INSERT INTO tTache (Numero, Tache, Description, Projet, Importance, Qui, "
+                                    "DateCreate, Quand, Status, UpProjet, Alarme) VALUES ((SELECT COUNT(*) + 1 FROM "
+                                    "tTache), ?, '', 1, 2, ?, '2026-12-01 09:00:00', '', 1, 1, 0)"_s,
+                                    {text, user}));
     }
     QString userOf(const QString &task)
     {
-        return file.value(u"SELECT Initiales FROM tCollaborateur JOIN tTache ON tTache.Qui = tCollaborateur.ID "
-                          "WHERE tTache.Tache = %1"_s.arg(CGenDatabase::quote(task)));
+        std::unique_ptr<CGenRecordSet> rs;
+        if (file.db.OpenFirst(rs,
+                              u"SELECT Initiales FROM tCollaborateur JOIN tTache ON tTache.Qui = tCollaborateur.ID "
+                              "WHERE tTache.Tache = ?"_s,
+                              {task})
+            != 1)
+            return QString();
+        return rs->GetField(0);
     }
     QStringList users() { return file.value(u"SELECT group_concat(Initiales, ',') FROM tCollaborateur"_s).split(u','); }
 
@@ -106,8 +113,9 @@ TEST_F(IcalAttendeesTest, EachUserGoesOutAsAnAttendeeBesideItsNickname)
     };
     for (const auto &c : cases) {
         addTask(u"Task of %1"_s.arg(c.user), c.user);
-        file.exec(u"INSERT INTO tEvent (Event, Description, Importance, Qui, Quand, Alarme, Temps) "
-                  "VALUES ('Event of %1', '', 2, %1, '2027-01-05', 0, '09:00')"_s.arg(c.user));
+        ASSERT_TRUE(file.db.Execute(u"INSERT INTO tEvent (Event, Description, Importance, Qui, Quand, Alarme, Temps) "
+                                    "VALUES (?, '', 2, ?, '2027-01-05', 0, '09:00')"_s,
+                                    {u"Event of %1"_s.arg(c.user), c.user}));
     }
     const QByteArray text = exportIcalText(file);
     EXPECT_EQ(libicalErrors(text), QStringList());

@@ -10,6 +10,7 @@
 #include "sync/cdavclient.h"
 
 #include "store/cgendatabase.h"
+#include "store/cgenrecordset.h"
 
 #include <QMap>
 #include <QTimeZone>
@@ -129,7 +130,9 @@ TEST_P(SyncFidelityTest, UsersGoOutAsAttendeesAndAnotherClientsAnswersSurviveAnE
     ASSERT_LT(place, there.size());
     there[place] = "ATTENDEE;CN=Anna;PARTSTAT=IN-PROCESS;X-PLENVO-NICK=AN:mailto:anna@example.org";
     there.insert(place + 1, "ATTENDEE;ROLE=OPT-PARTICIPANT;PARTSTAT=ACCEPTED;CN=Bob:mailto:bob@example.org");
-    const QString href = file.value(u"SELECT Href FROM tSyncItem WHERE Uid = %1"_s.arg(CGenDatabase::quote(taskUid)));
+    std::unique_ptr<CGenRecordSet> item;
+    ASSERT_EQ(file.db.OpenFirst(item, u"SELECT Href FROM tSyncItem WHERE Uid = ?"_s, {taskUid}), 1);
+    const QString href = item->GetField(0);
     putAsOtherClient(u"VTODO"_s, href.section(u'/', -1), calendarOf(there.join("\r\n") + "\r\n"));
     EXPECT_EQ(sync(file).received, 1);
     EXPECT_EQ(file.value(u"SELECT Initiales FROM tCollaborateur JOIN tTache ON tTache.Qui = tCollaborateur.ID"_s),
