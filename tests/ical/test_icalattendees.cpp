@@ -117,8 +117,12 @@ TEST_F(IcalAttendeesTest, EachUserGoesOutAsAnAttendeeBesideItsNickname)
                                     "VALUES (?, '', 2, ?, '2027-01-05', 0, '09:00')"_s,
                                     {u"Event of %1"_s.arg(c.user), c.user}));
     }
+    file.exec(u"INSERT INTO tPeriodique (Type, ProjetID, Prio, Tache, Description, Qui, Alarme, Periodicite, Param1, "
+              "Param2, Heure, JourAvantCopie, DateDerniereCopie) VALUES (0, 1, 2, 'Daily of 2', '', 2, 0, 0, 0, 0, "
+              "'', 1, '2026-12-16')"_s);
     const QByteArray text = exportIcalText(file);
     EXPECT_EQ(libicalErrors(text), QStringList());
+    EXPECT_EQ(linesOf(exportedLines(text, "VTODO", "Daily of 2"), "ATTENDEE"), QList<QByteArray>{cases[0].attendee});
     EXPECT_FALSE(text.contains("ORGANIZER")) << "nobody is invited";
     for (const auto &c : cases) {
         for (const QByteArray &component : {QByteArray("VTODO"), QByteArray("VEVENT")}) {
