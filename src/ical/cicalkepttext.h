@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+class CIcalDirectory;
+
 /// Writing an item of another program back: the text it came with (see
 /// CIcalSources), parsed by libical, with only what this program owns and
 /// the item's row now holds differently put onto it. Every other property,
@@ -25,6 +27,8 @@ struct Defaults {
     QString nickname;
     QString projectPath;
     Project project;
+    /// The users an ATTENDEE may name; none are named without it.
+    const CIcalDirectory *directory = nullptr;
 };
 
 /// The CATEGORIES value a task of the project named name is written with;
@@ -55,7 +59,8 @@ void addMissingZones(icalcomponent *calendar);
 /// Puts onto item (of calendar) what ours, the component composed of the
 /// item's row, holds differently in the properties this program owns:
 /// summary, description, priority, start or due, status, the project of a
-/// task, the user, the alarm the row holds, the periodic rule and this
+/// task, the user (the ATTENDEE that named the item's user, its other
+/// parameters kept; another program's other ATTENDEEs stay), the alarm the row holds, the periodic rule and this
 /// program's own X-PLENVO- properties; the identity and stamp are ours.
 /// Each placeholder of condensed() holds the row's property first, in its
 /// place. True when something the item's reader sees changed (SEQUENCE,
