@@ -67,7 +67,14 @@ protected:
         return false;
     }
 
+    /// For a verb that takes count arguments before the data file (none, or
+    /// the subject and more) and is known by its usage line alone: wrong
+    /// arguments print usage, nothing else.
+    void takeArguments(int count, const QString &usage);
+
     QString subject() const { return m_subject; }
+    /// Argument n before the data file, the subject being argument 0.
+    QString argument(int n) const { return m_arguments.value(n); }
     bool has(const char16_t *option) const;
     QString value(const char16_t *option) const;
 
@@ -96,7 +103,10 @@ private:
     QString m_verb;
     QString m_subjectName;
     QList<Option> m_options;
+    int m_argumentCount = 1;
+    QString m_usage;
     QString m_subject;
+    QStringList m_arguments;
     QString m_dataFile;
     QHash<QString, QString> m_values;
 };

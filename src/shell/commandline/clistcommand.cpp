@@ -1,5 +1,6 @@
 #include "clistcommand.h"
 
+#include "appstate/listmodes.h"
 #include "store/rowsaving.h"
 #include "store/cclock.h"
 #include "store/cdberror.h"
@@ -8,24 +9,9 @@
 #include "store/cprojectpaths.h"
 #include "store/headlessopen.h"
 
-#include <array>
-
 using namespace Qt::StringLiterals;
 
 namespace {
-
-struct ListName {
-    const char16_t *name;
-    int list;
-};
-
-constexpr std::array<ListName, 5> listNameTable = {{
-    {u"todo", 0},
-    {u"todo-all", 1},
-    {u"agenda", 2},
-    {u"events", 3},
-    {u"log", 4},
-}};
 
 // Longest span of days a list may ask for: ten years.
 constexpr int mostDays = 3660;
@@ -141,21 +127,13 @@ CListCommand::CListCommand()
 {
 }
 
-QStringList CListCommand::listNames()
-{
-    QStringList names;
-    for (const ListName &name : listNameTable)
-        names.append(QString::fromUtf16(name.name));
-    return names;
-}
-
 QString CListCommand::checkArguments()
 {
-    const QStringList names = listNames();
-    const qsizetype list = names.indexOf(subject());
-    if (list < 0)
-        return u"unknown list %1: choose one of %2"_s.arg(quotedForMessage(subject()), names.join(u", "_s));
-    m_list = List(listNameTable[std::size_t(list)].list);
+    const std::optional<ListCommandList> list = findListCommandList(subject());
+    if (!list)
+        return u"unknown list %1: choose one of %2"_s.arg(quotedForMessage(subject()), listCommandNames().join(u", "_s));
+    m_mode = list->mode;
+    m_everyStatus = list->name->everyStatus;
 
     if (has(u"format")) {
         const auto format = CListOutput::formatNamed(value(u"format").toUtf8());
@@ -177,7 +155,7 @@ QString CListCommand::checkArguments()
                 quotedForMessage(value(u"days")));
         m_days = *days;
     }
-    if (m_list == List::Agenda) {
+    if (m_mode == ListModeId::Agenda) {
         if (!m_from.isValid())
             m_from = CClock::today();
         if (m_days == 0)
@@ -185,7 +163,7 @@ QString CListCommand::checkArguments()
     } else if (m_days != 0 && !m_from.isValid()) {
         m_from = CClock::today();
     }
-    if (m_list == List::Events && has(u"project"))
+    if (m_mode == ListModeId::AllEvents && has(u"project"))
         return u"--project does not apply to events, which belong to no project"_s;
     return QString();
 }
@@ -236,11 +214,11 @@ int CListCommand::execute(CGenDatabase &db, const QString &dataFile)
         taskConditions.append(u"tTache.[Projet] IN (%1)"_s.arg(ids.join(u',')));
         logConditions.append(u"tLogTache.[Projet] IN (%1)"_s.arg(ids.join(u',')));
     }
-    if (m_list == List::Todo || m_list == List::Agenda)
+    if (!m_everyStatus)
         taskConditions.append(u"tTache.[Status] = 1"_s);
     if (const QString days = dayCondition(u"tTache.[Quand]"_s); !days.isEmpty())
         taskConditions.append(days);
-    if (m_list == List::Agenda) {
+    if (m_mode == ListModeId::Agenda) {
         // The agenda's days show every event that covers one of them.
         eventConditions.append(
             u"tEvent.[Quand] < '%1' AND MAX(tEvent.[Quand], IFNULL(tEventEnd.[Jour], '')) >= '%2'"_s
@@ -253,19 +231,21 @@ int CListCommand::execute(CGenDatabase &db, const QString &dataFile)
 
     CListOutput out(m_format, m_out);
     bool read = false;
-    switch (m_list) {
-    case List::Todo:
-    case List::TodoAll:
+    switch (m_mode) {
+    case ListModeId::Todo:
         read = writeTasks(db, where(taskConditions), out);
         break;
-    case List::Events:
+    case ListModeId::AllEvents:
         read = writeEvents(db, where(eventConditions), out);
         break;
-    case List::Log:
+    case ListModeId::Log:
         read = writeLog(db, where(logConditions), out);
         break;
-    case List::Agenda:
+    case ListModeId::Agenda:
         read = writeAgenda(db, where(taskConditions), where(eventConditions), out);
+        break;
+    case ListModeId::Periodic:
+    case ListModeId::None:
         break;
     }
     if (!read)

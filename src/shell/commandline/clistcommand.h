@@ -3,6 +3,8 @@
 #include "ccommand.h"
 #include "clistoutput.h"
 
+#include "appstate/listmodes.h"
+
 #include <QByteArray>
 #include <QHash>
 
@@ -26,9 +28,6 @@ class CListCommand : public CCommand
 public:
     CListCommand();
 
-    /// The list names, as typed.
-    static QStringList listNames();
-
     /// Writes the list to out instead of the standard output.
     void setOutput(std::FILE *out) { m_out = out; }
 
@@ -36,11 +35,9 @@ protected:
     QString checkArguments() override;
     int execute(CGenDatabase &db, const QString &dataFile) override;
     bool onlyReads() const override { return true; }
-    bool isSubject(const QString &text) const override { return listNames().contains(text); }
+    bool isSubject(const QString &text) const override { return listCommandNames().contains(text); }
 
 private:
-    enum class List { Todo, TodoAll, Agenda, Events, Log };
-
     /// The SQL condition of the days asked for on column, empty for all days.
     QString dayCondition(const QString &column) const;
     bool writeTasks(CGenDatabase &db, const QString &conditions, CListOutput &out);
@@ -50,7 +47,8 @@ private:
     /// The path of project id as UTF-8, read once per project.
     QByteArrayView projectPath(int id);
 
-    List m_list = List::Todo;
+    ListModeId m_mode = ListModeId::Todo;
+    bool m_everyStatus = false; // the done and marked tasks too
     CListOutput::Format m_format = CListOutput::Format::Text;
     QDate m_from;
     int m_days = 0; // 0: from m_from on, or every day when m_from is not set
