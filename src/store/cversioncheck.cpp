@@ -20,14 +20,23 @@ struct UpgradeStep {
     int number;
 };
 
-constexpr std::array<UpgradeStep, 6> upgradeSteps = {{
+constexpr std::array<UpgradeStep, 7> upgradeSteps = {{
     {u"01.01.00", 1},
     {u"01.01.01", 2},
     {u"01.01.02", 3},
     {u"01.02.00", 4},
     {u"01.04.00", 5},
     {u"01.05.00", 6},
+    {u"01.06.00", 7},
 }};
+
+/// The tables of a file of version 01.05.00.
+const QStringList tablesOf0105 = {
+    u"tAlarmClaim"_s, u"tAlarme"_s,      u"tCollaborateur"_s, u"tEvent"_s,       u"tEventEnd"_s,       u"tIcalSource"_s,
+    u"tIcalUid"_s,    u"tLogTache"_s,    u"tPeriodique"_s,    u"tPrint"_s,       u"tPrintAgenda"_s,    u"tPrintAlarm"_s,
+    u"tPrintCst"_s,   u"tPrintTodo"_s,   u"tProjet"_s,        u"tSyncAccount"_s, u"tSyncCollection"_s, u"tSyncItem"_s,
+    u"tTache"_s,      u"tTacheChange"_s, u"tTacheDue"_s,      u"tVersion"_s,
+};
 
 const QString versionQuery = u"SELECT tVersion.[strVersion] FROM tVersion"_s;
 
@@ -67,7 +76,7 @@ CVersionCheck::~CVersionCheck() = default;
 
 QString CVersionCheck::currentVersion()
 {
-    return u"01.05.00"_s;
+    return u"01.06.00"_s;
 }
 
 bool CVersionCheck::CheckVersion()
@@ -133,13 +142,18 @@ QString CVersionCheck::versionFromTables(CGenDatabase &db, const QString &templa
         return u"01.01.02"_s;
     if (db.Exists(u"SELECT name FROM sqlite_master WHERE type = 'index' AND name = 'ixTacheStatusProjetQui'"_s) != 1)
         return u"01.02.00"_s;
-    // 01.05.00 and later add tables only.
+    // 01.05.00 and later add tables only: a file lacking one of 01.05.00 is
+    // older, one lacking only later tables is of 01.05.00.
     const QStringList templateTables = CGenDatabase::TableNamesIn(templatePath);
+    QString version = currentVersion();
     for (const QString &table : templateTables) {
-        if (db.TableColumns(table).isEmpty())
+        if (!db.TableColumns(table).isEmpty())
+            continue;
+        if (tablesOf0105.contains(table))
             return u"01.04.00"_s;
+        version = u"01.05.00"_s;
     }
-    return currentVersion();
+    return version;
 }
 
 QString CVersionCheck::fileVersion(CGenDatabase &db, const QString &templatePath)
@@ -206,7 +220,8 @@ bool CVersionCheck::runStep(int step)
                 && m_db.CopyTableDef(m_templatePath, u"tPeriodique"_s, true);
         case 5:
         case 6:
-            // 01.04.00 and 01.05.00 add tables, indexes and triggers only;
+        case 7:
+            // 01.04.00 and later add tables, indexes and triggers only;
             // whatever of the template's schema the file lacks is created.
             return m_db.CopyMissingDefs(m_templatePath) != 0;
         }

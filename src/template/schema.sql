@@ -1,4 +1,4 @@
--- Template data file of version 01.05.00. A new data file is a byte copy of
+-- Template data file of version 01.06.00. A new data file is a byte copy of
 -- the database built from this script; the upgrade of older files copies the
 -- definitions of missing tables from it.
 --
@@ -102,7 +102,7 @@ CREATE TABLE tAlarme (
 CREATE TABLE tVersion (
     strVersion  TEXT COLLATE NOCASE
 );
-INSERT INTO tVersion (strVersion) VALUES ('01.05.00');
+INSERT INTO tVersion (strVersion) VALUES ('01.06.00');
 
 CREATE TABLE tPrintCst (
     ID          INTEGER PRIMARY KEY,
@@ -303,3 +303,16 @@ CREATE TABLE tIcalSource (
     Source      TEXT
 );
 CREATE UNIQUE INDEX ixIcalSourceUid ON tIcalSource (UID, Recurrence);
+
+-- Added in 01.06.00: tables, indexes and triggers only, as in 01.05.00; new
+-- ones of this version go at the end.
+
+-- The mail address of a user (tCollaborateur.ID), the address other
+-- calendar programs know the user by. A user without a row has none.
+CREATE TABLE tCollaborateurMail (
+    Collaborateur INTEGER PRIMARY KEY,
+    Adresse       TEXT COLLATE NOCASE
+);
+CREATE INDEX ixCollaborateurMailAdresse ON tCollaborateurMail (Adresse);
+CREATE TRIGGER trCollaborateurMailDeleted AFTER DELETE ON tCollaborateur
+BEGIN DELETE FROM tCollaborateurMail WHERE Collaborateur = OLD.ID; END;

@@ -448,7 +448,7 @@ TEST_F(CommandLine, RefusesFilesOfANewerOrNoVersionAndLeavesThemAsTheyAre)
     const QString openFirst = u" Open it in Plenvo first, which sets its version, then run the command again.\n"_s;
     const QList<Case> cases = {
         {u"UPDATE tVersion SET strVersion = '09.00.00'",
-         u"is of the version 09.00.00, newer than this Plenvo's 01.05.00: it is left as it is."_s},
+         u"is of the version 09.00.00, newer than this Plenvo's 01.06.00: it is left as it is."_s},
         {u"UPDATE tVersion SET strVersion = 'banana'",
          u"The version \"banana\" of the data file %1 is not one that Plenvo writes."_s + openFirst},
         {u"UPDATE tVersion SET strVersion = printf('%.5000c', '7')",
@@ -481,7 +481,7 @@ TEST_F(CommandLine, RefusesFilesOfANewerOrNoVersionAndLeavesThemAsTheyAre)
         ASSERT_TRUE(data.db.OpenDatabase(data.path()));
         data.exec(u"CREATE TABLE IF NOT EXISTS tVersion (strVersion TEXT)"_s);
         data.exec(u"DELETE FROM tVersion"_s);
-        data.exec(u"INSERT INTO tVersion (strVersion) VALUES ('01.05.00')"_s);
+        data.exec(u"INSERT INTO tVersion (strVersion) VALUES ('01.06.00')"_s);
         data.db.CloseDatabase();
     }
 }

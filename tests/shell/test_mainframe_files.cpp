@@ -9,7 +9,7 @@
 #include "shell/cshortcutbar.h"
 #include "store/cbackupstore.h"
 #include "store/cgendatabase.h"
-#include "store/csettings.h"
+#include "core/csettings.h"
 #include "testdatafile.h"
 #include "tools/ctexteditview.h"
 
@@ -77,7 +77,7 @@ TEST_F(MainFrameTest, FirstStartCreatesAndOpensTheExampleFile)
     startFrame();
     const QString example = CAppState::exampleFilePath();
     expectFileOpen(*frame, example);
-    EXPECT_EQ(dataFileVersion(example), QStringLiteral("01.05.00"));
+    EXPECT_EQ(dataFileVersion(example), QStringLiteral("01.06.00"));
     EXPECT_TRUE(prompt.questions.isEmpty()) << "the example file is made without asking";
     EXPECT_TRUE(prompt.messages.isEmpty()) << prompt.messages.join(u'|').toStdString();
     EXPECT_EQ(appState().userFilter, 0);

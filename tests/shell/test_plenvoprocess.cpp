@@ -51,7 +51,7 @@ TEST(PlenvoProcess, FirstStartCreatesTheExampleFileAndKeepsRunning)
         QTest::qWaitFor([&] { return rememberedFile(configHome) == example || plenvo.state() != QProcess::Running; },
                         15000));
     EXPECT_EQ(rememberedFile(configHome), example);
-    EXPECT_EQ(dataFileVersion(example), QStringLiteral("01.05.00"));
+    EXPECT_EQ(dataFileVersion(example), QStringLiteral("01.06.00"));
 
     // Past the first alarm check and error report, the program is still there.
     plenvo.waitForFinished(2500);

@@ -68,6 +68,7 @@ const std::vector<TableDefinition> &tables()
         {u"tEventEnd"_s, {u"Event"_s, u"Jour"_s, u"Temps"_s}, false},
         {u"tTacheDue"_s, {u"Tache"_s, u"Temps"_s}, false},
         {u"tIcalSource"_s, {u"ID"_s, u"UID"_s, u"Recurrence"_s, u"Source"_s}, true, false},
+        {u"tCollaborateurMail"_s, {u"Collaborateur"_s, u"Adresse"_s}, false},
     };
     return definitions;
 }
@@ -118,7 +119,7 @@ TEST(Template, TextColumnsCompareWithoutRegardToCase)
 TEST(Template, HoldsTheCurrentVersionAndThePriorityTexts)
 {
     TestDataFile file;
-    EXPECT_EQ(rowsOf(file.db, u"SELECT tVersion.[strVersion] FROM tVersion"_s), QStringList{u"01.05.00"_s});
+    EXPECT_EQ(rowsOf(file.db, u"SELECT tVersion.[strVersion] FROM tVersion"_s), QStringList{u"01.06.00"_s});
     EXPECT_EQ(rowsOf(file.db, u"SELECT ID || '=' || strText FROM tPrintCst ORDER BY ID"_s),
               QStringList({u"1=++"_s, u"2="_s, u"3=-"_s}));
     for (const QString &table :

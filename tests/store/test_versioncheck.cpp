@@ -1,6 +1,6 @@
 #include "scriptedprompt.h"
 #include "storetesthelpers.h"
-#include "store/cclock.h"
+#include "core/cclock.h"
 #include "store/cdatafile.h"
 #include "store/cgendatabase.h"
 #include "store/cgenrecordset.h"
@@ -37,7 +37,11 @@ QString columnsOf(TestDataFile &file, const QString &table)
 /// The indexes that step 5 adds to older files.
 const QStringList addedIndexes = {u"ixTacheStatusProjetQui"_s, u"ixTacheStatusAlarme"_s};
 
-/// The tables of a file of version 01.04.00; step 6 adds the others.
+/// The tables that step 6 adds to a file of version 01.04.00; step 7 adds
+/// the others.
+const QStringList addedIn0105 = {u"tEventEnd"_s, u"tIcalSource"_s, u"tTacheDue"_s};
+
+/// The tables of a file of version 01.04.00.
 const QStringList tablesOf0104 = {
     u"tAlarmClaim"_s, u"tAlarme"_s,     u"tCollaborateur"_s, u"tEvent"_s,       u"tIcalUid"_s,
     u"tLogTache"_s,   u"tPeriodique"_s, u"tPrint"_s,         u"tPrintAgenda"_s, u"tPrintAlarm"_s,
@@ -54,9 +58,10 @@ void makeVersion(TestDataFile &file, const QString &version, const std::set<int>
         for (const QString &index : addedIndexes)
             file.exec(u"DROP INDEX "_s + index);
     }
-    if (steps.count(6)) {
+    if (steps.count(7)) {
         for (const QString &table : CGenDatabase::TableNamesIn(templatePath())) {
-            if (!tablesOf0104.contains(table))
+            const bool older = tablesOf0104.contains(table) || (!steps.count(6) && addedIn0105.contains(table));
+            if (!older)
                 file.exec(u"DROP TABLE "_s + table);
         }
     }
@@ -86,15 +91,16 @@ struct VersionCase {
 const std::vector<VersionCase> &versionCases()
 {
     static const std::vector<VersionCase> cases = {
-        {u"01.00.00"_s, {1, 2, 3, 4, 5, 6}, u"01.05.00"_s},
-        {u"01.01.00"_s, {2, 3, 4, 5, 6}, u"01.05.00"_s},
-        {u"01.01.01"_s, {3, 4, 5, 6}, u"01.05.00"_s},
-        {u"01.01.02"_s, {4, 5, 6}, u"01.05.00"_s},
-        {u"01.02.00"_s, {5, 6}, u"01.05.00"_s},
-        {u"01.03.00"_s, {5, 6}, u"01.05.00"_s},
-        {u"01.04.00"_s, {6}, u"01.05.00"_s},
-        {u"01.05.00"_s, {}, u"01.05.00"_s},
+        {u"01.00.00"_s, {1, 2, 3, 4, 5, 6, 7}, u"01.06.00"_s},
+        {u"01.01.00"_s, {2, 3, 4, 5, 6, 7}, u"01.06.00"_s},
+        {u"01.01.01"_s, {3, 4, 5, 6, 7}, u"01.06.00"_s},
+        {u"01.01.02"_s, {4, 5, 6, 7}, u"01.06.00"_s},
+        {u"01.02.00"_s, {5, 6, 7}, u"01.06.00"_s},
+        {u"01.03.00"_s, {5, 6, 7}, u"01.06.00"_s},
+        {u"01.04.00"_s, {6, 7}, u"01.06.00"_s},
+        {u"01.05.00"_s, {7}, u"01.06.00"_s},
         {u"01.06.00"_s, {}, u"01.06.00"_s},
+        {u"01.07.00"_s, {}, u"01.07.00"_s},
     };
     return cases;
 }

@@ -18,7 +18,7 @@ TEST_F(AboutDlgTest, ShowsTheVersionAndTheSite)
 {
     CAboutDlg dialog;
     EXPECT_EQ(dialog.windowTitle(), u"About Plenvo"_s);
-    EXPECT_EQ(dialog.findChild<QLabel *>(u"versionLabel"_s)->text(), u"Plenvo Version 01.05.00"_s);
+    EXPECT_EQ(dialog.findChild<QLabel *>(u"versionLabel"_s)->text(), u"Plenvo Version 01.06.00"_s);
     auto *site = dialog.findChild<CHyperlinkStatic *>(u"siteLink"_s);
     EXPECT_EQ(site->text(), WebAddresses::defaultSiteUrl());
     EXPECT_FALSE(site->fitsToText());

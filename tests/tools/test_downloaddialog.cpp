@@ -2,8 +2,8 @@
 #include "toolsfixture.h"
 
 #include "appstate/cappstate.h"
-#include "store/cclock.h"
-#include "store/csettings.h"
+#include "core/cclock.h"
+#include "core/csettings.h"
 #include "tools/cdownloaddialog.h"
 #include "tools/chistorydownload.h"
 #include "tools/chyperlinkstatic.h"
@@ -100,17 +100,17 @@ TEST_F(DownloadDialogTest, ShowsWhatTheHistoryAnnounces)
         bool linkEnabled;
         const char16_t *download;
     } cases[] = {
-        {"only older versions", "VER 01.02.00\r\n/*/REM Old news\r\n/*/VER 01.05.00\r\n/*/REM Current\r\n", u"NONE",
+        {"only older versions", "VER 01.02.00\r\n/*/REM Old news\r\n/*/VER 01.06.00\r\n/*/REM Current\r\n", u"NONE",
          u"", false, u""},
         {"one newer version",
-         "VER 01.06.00\r\n/*/REM Week numbers in the agenda\r\n/*/FIL https://plenvo.example.org/p-1.4.tar.gz\r\n",
-         u"01.06.00", u"Week numbers in the agenda", true, u"https://plenvo.example.org/p-1.4.tar.gz"},
-        {"two newer versions", "VER 01.07.00\n/*/REM Five\n/*/VER 01.06.00\n/*/REM Four\n/*/FIL https://x.example/4\n",
-         u"01.07.00", u"Five\nFour", true, u"https://x.example/4"},
-        {"a download address that is not a web address", "VER 01.06.00/*/REM Four/*/FIL file:///etc/passwd",
-         u"01.06.00", u"Four", false, u""},
-        {"a UTF-8 note", "VER 01.06.00/*/REM Caf\xc3\xa9 \xe2\x82\xac", u"01.06.00", u"Caf\u00e9 \u20ac", false, u""},
-        {"a Latin-1 note", "VER 01.06.00/*/REM Caf\xe9", u"01.06.00", u"Caf\u00e9", false, u""},
+         "VER 01.07.00\r\n/*/REM Week numbers in the agenda\r\n/*/FIL https://plenvo.example.org/p-1.4.tar.gz\r\n",
+         u"01.07.00", u"Week numbers in the agenda", true, u"https://plenvo.example.org/p-1.4.tar.gz"},
+        {"two newer versions", "VER 01.08.00\n/*/REM Five\n/*/VER 01.07.00\n/*/REM Four\n/*/FIL https://x.example/4\n",
+         u"01.08.00", u"Five\nFour", true, u"https://x.example/4"},
+        {"a download address that is not a web address", "VER 01.07.00/*/REM Four/*/FIL file:///etc/passwd",
+         u"01.07.00", u"Four", false, u""},
+        {"a UTF-8 note", "VER 01.07.00/*/REM Caf\xc3\xa9 \xe2\x82\xac", u"01.07.00", u"Caf\u00e9 \u20ac", false, u""},
+        {"a Latin-1 note", "VER 01.07.00/*/REM Caf\xe9", u"01.07.00", u"Caf\u00e9", false, u""},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -134,9 +134,9 @@ TEST_F(DownloadDialogTest, ShowsWhatTheHistoryAnnounces)
 TEST_F(DownloadDialogTest, HistoryRecordsChangeTheStoredAddresses)
 {
     server.setBody(historyPath,
-                   "VER 01.06.00/*/URL " + server.url(u"/v2/history.txt"_s).toLatin1()
+                   "VER 01.07.00/*/URL " + server.url(u"/v2/history.txt"_s).toLatin1()
                        + "/*/SIT https://new-site.example.org/");
-    server.setBody(u"/v2/history.txt"_s, "VER 01.05.00");
+    server.setBody(u"/v2/history.txt"_s, "VER 01.06.00");
     {
         CDownloadDialog dialog;
         ASSERT_TRUE(check(dialog, server.url(historyPath)));
@@ -154,7 +154,7 @@ TEST_F(DownloadDialogTest, AddressesOfOldVersionsOrOtherSchemesAreIgnored)
 {
     server.setBody(historyPath,
                    "VER 01.02.00/*/URL https://old.example.org/h.txt/*/"
-                   "VER 01.06.00/*/SIT file:///home/user/.bashrc/*/URL ftp://x.example/h.txt");
+                   "VER 01.07.00/*/SIT file:///home/user/.bashrc/*/URL ftp://x.example/h.txt");
     CDownloadDialog dialog;
     ASSERT_TRUE(check(dialog, server.url(historyPath)));
     EXPECT_EQ(WebAddresses::historyUrl(), server.url(historyPath));
@@ -198,22 +198,22 @@ TEST_F(DownloadDialogTest, FailuresShowCannotDownloadAndKeepTheDate)
 TEST_F(DownloadDialogTest, RedirectsToWebAddressesAreFollowed)
 {
     server.setAnswer(u"/moved"_s, HistoryServer::Answer{301, {}, server.url(historyPath).toLatin1(), false});
-    server.setBody(historyPath, "VER 01.06.00");
+    server.setBody(historyPath, "VER 01.07.00");
     CDownloadDialog dialog;
     ASSERT_TRUE(check(dialog, server.url(u"/moved"_s)));
-    EXPECT_EQ(newest(dialog), u"01.06.00"_s);
+    EXPECT_EQ(newest(dialog), u"01.07.00"_s);
     EXPECT_EQ(server.requests(), QStringList({u"/moved"_s, historyPath}));
 }
 
 TEST_F(DownloadDialogTest, AnOversizedAnswerIsCutOff)
 {
-    QByteArray history = "VER 01.06.00/*/REM First part/*/";
+    QByteArray history = "VER 01.07.00/*/REM First part/*/";
     history += "REM " + QByteArray(CHistoryDownload::maximumSize, 'x') + "/*/";
     history += "VER 01.09.00/*/REM Beyond the limit";
     server.setBody(historyPath, history);
     CDownloadDialog dialog;
     ASSERT_TRUE(check(dialog, server.url(historyPath)));
-    EXPECT_EQ(newest(dialog), u"01.06.00"_s);
+    EXPECT_EQ(newest(dialog), u"01.07.00"_s);
     EXPECT_TRUE(notes(dialog).startsWith(u"First part\nxxxx"_s));
     EXPECT_FALSE(notes(dialog).contains(u"Beyond"_s));
     EXPECT_LE(notes(dialog).size(), CHistoryDownload::maximumSize);
@@ -298,10 +298,10 @@ TEST_F(DownloadDialogTest, AnEndlessAnswerIsAbandonedAtTheLimit)
 
 TEST_F(DownloadDialogTest, LongNotesAreShownShortened)
 {
-    server.setBody(historyPath, "VER 01.06.00/*/REM " + QByteArray(900 * 1024, 'y'));
+    server.setBody(historyPath, "VER 01.07.00/*/REM " + QByteArray(900 * 1024, 'y'));
     CDownloadDialog dialog;
     ASSERT_TRUE(check(dialog, server.url(historyPath)));
-    EXPECT_EQ(newest(dialog), u"01.06.00"_s);
+    EXPECT_EQ(newest(dialog), u"01.07.00"_s);
     EXPECT_TRUE(notes(dialog).startsWith(u"yyyy"_s));
     EXPECT_LE(notes(dialog).size(), CDownloadDialog::mostNotesShown + 1);
     EXPECT_TRUE(notes(dialog).endsWith(QChar(0x2026))) << "an ellipsis says there is more";
@@ -335,11 +335,11 @@ TEST_F(DownloadDialogTest, VersionLineTellsTheAgeOfTheLastCheck)
         const char16_t *stored; // nullptr: none
         const char16_t *line;
     } cases[] = {
-        {nullptr, u"your Plenvo Version: 01.05.00"},
-        {u"2024-03-15", u"your Plenvo Version: 01.05.00. Last check: today"},
-        {u"2024-03-14", u"your Plenvo Version: 01.05.00. Last check: 1 day(s) ago"},
-        {u"2023-03-15", u"your Plenvo Version: 01.05.00. Last check: 366 day(s) ago"},
-        {u"garbage", u"your Plenvo Version: 01.05.00"},
+        {nullptr, u"your Plenvo Version: 01.06.00"},
+        {u"2024-03-15", u"your Plenvo Version: 01.06.00. Last check: today"},
+        {u"2024-03-14", u"your Plenvo Version: 01.06.00. Last check: 1 day(s) ago"},
+        {u"2023-03-15", u"your Plenvo Version: 01.06.00. Last check: 366 day(s) ago"},
+        {u"garbage", u"your Plenvo Version: 01.06.00"},
     };
     for (const auto &c : cases) {
         resetState();

@@ -2,7 +2,7 @@
 
 #include "appstate/listmodes.h"
 #include "store/rowsaving.h"
-#include "store/cclock.h"
+#include "core/cclock.h"
 #include "store/cdberror.h"
 #include "store/cgendatabase.h"
 #include "store/cgenrecordset.h"
