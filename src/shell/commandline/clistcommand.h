@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QVariantList>
 
 class CGenRecordSet;
 class CProjectPaths;
@@ -38,12 +39,23 @@ protected:
     bool isSubject(const QString &text) const override { return listCommandNames().contains(text); }
 
 private:
-    /// The SQL condition of the days asked for on column, empty for all days.
-    QString dayCondition(const QString &column) const;
-    bool writeTasks(CGenDatabase &db, const QString &conditions, CListOutput &out);
-    bool writeEvents(CGenDatabase &db, const QString &conditions, CListOutput &out);
-    bool writeLog(CGenDatabase &db, const QString &conditions, CListOutput &out);
-    bool writeAgenda(CGenDatabase &db, const QString &taskConditions, const QString &eventConditions, CListOutput &out);
+    /// The WHERE clause of a list, its values bound in order.
+    struct Conditions {
+        QString sql;
+        QVariantList values;
+        void add(const QString &condition, const QVariantList &conditionValues = {});
+    };
+
+    /// Adds the condition of the days asked for on column, none for all days.
+    void addDays(Conditions &conditions, const QString &column) const;
+    bool readAlarms(CGenDatabase &db);
+    bool writeTasks(CGenDatabase &db, const Conditions &conditions, CListOutput &out);
+    bool writeEvents(CGenDatabase &db, const Conditions &conditions, CListOutput &out);
+    bool writeLog(CGenDatabase &db, const Conditions &conditions, CListOutput &out);
+    bool writeAgenda(CGenDatabase &db, const Conditions &taskConditions, const Conditions &eventConditions,
+                     CListOutput &out);
+    /// The moment of alarm alarmId to the minute, null for none.
+    QByteArrayView alarmMinute(int alarmId) const;
     /// The path of project id as UTF-8, read once per project.
     QByteArrayView projectPath(int id);
 
@@ -55,4 +67,5 @@ private:
     std::FILE *m_out = stdout;
     const CProjectPaths *m_paths = nullptr;
     QHash<int, QByteArray> m_pathTexts;
+    QHash<int, QByteArray> m_alarms; // DateAlarme by ID
 };
