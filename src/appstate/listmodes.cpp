@@ -11,25 +11,25 @@ namespace {
 namespace Id = CommandId;
 
 constexpr ListModeView agendaViews[] = {
-    {u"Agenda today", u"Agenda", u"day", u"day", u"agenda", Id::ViewAgendaDay, 3, u"day", u"day agenda", 4},
-    {u"Agenda week (5)", u"Agenda", u"week (5)", u"week5", u"agenda", Id::ViewAgendaWeek5, 3, u"week5",
+    {u"Agenda today", u"Agenda", u"day", u"day", u"agenda", Id::ViewAgendaDay, u"&Agenda today", u"Display agenda (1 day)\n1 day", 3, u"day", u"day agenda", 4},
+    {u"Agenda week (5)", u"Agenda", u"week (5)", u"week5", u"agenda", Id::ViewAgendaWeek5, u"A&genda week (5)", u"Display agenda (week, 5 days)\nAgenda week 5", 3, u"week5",
      u"5-day week agenda", 5},
-    {u"Agenda week (7)", u"Agenda", u"week (7)", u"week7", u"agenda", Id::ViewAgendaWeek7, 3, u"week7",
+    {u"Agenda week (7)", u"Agenda", u"week (7)", u"week7", u"agenda", Id::ViewAgendaWeek7, u"Ag&enda week (7)", u"Display agenda (week, 7 days)\nAgenda week 7", 3, u"week7",
      u"7-day week agenda", 6},
 };
 constexpr ListModeView todoViews[] = {
-    {u"Todo", u"Todo", u"todo", u"todo", u"todo", Id::ViewTodo, 1, u"todo", u"todo list", 1},
+    {u"Todo", u"Todo", u"todo", u"todo", u"todo", Id::ViewTodo, u"T&odo", u"View todo list\nTodo", 1, u"todo", u"todo list", 1},
 };
 constexpr ListModeView logViews[] = {
-    {u"Log", u"Todo", u"log", u"log", u"log", Id::ViewLog, 2, u"log", u"log", 2},
+    {u"Log", u"Todo", u"log", u"log", u"log", Id::ViewLog, u"&Log (todo)", u"View log list\nLog", 2, u"log", u"log", 2},
 };
 constexpr ListModeView allEventsViews[] = {
-    {u"Agenda all", u"Agenda", u"all", u"all", u"agenda", Id::ViewAgendaAll, 3, u"events", u"list of all events", 3},
+    {u"Agenda all", u"Agenda", u"all", u"all", u"agenda", Id::ViewAgendaAll, u"Age&nda all", u"Display all the events\nAgenda all", 3, u"events", u"list of all events", 3},
 };
 constexpr ListModeView periodicViews[] = {
-    {u"Periodic todo", u"Periodic", u"Todo", u"periodic-todo", u"periodic-todo", Id::ViewPeriodicTodo, 4, nullptr,
+    {u"Periodic todo", u"Periodic", u"Todo", u"periodic-todo", u"periodic-todo", Id::ViewPeriodicTodo, u"Periodic to&do", u"Dispaly periodics todo\nPeriodic todo", 4, nullptr,
      nullptr, 0},
-    {u"Periodic event", u"Periodic", u"Event", u"periodic-event", u"periodic-event", Id::ViewPeriodicEvent, 4,
+    {u"Periodic event", u"Periodic", u"Event", u"periodic-event", u"periodic-event", Id::ViewPeriodicEvent, u"Periodic e&vent", u"Displays periodic events\nPeriodic events", 4,
      nullptr, nullptr, 0},
 };
 

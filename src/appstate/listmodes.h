@@ -40,8 +40,11 @@ struct ListModeView {
     const char16_t *barIcon;
     /// The icon of the list pane's header, in icons/mode/.
     const char16_t *headerIcon;
-    /// The command of the View menu that shows the list.
+    /// The command of the View menu that shows the list, its menu text and
+    /// its prompt (the status-bar text, "\n", the tooltip).
     int viewCommand;
+    const char16_t *menuText;
+    const char16_t *prompt;
     /// The group of the View menu that holds the command: the groups come in
     /// the order of their numbers, separated by lines, each with its lists
     /// in table order.
