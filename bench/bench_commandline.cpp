@@ -141,18 +141,18 @@ const char *const rawTodoSql[] = {
     "tProjet.ID LEFT JOIN tAlarme ON tTache.Alarme = tAlarme.ID LEFT JOIN tTacheDue ON tTacheDue.Tache = tTache.ID "
     "WHERE tTache.Status = 1 ORDER BY tTache.UpProjet, tTache.Projet, tTache.Status, tTache.Importance, "
     "tTache.Quand, tTache.Numero, tTache.ID"};
-const char *const rawAgendaSql[] = {
-    "SELECT tTache.ID, tTache.Numero, tTache.Status, tTache.Importance, tCollaborateur.Initiales, tTache.Quand, "
-    "tTache.Tache, tTache.Projet, tTache.Description, tTache.DateCreate, tAlarme.DateAlarme, tTacheDue.Temps FROM "
-    "tTache INNER JOIN tCollaborateur ON tTache.Qui = tCollaborateur.ID INNER JOIN tProjet ON tTache.Projet = "
-    "tProjet.ID LEFT JOIN tAlarme ON tTache.Alarme = tAlarme.ID LEFT JOIN tTacheDue ON tTacheDue.Tache = tTache.ID "
-    "WHERE tTache.Status = 1 AND tTache.Quand >= '2024-01-01' AND tTache.Quand < '2024-01-02' ORDER BY "
-    "tTache.Quand, tTache.Importance, tTache.UpProjet, tTache.Numero, tTache.ID",
-    "SELECT tEvent.ID, tEvent.Importance, tCollaborateur.Initiales, tEvent.Quand, tEvent.Event, tEvent.Description, "
-    "tAlarme.DateAlarme, tEvent.Temps, tEventEnd.Jour, tEventEnd.Temps FROM tEvent INNER JOIN tCollaborateur ON "
-    "tEvent.Qui = tCollaborateur.ID LEFT JOIN tAlarme ON tEvent.Alarme = tAlarme.ID LEFT JOIN tEventEnd ON "
-    "tEventEnd.Event = tEvent.ID WHERE tEvent.Quand < '2024-01-02' AND MAX(tEvent.Quand, IFNULL(tEventEnd.Jour, "
-    "'')) >= '2024-01-01' ORDER BY tEvent.Quand, tEvent.Temps, tEvent.Importance, tEvent.Event, tEvent.ID"};
+const char *const rawAgendaSql[] =
+    {"SELECT tTache.ID, tTache.Numero, tTache.Status, tTache.Importance, tCollaborateur.Initiales, tTache.Quand, "
+     "tTache.Tache, tTache.Projet, tTache.Description, tTache.DateCreate, tAlarme.DateAlarme, tTacheDue.Temps FROM "
+     "tTache INNER JOIN tCollaborateur ON tTache.Qui = tCollaborateur.ID INNER JOIN tProjet ON tTache.Projet = "
+     "tProjet.ID LEFT JOIN tAlarme ON tTache.Alarme = tAlarme.ID LEFT JOIN tTacheDue ON tTacheDue.Tache = tTache.ID "
+     "WHERE tTache.Status = 1 AND tTache.Quand >= '2024-01-01' AND tTache.Quand < '2024-01-02' ORDER BY "
+     "tTache.Quand, tTache.Importance, tTache.UpProjet, tTache.Numero, tTache.ID",
+     "SELECT tEvent.ID, tEvent.Importance, tCollaborateur.Initiales, tEvent.Quand, tEvent.Event, tEvent.Description, "
+     "tAlarme.DateAlarme, tEvent.Temps, tEventEnd.Jour, tEventEnd.Temps FROM tEvent INNER JOIN tCollaborateur ON "
+     "tEvent.Qui = tCollaborateur.ID LEFT JOIN tAlarme ON tEvent.Alarme = tAlarme.ID LEFT JOIN tEventEnd ON "
+     "tEventEnd.Event = tEvent.ID WHERE tEvent.Quand < '2024-01-02' AND MAX(tEvent.Quand, IFNULL(tEventEnd.Jour, "
+     "'')) >= '2024-01-01' ORDER BY tEvent.Quand, tEvent.Temps, tEvent.Importance, tEvent.Event, tEvent.ID"};
 
 /// Opens the file with SQLite alone and steps through the rows of each
 /// statement, reading every field as text; the rows.

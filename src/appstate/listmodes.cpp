@@ -11,32 +11,36 @@ namespace {
 namespace Id = CommandId;
 
 constexpr ListModeView agendaViews[] = {
-    {u"Agenda today", u"Agenda", u"day", u"day", u"agenda", Id::ViewAgendaDay, u"&Agenda today", u"Display agenda (1 day)\n1 day", 3, u"day", u"day agenda", 4},
-    {u"Agenda week (5)", u"Agenda", u"week (5)", u"week5", u"agenda", Id::ViewAgendaWeek5, u"A&genda week (5)", u"Display agenda (week, 5 days)\nAgenda week 5", 3, u"week5",
-     u"5-day week agenda", 5},
-    {u"Agenda week (7)", u"Agenda", u"week (7)", u"week7", u"agenda", Id::ViewAgendaWeek7, u"Ag&enda week (7)", u"Display agenda (week, 7 days)\nAgenda week 7", 3, u"week7",
-     u"7-day week agenda", 6},
+    {u"Agenda today", u"Agenda", u"day", u"day", u"agenda", Id::ViewAgendaDay, u"&Agenda today",
+     u"Display agenda (1 day)\n1 day", 3, u"day", u"day agenda", 4},
+    {u"Agenda week (5)", u"Agenda", u"week (5)", u"week5", u"agenda", Id::ViewAgendaWeek5, u"A&genda week (5)",
+     u"Display agenda (week, 5 days)\nAgenda week 5", 3, u"week5", u"5-day week agenda", 5},
+    {u"Agenda week (7)", u"Agenda", u"week (7)", u"week7", u"agenda", Id::ViewAgendaWeek7, u"Ag&enda week (7)",
+     u"Display agenda (week, 7 days)\nAgenda week 7", 3, u"week7", u"7-day week agenda", 6},
 };
 constexpr ListModeView todoViews[] = {
-    {u"Todo", u"Todo", u"todo", u"todo", u"todo", Id::ViewTodo, u"T&odo", u"View todo list\nTodo", 1, u"todo", u"todo list", 1},
+    {u"Todo", u"Todo", u"todo", u"todo", u"todo", Id::ViewTodo, u"T&odo", u"View todo list\nTodo", 1, u"todo",
+     u"todo list", 1},
 };
 constexpr ListModeView logViews[] = {
     {u"Log", u"Todo", u"log", u"log", u"log", Id::ViewLog, u"&Log (todo)", u"View log list\nLog", 2, u"log", u"log", 2},
 };
 constexpr ListModeView allEventsViews[] = {
-    {u"Agenda all", u"Agenda", u"all", u"all", u"agenda", Id::ViewAgendaAll, u"Age&nda all", u"Display all the events\nAgenda all", 3, u"events", u"list of all events", 3},
+    {u"Agenda all", u"Agenda", u"all", u"all", u"agenda", Id::ViewAgendaAll, u"Age&nda all",
+     u"Display all the events\nAgenda all", 3, u"events", u"list of all events", 3},
 };
 constexpr ListModeView periodicViews[] = {
-    {u"Periodic todo", u"Periodic", u"Todo", u"periodic-todo", u"periodic-todo", Id::ViewPeriodicTodo, u"Periodic to&do", u"Dispaly periodics todo\nPeriodic todo", 4, nullptr,
-     nullptr, 0},
-    {u"Periodic event", u"Periodic", u"Event", u"periodic-event", u"periodic-event", Id::ViewPeriodicEvent, u"Periodic e&vent", u"Displays periodic events\nPeriodic events", 4,
-     nullptr, nullptr, 0},
+    {u"Periodic todo", u"Periodic", u"Todo", u"periodic-todo", u"periodic-todo", Id::ViewPeriodicTodo,
+     u"Periodic to&do", u"Dispaly periodics todo\nPeriodic todo", 4, nullptr, nullptr, 0},
+    {u"Periodic event", u"Periodic", u"Event", u"periodic-event", u"periodic-event", Id::ViewPeriodicEvent,
+     u"Periodic e&vent", u"Displays periodic events\nPeriodic events", 4, nullptr, nullptr, 0},
 };
 
 constexpr ListCommandName agendaNames[] = {{u"agenda", 3, false}};
 constexpr ListCommandName todoNames[] = {{u"todo", 1, false}, {u"todo-all", 2, true}};
 constexpr ListCommandName logNames[] = {{u"log", 5, true}};
 constexpr ListCommandName allEventsNames[] = {{u"events", 4, true}};
+constexpr std::span<const ListCommandName> noListNames;
 
 constexpr const char16_t *eventDescription =
     u"SELECT tEvent.[ID], tEvent.[Description] FROM tEvent WHERE tEvent.[ID] = %s";
@@ -54,7 +58,7 @@ constexpr ListModeRow rows[] = {
      ListCommandGroup::Events, ListHeaderKind::AllEvents, true, false, allEventsNames},
     {ListModeId::Periodic, periodicViews, u"periodic.html", ListReport::None,
      u"SELECT tPeriodique.[ID], tPeriodique.[Description] FROM tPeriodique WHERE tPeriodique.[ID] = %s",
-     ListCommandGroup::Periodic, ListHeaderKind::Periodic, true, false, {}},
+     ListCommandGroup::Periodic, ListHeaderKind::Periodic, true, false, noListNames},
 };
 
 // The list pane keeps its modes by id: row n is the mode of id n.

@@ -30,10 +30,8 @@ struct DesktopVerb {
 
 // The commands whose usage line in runCommandLine's table has no function.
 const DesktopVerb desktopVerbs[] = {
-    {"--export-pdf", runOffscreen<CExportPdfCommand>},
-    {"--export-ics", runCommand<CExportIcsCommand>},
-    {"--import-ics", runCommand<CImportIcsCommand>},
-    {"--sync", runCommand<CSyncCommand>},
+    {"--export-pdf", runOffscreen<CExportPdfCommand>}, {"--export-ics", runCommand<CExportIcsCommand>},
+    {"--import-ics", runCommand<CImportIcsCommand>},   {"--sync", runCommand<CSyncCommand>},
     {"--sync-setup", runCommand<CSyncSetupCommand>},
 };
 

@@ -39,8 +39,7 @@ const MenuLayout menuLayouts[] = {
     {u"&Tools",
      {Id::Options, Id::CheckDataFile, separator, Id::SyncAccounts, Id::SyncNow, separator, Id::Download, separator,
       Id::TodoImportant, Id::TodoAll, separator, Id::Today}},
-    {u"&View",
-     {viewLists, separator, Id::ViewToolbar, Id::ViewStatusBar, Id::WindowSplit}},
+    {u"&View", {viewLists, separator, Id::ViewToolbar, Id::ViewStatusBar, Id::WindowSplit}},
     {u"&Help", {Id::HelpTopics, separator, Id::About}},
 };
 

@@ -40,8 +40,7 @@ CPdfExport::Result CPdfExport::fail(const QString &message)
     return Result::Failed;
 }
 
-CPdfExport::Result CPdfExport::run(const QString &report, CGenDatabase &db, const QString &path,
-                                   const QString &pdfPath)
+CPdfExport::Result CPdfExport::run(const QString &report, CGenDatabase &db, const QString &path, const QString &pdfPath)
 {
     m_message.clear();
     const std::optional<PdfReportList> list = findPdfReport(report);

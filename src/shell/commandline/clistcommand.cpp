@@ -101,7 +101,8 @@ QString CListCommand::checkArguments()
 {
     const std::optional<ListCommandList> list = findListCommandList(subject());
     if (!list)
-        return u"unknown list %1: choose one of %2"_s.arg(quotedForMessage(subject()), listCommandNames().join(u", "_s));
+        return u"unknown list %1: choose one of %2"_s.arg(quotedForMessage(subject()),
+                                                          listCommandNames().join(u", "_s));
     m_mode = list->mode;
     m_everyStatus = list->name->everyStatus;
 
@@ -324,7 +325,8 @@ bool CListCommand::writeAgenda(CGenDatabase &db, const Conditions &taskCondition
         if (task && event) {
             const QByteArrayView taskDay = dayOf(tasks->GetFieldUtf8(Task::DueColumn));
             const QByteArrayView eventDay = dayOf(events->GetFieldUtf8(Event::DayColumn));
-            taskFirst = taskDay < eventDay || (taskDay == eventDay && !events->GetFieldUtf8(Event::TimeColumn).isEmpty());
+            taskFirst =
+                taskDay < eventDay || (taskDay == eventDay && !events->GetFieldUtf8(Event::TimeColumn).isEmpty());
         }
         out.beginRecord();
         if (taskFirst) {

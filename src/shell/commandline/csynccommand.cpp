@@ -99,12 +99,14 @@ int CSyncCommand::execute(CGenDatabase &db, const QString &dataFile)
     if (!report.ok) {
         CErrorStreamPrompt::printError(report.summary());
         if (!report.untrustedFingerprint.isEmpty())
-            CErrorStreamPrompt::printError(u"The certificate's SHA-256 fingerprint is %1; accept it in Tools > Sync accounts."_s.arg(
-                report.untrustedFingerprint));
+            CErrorStreamPrompt::printError(
+                u"The certificate's SHA-256 fingerprint is %1; accept it in Tools > Sync accounts."_s.arg(
+                    report.untrustedFingerprint));
         if (report.calendarGone)
-            CErrorStreamPrompt::printError(u"Choose another calendar, or name a new one to create, in Tools > Sync accounts or with: "
-                       "plenvo --sync-setup %1 --user %2 --tasks-calendar <name or address> --events-calendar "
-                       "<name or address> %3"_s.arg(account.server, account.userName, path));
+            CErrorStreamPrompt::printError(
+                u"Choose another calendar, or name a new one to create, in Tools > Sync accounts or with: "
+                "plenvo --sync-setup %1 --user %2 --tasks-calendar <name or address> --events-calendar "
+                "<name or address> %3"_s.arg(account.server, account.userName, path));
         return Failed;
     }
     std::printf("%s\n", report.summary().toLocal8Bit().constData());
