@@ -104,9 +104,14 @@ TEST_F(SyncCommandTest, FailuresEndWithOneAndTheReason)
     EXPECT_EQ(process.exitCode(), 1);
     EXPECT_TRUE(process.readAllStandardError().contains("has no calendar account"));
 
-    process.start(binDir() + u"/plenvo"_s, {u"--sync"_s, a.path(), plain.path()});
-    ASSERT_TRUE(process.waitForFinished(30000));
-    EXPECT_EQ(process.exitCode(), 2);
+    // Two data files, or an option --sync does not take: the usage alone.
+    for (const QStringList &arguments : {QStringList{a.path(), plain.path()}, QStringList{u"--all"_s, a.path()}}) {
+        SCOPED_TRACE(arguments.join(u' ').toStdString());
+        process.start(binDir() + u"/plenvo"_s, QStringList{u"--sync"_s} + arguments);
+        ASSERT_TRUE(process.waitForFinished(30000));
+        EXPECT_EQ(process.exitCode(), 2);
+        EXPECT_EQ(process.readAllStandardError(), "plenvo: usage: plenvo --sync [<data file>]\n");
+    }
 }
 
 TEST_F(SyncCommandTest, KillDuringALargeFirstSyncLosesNothing)
