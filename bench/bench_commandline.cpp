@@ -207,20 +207,21 @@ double timedRun(const QString &program, const QStringList &arguments, const QPro
     return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0 && bytes > 0 ? seconds : -1;
 }
 
-void BM_ListTodoAllJson(benchmark::State &state)
+/// Times the list command on arguments (the data file last), in this
+/// process, against raw doing the same work; raw returns the rows.
+void timeListCommand(benchmark::State &state, const QStringList &arguments, const std::function<int()> &raw)
 {
-    const QString path = sharedLargeDataFile();
     const CAppState &app = *CAppState::instance();
     std::FILE *sink = std::fopen("/dev/null", "w");
-    double listed = 0, raw = 0;
+    double listed = 0, rawTotal = 0;
     int rows = 0;
     for (auto _ : state) {
-        raw += cpuTimeOf([&] { rows = rawJson(path, sink); });
+        rawTotal += cpuTimeOf([&] { rows = raw(); });
         int exitCode = -1;
         const double once = cpuTimeOf([&] {
             CListCommand command;
             command.setOutput(sink);
-            exitCode = command.run({u"todo-all"_s, u"--format"_s, u"json"_s, path}, app.templatePath());
+            exitCode = command.run(arguments, app.templatePath());
         });
         if (exitCode != 0)
             state.SkipWithError("the list command failed");
@@ -230,37 +231,35 @@ void BM_ListTodoAllJson(benchmark::State &state)
     std::fclose(sink);
     const double n = double(state.iterations());
     state.counters["list_ms"] = listed / n * 1000;
-    state.counters["raw_ms"] = raw / n * 1000;
-    state.counters["list_per_raw"] = listed / raw;
+    state.counters["raw_ms"] = rawTotal / n * 1000;
+    state.counters["list_per_raw"] = listed / rawTotal;
     state.counters["rows"] = rows;
+}
+
+void BM_ListTodoAllJson(benchmark::State &state)
+{
+    const QString path = sharedLargeDataFile();
+    std::FILE *rawSink = std::fopen("/dev/null", "w");
+    timeListCommand(state, {u"todo-all"_s, u"--format"_s, u"json"_s, path}, [&] { return rawJson(path, rawSink); });
+    std::fclose(rawSink);
 }
 
 void BM_ListText(benchmark::State &state, const char16_t *list, std::span<const char *const> rawStatements)
 {
     const QString path = sharedDataFileOf(int(state.range(0)));
-    const CAppState &app = *CAppState::instance();
-    std::FILE *sink = std::fopen("/dev/null", "w");
-    double listed = 0, raw = 0;
-    int rows = 0;
-    for (auto _ : state) {
-        raw += cpuTimeOf([&] { rows = rawRows(path, rawStatements); });
-        int exitCode = -1;
-        const double once = cpuTimeOf([&] {
-            CListCommand command;
-            command.setOutput(sink);
-            exitCode = command.run({QString::fromUtf16(list), path}, app.templatePath());
-        });
-        if (exitCode != 0)
-            state.SkipWithError("the list command failed");
-        listed += once;
-        state.SetIterationTime(once);
-    }
-    std::fclose(sink);
-    const double n = double(state.iterations());
-    state.counters["list_ms"] = listed / n * 1000;
-    state.counters["raw_ms"] = raw / n * 1000;
-    state.counters["list_per_raw"] = listed / raw;
-    state.counters["rows"] = rows;
+    timeListCommand(state, {QString::fromUtf16(list), path}, [&] { return rawRows(path, rawStatements); });
+}
+
+/// The runs of BM_ListText: files of 1,000 and 100,000 tasks, five times each, the median.
+void textListRuns(benchmark::internal::Benchmark *benchmark)
+{
+    benchmark->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Arg(1000)
+        ->Arg(100000)
+        ->ArgName("tasks")
+        ->Repetitions(5)
+        ->ReportAggregatesOnly(true);
 }
 
 void BM_ListTodoAllJsonProcess(benchmark::State &state)
@@ -291,22 +290,8 @@ void BM_ListTodoAllJsonProcess(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_ListTodoAllJson)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
-BENCHMARK_CAPTURE(BM_ListText, todo, u"todo", rawTodoSql)
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime()
-    ->Arg(1000)
-    ->Arg(100000)
-    ->ArgName("tasks")
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
-BENCHMARK_CAPTURE(BM_ListText, agenda, u"agenda", rawAgendaSql)
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime()
-    ->Arg(1000)
-    ->Arg(100000)
-    ->ArgName("tasks")
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(BM_ListText, todo, u"todo", rawTodoSql)->Apply(textListRuns);
+BENCHMARK_CAPTURE(BM_ListText, agenda, u"agenda", rawAgendaSql)->Apply(textListRuns);
 BENCHMARK(BM_ListTodoAllJsonProcess)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 int main(int argc, char **argv)

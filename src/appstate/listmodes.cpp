@@ -72,6 +72,33 @@ constexpr bool rowsInIdOrder()
 }
 static_assert(rowsInIdOrder(), "the rows of the list modes follow their ids, and None comes after the last");
 
+// The lists of the command line by their names.
+QString nameOf(const PdfReportList &list)
+{
+    return QString::fromUtf16(list.view->pdfName);
+}
+
+QString nameOf(const ListCommandList &list)
+{
+    return QString::fromUtf16(list.name->name);
+}
+
+template<class List>
+QStringList namesOf(const std::vector<List> &lists)
+{
+    QStringList names;
+    for (const List &list : lists)
+        names.append(nameOf(list));
+    return names;
+}
+
+template<class List>
+std::optional<List> findNamed(const std::vector<List> &lists, const QString &name)
+{
+    const auto found = std::ranges::find(lists, name, [](const List &list) { return nameOf(list); });
+    return found == lists.end() ? std::nullopt : std::optional<List>(*found);
+}
+
 } // namespace
 
 std::span<const ListModeRow> listModes()
@@ -139,19 +166,12 @@ std::vector<PdfReportList> pdfReportLists()
 
 QStringList pdfReportNames()
 {
-    QStringList names;
-    for (const PdfReportList &list : pdfReportLists())
-        names.append(QString::fromUtf16(list.view->pdfName));
-    return names;
+    return namesOf(pdfReportLists());
 }
 
 std::optional<PdfReportList> findPdfReport(const QString &name)
 {
-    for (const PdfReportList &list : pdfReportLists()) {
-        if (name == QString::fromUtf16(list.view->pdfName))
-            return list;
-    }
-    return std::nullopt;
+    return findNamed(pdfReportLists(), name);
 }
 
 std::vector<ListCommandList> listCommandLists()
@@ -167,19 +187,12 @@ std::vector<ListCommandList> listCommandLists()
 
 QStringList listCommandNames()
 {
-    QStringList names;
-    for (const ListCommandList &list : listCommandLists())
-        names.append(QString::fromUtf16(list.name->name));
-    return names;
+    return namesOf(listCommandLists());
 }
 
 std::optional<ListCommandList> findListCommandList(const QString &name)
 {
-    for (const ListCommandList &list : listCommandLists()) {
-        if (name == QString::fromUtf16(list.name->name))
-            return list;
-    }
-    return std::nullopt;
+    return findNamed(listCommandLists(), name);
 }
 
 std::vector<int> viewMenuCommands()

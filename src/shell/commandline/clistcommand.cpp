@@ -1,15 +1,15 @@
 #include "clistcommand.h"
 
 #include "appstate/listmodes.h"
-#include "store/ceventrecord.h"
-#include "store/ctaskrow.h"
-#include "store/rowsaving.h"
 #include "core/cclock.h"
 #include "store/cdberror.h"
+#include "store/ceventrecord.h"
 #include "store/cgendatabase.h"
 #include "store/cgenrecordset.h"
 #include "store/cprojectpaths.h"
+#include "store/ctaskrow.h"
 #include "store/headlessopen.h"
+#include "store/rowsaving.h"
 
 using namespace Qt::StringLiterals;
 
