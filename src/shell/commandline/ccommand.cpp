@@ -33,7 +33,7 @@ int CCommand::run(const QStringList &arguments, const QString &templatePath)
     if (!problem.isEmpty())
         return nothingToDo(u"%1: %2 (plenvo --help lists the options)"_s.arg(m_verb, problem));
 
-    const QString path = commandDataFile(m_dataFile);
+    const QString path = dataFilePath(m_dataFile);
     if (path.isEmpty())
         return fail(u"No data file was given, and Plenvo has none to open at its start."_s);
     CDbError error;
@@ -44,6 +44,11 @@ int CCommand::run(const QStringList &arguments, const QString &templatePath)
         !refused.isEmpty())
         return fail(refused);
     return execute(db, path);
+}
+
+QString CCommand::dataFilePath(const QString &given) const
+{
+    return commandDataFile(given);
 }
 
 void CCommand::takeArguments(int count, const QString &usage)

@@ -51,6 +51,9 @@ protected:
     /// messages ("a list", "the task's text") and the options taken.
     CCommand(const char16_t *verb, const char16_t *subjectName, QList<Option> options);
 
+    /// The data file the verb works on for the one given (empty: none given);
+    /// empty when there is none (see commandDataFile).
+    virtual QString dataFilePath(const QString &given) const;
     /// Checks the subject and the option values before the file is opened:
     /// the reason why they are wrong, empty when they are right.
     virtual QString checkArguments() = 0;

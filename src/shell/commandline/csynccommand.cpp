@@ -73,11 +73,16 @@ CSyncCommand::CSyncCommand()
     takeArguments(0, u"usage: plenvo --sync [<data file>]"_s);
 }
 
-int CSyncCommand::execute(CGenDatabase &db, const QString &dataFile)
+QString CSyncCommand::dataFilePath(const QString &given) const
+{
+    const QString path = CCommand::dataFilePath(given);
+    return path.isEmpty() ? path : QFileInfo(path).absoluteFilePath();
+}
+
+int CSyncCommand::execute(CGenDatabase &db, const QString &path)
 {
     // The job opens the file on its own connections.
     db.CloseDatabase();
-    const QString path = QFileInfo(dataFile).absoluteFilePath();
     CSyncAccountRow account;
     QString problem;
     if (!CSyncJob::readAccount(path, &account, &problem)) {

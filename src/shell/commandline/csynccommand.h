@@ -14,6 +14,8 @@ public:
     CSyncCommand();
 
 protected:
+    /// The absolute path: the sync's messages name the file by it.
+    QString dataFilePath(const QString &given) const override;
     QString checkArguments() override { return QString(); }
     int execute(CGenDatabase &db, const QString &dataFile) override;
     /// The file is opened only to refuse one of another version; the sync
