@@ -32,6 +32,8 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString todoQuery = CTaskRow::selectText();
+// The rows keep no description: only a find text reads it.
+const QString todoQueryWithoutDescription = CTaskRow::selectText(false, false);
 
 // Columns of the todo query read before a row object is made.
 constexpr int queryTache = CTaskRow::TextColumn;
@@ -141,7 +143,7 @@ QString CTodoMode::BuildQuery(const QString &filter, int pass)
     if (isSplit())
         conditions.append(pass == 0 ? datedOpenCondition : otherThanDatedOpenCondition);
 
-    QString sql = todoQuery;
+    QString sql = m_findText.isEmpty() ? todoQueryWithoutDescription : todoQuery;
     if (!conditions.isEmpty())
         sql += u" WHERE "_s + conditions.join(u" AND "_s);
     if (m_printing)
@@ -185,8 +187,9 @@ bool CTodoMode::Fill(const QString &filter, RowList &rows, bool show)
                 continue;
             auto task = std::make_unique<CTaskRow>(prototype);
             task->LoadRow(*m_rs);
-            // The list shows no description: the description pane, the task
-            // dialog and the report read it from the file. Thousands of rows
+            // The list shows no description (read above for a find text only):
+            // the description pane, the task dialog and the report read it
+            // from the file. Thousands of rows
             // show one user, project or day count: they share one copy of its text.
             task->description = QString();
             for (QString *text : {&task->nickname, &task->projectName, &task->dueDateText})
