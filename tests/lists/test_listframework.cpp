@@ -56,6 +56,16 @@ protected:
         ASSERT_EQ((db ? db : &file.db)->Execute(sql), 1);
     }
 
+    /// Adds open tasks up to ID last and shows them all in a list of a few rows' height.
+    void showTasksUpTo(int last)
+    {
+        for (int i = 5; i <= last; ++i)
+            addTask(i, u"Task %1"_s.arg(i), 1);
+        list.resize(400, 200);
+        list.show();
+        ASSERT_TRUE(mode.LoadWithFilter(QString()));
+    }
+
     /// A second connection to the data file, as the alarm program has.
     CGenDatabase &otherProgram()
     {
@@ -163,11 +173,7 @@ TEST_F(ListModeTest, RowAtGivesTheRowObjectOfAListRow)
 
 TEST_F(ListModeTest, TimedRefreshRedrawsOnlyChangedRowsKeepingSelectionAndScrollPosition)
 {
-    for (int i = 5; i <= 200; ++i)
-        addTask(i, u"Task %1"_s.arg(i), 1);
-    list.resize(400, 200);
-    list.show();
-    ASSERT_TRUE(mode.LoadWithFilter(QString()));
+    showTasksUpTo(200);
     list.selectRow(150);
     list.scrollTo(list.model()->index(150, 0));
     const int scrolled = list.verticalScrollBar()->value();
@@ -196,11 +202,7 @@ TEST_F(ListModeTest, TimedRefreshRedrawsOnlyChangedRowsKeepingSelectionAndScroll
 
 TEST_F(ListModeTest, RowsAreDrawnOnlyOnceReadAndThenFromTheirLatestObject)
 {
-    for (int i = 5; i <= 300; ++i)
-        addTask(i, u"Task %1"_s.arg(i), 1);
-    list.resize(400, 200);
-    list.show();
-    ASSERT_TRUE(mode.LoadWithFilter(QString()));
+    showTasksUpTo(300);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
     QCoreApplication::processEvents();
     EXPECT_EQ(list.rowCount(), 300);

@@ -673,7 +673,9 @@ TEST_F(TodoModeTest, RowsKeepNoDescriptionAndShareTheTextsTheyRepeat)
     showAll();
     ASSERT_EQ(todo().rows().size(), 3u);
 
-    const auto task = [this](int row) -> const CTaskRow & { return static_cast<const CTaskRow &>(*todo().rows()[std::size_t(row)]); };
+    const auto task = [this](int row) -> const CTaskRow & {
+        return static_cast<const CTaskRow &>(*todo().rows()[std::size_t(row)]);
+    };
     const CTaskRow &first = task(rowOf(u"First"_s));
     const CTaskRow &second = task(rowOf(u"Second"_s));
     const CTaskRow &third = task(rowOf(u"Third"_s));

@@ -145,8 +145,9 @@ TEST_F(TodoWindowTest, TheFirstListIsDrawnBeforeItsHeaderCounts)
     QStringList shownWhenDrawn;
     QObject::connect(frame.get(), &CMainFrame::fileListDrawn, [&] { shownWhenDrawn << shownTasks() << countText(); });
     frame->show();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return !frame->timer(CMainFrame::StartupTimer).isActive() && frame->openingSettled(); }, 3000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !frame->timer(CMainFrame::StartupTimer).isActive() && frame->openingSettled(); },
+                        3000));
     ASSERT_TRUE(appState().fileOpen);
 
     // Todo++ was drawn with its header's counts still to come; they follow.
