@@ -4,16 +4,16 @@
 
 namespace {
 
-// Components in a batch, and batches made ahead of the writing: enough to
-// keep both threads busy, few enough to hold little memory.
-constexpr qsizetype batchSize = 256;
-constexpr size_t batchesAhead = 8;
+// Batches made ahead of the writing: enough to keep both threads busy, few
+// enough to hold little memory.
+constexpr size_t batchesAhead = 2;
 
 } // namespace
 
-CIcalPreparer::CIcalPreparer(const CIcalMapping &mapping, const Components &components)
+CIcalPreparer::CIcalPreparer(const CIcalMapping &mapping, const QByteArray &text, const Items &items)
     : m_mapping(mapping)
-    , m_components(components)
+    , m_text(text)
+    , m_items(items)
     , m_thread(&CIcalPreparer::work, this)
 {
 }
@@ -41,22 +41,45 @@ std::vector<CIcalPrepared> CIcalPreparer::next()
     return batch;
 }
 
+bool CIcalPreparer::failed() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_failed;
+}
+
+bool CIcalPreparer::prepareBatch(size_t from, size_t until)
+{
+    std::vector<const CIcalSpan *> spans;
+    spans.reserve(until - from);
+    for (size_t i = from; i < until; ++i)
+        spans.push_back(m_items[i].span);
+    std::vector<CIcalPrepared> prepared;
+    {
+        CIcalParsedBatch read;
+        if (!read.parse(m_text, spans)) {
+            const std::lock_guard lock(m_mutex);
+            m_failed = true;
+            return false;
+        }
+        prepared.reserve(spans.size());
+        for (size_t i = 0; i < spans.size(); ++i)
+            prepared.push_back(m_mapping.prepare(read.components()[i], m_items[from + i].calendar));
+    }
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [this] { return m_ready.size() < batchesAhead || m_stop; });
+    if (m_stop)
+        return false;
+    m_ready.push_back(std::move(prepared));
+    lock.unlock();
+    m_changed.notify_all();
+    return true;
+}
+
 void CIcalPreparer::work()
 {
-    for (qsizetype from = 0; from < m_components.size(); from += batchSize) {
-        std::vector<CIcalPrepared> batch;
-        const qsizetype until = qMin(from + batchSize, m_components.size());
-        batch.reserve(size_t(until - from));
-        for (qsizetype i = from; i < until; ++i)
-            batch.push_back(m_mapping.prepare(m_components.at(i).first, m_components.at(i).second));
-        std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [this] { return m_ready.size() < batchesAhead || m_stop; });
-        if (m_stop)
-            break;
-        m_ready.push_back(std::move(batch));
-        lock.unlock();
-        m_changed.notify_all();
-    }
+    forEachBatch(
+        m_items.size(), [this](size_t i) { return m_items[i].span->end - m_items[i].span->begin; },
+        [this](size_t from, size_t until) { return prepareBatch(from, until); });
     {
         const std::lock_guard lock(m_mutex);
         m_finished = true;

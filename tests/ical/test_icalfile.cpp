@@ -286,7 +286,7 @@ TEST_F(IcalFileTest, AFileLargerThanTheLimitIsNotRead)
     out.close();
     CIcalImport importer(file.db);
     EXPECT_FALSE(importer.load(path));
-    EXPECT_EQ(importer.errorText(), u"%1 is too large to import (256 MB; at most 256 MB)"_s.arg(path));
+    EXPECT_EQ(importer.errorText(), u"%1 is too large to import (2047 MB; at most 2047 MB)"_s.arg(path));
 }
 
 TEST_F(IcalFileTest, AFailureHalfwayOrACancelWritesNothing)
