@@ -4,7 +4,7 @@
 #include "cicalcomposer.h"
 #include "cicaldirectory.h"
 #include "cicaltime.h"
-#include "store/cclock.h"
+#include "core/cclock.h"
 
 #include <QStringList>
 

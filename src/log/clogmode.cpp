@@ -2,7 +2,7 @@
 
 #include "appstate/cappstate.h"
 #include "lists/listimages.h"
-#include "store/cclock.h"
+#include "core/cclock.h"
 #include "store/cgendatabase.h"
 #include "store/cgenrecordset.h"
 #include "store/ctaskrow.h"
@@ -171,9 +171,8 @@ QString CLogMode::DescriptionText(const ListHit &hit)
     if (!task || !database())
         return QString();
     std::unique_ptr<CGenRecordSet> rs;
-    if (!database()->OpenFirst(rs,
-                               u"SELECT tLogTache.[Description] FROM tLogTache WHERE tLogTache.[ID] = %1"_s.arg(
-                                   task->id)))
+    if (!database()->OpenFirst(rs, u"SELECT tLogTache.[Description] FROM tLogTache WHERE tLogTache.[ID] = ?"_s,
+                               {task->id}))
         return QString();
     return rs->GetField(0);
 }

@@ -28,13 +28,13 @@
 #include "shell/cicalcommands.h"
 #include "shell/creportcommands.h"
 #include "shell/examplecontent.h"
-#include "store/cclock.h"
+#include "core/cclock.h"
 #include "store/cdatafile.h"
 #include "store/chousekeeping.h"
 #include "store/copeningwork.h"
 #include "store/cprompt.h"
-#include "store/csettings.h"
-#include "store/strftime.h"
+#include "core/csettings.h"
+#include "core/strftime.h"
 #include "sync/csyncpassword.h"
 #include "tools/caboutdlg.h"
 #include "tools/ccheckdatafiledialog.h"
@@ -587,7 +587,7 @@ void CMainFrame::showItem(const QString &kind, int id)
         return;
     }
     std::unique_ptr<CGenRecordSet> rs;
-    if (!m_db.OpenFirst(rs, u"SELECT tTache.Projet FROM tTache WHERE tTache.ID = %1"_s.arg(id))) {
+    if (!m_db.OpenFirst(rs, u"SELECT tTache.Projet FROM tTache WHERE tTache.ID = ?"_s, {id})) {
         statusBar()->showMessage(u"The task of the alarm is no longer in the data file."_s, 10000);
         return;
     }

@@ -32,14 +32,10 @@ constexpr std::array<UpgradeStep, 7> upgradeSteps = {{
 
 /// The tables of a file of version 01.05.00.
 const QStringList tablesOf0105 = {
-    u"tAlarmClaim"_s,  u"tAlarme"_s,         u"tCollaborateur"_s,
-    u"tEvent"_s,       u"tEventEnd"_s,       u"tIcalSource"_s,
-    u"tIcalUid"_s,     u"tLogTache"_s,       u"tPeriodique"_s,
-    u"tPrint"_s,       u"tPrintAgenda"_s,    u"tPrintAlarm"_s,
-    u"tPrintCst"_s,    u"tPrintTodo"_s,      u"tProjet"_s,
-    u"tSyncAccount"_s, u"tSyncCollection"_s, u"tSyncItem"_s,
-    u"tTache"_s,       u"tTacheChange"_s,    u"tTacheDue"_s,
-    u"tVersion"_s,
+    u"tAlarmClaim"_s, u"tAlarme"_s,      u"tCollaborateur"_s, u"tEvent"_s,       u"tEventEnd"_s,       u"tIcalSource"_s,
+    u"tIcalUid"_s,    u"tLogTache"_s,    u"tPeriodique"_s,    u"tPrint"_s,       u"tPrintAgenda"_s,    u"tPrintAlarm"_s,
+    u"tPrintCst"_s,   u"tPrintTodo"_s,   u"tProjet"_s,        u"tSyncAccount"_s, u"tSyncCollection"_s, u"tSyncItem"_s,
+    u"tTache"_s,      u"tTacheChange"_s, u"tTacheDue"_s,      u"tVersion"_s,
 };
 
 const QString versionQuery = u"SELECT tVersion.[strVersion] FROM tVersion"_s;
@@ -179,8 +175,8 @@ bool CVersionCheck::addPriorityTexts()
     return runInTransaction(m_db, [this] {
         for (int code = 1; code <= 3; ++code) {
             if (!m_db.OpenRecordset(m_rs,
-                                    u"SELECT tPrintCst.ID, tPrintCst.strText FROM tPrintCst WHERE (tPrintCst.ID = %1)"_s
-                                        .arg(code)))
+                                    u"SELECT tPrintCst.ID, tPrintCst.strText FROM tPrintCst WHERE (tPrintCst.ID = ?)"_s,
+                                    QVariantList{code}))
                 return false;
             if (m_db.MoveFirst(m_rs.get()))
                 continue;
@@ -266,7 +262,7 @@ bool CVersionCheck::moveRepeatingAlarmsToEvents()
         bool changed = false;
         if (!event.SaveRow(m_db, changed, true))
             return false;
-        if (!m_db.DeleteWhere(u"tTache"_s, u"tTache.ID = %1"_s.arg(tasks->GetFieldInt(8))))
+        if (!m_db.DeleteWhere(u"tTache"_s, u"ID"_s, tasks->GetFieldInt(8)))
             return false;
     }
     return true;
