@@ -682,10 +682,13 @@ bool CIcalImport::parse(const QByteArray &text)
     // read all at once, they would take memory growing with the file.
     m_mapping.setParentUids({});
     std::vector<Seen> seen;
+    QSet<QString> named; // the parents named, each text held once
     for (const CIcalCalendarSpan &span : m_calendarSpans) {
         CIcalParsedCalendar calendar;
         const auto look = [&](icalcomponent *component, const CIcalSpan &at) {
             Seen one = Seen::of(component, &at);
+            if (!one.parentUid.isEmpty())
+                one.parentUid = *named.insert(one.parentUid);
             one.item.calendar = calendar.calendar();
             one.preview = m_mapping.preview(component, calendar.calendar());
             seen.push_back(std::move(one));

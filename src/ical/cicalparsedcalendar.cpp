@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <future>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -161,30 +162,42 @@ bool CIcalParsedCalendar::parse(const QByteArray &text, const CIcalCalendarSpan 
         return false;
     }
     std::optional<CIcalFault> first = firstFaultIn(childrenOf(m_calendar.get()), zones, faultOf);
-    const bool read = forEachBatch(
+    std::vector<std::vector<const CIcalSpan *>> batches;
+    forEachBatch(
         items.size(), [&](size_t i) { return items[i]->end - items[i]->begin; },
         [&](size_t begin, size_t end) {
-            CIcalParsedBatch batch;
-            const std::vector<const CIcalSpan *> spans(items.begin() + qsizetype(begin),
-                                                       items.begin() + qsizetype(end));
-            if (batch.parse(text, spans, faultOf)) {
-                for (size_t i = 0; i < spans.size(); ++i)
-                    look(batch.components()[i], *spans[i]);
-                return true;
-            }
-            if (batch.fault()->line == 0) {
-                first = unread;
-            } else if (!first || batch.fault()->block < first->block) {
-                first = batch.fault();
-            }
-            return false;
+            batches.emplace_back(items.begin() + qsizetype(begin), items.begin() + qsizetype(end));
+            return true;
         });
+    // Each batch is read while look takes the one before it.
+    const auto readBatch = [&](size_t i) {
+        auto batch = std::make_unique<CIcalParsedBatch>();
+        batch->parse(text, batches[i], faultOf);
+        return batch;
+    };
+    std::future<std::unique_ptr<CIcalParsedBatch>> next;
+    if (!batches.empty())
+        next = std::async(std::launch::async, readBatch, 0);
+    for (size_t b = 0; b < batches.size(); ++b) {
+        const std::unique_ptr<CIcalParsedBatch> batch = next.get();
+        if (const std::optional<CIcalFault> &fault = batch->fault()) {
+            if (fault->line == 0)
+                first = unread;
+            else if (!first || fault->block < first->block)
+                first = fault;
+            break;
+        }
+        if (b + 1 < batches.size())
+            next = std::async(std::launch::async, readBatch, b + 1);
+        for (size_t i = 0; i < batches[b].size(); ++i)
+            look(batch->components()[i], *batches[b][i]);
+    }
     if (first) {
         m_fault = *first;
         return false;
     }
     m_fault = CIcalFault();
-    return read;
+    return true;
 }
 
 bool forEachBatch(size_t count, const std::function<qsizetype(size_t)> &sizeOf,

@@ -59,7 +59,7 @@ public:
 
     /// The text of components a batch holds at the most, and of a part at
     /// the least: a smaller part is not worth a thread.
-    static constexpr qsizetype largestBatch = qsizetype(1) << 20;
+    static constexpr qsizetype largestBatch = qsizetype(256) << 10;
     static constexpr qsizetype smallestPart = qsizetype(64) << 10;
     static constexpr int mostParts = 8;
 

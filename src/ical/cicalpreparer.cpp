@@ -5,8 +5,9 @@
 namespace {
 
 // Batches made ahead of the writing: enough to keep both threads busy, few
-// enough to hold little memory.
-constexpr size_t batchesAhead = 2;
+// enough to hold little memory: only the batch being prepared keeps its
+// libical components.
+constexpr size_t batchesAhead = 8;
 
 } // namespace
 
