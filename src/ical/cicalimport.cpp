@@ -1,6 +1,6 @@
 #include "cicalimport.h"
 
-#include "cicalapplier.h"
+#include "cicaldraftreader.h"
 #include "cicalpreparer.h"
 
 #include "store/cdberror.h"
@@ -334,7 +334,7 @@ struct Seen {
         if (!seen.todo)
             return seen;
         seen.uid = icalPropertyText(component, ICAL_UID_PROPERTY);
-        seen.parentUid = CIcalApplier::parentUidOf(component);
+        seen.parentUid = CIcalDraftReader::parentUidOf(component);
         seen.markedProject = icalXText(component, "X-PLENVO-KIND").compare(u"PROJECT"_s, Qt::CaseInsensitive) == 0;
         return seen;
     }

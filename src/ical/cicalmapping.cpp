@@ -133,7 +133,7 @@ bool CIcalMapping::apply(icalcomponent *component, icalcomponent *calendar, CIca
 
 CIcalPrepared CIcalMapping::prepare(icalcomponent *component, icalcomponent *calendar) const
 {
-    return CIcalApplier::prepare(component, calendar, applierOptions(*this));
+    return CIcalDraftReader::prepare(component, calendar, applierOptions(*this));
 }
 
 bool CIcalMapping::applyPrepared(const CIcalPrepared &prepared, CIcalApplyReport &report)
