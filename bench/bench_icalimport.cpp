@@ -1,13 +1,14 @@
 // The iCalendar import as a whole process, `plenvo --import-ics` into a new
 // data file each run, in a home and settings folder of its own and with the
-// clock fixed: its time and its peak memory (the child's largest resident
-// set, as wait4 gives it) against the size of the file, for files exported
-// from generated data files of 10,000, 100,000 and 300,000 tasks. Its time
-// is set against calcurse importing the same file (`calcurse -i`, in a
-// folder of its own) at 10,000 tasks and against libical alone parsing the
-// file in this process at 100,000. iCalendar files given as arguments are
-// measured as well. Each figure is the median of 3 runs; the ratios are
-// printed at the end.
+// clock fixed: its time and its peak memory (its largest resident set, as
+// /usr/bin/time of the package time gives it) against the size of the file,
+// for files exported from generated data files of 10,000, 100,000 and
+// 300,000 tasks. Its time is set against calcurse importing the same file
+// (`calcurse -i`, in a folder of its own) at 10,000 tasks and against
+// libical alone parsing the file in this process at 100,000. iCalendar
+// files given as arguments are measured as well; arguments starting with --
+// go to Google Benchmark. Each figure is the median of 3 runs; the ratios
+// are printed at the end.
 #include "ical/cicalcomponent.h"
 #include "ical/cicalexport.h"
 #include "store/cdberror.h"
@@ -27,7 +28,6 @@
 
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <map>
@@ -72,11 +72,17 @@ struct ChildRun {
 };
 
 /// Runs arguments as a child process in a home of its own, with the clock
-/// fixed, its output thrown away.
+/// fixed, its output thrown away. It runs under /usr/bin/time, whose own
+/// child starts from a small process: the largest resident set the kernel
+/// gives for a child spawned from this one would count this one's memory,
+/// taken over at its start.
 ChildRun runChild(const QStringList &arguments, const QString &home)
 {
+    const QString peakFile = home + u"/peak"_s;
+    QStringList command{u"/usr/bin/time"_s, u"-f"_s, u"%M"_s, u"-o"_s, peakFile};
+    command += arguments;
     std::vector<std::string> words;
-    for (const QString &argument : arguments)
+    for (const QString &argument : std::as_const(command))
         words.push_back(argument.toStdString());
     std::vector<char *> argv;
     for (std::string &word : words)
@@ -106,14 +112,16 @@ ChildRun runChild(const QStringList &arguments, const QString &home)
     const int spawned = posix_spawn(&child, argv.front(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     ChildRun run;
-    if (spawned != 0)
-        return run;
     int status = 0;
-    rusage usage{};
-    if (wait4(child, &status, 0, &usage) != child)
+    if (spawned != 0 || waitpid(child, &status, 0) != child)
         return run;
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
-    run.peakMiB = double(usage.ru_maxrss) / 1024.0; // ru_maxrss is in KiB
+    QFile peak(peakFile);
+    if (!peak.open(QIODevice::ReadOnly))
+        return run;
+    // The last line is the peak in KiB; a failed command has a line before.
+    const QList<QByteArray> lines = peak.readAll().trimmed().split('\n');
+    run.peakMiB = lines.last().toDouble() / 1024.0;
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
         run.seconds = seconds;
     return run;
@@ -212,7 +220,19 @@ void printRatio(const std::map<std::string, double> &medians, const std::string 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
+    // The repetitions run in a random order, so that the load of a shared
+    // machine weighs on each side of a ratio alike.
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    std::vector<char *> arguments{argv[0], interleave};
+    std::vector<QString> files;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]).rfind("--", 0) == 0)
+            arguments.push_back(argv[i]);
+        else
+            files.push_back(QString::fromLocal8Bit(argv[i]));
+    }
+    int count = int(arguments.size());
+    benchmark::Initialize(&count, arguments.data());
     for (const int tasks : {10000, 100000, 300000}) {
         const QString file = exportedFile(tasks);
         const std::string size = std::to_string(tasks);
@@ -222,9 +242,8 @@ int main(int argc, char **argv)
         if (tasks == 100000)
             measured("Parse/libical/" + size, parseLibical, file);
     }
-    for (int i = 1; i < argc; ++i)
-        measured("Import/plenvo/" + QFileInfo(QString::fromLocal8Bit(argv[i])).fileName().toStdString(), importPlenvo,
-                 QString::fromLocal8Bit(argv[i]));
+    for (const QString &file : files)
+        measured("Import/plenvo/" + QFileInfo(file).fileName().toStdString(), importPlenvo, file);
     MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     printRatio(reporter.medians, "Import/plenvo/10000", "Import/calcurse/10000",

@@ -15,6 +15,7 @@
 #include <QStringList>
 
 #include <malloc.h>
+#include <sqlite3.h>
 
 #include <limits>
 #include <numeric>
@@ -311,6 +312,44 @@ QString contentKey(const QByteArray &component)
     });
     return QString::fromLatin1(hash.result().toHex().left(24));
 }
+
+/// A read transaction renewed every so many reads: the lookups of a check
+/// share a lock of the file instead of taking one each, and a writer of
+/// another program never waits long for it. Inside an enclosing transaction
+/// it does nothing.
+class ReadsTogether
+{
+public:
+    explicit ReadsTogether(CGenDatabase &db)
+        : m_db(db)
+    {
+        begin();
+    }
+    ~ReadsTogether() { end(); }
+    ReadsTogether(const ReadsTogether &) = delete;
+    ReadsTogether &operator=(const ReadsTogether &) = delete;
+
+    void read()
+    {
+        if (++m_reads % 500 == 0) {
+            end();
+            begin();
+        }
+    }
+
+private:
+    void begin() { m_open = sqlite3_get_autocommit(m_db.handle()) && CQuery(m_db, "BEGIN").exec(); }
+    void end()
+    {
+        if (m_open)
+            CQuery(m_db, "COMMIT").exec();
+        m_open = false;
+    }
+
+    CGenDatabase &m_db;
+    int m_reads = 0;
+    bool m_open = false;
+};
 
 /// What the order of an import needs to know of a component, gathered
 /// while the file is checked: the components themselves are not kept.
@@ -682,6 +721,7 @@ bool CIcalImport::parse(const QByteArray &text)
     // read all at once, they would take memory growing with the file.
     m_mapping.setParentUids({});
     std::vector<Seen> seen;
+    ReadsTogether reads(m_db);
     QSet<QString> named; // the parents named, each text held once
     for (const CIcalCalendarSpan &span : m_calendarSpans) {
         CIcalParsedCalendar calendar;
@@ -691,6 +731,7 @@ bool CIcalImport::parse(const QByteArray &text)
                 one.parentUid = *named.insert(one.parentUid);
             one.item.calendar = calendar.calendar();
             one.preview = m_mapping.preview(component, calendar.calendar());
+            reads.read();
             seen.push_back(std::move(one));
         };
         if (!calendar.parse(text, span, faultIn, look)) {
