@@ -754,6 +754,8 @@ bool CIcalImport::parse(const QByteArray &text)
         }
         count(preview, m_summary);
     }
+    // What the check held goes back to the system before the writing, which
+    // would otherwise grow on top of it.
     seen = {};
     malloc_trim(0);
     return true;

@@ -18,8 +18,11 @@
 class CGenDatabase;
 
 /// Reads an iCalendar file into a data file: first load() checks the whole
-/// file and names the line of the first fault, then summary() tells what it
-/// holds, then run() imports it in one transaction (all of it or nothing).
+/// file, names the line of the first fault and counts what it holds, which
+/// summary() tells, then run() imports it in one transaction (all of it or
+/// nothing). libical reads the components a batch at a time, in load() and
+/// again in run(): what is kept between them is the text and where each
+/// component stands in it.
 class CIcalImport
 {
 public:
@@ -85,6 +88,8 @@ private:
 
     bool check(const QByteArray &text);
     bool checkValue(QByteArrayView name, QByteArrayView parameters, QByteArrayView value, int line);
+    /// Reads text with libical: its faults, what each component is, and
+    /// the order to import them in.
     bool parse(const QByteArray &text);
     /// The first fault libical found among the properties directly in
     /// component, the block-th of text, that stops the import.
@@ -93,6 +98,7 @@ private:
     /// (the block's own line when none does); *stops is cleared when that
     /// property is one the mapping does not read.
     int lineOfProperty(const QByteArray &text, const Block &block, const QString &message, bool *stops) const;
+    /// Counts what preview says into summary.
     static void count(const CIcalPreview &preview, Summary &summary);
     /// Writes the items of the loaded file (run() in its transaction);
     /// false on a failure, or with *cancelled set when the progress

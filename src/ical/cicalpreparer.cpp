@@ -2,6 +2,9 @@
 
 #include "cicalmapping.h"
 
+#include <future>
+#include <memory>
+
 namespace {
 
 // Batches made ahead of the writing: enough to keep both threads busy, few
@@ -48,24 +51,17 @@ bool CIcalPreparer::failed() const
     return m_failed;
 }
 
-bool CIcalPreparer::prepareBatch(size_t from, size_t until)
+bool CIcalPreparer::prepareBatch(const CIcalParsedBatch &read, size_t from)
 {
-    std::vector<const CIcalSpan *> spans;
-    spans.reserve(until - from);
-    for (size_t i = from; i < until; ++i)
-        spans.push_back(m_items[i].span);
-    std::vector<CIcalPrepared> prepared;
-    {
-        CIcalParsedBatch read;
-        if (!read.parse(m_text, spans)) {
-            const std::lock_guard lock(m_mutex);
-            m_failed = true;
-            return false;
-        }
-        prepared.reserve(spans.size());
-        for (size_t i = 0; i < spans.size(); ++i)
-            prepared.push_back(m_mapping.prepare(read.components()[i], m_items[from + i].calendar));
+    if (read.fault()) {
+        const std::lock_guard lock(m_mutex);
+        m_failed = true;
+        return false;
     }
+    std::vector<CIcalPrepared> prepared;
+    prepared.reserve(read.components().size());
+    for (size_t i = 0; i < read.components().size(); ++i)
+        prepared.push_back(m_mapping.prepare(read.components()[i], m_items[from + i].calendar));
     std::unique_lock lock(m_mutex);
     m_changed.wait(lock, [this] { return m_ready.size() < batchesAhead || m_stop; });
     if (m_stop)
@@ -78,9 +74,34 @@ bool CIcalPreparer::prepareBatch(size_t from, size_t until)
 
 void CIcalPreparer::work()
 {
+    std::vector<std::pair<size_t, size_t>> batches;
     forEachBatch(
         m_items.size(), [this](size_t i) { return m_items[i].span->end - m_items[i].span->begin; },
-        [this](size_t from, size_t until) { return prepareBatch(from, until); });
+        [&](size_t from, size_t until) {
+            batches.emplace_back(from, until);
+            return true;
+        });
+    // Each batch is read while the one before is prepared.
+    const auto readBatch = [this, &batches](size_t b) {
+        std::vector<const CIcalSpan *> spans;
+        for (size_t i = batches[b].first; i < batches[b].second; ++i)
+            spans.push_back(m_items[i].span);
+        auto read = std::make_unique<CIcalParsedBatch>();
+        read->parse(m_text, spans);
+        return read;
+    };
+    std::future<std::unique_ptr<CIcalParsedBatch>> next;
+    if (!batches.empty())
+        next = std::async(std::launch::async, readBatch, 0);
+    for (size_t b = 0; b < batches.size(); ++b) {
+        const std::unique_ptr<CIcalParsedBatch> read = next.get();
+        if (b + 1 < batches.size())
+            next = std::async(std::launch::async, readBatch, b + 1);
+        if (!prepareBatch(*read, batches[b].first))
+            break;
+    }
+    if (next.valid())
+        next.wait();
     {
         const std::lock_guard lock(m_mutex);
         m_finished = true;

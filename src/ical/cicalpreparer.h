@@ -22,8 +22,9 @@ struct CIcalImportItem {
 };
 
 /// Reads the components of an import with libical and prepares them
-/// (CIcalMapping::prepare) in a thread of its own, a batch at a time and a
-/// batch or two ahead of the caller, who meanwhile writes the batches
+/// (CIcalMapping::prepare) in a thread of its own, a batch at a time (the
+/// next batch read while one is prepared) and a few batches ahead of the
+/// caller, who meanwhile writes the batches
 /// before with CIcalMapping::applyPrepared: the reading and the writing
 /// overlap, and no more than a few batches are held at once. While a
 /// preparer lives, libical is used by it only; the database stays in the
@@ -49,7 +50,9 @@ public:
 
 private:
     void work();
-    bool prepareBatch(size_t from, size_t until);
+    /// Prepares read, the batch of the items from from on, and hands it
+    /// over; false when it cannot, or the preparer stops.
+    bool prepareBatch(const CIcalParsedBatch &read, size_t from);
 
     const CIcalMapping &m_mapping;
     const QByteArray &m_text;
