@@ -1,5 +1,6 @@
 #include "cicaldraftreader.h"
 
+#include "cicalattendee.h"
 #include "cicaltime.h"
 #include "core/cclock.h"
 
@@ -73,6 +74,8 @@ bool isMapped(icalproperty *property)
         return true;
     case ICAL_RELATEDTO_PROPERTY:
         return CIcalDraftReader::isParentLink(property);
+    case ICAL_ATTENDEE_PROPERTY:
+        return CIcalAttendees::isOwn(property);
     case ICAL_X_PROPERTY: {
         const char *name = icalproperty_get_x_name(property);
         return name && qstrnicmp(name, "X-PLENVO-", 9) == 0;
@@ -209,6 +212,18 @@ CIcalDraftReader::Draft CIcalDraftReader::read(icalcomponent *component, icalcom
 
     bool marked = false;
     readPlenvoProperties(component, draft, &marked);
+    draft.attendees = CIcalAttendees::read(component);
+    // A text that lost X-PLENVO-USER on its way still names its user by
+    // the attendee this program wrote.
+    if (draft.nickname.isEmpty()) {
+        for (const CIcalAttendee &attendee : std::as_const(draft.attendees)) {
+            if (!attendee.nickname.isEmpty()) {
+                draft.nickname = attendee.nickname;
+                draft.userName = attendee.name;
+                break;
+            }
+        }
+    }
     draft.parentUid = parentUidOf(component);
     if (draft.projectPath.isEmpty()) {
         if (icalproperty *category = icalcomponent_get_first_property(component, ICAL_CATEGORIES_PROPERTY)) {
