@@ -162,36 +162,18 @@ bool CIcalParsedCalendar::parse(const QByteArray &text, const CIcalCalendarSpan 
         return false;
     }
     std::optional<CIcalFault> first = firstFaultIn(childrenOf(m_calendar.get()), zones, faultOf);
-    std::vector<std::vector<const CIcalSpan *>> batches;
-    forEachBatch(
-        items.size(), [&](size_t i) { return items[i]->end - items[i]->begin; },
-        [&](size_t begin, size_t end) {
-            batches.emplace_back(items.begin() + qsizetype(begin), items.begin() + qsizetype(end));
-            return true;
-        });
-    // Each batch is read while look takes the one before it.
-    const auto readBatch = [&](size_t i) {
-        auto batch = std::make_unique<CIcalParsedBatch>();
-        batch->parse(text, batches[i], faultOf);
-        return batch;
-    };
-    std::future<std::unique_ptr<CIcalParsedBatch>> next;
-    if (!batches.empty())
-        next = std::async(std::launch::async, readBatch, 0);
-    for (size_t b = 0; b < batches.size(); ++b) {
-        const std::unique_ptr<CIcalParsedBatch> batch = next.get();
-        if (const std::optional<CIcalFault> &fault = batch->fault()) {
+    forEachParsedBatch(text, items, faultOf, [&](const CIcalParsedBatch &batch, size_t start) {
+        if (const std::optional<CIcalFault> &fault = batch.fault()) {
             if (fault->line == 0)
                 first = unread;
             else if (!first || fault->block < first->block)
                 first = fault;
-            break;
+            return false;
         }
-        if (b + 1 < batches.size())
-            next = std::async(std::launch::async, readBatch, b + 1);
-        for (size_t i = 0; i < batches[b].size(); ++i)
-            look(batch->components()[i], *batches[b][i]);
-    }
+        for (size_t i = 0; i < batch.components().size(); ++i)
+            look(batch.components()[i], *items[start + i]);
+        return true;
+    });
     if (first) {
         m_fault = *first;
         return false;
@@ -216,4 +198,38 @@ bool forEachBatch(size_t count, const std::function<qsizetype(size_t)> &sizeOf,
         bytes += size;
     }
     return from == count || take(from, count);
+}
+
+bool forEachParsedBatch(const QByteArray &text, const std::vector<const CIcalSpan *> &spans,
+                        const CIcalFaultOf &faultOf,
+                        const std::function<bool(const CIcalParsedBatch &batch, size_t from)> &take)
+{
+    std::vector<std::pair<size_t, size_t>> batches;
+    forEachBatch(
+        spans.size(), [&](size_t i) { return spans[i]->end - spans[i]->begin; },
+        [&](size_t from, size_t until) {
+            batches.emplace_back(from, until);
+            return true;
+        });
+    const auto read = [&](size_t b) {
+        auto batch = std::make_unique<CIcalParsedBatch>();
+        batch->parse(text,
+                     std::vector<const CIcalSpan *>(spans.begin() + qsizetype(batches[b].first),
+                                                    spans.begin() + qsizetype(batches[b].second)),
+                     faultOf);
+        return batch;
+    };
+    // Each batch is read while take works on the one before it; a batch
+    // still being read when take stops is waited for by its future.
+    std::future<std::unique_ptr<CIcalParsedBatch>> next;
+    if (!batches.empty())
+        next = std::async(std::launch::async, read, 0);
+    for (size_t b = 0; b < batches.size(); ++b) {
+        const std::unique_ptr<CIcalParsedBatch> batch = next.get();
+        if (b + 1 < batches.size())
+            next = std::async(std::launch::async, read, b + 1);
+        if (!take(*batch, batches[b].first))
+            return false;
+    }
+    return true;
 }

@@ -100,3 +100,11 @@ private:
 /// returns false; false then.
 bool forEachBatch(size_t count, const std::function<qsizetype(size_t)> &sizeOf,
                   const std::function<bool(size_t from, size_t until)> &take);
+
+/// Reads spans of text with libical in such batches (faultOf as in
+/// CIcalParsedBatch::parse), each while take works on the one before it, in
+/// order; take is given the batch and the place of its first span among
+/// spans, and returns false to stop. False when take stopped.
+bool forEachParsedBatch(const QByteArray &text, const std::vector<const CIcalSpan *> &spans,
+                        const CIcalFaultOf &faultOf,
+                        const std::function<bool(const CIcalParsedBatch &batch, size_t from)> &take);

@@ -2,9 +2,6 @@
 
 #include "cicalmapping.h"
 
-#include <future>
-#include <memory>
-
 namespace {
 
 // Batches made ahead of the writing: enough to keep both threads busy, few
@@ -74,34 +71,12 @@ bool CIcalPreparer::prepareBatch(const CIcalParsedBatch &read, size_t from)
 
 void CIcalPreparer::work()
 {
-    std::vector<std::pair<size_t, size_t>> batches;
-    forEachBatch(
-        m_items.size(), [this](size_t i) { return m_items[i].span->end - m_items[i].span->begin; },
-        [&](size_t from, size_t until) {
-            batches.emplace_back(from, until);
-            return true;
-        });
-    // Each batch is read while the one before is prepared.
-    const auto readBatch = [this, &batches](size_t b) {
-        std::vector<const CIcalSpan *> spans;
-        for (size_t i = batches[b].first; i < batches[b].second; ++i)
-            spans.push_back(m_items[i].span);
-        auto read = std::make_unique<CIcalParsedBatch>();
-        read->parse(m_text, spans);
-        return read;
-    };
-    std::future<std::unique_ptr<CIcalParsedBatch>> next;
-    if (!batches.empty())
-        next = std::async(std::launch::async, readBatch, 0);
-    for (size_t b = 0; b < batches.size(); ++b) {
-        const std::unique_ptr<CIcalParsedBatch> read = next.get();
-        if (b + 1 < batches.size())
-            next = std::async(std::launch::async, readBatch, b + 1);
-        if (!prepareBatch(*read, batches[b].first))
-            break;
-    }
-    if (next.valid())
-        next.wait();
+    std::vector<const CIcalSpan *> spans;
+    spans.reserve(m_items.size());
+    for (const CIcalImportItem &item : m_items)
+        spans.push_back(item.span);
+    forEachParsedBatch(m_text, spans, {},
+                       [this](const CIcalParsedBatch &read, size_t from) { return prepareBatch(read, from); });
     {
         const std::lock_guard lock(m_mutex);
         m_finished = true;
