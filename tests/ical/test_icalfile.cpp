@@ -10,12 +10,16 @@
 #include "core/cclock.h"
 #include "store/cgenrecordset.h"
 #include "store/chousekeeping.h"
+#include "store/ctransaction.h"
 #include "testdatafile.h"
 
 #include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -453,6 +457,30 @@ TEST_F(IcalFileTest, WhatLiesInSeveralBatchesIsImportedInTheOrderItNeeds)
     EXPECT_EQ(refused.errorText(),
               u"line %1: Can't parse as RECUR value in RRULE property. Removing entire property: FREQ=SELDOM"_s.arg(
                   faulty.left(faulty.indexOf("RRULE:FREQ=SELDOM")).count('\n') + 1));
+}
+
+TEST_F(IcalFileTest, TheCheckLeavesTheTransactionsOfTheFileAsItFoundThem)
+{
+    // More components than the check reads in one read transaction.
+    QByteArray text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:x\r\n";
+    for (int i = 0; i < 1200; ++i)
+        text += "BEGIN:VTODO\r\nUID:t" + QByteArray::number(i) + "\r\nSUMMARY:task\r\nEND:VTODO\r\n";
+    text += "END:VCALENDAR\r\n";
+    const struct {
+        const char *name;
+        bool enclosing;
+    } cases[] = {{"on its own", false}, {"inside a transaction of the caller", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TestDataFile file;
+        std::optional<CTransaction> caller;
+        if (c.enclosing)
+            caller.emplace(file.db);
+        CIcalImport importer(file.db);
+        ASSERT_TRUE(importer.loadText(text)) << importer.errorText().toStdString();
+        EXPECT_EQ(importer.summary().tasks, 1200);
+        EXPECT_EQ(sqlite3_get_autocommit(file.db.handle()) == 0, c.enclosing);
+    }
 }
 
 TEST(IcalBatches, ComponentsAreCutIntoBatchesOfBoundedText)
