@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 /// The header above a list: the list modes tell it their filter so that it
@@ -13,4 +14,7 @@ public:
     /// table of list modes gives it) for a mode's filter text; false when it
     /// could not be read.
     virtual bool UpdateHeader(int kind, const QString &text) = 0;
+    /// Called by a mode just before it writes tasks taskIds and then shows
+    /// the header again: counts kept may be adjusted by that write alone.
+    virtual void noteTaskWrites(const QList<int> &taskIds) = 0;
 };

@@ -394,6 +394,12 @@ void CListMode::updateHeader(const QString &text)
         owner()->UpdateHeader(kind(), text);
 }
 
+void CListMode::noteTaskWrites(const QList<int> &taskIds)
+{
+    if (owner())
+        owner()->noteTaskWrites(taskIds);
+}
+
 void CListMode::rememberRead(qint64 stamp, const QDate &day, qint64 mark)
 {
     m_readValid = true;

@@ -162,6 +162,8 @@ protected:
     void removeRows(QList<int> indexes);
     /// Lets the owner show the header of this mode's kind for text.
     void updateHeader(const QString &text);
+    /// Tells the owner which tasks are about to be written (CListHeader::noteTaskWrites).
+    void noteTaskWrites(const QList<int> &taskIds);
 
     /// A mark of the data file's writes that refreshChangedRows can read
     /// from, taken before the rows are read; -1 (the default) for none.

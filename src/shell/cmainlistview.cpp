@@ -424,6 +424,12 @@ bool CMainListView::UpdateHeader(int kind, const QString &text)
     return done;
 }
 
+void CMainListView::noteTaskWrites(const QList<int> &taskIds)
+{
+    if (m_db && m_db->IsOpen())
+        m_taskCounts.noteBeforeWrite(*m_db, taskIds);
+}
+
 bool CMainListView::updateTodoHeader(const QString &text)
 {
     setModeIcon(ListHeaderKind::Todo);

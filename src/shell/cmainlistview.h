@@ -86,6 +86,7 @@ public:
     /// Shows the header of kind (a ListHeaderKind) for a mode's filter
     /// text; fails without a database or when a header query cannot be run.
     bool UpdateHeader(int kind, const QString &text) override;
+    void noteTaskWrites(const QList<int> &taskIds) override;
     /// From now until showHeldCounts, the todo header shows no task counts:
     /// the first list of a file is drawn before a pass over all its tasks.
     void holdCounts();

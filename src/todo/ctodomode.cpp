@@ -409,6 +409,8 @@ void CTodoMode::OnCellClick(ListHit &hit)
     // The row changes only once the file holds the new status: after a
     // failed write the next click tries the same step again.
     const int status = task->status >= 3 ? 1 : task->status + 1;
+    // The header's counts follow this write without a pass over every task.
+    noteTaskWrites({task->id});
     if (!storeStatus(task->id, status))
         return;
     // The status the clicks that mark a task started from, which an undone removal gives back.
@@ -584,6 +586,12 @@ CTodoMode::Removal CTodoMode::removeMarkedShown()
         return Removal::Failed;
     if (!appState().prompt->askYesNo(askRemoveMarked))
         return Removal::Declined;
+    QList<int> marked;
+    for (const auto &row : rows()) {
+        if (const auto &task = static_cast<const CTaskRow &>(*row); task.status == 3)
+            marked.append(task.id);
+    }
+    noteTaskWrites(marked);
     const auto eachMarked = [&](const std::function<bool(const CTaskRow &)> &write) {
         return runInTransaction(*db, [&] {
             for (const auto &row : rows()) {

@@ -211,7 +211,7 @@ TEST_F(TodoModeTest, ThreeClicksReturnATaskToOpen)
     EXPECT_EQ(column(CTodoMode::TaskColumn), QStringList{u"Other"_s});
 }
 
-TEST_F(TodoModeTest, TimedRefreshReadsTheListOnceAndTheCountsOncePerWrite)
+TEST_F(TodoModeTest, TimedRefreshReadsTheListOnceAndTheCountsOncePerOtherWrite)
 {
     addTask({.text = u"Tick me"_s, .project = home});
     addTask({.text = u"Other"_s, .project = home});
@@ -231,7 +231,7 @@ TEST_F(TodoModeTest, TimedRefreshReadsTheListOnceAndTheCountsOncePerWrite)
     pane.UpdateHeader(todo().kind(), todo().filter());
     EXPECT_EQ(reads(), std::pair(0, 0));
     clickCell(rowOf(u"Tick me"_s), CTodoMode::CheckedColumn);
-    EXPECT_EQ(reads(), std::pair(0, 1)) << "the tick wrote the file";
+    EXPECT_EQ(reads(), std::pair(0, 0)) << "the tick adjusts the counts by the task it wrote";
     EXPECT_EQ(countText(), u"Task(s): 3 / Done: 2  (66%)"_s);
 
     // With "Status" on the ticked task leaves the list: it is taken out
