@@ -4,6 +4,7 @@
 #include "bellicon.h"
 #include "calarmcommandline.h"
 #include "core/cclock.h"
+#include "store/calarmack.h"
 #include "store/cdatecalc.h"
 #include "store/cgendatabase.h"
 #include "store/cgenrecordset.h"
@@ -353,6 +354,10 @@ void CAlarmDlg::setLater()
         m_rs->SetField(1, strftimeText(u"%Y-%m-%d %H:%M:00"_s, moment));
         if (!m_db->Update(m_rs.get()))
             return int(LaterUpdate);
+        // The moment as the row holds it, on the minute.
+        const QDateTime putOffTo(moment.date(), QTime(moment.time().hour(), moment.time().minute()));
+        if (!CAlarmAck::record(*m_db, m_kind, m_itemId, m_storedAlarmTime, CClock::now(), putOffTo))
+            return int(LaterUpdate);
         return linkItem(m_alarmId, RelinkOpen, RelinkUpdate);
     });
     if (moved)
@@ -404,6 +409,9 @@ int CAlarmDlg::linkItem(int alarm, int openStep, int updateStep)
 
 int CAlarmDlg::deleteAlarm()
 {
+    // The acknowledgement is kept for the calendar programs of other devices.
+    if (!CAlarmAck::record(*m_db, m_kind, m_itemId, m_storedAlarmTime, CClock::now(), QDateTime()))
+        return DeleteAlarm;
     return m_db->DeleteWhere(u"tAlarme"_s, u"tAlarme.ID = %1"_s.arg(m_alarmId)) ? 0 : int(DeleteAlarm);
 }
 

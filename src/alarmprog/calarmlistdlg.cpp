@@ -5,6 +5,7 @@
 #include "alarmwidgets.h"
 #include "bellicon.h"
 #include "core/cclock.h"
+#include "store/calarmack.h"
 #include "store/cdatecalc.h"
 #include "store/cgendatabase.h"
 #include "store/cgenrecordset.h"
@@ -256,15 +257,21 @@ void CAlarmListDlg::showDescription()
 bool CAlarmListDlg::runOne(Action action, const Alarm &alarm, const QString &laterText)
 {
     const QString deleteAlarm = u"DELETE FROM tAlarme WHERE ID = %1"_s.arg(alarm.alarmId);
+    // The acknowledgement is kept for the calendar programs of other devices.
+    const auto acknowledge = [&](const QDateTime &putOffTo) {
+        return CAlarmAck::record(*m_db, alarm.task ? CAlarmAck::Task : CAlarmAck::Event, alarm.itemId,
+                                 alarm.alarmTime, CClock::now(), putOffTo);
+    };
     switch (action) {
     case Action::AlarmOk:
-        return m_db->Execute(deleteAlarm);
+        return acknowledge(QDateTime()) && m_db->Execute(deleteAlarm);
     case Action::TodoOk:
-        return m_db->Execute(u"UPDATE tTache SET Status = 2 WHERE ID = %1"_s.arg(alarm.itemId))
+        return m_db->Execute(u"UPDATE tTache SET Status = 2 WHERE ID = %1"_s.arg(alarm.itemId)) && acknowledge(QDateTime())
             && m_db->Execute(deleteAlarm);
     case Action::Later:
         return m_db->Execute(u"UPDATE tAlarme SET DateAlarme = %1 WHERE ID = %2"_s.arg(CGenDatabase::quote(laterText))
                                  .arg(alarm.alarmId))
+            && acknowledge(CAlarmAck::momentOf(laterText))
             && m_db->Execute(u"UPDATE %1 SET Alarme = %2 WHERE ID = %3"_s.arg(itemTable(alarm.task))
                                  .arg(alarm.alarmId)
                                  .arg(alarm.itemId));

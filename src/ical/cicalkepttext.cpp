@@ -1,5 +1,6 @@
 #include "cicalkepttext.h"
 
+#include "cicalalarmack.h"
 #include "cicalapplier.h"
 #include "cicalprepared.h"
 #include "core/cclock.h"
@@ -147,7 +148,7 @@ icalcomponent *readAlarm(icalcomponent *component, const Draft &draft, icalcompo
     icalcomponent *chosen = nullptr;
     for (icalcomponent *alarm = icalcomponent_get_first_component(component, ICAL_VALARM_COMPONENT); alarm;
          alarm = icalcomponent_get_next_component(component, ICAL_VALARM_COMPONENT)) {
-        if (!firstOf(alarm, ICAL_TRIGGER_PROPERTY))
+        if (!firstOf(alarm, ICAL_TRIGGER_PROPERTY) || CIcalAlarmAck::isSnooze(alarm))
             continue;
         const QDateTime at = alarmMoment(alarm, draft, calendar);
         const bool earlier = at.isValid() && (!moment->isValid() || at < *moment);
@@ -177,6 +178,9 @@ bool mergeAlarm(icalcomponent *kept, icalcomponent *calendar, const Draft &their
     if (!ourAlarm && isTask && mine.status != 1)
         return false;
     if (held ? ourAlarm && ourMoment == keptMoment : !ourAlarm)
+        return false;
+    // The row rings at the moment the text does: the text's alarm stays.
+    if (keptAlarm && ourAlarm && keptMoment.isValid() && keptMoment == ourMoment)
         return false;
     if (keptAlarm && (held || !ourAlarm)) {
         icalcomponent_remove_component(kept, keptAlarm);
@@ -504,6 +508,11 @@ bool merge(icalcomponent *calendar, icalcomponent *item, icalcomponent *ours, co
         changed = true;
     }
     changed = mergeAlarm(item, calendar, theirs, ours, mine) || changed;
+    QDateTime keptMoment;
+    QDateTime ourMoment;
+    changed = CIcalAlarmAck::merge(item, readAlarm(item, theirs, calendar, &keptMoment), ours,
+                                   readAlarm(ours, mine, nullptr, &ourMoment))
+        || changed;
     // This program's bookkeeping follows the row where the text holds it.
     for (const char *name : {"X-PLENVO-NUMBER", "X-PLENVO-CHANGED", "X-PLENVO-DAYS-BEFORE", "X-PLENVO-LAST-COPY"})
         setX(item, ours, name, false);
