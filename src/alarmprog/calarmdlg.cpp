@@ -4,6 +4,7 @@
 #include "bellicon.h"
 #include "calarmcommandline.h"
 #include "core/cclock.h"
+#include "store/alarmlistmarker.h"
 #include "store/calarmack.h"
 #include "store/cdatecalc.h"
 #include "store/cgendatabase.h"
@@ -119,6 +120,11 @@ void CAlarmDlg::buildControls()
     moments->addWidget(m_alarmTime, 0, 1);
     moments->addWidget(m_eventCaption, 1, 0);
     moments->addWidget(m_eventTime, 1, 1);
+    m_missed = new QLabel(u"Missed while the computer was asleep or off."_s, this);
+    m_missed->setObjectName(u"missed"_s);
+    m_missed->setWordWrap(true);
+    m_missed->hide();
+    moments->addWidget(m_missed, 2, 0, 1, 2);
 
     m_description = descriptionView(this);
 
@@ -256,6 +262,10 @@ bool CAlarmDlg::loadAlarm(int id)
     QDateTime alarmTime;
     if (CDateCalc().ParseDateText(alarmTimeText, alarmTime)) {
         m_alarmTime->setText(strftimeText(momentFormat, alarmTime));
+        m_missed->setVisible(alarmTime < CClock::now().addSecs(-missedAlarmSeconds));
+        // The note takes room the window was not given for it.
+        layout()->activate();
+        resize(size().expandedTo(sizeHint()));
     } else {
         m_alarmTime->setText(alarmTimeText);
         reportError(UnreadableTime);

@@ -67,7 +67,8 @@ TEST_F(BellwickListTest, ListsEveryDueAlarmByMomentAndTakesThemAllAtOnce)
 
     EXPECT_EQ(result.exitCode, 3) << "left open by the script";
     EXPECT_TRUE(result.messages.isEmpty()) << result.messages.join(u'\n').toStdString();
-    EXPECT_EQ(result.value(u"title"_s), u"Alarms: 5 alarms are due"_s);
+    // All but the alarm of 10:00 fell due more than two minutes before the window opened.
+    EXPECT_EQ(result.value(u"title"_s), u"Alarms: 5 alarms are due, 4 of them missed"_s);
     EXPECT_EQ(rowsOf(result),
               (QStringList{
                   u"2024-04-30 08:00:00|Task|Pay rent"_s,
