@@ -473,7 +473,7 @@ bool CIcalSyncItems::remove(const CLocalItem &item)
 {
     if (!item.uid.isEmpty())
         return mapping().removeByUid(item.uid);
-    return m_db.DeleteWhere(item.table, u"ID = "_s + QString::number(item.id));
+    return m_db.DeleteWhere(item.table, u"ID"_s, item.id);
 }
 
 bool CIcalSyncItems::copyWithNote(const CLocalItem &item, const QString &note, CLocalItem *copy)
