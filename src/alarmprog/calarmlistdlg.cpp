@@ -271,8 +271,8 @@ bool CAlarmListDlg::runOne(Action action, const Alarm &alarm, const QString &lat
     const auto deleteAlarm = [&] { return m_db->Execute(u"DELETE FROM tAlarme WHERE ID = ?"_s, {alarm.alarmId}); };
     // The acknowledgement is kept for the calendar programs of other devices.
     const auto acknowledge = [&](const QDateTime &putOffTo) {
-        return CAlarmAck::record(*m_db, alarm.task ? CAlarmAck::Task : CAlarmAck::Event, alarm.itemId,
-                                 alarm.alarmTime, CClock::now(), putOffTo);
+        return CAlarmAck::record(*m_db, alarm.task ? CAlarmAck::Task : CAlarmAck::Event, alarm.itemId, alarm.alarmTime,
+                                 CClock::now(), putOffTo);
     };
     switch (action) {
     case Action::AlarmOk:

@@ -137,8 +137,8 @@ Told read(icalcomponent *component, icalcomponent *alarm, icalcomponent *calenda
 {
     Told told;
     icalproperty *ack = firstX(component, lastAck);
-    told.acknowledged =
-        later(acknowledgedOf(alarm, calendar), ack ? fromUtcText(QString::fromUtf8(icalproperty_get_x(ack))) : QDateTime());
+    told.acknowledged = later(acknowledgedOf(alarm, calendar),
+                              ack ? fromUtcText(QString::fromUtf8(icalproperty_get_x(ack))) : QDateTime());
     if (icalproperty *snooze = firstX(component, snoozeTime))
         told.snoozed = fromUtcText(QString::fromUtf8(icalproperty_get_x(snooze)));
     if (told.snoozed.isValid())

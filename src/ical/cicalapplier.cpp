@@ -762,8 +762,9 @@ bool CIcalApplier::writeTask(const Draft &draft, const QString &recurrence, cons
     int number = 0;
     QDateTime heldAlarm;
     if (id) {
-        CQuery &current = m_queries("SELECT tTache.Alarme, UpProjet, Numero, tAlarme.DateAlarme FROM tTache LEFT JOIN "
-                                    "tAlarme ON tAlarme.ID = tTache.Alarme AND tTache.Alarme <> 0 WHERE tTache.ID = ?"_ba);
+        CQuery &current =
+            m_queries("SELECT tTache.Alarme, UpProjet, Numero, tAlarme.DateAlarme FROM tTache LEFT JOIN "
+                      "tAlarme ON tAlarme.ID = tTache.Alarme AND tTache.Alarme <> 0 WHERE tTache.ID = ?"_ba);
         current.bind(1, id);
         if (!current.next())
             return false;

@@ -438,11 +438,12 @@ bool CIcalComposer::composeProjects(const QList<int> *ids, const Sink &sink)
 
 bool CIcalComposer::composeTasks(const QList<int> *ids, const Sink &sink)
 {
-    QByteArray sql = "SELECT tTache.ID, Numero, tTache.Tache, Description, Projet, Importance, Qui, DateCreate, Quand, "
-                     "Status, tAlarme.DateAlarme, tTacheDue.Temps, tAlarmAck.Alarm, tAlarmAck.Acknowledged, "
-                     "tAlarmAck.Snoozed FROM tTache LEFT JOIN tAlarme ON tAlarme.ID = tTache.Alarme AND tTache.Alarme "
-                     "<> 0 LEFT JOIN tTacheDue ON tTacheDue.Tache = tTache.ID LEFT JOIN tAlarmAck ON tAlarmAck.Kind = 1 "
-                     "AND tAlarmAck.Item = tTache.ID";
+    QByteArray sql =
+        "SELECT tTache.ID, Numero, tTache.Tache, Description, Projet, Importance, Qui, DateCreate, Quand, "
+        "Status, tAlarme.DateAlarme, tTacheDue.Temps, tAlarmAck.Alarm, tAlarmAck.Acknowledged, "
+        "tAlarmAck.Snoozed FROM tTache LEFT JOIN tAlarme ON tAlarme.ID = tTache.Alarme AND tTache.Alarme "
+        "<> 0 LEFT JOIN tTacheDue ON tTacheDue.Tache = tTache.ID LEFT JOIN tAlarmAck ON tAlarmAck.Kind = 1 "
+        "AND tAlarmAck.Item = tTache.ID";
     sql += ids ? " WHERE tTache.ID = ?" : " ORDER BY tTache.ID";
     CQuery rows(m_db, sql.constData());
     return forRows(rows, ids, [&](CQuery &row) {
@@ -503,12 +504,13 @@ bool CIcalComposer::composeLog(const QList<int> *ids, const Sink &sink)
 
 bool CIcalComposer::composeEvents(const QList<int> *ids, const Sink &sink)
 {
-    QByteArray sql = "SELECT tEvent.ID, tEvent.Event, Description, Importance, Qui, Quand, tEvent.Temps, "
-                     "tAlarme.DateAlarme, "
-                     "tAlarme.Periode, tAlarme.Parametre, tEventEnd.Jour, tEventEnd.Temps, tAlarmAck.Alarm, "
-                     "tAlarmAck.Acknowledged, tAlarmAck.Snoozed FROM tEvent LEFT JOIN tAlarme ON tAlarme.ID = "
-                     "tEvent.Alarme AND tEvent.Alarme <> 0 LEFT JOIN tEventEnd ON tEventEnd.Event = tEvent.ID LEFT JOIN "
-                     "tAlarmAck ON tAlarmAck.Kind = 2 AND tAlarmAck.Item = tEvent.ID";
+    QByteArray sql =
+        "SELECT tEvent.ID, tEvent.Event, Description, Importance, Qui, Quand, tEvent.Temps, "
+        "tAlarme.DateAlarme, "
+        "tAlarme.Periode, tAlarme.Parametre, tEventEnd.Jour, tEventEnd.Temps, tAlarmAck.Alarm, "
+        "tAlarmAck.Acknowledged, tAlarmAck.Snoozed FROM tEvent LEFT JOIN tAlarme ON tAlarme.ID = "
+        "tEvent.Alarme AND tEvent.Alarme <> 0 LEFT JOIN tEventEnd ON tEventEnd.Event = tEvent.ID LEFT JOIN "
+        "tAlarmAck ON tAlarmAck.Kind = 2 AND tAlarmAck.Item = tEvent.ID";
     sql += ids ? " WHERE tEvent.ID = ?" : " ORDER BY tEvent.ID";
     CQuery rows(m_db, sql.constData());
     return forRows(rows, ids, [&](CQuery &row) {

@@ -264,11 +264,17 @@ TEST_F(BellwickTest, EachWayOfDealingWithAnAlarmLeavesItsAcknowledgementForOther
         QList<Run> runs; // one after the other
         const char16_t *rows;
     } cases[] = {
-        {"alarm ok", {{taskAlarm, u"click alarmOk", u"2024-05-01T10:00:00"}}, u"1|1|2024-05-01 09:30:00|2024-05-01 10:00|"},
-        {"todo ok", {{taskAlarm, u"click todoOk", u"2024-05-01T10:00:00"}}, u"1|1|2024-05-01 09:30:00|2024-05-01 10:00|"},
-        {"an event's window closed", {{eventAlarm, u"close", u"2024-05-01T10:00:00"}},
+        {"alarm ok",
+         {{taskAlarm, u"click alarmOk", u"2024-05-01T10:00:00"}},
+         u"1|1|2024-05-01 09:30:00|2024-05-01 10:00|"},
+        {"todo ok",
+         {{taskAlarm, u"click todoOk", u"2024-05-01T10:00:00"}},
+         u"1|1|2024-05-01 09:30:00|2024-05-01 10:00|"},
+        {"an event's window closed",
+         {{eventAlarm, u"close", u"2024-05-01T10:00:00"}},
          u"2|1|2024-05-01 08:00:00|2024-05-01 10:00|"},
-        {"later", {{taskAlarm, u"time 11:00;click setLater", u"2024-05-01T10:00:00"}},
+        {"later",
+         {{taskAlarm, u"time 11:00;click setLater", u"2024-05-01T10:00:00"}},
          u"1|1|2024-05-01 09:30:00|2024-05-01 10:00|2024-05-01 11:00:00"},
         // Rung again at the moment it was put off to, it is still the alarm
         // of 09:30 for other programs.

@@ -146,7 +146,8 @@ TEST_F(BellwickListTest, ActionsForAllRows)
         EXPECT_EQ(file.intValue(u"SELECT count(*) FROM tAlarme WHERE DateAlarme = '2024-05-01 11:00:00'"_s),
                   c.movedTo11);
         // Every alarm dealt with leaves its acknowledgement for other devices.
-        EXPECT_EQ(file.intValue(u"SELECT count(*) FROM tAlarmAck WHERE substr(Acknowledged, 1, 16) = '2024-05-01 10:00'"_s),
+        EXPECT_EQ(file.intValue(
+                      u"SELECT count(*) FROM tAlarmAck WHERE substr(Acknowledged, 1, 16) = '2024-05-01 10:00'"_s),
                   5);
         EXPECT_EQ(file.intValue(u"SELECT count(*) FROM tAlarmAck WHERE Snoozed = '2024-05-01 11:00:00'"_s),
                   c.movedTo11);

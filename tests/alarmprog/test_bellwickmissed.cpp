@@ -46,23 +46,35 @@ TEST(BellwickMissed, AlarmsMissedWhileAsleepRingOnceWhenItWakesSayingHowMany)
         QString shows;       // what the window says, as its script prints it
     } cases[] = {
         {"asleep from 08:00 to 12:00, nothing fell due", u"08:00:00"_s, u"12:00:00"_s, {u"14:00:00"_s}, {}, {}},
-        {"one fell due meanwhile: its window says it was missed", u"08:00:00"_s, u"12:00:00"_s,
-         {u"09:30:00"_s, u"14:00:00"_s}, {u"1"_s}, u"missed: Missed while the computer was asleep or off."_s},
-        {"three fell due meanwhile: one window lists and counts them", u"08:00:00"_s, u"12:00:00"_s,
-         {u"08:30:00"_s, u"09:30:00"_s, u"11:00:00"_s, u"14:00:00"_s}, {u"list"_s},
+        {"one fell due meanwhile: its window says it was missed",
+         u"08:00:00"_s,
+         u"12:00:00"_s,
+         {u"09:30:00"_s, u"14:00:00"_s},
+         {u"1"_s},
+         u"missed: Missed while the computer was asleep or off."_s},
+        {"three fell due meanwhile: one window lists and counts them",
+         u"08:00:00"_s,
+         u"12:00:00"_s,
+         {u"08:30:00"_s, u"09:30:00"_s, u"11:00:00"_s, u"14:00:00"_s},
+         {u"list"_s},
          u"title: Alarms: 3 alarms were missed"_s},
-        {"awake, three falling due together get a window each", u"09:29:55"_s, u"09:30:00"_s,
-         {u"09:30:00"_s, u"09:30:00"_s, u"09:30:00"_s}, {u"1"_s, u"2"_s, u"3"_s}, u"title: Alarm: Task 1"_s},
+        {"awake, three falling due together get a window each",
+         u"09:29:55"_s,
+         u"09:30:00"_s,
+         {u"09:30:00"_s, u"09:30:00"_s, u"09:30:00"_s},
+         {u"1"_s, u"2"_s, u"3"_s},
+         u"title: Alarm: Task 1"_s},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         TestDataFile file;
         for (int id = 1; id <= c.alarms.size(); ++id) {
-            file.exec(u"INSERT INTO tAlarme (ID, DateAlarme, Periode, Parametre) VALUES (%1, '2024-05-01 %2', 0, 0)"_s
-                          .arg(id)
-                          .arg(c.alarms[id - 1]));
-            file.exec(u"INSERT INTO tTache (ID, Tache, Description, Status, Alarme) VALUES (%1, 'Task %1', '', 1, %1)"_s
-                          .arg(id));
+            file.exec(
+                u"INSERT INTO tAlarme (ID, DateAlarme, Periode, Parametre) VALUES (%1, '2024-05-01 %2', 0, 0)"_s.arg(id)
+                    .arg(c.alarms[id - 1]));
+            file.exec(
+                u"INSERT INTO tTache (ID, Tache, Description, Status, Alarme) VALUES (%1, 'Task %1', '', 1, %1)"_s.arg(
+                    id));
         }
         appState().dataFilePath = file.path();
         RecordingLauncher launcher;

@@ -40,8 +40,7 @@ QByteArray wrap(const QByteArray &components)
 }
 
 /// Another program's todo, due at noon, whose alarm rings at 10:30.
-QByteArray phoneTodo(const QByteArray &inTodo = {}, const QByteArray &inAlarm = {},
-                     const QByteArray &otherAlarms = {})
+QByteArray phoneTodo(const QByteArray &inTodo = {}, const QByteArray &inAlarm = {}, const QByteArray &otherAlarms = {})
 {
     return wrap("BEGIN:VTODO\r\nUID:plumber@phone\r\nDTSTAMP:20261218T080000Z\r\nSUMMARY:Call the plumber\r\nDUE:"
                 + utc(12, 0) + "\r\nX-PHONE-LIST:Home\r\n" + inTodo
@@ -73,8 +72,8 @@ void dealWith(TestDataFile &file, const QDateTime &putOffTo = QDateTime())
     const QString rang = file.value(u"SELECT DateAlarme FROM tAlarme WHERE ID = %1"_s.arg(alarm));
     ASSERT_TRUE(CAlarmAck::record(file.db, CAlarmAck::Task, task, rang, CClock::now(), putOffTo));
     if (putOffTo.isValid()) {
-        file.exec(u"UPDATE tAlarme SET DateAlarme = '%1' WHERE ID = %2"_s.arg(CAlarmAck::momentText(putOffTo))
-                      .arg(alarm));
+        file.exec(
+            u"UPDATE tAlarme SET DateAlarme = '%1' WHERE ID = %2"_s.arg(CAlarmAck::momentText(putOffTo)).arg(alarm));
     } else {
         file.exec(u"DELETE FROM tAlarme WHERE ID = %1"_s.arg(alarm));
         file.exec(u"UPDATE tTache SET Alarme = 0"_s);
@@ -114,8 +113,9 @@ QList<QByteArray> alarmLines(const QByteArray &text, const QByteArray &uid = {})
 
 TEST_F(IcalAlarmAckTest, WhatAnotherProgramTellsOfAnAlarmDecidesWhetherAndWhenItRings)
 {
-    const QByteArray snoozeAlarm = "BEGIN:VALARM\r\nUID:alarm-2\r\nRELATED-TO;RELTYPE=SNOOZE:alarm-1\r\nACTION:DISPLAY\r\n"
-                                   "DESCRIPTION:Plumber\r\nTRIGGER;VALUE=DATE-TIME:"
+    const QByteArray snoozeAlarm =
+        "BEGIN:VALARM\r\nUID:alarm-2\r\nRELATED-TO;RELTYPE=SNOOZE:alarm-1\r\nACTION:DISPLAY\r\n"
+        "DESCRIPTION:Plumber\r\nTRIGGER;VALUE=DATE-TIME:"
         + utc(11, 0) + "\r\nEND:VALARM\r\n";
     const struct {
         const char *name;
@@ -126,15 +126,35 @@ TEST_F(IcalAlarmAckTest, WhatAnotherProgramTellsOfAnAlarmDecidesWhetherAndWhenIt
         QString ackRow;
     } cases[] = {
         {"nothing told: missed while away, it still rings", {}, {}, {}, local(10, 30), {}},
-        {"ACKNOWLEDGED after the trigger", {}, "ACKNOWLEDGED:" + utc(10, 35) + "\r\n", {}, {},
+        {"ACKNOWLEDGED after the trigger",
+         {},
+         "ACKNOWLEDGED:" + utc(10, 35) + "\r\n",
+         {},
+         {},
          local(10, 30) + u'|' + local(10, 35) + u'|'},
-        {"X-MOZ-LASTACK after the trigger", "X-MOZ-LASTACK:" + utc(10, 35) + "\r\n", {}, {}, {},
+        {"X-MOZ-LASTACK after the trigger",
+         "X-MOZ-LASTACK:" + utc(10, 35) + "\r\n",
+         {},
+         {},
+         {},
          local(10, 30) + u'|' + local(10, 35) + u'|'},
-        {"acknowledged before this trigger", {}, "ACKNOWLEDGED:" + utc(10, 20) + "\r\n", {}, local(10, 30),
+        {"acknowledged before this trigger",
+         {},
+         "ACKNOWLEDGED:" + utc(10, 20) + "\r\n",
+         {},
+         local(10, 30),
          local(10, 30) + u'|' + local(10, 20) + u'|'},
-        {"put off by X-MOZ-SNOOZE-TIME", "X-MOZ-LASTACK:" + utc(10, 35) + "\r\nX-MOZ-SNOOZE-TIME:" + utc(11, 0) + "\r\n",
-         {}, {}, local(11, 0), local(10, 30) + u'|' + local(10, 35) + u'|' + local(11, 0)},
-        {"put off by a snooze VALARM", {}, "ACKNOWLEDGED:" + utc(10, 35) + "\r\n", snoozeAlarm, local(11, 0),
+        {"put off by X-MOZ-SNOOZE-TIME",
+         "X-MOZ-LASTACK:" + utc(10, 35) + "\r\nX-MOZ-SNOOZE-TIME:" + utc(11, 0) + "\r\n",
+         {},
+         {},
+         local(11, 0),
+         local(10, 30) + u'|' + local(10, 35) + u'|' + local(11, 0)},
+        {"put off by a snooze VALARM",
+         {},
+         "ACKNOWLEDGED:" + utc(10, 35) + "\r\n",
+         snoozeAlarm,
+         local(11, 0),
          local(10, 30) + u'|' + local(10, 35) + u'|' + local(11, 0)},
     };
     for (const auto &c : cases) {
@@ -172,13 +192,21 @@ TEST_F(IcalAlarmAckTest, AnAlarmDealtWithHereGoesOutAsOtherProgramsReadIt)
              at(10, 31);
              dealWith(file);
          },
-         {trigger, "ACKNOWLEDGED:" + utc(10, 31)}, utc(10, 31), {}, {}, {}},
+         {trigger, "ACKNOWLEDGED:" + utc(10, 31)},
+         utc(10, 31),
+         {},
+         {},
+         {}},
         {"put off",
          [](TestDataFile &file) {
              at(10, 31);
              dealWith(file, QDateTime(today, QTime(11, 0)));
          },
-         {trigger, "ACKNOWLEDGED:" + utc(10, 31)}, utc(10, 31), utc(11, 0), local(11, 0), local(11, 0)},
+         {trigger, "ACKNOWLEDGED:" + utc(10, 31)},
+         utc(10, 31),
+         utc(11, 0),
+         local(11, 0),
+         local(11, 0)},
         {"put off, then acknowledged when it rang again",
          [](TestDataFile &file) {
              at(10, 31);
@@ -186,7 +214,11 @@ TEST_F(IcalAlarmAckTest, AnAlarmDealtWithHereGoesOutAsOtherProgramsReadIt)
              at(11, 2);
              dealWith(file);
          },
-         {trigger, "ACKNOWLEDGED:" + utc(11, 2)}, utc(11, 2), {}, {}, {}},
+         {trigger, "ACKNOWLEDGED:" + utc(11, 2)},
+         utc(11, 2),
+         {},
+         {},
+         {}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -194,17 +226,16 @@ TEST_F(IcalAlarmAckTest, AnAlarmDealtWithHereGoesOutAsOtherProgramsReadIt)
         TestDataFile file;
         file.exec(u"INSERT INTO tCollaborateur (ID, Nom, Initiales) VALUES (1, 'Pat', 'Pat')"_s);
         file.exec(u"INSERT INTO tProjet (ID, Nom, MaxTaches, UpProjet) VALUES (1, 'Home', 1, 0)"_s);
-        file.exec(u"INSERT INTO tAlarme (ID, DateAlarme, Periode, Parametre) VALUES (1, '%1', 0, 0)"_s.arg(
-            local(10, 30)));
+        file.exec(
+            u"INSERT INTO tAlarme (ID, DateAlarme, Periode, Parametre) VALUES (1, '%1', 0, 0)"_s.arg(local(10, 30)));
         file.exec(u"INSERT INTO tTache (Numero, Tache, Description, Projet, Importance, Qui, DateCreate, Quand, "
                   "Status, UpProjet, Alarme) VALUES (1, 'Plumber', '', 1, 2, 1, '2026-12-18 00:00:00', "
                   "'2026-12-18', 1, 1, 1)"_s);
         c.dealt(file);
         const QByteArray text = taskText(file);
         QList<QByteArray> alarm = alarmLines(text);
-        alarm.removeIf([](const QByteArray &line) {
-            return !line.startsWith("TRIGGER") && !line.startsWith("ACKNOWLEDGED");
-        });
+        alarm.removeIf(
+            [](const QByteArray &line) { return !line.startsWith("TRIGGER") && !line.startsWith("ACKNOWLEDGED"); });
         EXPECT_EQ(alarm, c.alarm);
         const QList<QByteArray> todo = todoLines(text);
         EXPECT_EQ(todo.contains("X-MOZ-LASTACK:" + c.lastAck), !c.lastAck.isEmpty());

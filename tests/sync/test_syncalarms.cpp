@@ -146,8 +146,10 @@ TEST_P(SyncAlarmsTest, AnAlarmDealtWithOnAnotherDeviceOpensNoWindowHere)
     } dealt[] = {
         {"acknowledged@phone", "Acknowledged there", {}, "ACKNOWLEDGED:" + utc(10, 35) + "\r\n"},
         {"lastack@phone", "Dismissed there", "X-MOZ-LASTACK:" + utc(10, 35) + "\r\n", {}},
-        {"snoozed@phone", "Put off there",
-         "X-MOZ-LASTACK:" + utc(10, 35) + "\r\nX-MOZ-SNOOZE-TIME:" + utc(11, 0) + "\r\n", {}},
+        {"snoozed@phone",
+         "Put off there",
+         "X-MOZ-LASTACK:" + utc(10, 35) + "\r\nX-MOZ-SNOOZE-TIME:" + utc(11, 0) + "\r\n",
+         {}},
         // Changed there, but its alarm not dealt with: missed here, it rings.
         {"missed@phone", "Missed here", "DESCRIPTION:edited there\r\n", {}},
     };
