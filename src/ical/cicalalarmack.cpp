@@ -29,20 +29,9 @@ QDateTime fromUtcText(const QString &text)
     return moment.toLocalTime();
 }
 
-icalproperty *firstX(icalcomponent *component, const char *name)
-{
-    for (icalproperty *property = icalcomponent_get_first_property(component, ICAL_X_PROPERTY); property;
-         property = icalcomponent_get_next_property(component, ICAL_X_PROPERTY)) {
-        const char *xName = icalproperty_get_x_name(property);
-        if (xName && qstricmp(xName, name) == 0)
-            return property;
-    }
-    return nullptr;
-}
-
 void setX(icalcomponent *component, const char *name, const QByteArray &value)
 {
-    icalproperty *property = firstX(component, name);
+    icalproperty *property = icalXProperty(component, name);
     if (!property) {
         property = icalproperty_new_x(value.constData());
         icalproperty_set_x_name(property, name);
@@ -71,8 +60,8 @@ QDateTime acknowledgedOf(icalcomponent *alarm, icalcomponent *calendar)
 /// Makes kept's X- property name hold ours' value; one ours lacks goes.
 bool sameX(icalcomponent *kept, icalcomponent *ours, const char *name)
 {
-    icalproperty *mine = firstX(ours, name);
-    icalproperty *theirs = firstX(kept, name);
+    icalproperty *mine = icalXProperty(ours, name);
+    icalproperty *theirs = icalXProperty(kept, name);
     if (!mine) {
         if (!theirs)
             return false;
@@ -136,10 +125,10 @@ bool isSnooze(icalcomponent *alarm)
 Told read(icalcomponent *component, icalcomponent *alarm, icalcomponent *calendar)
 {
     Told told;
-    icalproperty *ack = firstX(component, lastAck);
+    icalproperty *ack = icalXProperty(component, lastAck);
     told.acknowledged = later(acknowledgedOf(alarm, calendar),
                               ack ? fromUtcText(QString::fromUtf8(icalproperty_get_x(ack))) : QDateTime());
-    if (icalproperty *snooze = firstX(component, snoozeTime))
+    if (icalproperty *snooze = icalXProperty(component, snoozeTime))
         told.snoozed = fromUtcText(QString::fromUtf8(icalproperty_get_x(snooze)));
     if (told.snoozed.isValid())
         return told;
@@ -162,7 +151,7 @@ Told read(icalcomponent *component, icalcomponent *alarm, icalcomponent *calenda
 bool merge(icalcomponent *kept, icalcomponent *keptAlarm, icalcomponent *ours, icalcomponent *ourAlarm)
 {
     // The row tells no state: the other program's stands as it is.
-    if (!firstX(ours, lastAck))
+    if (!icalXProperty(ours, lastAck))
         return false;
     bool changed = sameX(kept, ours, lastAck);
     changed = sameX(kept, ours, snoozeTime) || changed;
@@ -171,7 +160,7 @@ bool merge(icalcomponent *kept, icalcomponent *keptAlarm, icalcomponent *ours, i
         changed = setAcknowledged(keptAlarm, mine) || changed;
     // Dealt with here, the alarm is no longer put off by another program's
     // snooze VALARM either.
-    if (!mine || firstX(ours, snoozeTime))
+    if (!mine || icalXProperty(ours, snoozeTime))
         return changed;
     for (icalcomponent *child = icalcomponent_get_first_component(kept, ICAL_VALARM_COMPONENT); child;
          child = icalcomponent_get_next_component(kept, ICAL_VALARM_COMPONENT))

@@ -25,13 +25,7 @@ icalproperty *firstOf(icalcomponent *component, icalproperty_kind kind)
 
 icalproperty *firstX(icalcomponent *component, const char *name)
 {
-    for (icalproperty *property = firstOf(component, ICAL_X_PROPERTY); property;
-         property = icalcomponent_get_next_property(component, ICAL_X_PROPERTY)) {
-        const char *xName = icalproperty_get_x_name(property);
-        if (xName && qstricmp(xName, name) == 0)
-            return property;
-    }
-    return nullptr;
+    return icalXProperty(component, name);
 }
 
 /// Removes the properties of kind from component, but keep.

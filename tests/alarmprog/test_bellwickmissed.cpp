@@ -1,7 +1,7 @@
 // Alarms that fell due while the computer slept: when it wakes, the main
 // program's check starts one alarm window, which the alarm program, run as
 // a process, opens saying how many were missed.
-#include "alarms/calarmlauncher.h"
+#include "../alarms/recordinglauncher.h"
 #include "alarms/calarmscheduler.h"
 #include "appstate/cappstate.h"
 #include "bellwickrun.h"
@@ -16,17 +16,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QDate today(2024, 5, 1);
-
-/// Records the argument lists of the alarm programs a check starts.
-struct RecordingLauncher : CAlarmLauncher {
-    int start(const QString &, const QStringList &arguments, const QPoint &) override
-    {
-        started.append(arguments);
-        return 0;
-    }
-    QList<CAlarmWindow> openWindows() override { return {}; }
-    QList<QStringList> started;
-};
 
 QDateTime at(const QString &time)
 {
@@ -77,7 +66,7 @@ TEST(BellwickMissed, AlarmsMissedWhileAsleepRingOnceWhenItWakesSayingHowMany)
                     id));
         }
         appState().dataFilePath = file.path();
-        RecordingLauncher launcher;
+        RecordingAlarmLauncher launcher;
         CAlarmScheduler scheduler(&file.db);
         scheduler.setLauncher(&launcher);
         CClock::setNow(at(c.lastCheck));

@@ -2,10 +2,10 @@
 // against each server: dealt with in Bellwick here, it is read there as raw
 // text; dealt with there, no alarm window opens here.
 #include "../alarmprog/bellwickrun.h"
+#include "../alarms/recordinglauncher.h"
 #include "../ical/icaltestsupport.h"
 #include "syncfixture.h"
 
-#include "alarms/calarmlauncher.h"
 #include "alarms/calarmscheduler.h"
 #include "appstate/cappstate.h"
 #include "core/cclock.h"
@@ -38,22 +38,14 @@ QByteArray utc(int hour, int minute)
 /// The titles of the tasks whose alarm window a check of file opens now.
 QStringList ringing(TestDataFile &file)
 {
-    struct : CAlarmLauncher {
-        int start(const QString &, const QStringList &arguments, const QPoint &) override
-        {
-            started.append(arguments.value(1));
-            return 0;
-        }
-        QList<CAlarmWindow> openWindows() override { return {}; }
-        QStringList started;
-    } launcher;
+    RecordingAlarmLauncher launcher;
     CAlarmScheduler scheduler(&file.db);
     scheduler.setLauncher(&launcher);
     appState().dataFilePath = file.path();
     scheduler.CheckAlarms();
     QStringList titles;
-    for (const QString &alarm : std::as_const(launcher.started))
-        titles.append(file.value(u"SELECT Tache FROM tTache WHERE Alarme = %1"_s.arg(alarm.toInt())));
+    for (const QStringList &arguments : std::as_const(launcher.started))
+        titles.append(file.value(u"SELECT Tache FROM tTache WHERE Alarme = %1"_s.arg(arguments.value(1).toInt())));
     titles.sort();
     return titles;
 }
