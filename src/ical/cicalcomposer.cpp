@@ -154,6 +154,18 @@ CAlarmAck ackOf(const CQuery &row, int first)
             CAlarmAck::momentOf(row.text(first + 2))};
 }
 
+/// The columns Alarm, Acknowledged and Snoozed of tAlarmAck for items of
+/// kind, and join, the join that gives them; NULLs without the join when no
+/// item of kind has an acknowledgement, as in most files.
+std::pair<QByteArray, QByteArray> ackSql(CGenDatabase &db, int kind, const char *join)
+{
+    CQuery any(db, "SELECT 1 FROM tAlarmAck WHERE Kind = ? LIMIT 1");
+    any.bind(1, kind);
+    if (!any.next())
+        return {"NULL, NULL, NULL", QByteArray()};
+    return {"tAlarmAck.Alarm, tAlarmAck.Acknowledged, tAlarmAck.Snoozed", join};
+}
+
 /// The VALARM of an item whose row rings at linked by trigger, or, when it
 /// holds no alarm, at the moment that rang last if it was acknowledged since;
 /// with what the acknowledgement tells other programs.
@@ -441,12 +453,14 @@ bool CIcalComposer::composeProjects(const QList<int> *ids, const Sink &sink)
 
 bool CIcalComposer::composeTasks(const QList<int> *ids, const Sink &sink)
 {
-    QByteArray sql =
-        "SELECT tTache.ID, Numero, tTache.Tache, Description, Projet, Importance, Qui, DateCreate, Quand, "
-        "Status, tAlarme.DateAlarme, tTacheDue.Temps, tAlarmAck.Alarm, tAlarmAck.Acknowledged, "
-        "tAlarmAck.Snoozed FROM tTache LEFT JOIN tAlarme ON tAlarme.ID = tTache.Alarme AND tTache.Alarme "
-        "<> 0 LEFT JOIN tTacheDue ON tTacheDue.Tache = tTache.ID LEFT JOIN tAlarmAck ON tAlarmAck.Kind = 1 "
-        "AND tAlarmAck.Item = tTache.ID";
+    const auto [ackColumns, ackJoin] =
+        ackSql(m_db, CAlarmAck::Task, " LEFT JOIN tAlarmAck ON tAlarmAck.Kind = 1 AND tAlarmAck.Item = tTache.ID");
+    QByteArray sql = "SELECT tTache.ID, Numero, tTache.Tache, Description, Projet, Importance, Qui, DateCreate, Quand, "
+                     "Status, tAlarme.DateAlarme, tTacheDue.Temps, "
+        + ackColumns
+        + " FROM tTache LEFT JOIN tAlarme ON tAlarme.ID = tTache.Alarme AND tTache.Alarme <> 0 LEFT JOIN tTacheDue ON "
+          "tTacheDue.Tache = tTache.ID"
+        + ackJoin;
     sql += ids ? " WHERE tTache.ID = ?" : " ORDER BY tTache.ID";
     CQuery rows(m_db, sql.constData());
     return forRows(rows, ids, [&](CQuery &row) {
@@ -475,7 +489,9 @@ bool CIcalComposer::composeTasks(const QList<int> *ids, const Sink &sink)
         if (!row.text(7).isEmpty())
             addX(todo.get(), "X-PLENVO-CHANGED", row.text(7));
         const QDateTime alarm = alarmMoment(row.text(10));
-        addAlarmWithAck(todo.get(), alarm, absoluteTrigger(alarm), summary, ackOf(row, 12));
+        // No moment is worked out for the many items without an alarm.
+        const icaltriggertype trigger = alarm.isValid() ? absoluteTrigger(alarm) : icaltriggertype{};
+        addAlarmWithAck(todo.get(), alarm, trigger, summary, ackOf(row, 12));
         return deliver(std::move(todo), sink);
     });
 }
@@ -507,13 +523,14 @@ bool CIcalComposer::composeLog(const QList<int> *ids, const Sink &sink)
 
 bool CIcalComposer::composeEvents(const QList<int> *ids, const Sink &sink)
 {
-    QByteArray sql =
-        "SELECT tEvent.ID, tEvent.Event, Description, Importance, Qui, Quand, tEvent.Temps, "
-        "tAlarme.DateAlarme, "
-        "tAlarme.Periode, tAlarme.Parametre, tEventEnd.Jour, tEventEnd.Temps, tAlarmAck.Alarm, "
-        "tAlarmAck.Acknowledged, tAlarmAck.Snoozed FROM tEvent LEFT JOIN tAlarme ON tAlarme.ID = "
-        "tEvent.Alarme AND tEvent.Alarme <> 0 LEFT JOIN tEventEnd ON tEventEnd.Event = tEvent.ID LEFT JOIN "
-        "tAlarmAck ON tAlarmAck.Kind = 2 AND tAlarmAck.Item = tEvent.ID";
+    const auto [ackColumns, ackJoin] =
+        ackSql(m_db, CAlarmAck::Event, " LEFT JOIN tAlarmAck ON tAlarmAck.Kind = 2 AND tAlarmAck.Item = tEvent.ID");
+    QByteArray sql = "SELECT tEvent.ID, tEvent.Event, Description, Importance, Qui, Quand, tEvent.Temps, "
+                     "tAlarme.DateAlarme, tAlarme.Periode, tAlarme.Parametre, tEventEnd.Jour, tEventEnd.Temps, "
+        + ackColumns
+        + " FROM tEvent LEFT JOIN tAlarme ON tAlarme.ID = tEvent.Alarme AND tEvent.Alarme <> 0 LEFT JOIN tEventEnd ON "
+          "tEventEnd.Event = tEvent.ID"
+        + ackJoin;
     sql += ids ? " WHERE tEvent.ID = ?" : " ORDER BY tEvent.ID";
     CQuery rows(m_db, sql.constData());
     return forRows(rows, ids, [&](CQuery &row) {
@@ -543,10 +560,12 @@ bool CIcalComposer::composeEvents(const QList<int> *ids, const Sink &sink)
         addUserAndProject(event.get(), int(row.integer(4)), 0);
         const QDateTime alarm = alarmMoment(row.text(7));
         const int amount = int(row.integer(9));
-        const bool relative = alarm.isValid() && amount > 0 && time.isValid();
-        addAlarmWithAck(event.get(), alarm,
-                        relative ? relativeTrigger(alarmInterval(int(row.integer(8)), amount)) : absoluteTrigger(alarm),
-                        summary, ackOf(row, 12));
+        icaltriggertype trigger{};
+        if (alarm.isValid() && amount > 0 && time.isValid())
+            trigger = relativeTrigger(alarmInterval(int(row.integer(8)), amount));
+        else if (alarm.isValid())
+            trigger = absoluteTrigger(alarm);
+        addAlarmWithAck(event.get(), alarm, trigger, summary, ackOf(row, 12));
         return deliver(std::move(event), sink);
     });
 }
