@@ -148,11 +148,13 @@ Told read(icalcomponent *component, icalcomponent *alarm, icalcomponent *calenda
     return told;
 }
 
+bool tellsState(icalcomponent *ours)
+{
+    return icalXProperty(ours, lastAck) != nullptr;
+}
+
 bool merge(icalcomponent *kept, icalcomponent *keptAlarm, icalcomponent *ours, icalcomponent *ourAlarm)
 {
-    // The row tells no state: the other program's stands as it is.
-    if (!icalXProperty(ours, lastAck))
-        return false;
     bool changed = sameX(kept, ours, lastAck);
     changed = sameX(kept, ours, snoozeTime) || changed;
     icalproperty *mine = ourAlarm ? icalcomponent_get_first_property(ourAlarm, ICAL_ACKNOWLEDGED_PROPERTY) : nullptr;

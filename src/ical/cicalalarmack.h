@@ -35,10 +35,13 @@ Told read(icalcomponent *component, icalcomponent *alarm, icalcomponent *calenda
 /// Whether alarm is a VALARM that puts another off (RELTYPE=SNOOZE).
 bool isSnooze(icalcomponent *alarm);
 
+/// Whether ours, composed of an item's row, tells a state of its alarm.
+bool tellsState(icalcomponent *ours);
+
 /// Puts onto kept, an item of another program, and keptAlarm, its VALARM the
 /// mapping reads (may be null), what ours and ourAlarm, composed of the
-/// item's row, tell of the alarm's state, when they tell any: the state is
-/// then this program's. True when kept changed.
+/// item's row, tell of the alarm's state; ours must tell one (tellsState):
+/// the state is then this program's. True when kept changed.
 bool merge(icalcomponent *kept, icalcomponent *keptAlarm, icalcomponent *ours, icalcomponent *ourAlarm);
 
 } // namespace CIcalAlarmAck

@@ -525,11 +525,14 @@ bool merge(icalcomponent *calendar, icalcomponent *item, icalcomponent *ours, co
     }
     changed = mergeUser(item, theirs, ours, mine, defaults) || changed;
     changed = mergeAlarm(item, calendar, theirs, ours, mine) || changed;
-    QDateTime keptMoment;
-    QDateTime ourMoment;
-    changed = CIcalAlarmAck::merge(item, readAlarm(item, theirs, calendar, &keptMoment), ours,
-                                   readAlarm(ours, mine, nullptr, &ourMoment))
-        || changed;
+    // Without a state told by the row, the other program's stands as it is.
+    if (CIcalAlarmAck::tellsState(ours)) {
+        QDateTime keptMoment;
+        QDateTime ourMoment;
+        changed = CIcalAlarmAck::merge(item, readAlarm(item, theirs, calendar, &keptMoment), ours,
+                                       readAlarm(ours, mine, nullptr, &ourMoment))
+            || changed;
+    }
     // This program's bookkeeping follows the row where the text holds it.
     for (const char *name : {"X-PLENVO-NUMBER", "X-PLENVO-CHANGED", "X-PLENVO-DAYS-BEFORE", "X-PLENVO-LAST-COPY"})
         setX(item, ours, name, false);
