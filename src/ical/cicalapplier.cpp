@@ -1138,7 +1138,16 @@ bool CIcalApplier::write(const CIcalPrepared &prepared, const Options &options, 
         return m_sources.forget(uid, recurrence);
     // The text of a series is written as it came, with nothing of a row
     // put back into it: it is kept whole.
-    return m_sources.keep(uid, recurrence, occurrences ? prepared.source : CIcalKeptText::condensed(prepared.source));
+    if (occurrences)
+        return m_sources.keep(uid, recurrence, prepared.source);
+    // The project a task was put in by the parent link its text names.
+    CIcalKeptText::Project project;
+    project.id = prepared.draft.isEvent ? 0 : linkedProject(prepared.draft);
+    if (project.id) {
+        project.uid = prepared.draft.parentUid;
+        project.category = CIcalKeptText::categoryOf(m_directory.projectName(project.id));
+    }
+    return m_sources.keep(uid, recurrence, CIcalKeptText::condensed(prepared.source, project));
 }
 
 bool CIcalApplier::writeItems(const CIcalPrepared &prepared, CIcalApplyReport &report)

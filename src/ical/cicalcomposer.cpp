@@ -266,6 +266,7 @@ bool CIcalComposer::addIdentity(icalcomponent *component, const CIcalItem &item)
         return false;
     m_uid = uid;
     m_recurrence = recurrence;
+    m_projectId = 0;
     icalcomponent_add_property(component, icalproperty_new_uid(uid.toUtf8().constData()));
     if (!m_stamp.isValid())
         m_stamp = QDateTime::currentDateTimeUtc();
@@ -324,7 +325,12 @@ bool CIcalComposer::deliverKept(CIcalComponentPtr calendar, icalcomponent *item,
     if (composed) {
         if (m_defaultNickname.isNull())
             m_defaultNickname = m_directory.nickname(m_directory.defaultUser(QString()));
-        CIcalKeptText::merge(calendar.get(), item, composed, {m_defaultNickname, u"Imported"_s, &m_directory});
+        CIcalKeptText::Project project;
+        if (m_projectId) {
+            project.id = m_projectId;
+            project.uid = m_uids.uidOf({CIcalKind::Project, m_projectId}, false);
+        }
+        CIcalKeptText::merge(calendar.get(), item, composed, {m_defaultNickname, u"Imported"_s, project, &m_directory});
     }
     // The object is this program's writing now.
     if (icalproperty *prodid = icalcomponent_get_first_property(calendar.get(), ICAL_PRODID_PROPERTY))
@@ -375,13 +381,8 @@ const CIcalComposer::Texts &CIcalComposer::projectTexts(int projectId)
     auto found = m_projectTexts.constFind(projectId);
     if (found != m_projectTexts.cend())
         return *found;
-    QString category = m_directory.projectName(projectId);
-    // CATEGORIES is a list separated by commas, which libical does not
-    // escape; the project path keeps the name exactly.
-    category.replace(u',', u' ').replace(u';', u' ');
     Texts texts;
-    if (!category.trimmed().isEmpty())
-        texts.first = category.toUtf8();
+    texts.first = CIcalKeptText::categoryOf(m_directory.projectName(projectId)).toUtf8();
     texts.second = m_directory.projectPath(projectId).toUtf8();
     return *m_projectTexts.insert(projectId, texts);
 }
@@ -409,6 +410,7 @@ bool CIcalComposer::addParentLink(icalcomponent *component, int projectId)
 
 bool CIcalComposer::addUserAndProject(icalcomponent *component, int userId, int projectId)
 {
+    m_projectId = projectId;
     if (projectId) {
         const Texts &project = projectTexts(projectId);
         if (!project.first.isEmpty())
