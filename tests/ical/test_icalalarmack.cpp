@@ -87,16 +87,17 @@ QList<QByteArray> todoLines(const QByteArray &text, const QByteArray &uid = {})
     return componentLines(text, "VTODO", uid);
 }
 
-/// The task of file as iCalendar text, with its calendar.
-QByteArray taskText(TestDataFile &file)
+/// The one task (or event) of file as iCalendar text, with its calendar.
+QByteArray itemText(TestDataFile &file, CIcalKind kind = CIcalKind::Task)
 {
     CIcalMapping mapping(file.db);
     CTransaction transaction(file.db);
     CIcalComponentPtr calendar = newIcalCalendar();
-    CIcalComponentPtr todo = mapping.toComponent({CIcalKind::Task, file.intValue(u"SELECT ID FROM tTache"_s)});
-    EXPECT_TRUE(todo);
-    if (todo)
-        icalcomponent_add_component(calendar.get(), todo.release());
+    const QString table = kind == CIcalKind::Task ? u"tTache"_s : u"tEvent"_s;
+    CIcalComponentPtr item = mapping.toComponent({kind, file.intValue(u"SELECT ID FROM %1"_s.arg(table))});
+    EXPECT_TRUE(item);
+    if (item)
+        icalcomponent_add_component(calendar.get(), item.release());
     EXPECT_TRUE(transaction.commit());
     return icalText(calendar.get());
 }
@@ -232,7 +233,7 @@ TEST_F(IcalAlarmAckTest, AnAlarmDealtWithHereGoesOutAsOtherProgramsReadIt)
                   "Status, UpProjet, Alarme) VALUES (1, 'Plumber', '', 1, 2, 1, '2026-12-18 00:00:00', "
                   "'2026-12-18', 1, 1, 1)"_s);
         c.dealt(file);
-        const QByteArray text = taskText(file);
+        const QByteArray text = itemText(file);
         QList<QByteArray> alarm = alarmLines(text);
         alarm.removeIf(
             [](const QByteArray &line) { return !line.startsWith("TRIGGER") && !line.startsWith("ACKNOWLEDGED"); });
@@ -272,4 +273,34 @@ TEST_F(IcalAlarmAckTest, AnotherProgramsAlarmKeepsItsLinesAndGainsTheAcknowledge
     applyText(file, written);
     EXPECT_EQ(ringsAt(file), QString());
     EXPECT_EQ(ackRow(file), local(10, 30) + u'|' + local(10, 31) + u'|');
+}
+
+TEST_F(IcalAlarmAckTest, AnEventsAlarmBeforeItsStartKeepsItsOffsetWhenPutOff)
+{
+    TestDataFile file;
+    file.exec(u"INSERT INTO tCollaborateur (ID, Nom, Initiales) VALUES (1, 'Pat', 'Pat')"_s);
+    // A meeting at 11:00 whose alarm rings a quarter of an hour before it.
+    file.exec(u"INSERT INTO tAlarme (ID, DateAlarme, Periode, Parametre) VALUES (1, '%1', 0, 15)"_s.arg(local(10, 45)));
+    file.exec(u"INSERT INTO tEvent (ID, Event, Description, Importance, Qui, Quand, Alarme, Temps) VALUES "
+              "(1, 'Meeting', '', 2, 1, '2026-12-18', 1, '11:00')"_s);
+    at(10, 46);
+    {
+        CTransaction transaction(file.db);
+        ASSERT_TRUE(CAlarmAck::record(file.db, CAlarmAck::Event, 1, local(10, 45), CClock::now(),
+                                      QDateTime(today, QTime(10, 55))));
+        file.exec(u"UPDATE tAlarme SET DateAlarme = '%1'"_s.arg(local(10, 55)));
+        ASSERT_TRUE(transaction.commit());
+    }
+    const QByteArray text = itemText(file, CIcalKind::Event);
+    const QList<QByteArray> event = componentLines(text, "VEVENT");
+    EXPECT_TRUE(event.contains("TRIGGER:-PT15M")) << text.constData();
+    EXPECT_TRUE(event.contains("ACKNOWLEDGED:" + utc(10, 46)));
+    EXPECT_TRUE(event.contains("X-MOZ-SNOOZE-TIME:" + utc(10, 55)));
+
+    // Read after the alarm's own moment, it rings at the moment it was put off to.
+    at(10, 50);
+    TestDataFile there;
+    applyText(there, text);
+    EXPECT_EQ(there.value(u"SELECT tAlarme.DateAlarme FROM tEvent JOIN tAlarme ON tAlarme.ID = tEvent.Alarme"_s),
+              local(10, 55));
 }
