@@ -1,5 +1,6 @@
 #include "cicalkepttext.h"
 
+#include "cicalalarmack.h"
 #include "cicaldraftreader.h"
 #include "cicalattendee.h"
 #include "cicaldirectory.h"
@@ -28,13 +29,7 @@ icalproperty *firstOf(icalcomponent *component, icalproperty_kind kind)
 
 icalproperty *firstX(icalcomponent *component, const char *name)
 {
-    for (icalproperty *property = firstOf(component, ICAL_X_PROPERTY); property;
-         property = icalcomponent_get_next_property(component, ICAL_X_PROPERTY)) {
-        const char *xName = icalproperty_get_x_name(property);
-        if (xName && qstricmp(xName, name) == 0)
-            return property;
-    }
-    return nullptr;
+    return icalXProperty(component, name);
 }
 
 /// Removes the properties of kind from component, but keep.
@@ -177,7 +172,7 @@ icalcomponent *readAlarm(icalcomponent *component, const Draft &draft, icalcompo
     icalcomponent *chosen = nullptr;
     for (icalcomponent *alarm = icalcomponent_get_first_component(component, ICAL_VALARM_COMPONENT); alarm;
          alarm = icalcomponent_get_next_component(component, ICAL_VALARM_COMPONENT)) {
-        if (!firstOf(alarm, ICAL_TRIGGER_PROPERTY))
+        if (!firstOf(alarm, ICAL_TRIGGER_PROPERTY) || CIcalAlarmAck::isSnooze(alarm))
             continue;
         const QDateTime at = alarmMoment(alarm, draft, calendar);
         const bool earlier = at.isValid() && (!moment->isValid() || at < *moment);
@@ -220,6 +215,9 @@ bool mergeAlarm(icalcomponent *kept, icalcomponent *calendar, const Draft &their
     if (!ourAlarm && isTask && mine.status != 1)
         return false;
     if (held ? ourAlarm && ourMoment == keptMoment : !ourAlarm)
+        return false;
+    // The row rings at the moment the text does: the text's alarm stays.
+    if (keptAlarm && ourAlarm && keptMoment.isValid() && keptMoment == ourMoment)
         return false;
     if (keptAlarm && (held || !ourAlarm)) {
         icalcomponent_remove_component(kept, keptAlarm);
@@ -718,6 +716,14 @@ bool merge(icalcomponent *calendar, icalcomponent *item, icalcomponent *ours, co
     }
     changed = mergeUser(item, theirs, ours, mine, defaults) || changed;
     changed = mergeAlarm(item, calendar, theirs, ours, mine) || changed;
+    // Without a state told by the row, the other program's stands as it is.
+    if (CIcalAlarmAck::tellsState(ours)) {
+        QDateTime keptMoment;
+        QDateTime ourMoment;
+        changed = CIcalAlarmAck::merge(item, readAlarm(item, theirs, calendar, &keptMoment), ours,
+                                       readAlarm(ours, mine, nullptr, &ourMoment))
+            || changed;
+    }
     // This program's bookkeeping follows the row where the text holds it.
     for (const char *name : {"X-PLENVO-NUMBER", "X-PLENVO-CHANGED", "X-PLENVO-DAYS-BEFORE", "X-PLENVO-LAST-COPY"})
         setX(item, ours, name, false);

@@ -1,5 +1,7 @@
 #include "syncfixture.h"
 
+#include "../ical/icaltestsupport.h"
+
 #include "sync/ccaldavsession.h"
 #include "sync/cdavclient.h"
 #include "sync/csyncjob.h"
@@ -160,4 +162,30 @@ CalDavTestServer &SyncOnEachServer::calendarServer()
 std::string SyncOnEachServer::nameOf(const ::testing::TestParamInfo<ServerKind> &info)
 {
     return info.param == ServerKind::Xandikos ? "Xandikos" : "Radicale";
+}
+
+void SyncFixture::putAsOtherClient(const QString &component, const QString &name, const QByteArray &data)
+{
+    const CalDavTestServer &running = calendarServer();
+    CDavClient client({running.url(), running.user(), running.password(), {}});
+    CCalDavSession session(client);
+    const QUrl calendar = component == u"VTODO"_s ? tasksUrl : eventsUrl;
+    std::vector<CRemoteItem> items;
+    ASSERT_TRUE(session.listETags(calendar, component, &items)) << qPrintable(session.error());
+    QString etag;
+    for (const CRemoteItem &item : items)
+        if (item.href.endsWith(u'/' + name))
+            etag = item.etag;
+    std::vector<CCalDavSession::UploadResult> results;
+    ASSERT_TRUE(session.upload(calendar, {{calendar.path() + name, etag, data}}, &results))
+        << qPrintable(session.error());
+    ASSERT_TRUE(results.front().ok()) << results.front().status;
+}
+
+QByteArray SyncFixture::serverText(const QString &component, const QByteArray &uid)
+{
+    for (const QByteArray &data : serverItems(component))
+        if (!componentLines(data, component.toLatin1(), uid).isEmpty())
+            return data;
+    return QByteArray();
 }

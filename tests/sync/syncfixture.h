@@ -49,6 +49,11 @@ protected:
     int serverCount(const QString &component);
     /// The calendar objects on the server in the calendar for component.
     QList<QByteArray> serverItems(const QString &component);
+    /// Stores data on the server as another client would, at name in the
+    /// calendar of component, replacing what is there.
+    void putAsOtherClient(const QString &component, const QString &name, const QByteArray &data);
+    /// The text of the item whose UID is uid on the server.
+    QByteArray serverText(const QString &component, const QByteArray &uid);
 
     RadicaleServer server;
     QUrl tasksUrl;
