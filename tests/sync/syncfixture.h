@@ -25,6 +25,9 @@ protected:
     /// Gives file the account and the two calendars, a user (AN) and a
     /// project (Home).
     void connect(TestDataFile &file);
+    /// The project connect() gives a file travels as a todo of its own in
+    /// the tasks calendar.
+    static constexpr int homeProject = 1;
     CSyncReport sync(TestDataFile &file, const QString &password = QString());
 
     static int addTask(TestDataFile &file, const QString &text, const QString &due = QString());

@@ -74,10 +74,10 @@ TEST_F(SyncCommandTest, SyncsWithThePasswordFromStandardInput)
     addTask(a, u"Book the train"_s);
     const Run run = runSync(a);
     EXPECT_EQ(run.exitCode, 0) << qPrintable(run.err);
-    EXPECT_TRUE(run.out.startsWith(u"Synced: 1 sent"_s)) << qPrintable(run.out);
+    EXPECT_TRUE(run.out.startsWith(u"Synced: 2 sent"_s)) << qPrintable(run.out);
     EXPECT_TRUE(run.err.contains(u"no secret store is used"_s)) << qPrintable(run.err);
     EXPECT_FALSE(run.err.contains(server.password())) << "the password is never written out";
-    EXPECT_EQ(serverCount(u"VTODO"_s), 1);
+    EXPECT_EQ(serverCount(u"VTODO"_s), 1 + homeProject);
 }
 
 TEST_F(SyncCommandTest, FailuresEndWithOneAndTheReason)
@@ -130,7 +130,7 @@ TEST_F(SyncCommandTest, KillDuringALargeFirstSyncLosesNothing)
 
     const Run finish = runSync(a);
     ASSERT_EQ(finish.exitCode, 0) << qPrintable(finish.err);
-    EXPECT_EQ(serverCount(u"VTODO"_s), tasksBefore.size()) << "no item sent twice";
+    EXPECT_EQ(serverCount(u"VTODO"_s), tasksBefore.size() + homeProject) << "no item sent twice";
     EXPECT_EQ(serverCount(u"VEVENT"_s), eventsBefore.size());
 
     const Run other = runSync(b);
@@ -177,7 +177,7 @@ TEST_F(SyncCommandTest, TwoSyncsOfOneFileAtOnceSendEachItemOnce)
     ASSERT_TRUE(second.waitForFinished(240000));
     EXPECT_EQ(first.exitCode(), 0) << first.readAllStandardError().constData();
     EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().constData();
-    EXPECT_EQ(serverCount(u"VTODO"_s) + serverCount(u"VEVENT"_s), items + 1) << "no item sent twice";
+    EXPECT_EQ(serverCount(u"VTODO"_s) + serverCount(u"VEVENT"_s), items + 1 + homeProject) << "no item sent twice";
 }
 
 namespace {
