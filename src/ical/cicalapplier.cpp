@@ -1172,14 +1172,16 @@ bool CIcalApplier::writeProject(const Draft &draft, const std::optional<CIcalIte
     if (draft.markedProject || (draft.status != 1 && !wasTask))
         return true;
     // Another program's parent still to be done is also a task of its own,
-    // in the project, under a UID of its own: made once, with the project.
+    // in the project, made once, with the project. Its UID is made of the
+    // parent's, so that every data file taking the parent in (through one
+    // calendar server) makes the same task rather than one each.
     Draft task = draft;
-    task.uid = wasTask ? CIcalUids::newUid() : QString();
+    task.uid = draft.uid.isEmpty() ? CIcalUids::newUid() : draft.uid + u"#task"_s;
     task.parentUid = draft.uid;
     if (wasTask && !m_uids.bind(*held, task.uid))
         return false;
-    return writeTask(task, QString(), draft.due.valid ? draft.due.local.date() : QDate(), wasTask ? held : std::nullopt,
-                     report);
+    return writeTask(task, QString(), draft.due.valid ? draft.due.local.date() : QDate(),
+                     wasTask ? held : stored(task.uid), report);
 }
 
 std::optional<CIcalItem> CIcalApplier::stored(const QString &uid, const QString &recurrence)

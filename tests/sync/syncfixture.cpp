@@ -1,5 +1,7 @@
 #include "syncfixture.h"
 
+#include "../ical/icaltestsupport.h"
+
 #include "sync/ccaldavsession.h"
 #include "sync/cdavclient.h"
 #include "sync/csyncjob.h"
@@ -9,9 +11,8 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
 
-QStringList rows(TestDataFile &file, const QString &sql)
+QStringList SyncFixture::sortedRows(TestDataFile &file, const QString &sql)
 {
     QStringList texts;
     std::unique_ptr<CGenRecordSet> rs;
@@ -25,8 +26,6 @@ QStringList rows(TestDataFile &file, const QString &sql)
     texts.sort();
     return texts;
 }
-
-} // namespace
 
 void SyncFixture::SetUp()
 {
@@ -100,21 +99,21 @@ int SyncFixture::addRule(TestDataFile &file, const Rule &rule)
 
 QStringList SyncFixture::tasks(TestDataFile &file)
 {
-    return rows(file,
+    return sortedRows(file,
                 u"SELECT t.Tache, t.Description, t.Status, t.Quand, t.Importance, p.Nom, c.Initiales "
                 "FROM tTache t LEFT JOIN tProjet p ON p.ID = t.Projet LEFT JOIN tCollaborateur c ON c.ID = t.Qui"_s);
 }
 
 QStringList SyncFixture::events(TestDataFile &file)
 {
-    return rows(file,
+    return sortedRows(file,
                 u"SELECT e.Event, e.Description, e.Quand, e.Temps, e.Importance, c.Initiales "
                 "FROM tEvent e LEFT JOIN tCollaborateur c ON c.ID = e.Qui"_s);
 }
 
 QStringList SyncFixture::rules(TestDataFile &file)
 {
-    return rows(file,
+    return sortedRows(file,
                 u"SELECT r.Type, r.Tache, r.Description, r.Prio, r.Alarme, r.Periodicite, r.Param1, r.Param2, "
                 "r.Heure, r.JourAvantCopie, r.DateDerniereCopie, p.Nom, c.Initiales FROM tPeriodique r "
                 "LEFT JOIN tProjet p ON p.ID = r.ProjetID LEFT JOIN tCollaborateur c ON c.ID = r.Qui"_s);
@@ -137,6 +136,32 @@ QList<QByteArray> SyncFixture::serverItems(const QString &component)
     for (const CRemoteItem &item : items)
         data.append(item.data);
     return data;
+}
+
+QByteArray SyncFixture::serverText(const QString &component, const QByteArray &uid)
+{
+    for (const QByteArray &data : serverItems(component))
+        if (!componentLines(data, component.toLatin1(), uid).isEmpty())
+            return data;
+    return QByteArray();
+}
+
+void SyncFixture::putAsOtherClient(const QString &component, const QString &name, const QByteArray &data)
+{
+    const CalDavTestServer &running = calendarServer();
+    CDavClient client({running.url(), running.user(), running.password(), {}});
+    CCalDavSession session(client);
+    const QUrl calendar = component == u"VTODO"_s ? tasksUrl : eventsUrl;
+    std::vector<CRemoteItem> listed;
+    EXPECT_TRUE(session.listETags(calendar, component, &listed)) << qPrintable(session.error());
+    QString etag;
+    for (const CRemoteItem &item : listed)
+        if (item.href.endsWith(u'/' + name))
+            etag = item.etag;
+    std::vector<CCalDavSession::UploadResult> results;
+    ASSERT_TRUE(session.upload(calendar, {{calendar.path() + name, etag, data}}, &results))
+        << qPrintable(session.error());
+    ASSERT_TRUE(results.front().ok()) << results.front().status;
 }
 
 int SyncFixture::serverCount(const QString &component)

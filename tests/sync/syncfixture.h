@@ -48,10 +48,17 @@ protected:
     static QStringList tasks(TestDataFile &file);
     static QStringList events(TestDataFile &file);
     static QStringList rules(TestDataFile &file);
+    /// The rows sql reads, one text per row (fields joined by "|"), sorted.
+    static QStringList sortedRows(TestDataFile &file, const QString &sql);
     /// Items on the server in the calendar for component (VTODO, VEVENT).
     int serverCount(const QString &component);
     /// The calendar objects on the server in the calendar for component.
     QList<QByteArray> serverItems(const QString &component);
+    /// The text of the item whose UID is uid on the server.
+    QByteArray serverText(const QString &component, const QByteArray &uid);
+    /// Stores data on the server as another client would, at name in the
+    /// calendar of component, replacing what is there.
+    void putAsOtherClient(const QString &component, const QString &name, const QByteArray &data);
 
     RadicaleServer server;
     QUrl tasksUrl;

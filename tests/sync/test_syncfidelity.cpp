@@ -17,43 +17,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-class SyncFidelityTest : public SyncOnEachServer
-{
-protected:
-    /// Stores data on the server as another client would, at name in the
-    /// calendar of component, replacing what is there.
-    void putAsOtherClient(const QString &component, const QString &name, const QByteArray &data)
-    {
-        const CalDavTestServer &running = calendarServer();
-        CDavClient client({running.url(), running.user(), running.password(), {}});
-        CCalDavSession session(client);
-        const QUrl calendar = component == u"VTODO"_s ? tasksUrl : eventsUrl;
-        QString etag;
-        for (const CRemoteItem &item : listed(session, calendar, component))
-            if (item.href.endsWith(u'/' + name))
-                etag = item.etag;
-        std::vector<CCalDavSession::UploadResult> results;
-        ASSERT_TRUE(session.upload(calendar, {{calendar.path() + name, etag, data}}, &results))
-            << qPrintable(session.error());
-        ASSERT_TRUE(results.front().ok()) << results.front().status;
-    }
-    /// The text of the item whose UID is uid on the server.
-    QByteArray serverText(const QString &component, const QByteArray &uid)
-    {
-        for (const QByteArray &data : serverItems(component))
-            if (!componentLines(data, component.toLatin1(), uid).isEmpty())
-                return data;
-        return QByteArray();
-    }
-
-private:
-    std::vector<CRemoteItem> listed(CCalDavSession &session, const QUrl &calendar, const QString &component)
-    {
-        std::vector<CRemoteItem> items;
-        EXPECT_TRUE(session.listETags(calendar, component, &items)) << qPrintable(session.error());
-        return items;
-    }
-};
+using SyncFidelityTest = SyncOnEachServer;
 
 QByteArray calendarOf(const QByteArray &components)
 {
