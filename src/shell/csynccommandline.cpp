@@ -2,6 +2,7 @@
 
 #include "appstate/cappstate.h"
 #include "commandline/cerrorstreamprompt.h"
+#include "core/csettings.h"
 #include "store/cdatafile.h"
 #include "store/cdberror.h"
 #include "store/cgendatabase.h"
@@ -145,5 +146,12 @@ int runSyncCommandLine(int argc, char *argv[])
         return Failed;
     }
     std::printf("%s\n", report.summary().toLocal8Bit().constData());
+    if (report.accountUser) {
+        CSettings::writeInt(u"Options"_s, u"Qui"_s, report.accountUser);
+        std::printf("%s\n", u"The lists show the items of %1, the user of the account, from now on (the user filter)."_s
+                                .arg(account.userName)
+                                .toLocal8Bit()
+                                .constData());
+    }
     return Synced;
 }

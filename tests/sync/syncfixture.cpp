@@ -55,6 +55,26 @@ CSyncReport SyncFixture::sync(TestDataFile &file, const QString &password)
     return job.run(file.path(), password.isEmpty() ? calendarServer().password() : password);
 }
 
+void SyncFixture::startPlenvo(QProcess &process, const QStringList &arguments, const QString &password)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"PLENVO_SECRET_STORE"_s, u"none"_s);
+    process.setProcessEnvironment(environment);
+    process.start(binDir() + u"/plenvo"_s, arguments);
+    ASSERT_TRUE(process.waitForStarted());
+    process.write((password + u'\n').toUtf8());
+    process.closeWriteChannel();
+}
+
+SyncFixture::Run SyncFixture::runPlenvo(const QStringList &arguments, const QString &password)
+{
+    QProcess process;
+    startPlenvo(process, arguments, password);
+    EXPECT_TRUE(process.waitForFinished(240000));
+    return {process.exitCode(), QString::fromLocal8Bit(process.readAllStandardOutput()),
+            QString::fromLocal8Bit(process.readAllStandardError())};
+}
+
 int SyncFixture::addTask(TestDataFile &file, const QString &text, const QString &due)
 {
     const int project = file.intValue(u"SELECT ID FROM tProjet WHERE Nom = 'Home'"_s);

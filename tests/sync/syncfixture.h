@@ -6,6 +6,7 @@
 
 #include "sync/csyncengine.h"
 
+#include <QProcess>
 #include <QStringList>
 #include <QUrl>
 
@@ -29,6 +30,18 @@ protected:
     /// the tasks calendar.
     static constexpr int homeProject = 1;
     CSyncReport sync(TestDataFile &file, const QString &password = QString());
+
+    /// What a run of the program gave.
+    struct Run {
+        int exitCode = -1;
+        QString out;
+        QString err;
+    };
+    /// Starts the program with arguments, without a secret store, and
+    /// writes password and a new line to its standard input.
+    static void startPlenvo(QProcess &process, const QStringList &arguments, const QString &password);
+    /// startPlenvo, and waits until the program ends.
+    static Run runPlenvo(const QStringList &arguments, const QString &password);
 
     static int addTask(TestDataFile &file, const QString &text, const QString &due = QString());
     static int addEvent(TestDataFile &file, const QString &text, const QString &day, const QString &time);

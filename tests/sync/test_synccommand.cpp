@@ -16,12 +16,6 @@ namespace {
 class SyncCommandTest : public SyncFixture
 {
 protected:
-    struct Run {
-        int exitCode = -1;
-        QString out;
-        QString err;
-    };
-
     void SetUp() override
     {
         SyncFixture::SetUp();
@@ -31,24 +25,14 @@ protected:
         connect(b);
     }
 
-    void start(QProcess &process, TestDataFile &file, const QString &password)
+    static void start(QProcess &process, TestDataFile &file, const QString &password)
     {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(u"PLENVO_SECRET_STORE"_s, u"none"_s);
-        process.setProcessEnvironment(environment);
-        process.start(binDir() + u"/plenvo"_s, {u"--sync"_s, file.path()});
-        ASSERT_TRUE(process.waitForStarted());
-        process.write((password + u'\n').toUtf8());
-        process.closeWriteChannel();
+        startPlenvo(process, {u"--sync"_s, file.path()}, password);
     }
 
     Run runSync(TestDataFile &file, const QString &password = QString())
     {
-        QProcess process;
-        start(process, file, password.isNull() ? server.password() : password);
-        EXPECT_TRUE(process.waitForFinished(240000));
-        return {process.exitCode(), QString::fromLocal8Bit(process.readAllStandardOutput()),
-                QString::fromLocal8Bit(process.readAllStandardError())};
+        return runPlenvo({u"--sync"_s, file.path()}, password.isNull() ? server.password() : password);
     }
 
     static void fill(TestDataFile &file, int count)
@@ -185,25 +169,9 @@ namespace {
 class SyncSetupCommandTest : public SyncFixture
 {
 protected:
-    struct Run {
-        int exitCode = -1;
-        QString out;
-        QString err;
-    };
-
-    Run runSetup(const QStringList &arguments, const QString &password)
+    static Run runSetup(const QStringList &arguments, const QString &password)
     {
-        QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(u"PLENVO_SECRET_STORE"_s, u"none"_s);
-        process.setProcessEnvironment(environment);
-        process.start(binDir() + u"/plenvo"_s, QStringList{u"--sync-setup"_s} + arguments);
-        EXPECT_TRUE(process.waitForStarted());
-        process.write((password + u'\n').toUtf8());
-        process.closeWriteChannel();
-        EXPECT_TRUE(process.waitForFinished(120000));
-        return {process.exitCode(), QString::fromLocal8Bit(process.readAllStandardOutput()),
-                QString::fromLocal8Bit(process.readAllStandardError())};
+        return runPlenvo(QStringList{u"--sync-setup"_s} + arguments, password);
     }
 
     QStringList account(const QStringList &more) const
@@ -235,16 +203,8 @@ TEST_F(SyncSetupCommandTest, SetsUpTheAccountWithCalendarsFoundOrCreated)
     c.exec(u"INSERT INTO tEvent (Event, Description, Importance, Qui, Quand, Alarme, Temps) "
            "VALUES ('Standup', '', 2, 1, '2027-01-11', 0, '09:00')"_s);
     c.db.CloseDatabase();
-    QProcess sync;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(u"PLENVO_SECRET_STORE"_s, u"none"_s);
-    sync.setProcessEnvironment(environment);
-    sync.start(binDir() + u"/plenvo"_s, {u"--sync"_s, c.path()});
-    ASSERT_TRUE(sync.waitForStarted());
-    sync.write((server.password() + u'\n').toUtf8());
-    sync.closeWriteChannel();
-    ASSERT_TRUE(sync.waitForFinished(120000));
-    EXPECT_EQ(sync.exitCode(), 0) << sync.readAllStandardError().constData();
+    const Run sync = runPlenvo({u"--sync"_s, c.path()}, server.password());
+    EXPECT_EQ(sync.exitCode, 0) << qPrintable(sync.err);
     EXPECT_EQ(serverCount(u"VEVENT"_s), 0) << "the event went to Meetings, not to Plenvo events";
 }
 
