@@ -547,7 +547,7 @@ bool CIcalSyncItems::remove(const CLocalItem &item)
     }
     if (!item.uid.isEmpty())
         return mapping().removeByUid(item.uid);
-    return m_db.DeleteWhere(item.table, u"ID = "_s + QString::number(item.id));
+    return m_db.DeleteWhere(item.table, u"ID"_s, item.id);
 }
 
 bool CIcalSyncItems::holdsOthers(const CLocalItem &item)
