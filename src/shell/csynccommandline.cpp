@@ -148,10 +148,11 @@ int runSyncCommandLine(int argc, char *argv[])
     std::printf("%s\n", report.summary().toLocal8Bit().constData());
     if (report.accountUser) {
         CSettings::writeInt(u"Options"_s, u"Qui"_s, report.accountUser);
-        std::printf("%s\n", u"The lists show the items of %1, the user of the account, from now on (the user filter)."_s
-                                .arg(account.userName)
-                                .toLocal8Bit()
-                                .constData());
+        std::printf("%s\n",
+                    u"The lists show the items of %1, the user of the account, from now on (the user filter)."_s
+                        .arg(account.userName)
+                        .toLocal8Bit()
+                        .constData());
     }
     return Synced;
 }

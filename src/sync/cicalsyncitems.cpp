@@ -450,7 +450,8 @@ CParsedRemote CIcalSyncItems::parse(const QByteArray &data)
     }
     if (markedProject(component)) {
         const QString path = icalXText(component, "X-PLENVO-PROJECT");
-        if (const qint64 id = projectAt(path.isEmpty() ? QString::fromUtf8(icalcomponent_get_summary(component)) : path))
+        if (const qint64 id =
+                projectAt(path.isEmpty() ? QString::fromUtf8(icalcomponent_get_summary(component)) : path))
             parsed.localKey = CLocalItem{projectTable, id, QString(), QString()}.key();
     }
     return parsed;
@@ -554,9 +555,10 @@ bool CIcalSyncItems::holdsOthers(const CLocalItem &item)
 {
     if (item.table != projectTable)
         return false;
-    CQuery held(m_db, "SELECT EXISTS (SELECT 1 FROM tTache WHERE Projet = ?1) OR EXISTS (SELECT 1 FROM tLogTache "
-                      "WHERE Projet = ?1) OR EXISTS (SELECT 1 FROM tPeriodique WHERE ProjetID = ?1) OR EXISTS "
-                      "(SELECT 1 FROM tProjet WHERE UpProjet = ?1)");
+    CQuery held(m_db,
+                "SELECT EXISTS (SELECT 1 FROM tTache WHERE Projet = ?1) OR EXISTS (SELECT 1 FROM tLogTache "
+                "WHERE Projet = ?1) OR EXISTS (SELECT 1 FROM tPeriodique WHERE ProjetID = ?1) OR EXISTS "
+                "(SELECT 1 FROM tProjet WHERE UpProjet = ?1)");
     held.bind(1, item.id);
     // A file that cannot tell keeps the project.
     return !held.next() || held.integer(0) != 0;

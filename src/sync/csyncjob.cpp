@@ -106,8 +106,9 @@ CSyncReport CSyncJob::run(const QString &path, const QString &password)
 int CSyncJob::userNamed(CGenDatabase &db, const QString &name)
 {
     // Names and nicknames compare without case.
-    CQuery user(db, "SELECT ID FROM tCollaborateur WHERE Initiales = ?1 OR Nom = ?1 ORDER BY Initiales = ?1 DESC, ID "
-                    "LIMIT 1");
+    CQuery user(db,
+                "SELECT ID FROM tCollaborateur WHERE Initiales = ?1 OR Nom = ?1 ORDER BY Initiales = ?1 DESC, ID "
+                "LIMIT 1");
     user.bind(1, name.trimmed());
     return user.next() ? int(user.integer(0)) : 0;
 }

@@ -71,15 +71,15 @@ bool RadicaleServer::writeFiles()
     QFile config(m_dir.filePath(u"config"_s));
     if (!config.open(QIODevice::WriteOnly))
         return false;
-    config.write(u"[server]\nhosts = 127.0.0.1:%1\n%2"
-                 "[auth]\ntype = htpasswd\nhtpasswd_filename = %3\nhtpasswd_encryption = bcrypt\ndelay = 0.05\n"
-                 "[rights]\n%4"
-                 "[storage]\nfilesystem_folder = %5\n"
-                 "[web]\ntype = none\n"
-                 "[logging]\nlevel = %6\n"_s.arg(m_port)
-                     .arg(tls, users, rights, storageDir(),
-                          qEnvironmentVariable("PLENVO_TEST_RADICALE_LOG", u"critical"_s))
-                     .toUtf8());
+    config.write(
+        u"[server]\nhosts = 127.0.0.1:%1\n%2"
+        "[auth]\ntype = htpasswd\nhtpasswd_filename = %3\nhtpasswd_encryption = bcrypt\ndelay = 0.05\n"
+        "[rights]\n%4"
+        "[storage]\nfilesystem_folder = %5\n"
+        "[web]\ntype = none\n"
+        "[logging]\nlevel = %6\n"_s.arg(m_port)
+            .arg(tls, users, rights, storageDir(), qEnvironmentVariable("PLENVO_TEST_RADICALE_LOG", u"critical"_s))
+            .toUtf8());
     return true;
 }
 

@@ -11,7 +11,6 @@
 
 using namespace Qt::StringLiterals;
 
-
 QStringList SyncFixture::sortedRows(TestDataFile &file, const QString &sql)
 {
     QStringList texts;
@@ -119,24 +118,25 @@ int SyncFixture::addRule(TestDataFile &file, const Rule &rule)
 
 QStringList SyncFixture::tasks(TestDataFile &file)
 {
-    return sortedRows(file,
-                u"SELECT t.Tache, t.Description, t.Status, t.Quand, t.Importance, p.Nom, c.Initiales "
-                "FROM tTache t LEFT JOIN tProjet p ON p.ID = t.Projet LEFT JOIN tCollaborateur c ON c.ID = t.Qui"_s);
+    return sortedRows(
+        file,
+        u"SELECT t.Tache, t.Description, t.Status, t.Quand, t.Importance, p.Nom, c.Initiales "
+        "FROM tTache t LEFT JOIN tProjet p ON p.ID = t.Projet LEFT JOIN tCollaborateur c ON c.ID = t.Qui"_s);
 }
 
 QStringList SyncFixture::events(TestDataFile &file)
 {
     return sortedRows(file,
-                u"SELECT e.Event, e.Description, e.Quand, e.Temps, e.Importance, c.Initiales "
-                "FROM tEvent e LEFT JOIN tCollaborateur c ON c.ID = e.Qui"_s);
+                      u"SELECT e.Event, e.Description, e.Quand, e.Temps, e.Importance, c.Initiales "
+                      "FROM tEvent e LEFT JOIN tCollaborateur c ON c.ID = e.Qui"_s);
 }
 
 QStringList SyncFixture::rules(TestDataFile &file)
 {
     return sortedRows(file,
-                u"SELECT r.Type, r.Tache, r.Description, r.Prio, r.Alarme, r.Periodicite, r.Param1, r.Param2, "
-                "r.Heure, r.JourAvantCopie, r.DateDerniereCopie, p.Nom, c.Initiales FROM tPeriodique r "
-                "LEFT JOIN tProjet p ON p.ID = r.ProjetID LEFT JOIN tCollaborateur c ON c.ID = r.Qui"_s);
+                      u"SELECT r.Type, r.Tache, r.Description, r.Prio, r.Alarme, r.Periodicite, r.Param1, r.Param2, "
+                      "r.Heure, r.JourAvantCopie, r.DateDerniereCopie, p.Nom, c.Initiales FROM tPeriodique r "
+                      "LEFT JOIN tProjet p ON p.ID = r.ProjetID LEFT JOIN tCollaborateur c ON c.ID = r.Qui"_s);
 }
 
 QList<QByteArray> SyncFixture::serverItems(const QString &component)

@@ -51,12 +51,14 @@ protected:
 
     static int userId(TestDataFile &file, const QString &nickname)
     {
-        return file.intValue(u"SELECT ID FROM tCollaborateur WHERE Initiales = %1"_s.arg(CGenDatabase::quote(nickname)));
+        return file.intValue(
+            u"SELECT ID FROM tCollaborateur WHERE Initiales = %1"_s.arg(CGenDatabase::quote(nickname)));
     }
     static QStringList projects(TestDataFile &file)
     {
-        return sortedRows(file, u"SELECT c.Nom, COALESCE(p.Nom, '') FROM tProjet c LEFT JOIN tProjet p ON p.ID = "
-                                "c.UpProjet"_s);
+        return sortedRows(file,
+                          u"SELECT c.Nom, COALESCE(p.Nom, '') FROM tProjet c LEFT JOIN tProjet p ON p.ID = "
+                          "c.UpProjet"_s);
     }
 
     RadicaleServer team{teamOptions()};
@@ -87,9 +89,8 @@ TEST_F(SyncTeamTest, TwoPeopleShareTheTreeTheirTasksAndTheirChanges)
     // Ben, in a file of his own, takes Anna's calendars by their addresses.
     ben.exec(u"INSERT INTO tCollaborateur (Nom, Initiales) VALUES ('Ben', 'BE')"_s);
     ben.db.CloseDatabase();
-    const Run setup = runPlenvo({u"--sync-setup"_s, team.url().toString(), u"--user"_s, u"ben"_s,
-                                 u"--tasks-calendar"_s, tasksUrl.toString(), u"--events-calendar"_s,
-                                 eventsUrl.toString(), ben.path()},
+    const Run setup = runPlenvo({u"--sync-setup"_s, team.url().toString(), u"--user"_s, u"ben"_s, u"--tasks-calendar"_s,
+                                 tasksUrl.toString(), u"--events-calendar"_s, eventsUrl.toString(), ben.path()},
                                 benPassword);
     ASSERT_EQ(setup.exitCode, 0) << qPrintable(setup.err);
     EXPECT_TRUE(setup.out.contains(u"The shared calendar \"Plenvo tasks\" for the tasks"_s)) << qPrintable(setup.out);

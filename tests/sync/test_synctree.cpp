@@ -15,27 +15,28 @@ namespace {
 #define EXPECT_SYNCED(report) EXPECT_TRUE((report).ok) << qPrintable((report).summary())
 
 // The path of every project, and of the project of every task, as "Top\Sub".
-const QString projectPaths = u"WITH RECURSIVE p(ID, Path) AS (SELECT ID, Nom FROM tProjet WHERE UpProjet = 0 "
-                             "UNION ALL SELECT c.ID, p.Path || '\\' || c.Nom FROM tProjet c JOIN p ON c.UpProjet = p.ID) "_s;
+const QString projectPaths =
+    u"WITH RECURSIVE p(ID, Path) AS (SELECT ID, Nom FROM tProjet WHERE UpProjet = 0 "
+    "UNION ALL SELECT c.ID, p.Path || '\\' || c.Nom FROM tProjet c JOIN p ON c.UpProjet = p.ID) "_s;
 
 class SyncTreeTest : public SyncOnEachServer
 {
 protected:
-    static QStringList projects(TestDataFile &file)
-    {
-        return sortedRows(file, projectPaths + u"SELECT Path FROM p"_s);
-    }
+    static QStringList projects(TestDataFile &file) { return sortedRows(file, projectPaths + u"SELECT Path FROM p"_s); }
     /// "Task in Top\Sub" for every task.
     static QStringList places(TestDataFile &file)
     {
-        return sortedRows(file, projectPaths + u"SELECT t.Tache || ' in ' || p.Path FROM tTache t JOIN p ON p.ID = t.Projet"_s);
+        return sortedRows(file,
+                          projectPaths
+                              + u"SELECT t.Tache || ' in ' || p.Path FROM tTache t JOIN p ON p.ID = t.Projet"_s);
     }
     static QByteArray uidOf(TestDataFile &file, int kind, const QString &table, const QString &name)
     {
         const QString column = table == u"tProjet"_s ? u"Nom"_s : u"Tache"_s;
         return file
-            .value(u"SELECT UID FROM tIcalUid WHERE Kind = %1 AND ItemID = (SELECT ID FROM %2 WHERE %3 = %4)"_s.arg(kind)
-                       .arg(table, column, CGenDatabase::quote(name)))
+            .value(
+                u"SELECT UID FROM tIcalUid WHERE Kind = %1 AND ItemID = (SELECT ID FROM %2 WHERE %3 = %4)"_s.arg(kind)
+                    .arg(table, column, CGenDatabase::quote(name)))
             .toUtf8();
     }
     /// The UID the item of uid names as its parent on the server.
@@ -69,7 +70,6 @@ protected:
                       .arg(parent));
         return file.intValue(u"SELECT MAX(ID) FROM tProjet"_s);
     }
-
 };
 
 QByteArray todo(const QByteArray &uid, const QByteArray &summary, const QByteArray &parent = QByteArray())
@@ -96,8 +96,9 @@ TEST_P(SyncTreeTest, ThreeLevelsOfAnotherClientArriveAsTheTreeAndItsMovesAndRena
     EXPECT_SYNCED(sync(file));
     EXPECT_EQ(projects(file), (QStringList{u"Home"_s, u"Renovation"_s, u"Renovation\\Kitchen"_s}));
     // A parent still to be done is also a task in its own project.
-    EXPECT_EQ(places(file), (QStringList{u"Buy tiles in Renovation\\Kitchen"_s, u"Kitchen in Renovation\\Kitchen"_s,
-                                         u"Paint in Renovation"_s, u"Renovation in Renovation"_s}));
+    EXPECT_EQ(places(file),
+              (QStringList{u"Buy tiles in Renovation\\Kitchen"_s, u"Kitchen in Renovation\\Kitchen"_s,
+                           u"Paint in Renovation"_s, u"Renovation in Renovation"_s}));
 
     // Another client moves the tiles up and renames the kitchen.
     putAsOtherClient(u"VTODO"_s, u"tiles.ics"_s, todo("tiles@other", "Buy tiles", "reno@other"));

@@ -91,8 +91,7 @@ bool CSyncSetupCommand::chooseCalendar(CCalDavSession &session, const QString &c
         // is asked for at its address, on the account's server only, where
         // the login goes anyway.
         const bool sameServer = address.scheme() == m_server.scheme()
-            && address.host().compare(m_server.host(), Qt::CaseInsensitive) == 0
-            && portOf(address) == portOf(m_server);
+            && address.host().compare(m_server.host(), Qt::CaseInsensitive) == 0 && portOf(address) == portOf(m_server);
         std::vector<CCalendarCollection> described;
         std::vector<bool> gone;
         if (sameServer && session.properties({address}, &described, &gone) && !described.empty() && !gone.front()) {
@@ -101,7 +100,7 @@ bool CSyncSetupCommand::chooseCalendar(CCalDavSession &session, const QString &c
             if (shared.displayName.isEmpty())
                 shared.displayName = folderPath(address);
             print(u"The shared calendar \"%1\" for the %2: %3"_s.arg(shared.displayName, kind,
-                                                                    address.toDisplayString()));
+                                                                     address.toDisplayString()));
             return take(shared);
         }
         CErrorStreamPrompt::printError(
