@@ -1051,9 +1051,15 @@ bool CIcalApplier::write(const CIcalPrepared &prepared, const Options &options, 
     m_writtenUid.clear();
     if (!writeItems(prepared, report))
         return false;
-    // A project is written from its row alone.
-    if (prepared.source.isEmpty() || prepared.what == CIcalPreview::Skipped || prepared.what == CIcalPreview::Project)
+    if (prepared.source.isEmpty() || prepared.what == CIcalPreview::Skipped)
         return true;
+    // A project of this program's own is written from its row alone; one
+    // of another program keeps its text, as its other items do.
+    if (prepared.what == CIcalPreview::Project) {
+        if (prepared.draft.markedProject || prepared.draft.uid.isEmpty())
+            return true;
+        return m_sources.keep(prepared.draft.uid, QString(), CIcalKeptText::condensed(prepared.source));
+    }
     // The occurrences of a recurring component keep its text under its
     // UID; any other item under the UID it was written with.
     const bool occurrences = prepared.what == CIcalPreview::Occurrences && !prepared.changedOccurrence;

@@ -279,7 +279,10 @@ bool CIcalComposer::deliverKept(CIcalComponentPtr calendar, icalcomponent *item,
     if (composed) {
         if (m_defaultNickname.isNull())
             m_defaultNickname = m_directory.nickname(m_directory.defaultUser(QString()));
-        CIcalKeptText::merge(calendar.get(), item, composed, {m_defaultNickname, u"Imported"_s});
+        if (icalXText(composed, "X-PLENVO-KIND") == u"PROJECT"_s)
+            CIcalKeptText::mergeProject(calendar.get(), item, composed);
+        else
+            CIcalKeptText::merge(calendar.get(), item, composed, {m_defaultNickname, u"Imported"_s});
     }
     // The object is this program's writing now.
     if (icalproperty *prodid = icalcomponent_get_first_property(calendar.get(), ICAL_PRODID_PROPERTY))
@@ -400,7 +403,7 @@ bool CIcalComposer::composeProjects(const QList<int> *ids, const Sink &sink)
         const int parent = int(row.integer(2));
         if (m_directory.hasProject(parent) && !addParentLink(todo.get(), parent))
             return false;
-        return sink(std::move(todo));
+        return deliver(std::move(todo), sink);
     });
 }
 

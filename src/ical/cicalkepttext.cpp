@@ -340,6 +340,13 @@ void restoreDigest(icalcomponent *item, icalcomponent *ours, icalproperty_kind k
         icalproperty_set_value(theirs, icalvalue_new_clone(value));
 }
 
+// SEQUENCE, when the item has one, counts a change its reader sees.
+void countSequence(icalcomponent *item)
+{
+    if (icalproperty *sequence = firstOf(item, ICAL_SEQUENCE_PROPERTY))
+        icalproperty_set_sequence(sequence, icalproperty_get_sequence(sequence) + 1);
+}
+
 } // namespace
 
 QByteArray condensed(const QByteArray &text)
@@ -509,10 +516,32 @@ bool merge(icalcomponent *calendar, icalcomponent *item, icalcomponent *ours, co
         setX(item, ours, name, false);
     setX(item, ours, "X-PLENVO-LOG", true);
 
-    if (changed) {
-        if (icalproperty *sequence = firstOf(item, ICAL_SEQUENCE_PROPERTY))
-            icalproperty_set_sequence(sequence, icalproperty_get_sequence(sequence) + 1);
+    if (changed)
+        countSequence(item);
+    return changed;
+}
+
+bool mergeProject(icalcomponent *calendar, icalcomponent *item, icalcomponent *ours)
+{
+    restoreDigest(item, ours, ICAL_SUMMARY_PROPERTY);
+    const Draft theirs = CIcalApplier::readDraft(item, calendar);
+    const Draft mine = CIcalApplier::readDraft(ours, nullptr);
+    setLike(item, ours, ICAL_UID_PROPERTY);
+    setLike(item, ours, ICAL_DTSTAMP_PROPERTY);
+    bool changed = false;
+    if (theirs.summary != mine.summary) {
+        setLike(item, ours, ICAL_SUMMARY_PROPERTY);
+        changed = true;
     }
+    // A project here without a parent never had one here: a link of theirs
+    // names an item this file does not know, and stays.
+    if (!mine.parentUid.isEmpty() && theirs.parentUid != mine.parentUid) {
+        setParentLinks(item, ours);
+        changed = true;
+    }
+    setX(item, ours, "X-PLENVO-PROJECT", false);
+    if (changed)
+        countSequence(item);
     return changed;
 }
 

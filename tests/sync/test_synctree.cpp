@@ -113,6 +113,17 @@ TEST_P(SyncTreeTest, ThreeLevelsOfAnotherClientArriveAsTheTreeAndItsMovesAndRena
     // Their items keep what this program does not own.
     EXPECT_TRUE(componentLines(serverText(u"VTODO"_s, "kitchen@other"), "VTODO").contains("X-OTHER-FLAG:kept"));
 
+    // Their project renamed here keeps them too, and its link.
+    file.exec(u"UPDATE tProjet SET Nom = 'Kitchen, bath' WHERE Nom = 'Kitchen and bath'"_s);
+    const CSyncReport renamed = sync(file);
+    EXPECT_SYNCED(renamed);
+    EXPECT_EQ(renamed.sent, 1);
+    const QList<QByteArray> kitchen = componentLines(serverText(u"VTODO"_s, "kitchen@other"), "VTODO");
+    EXPECT_TRUE(kitchen.contains("SUMMARY:Kitchen\\, bath")) << kitchen.join('\n').constData();
+    EXPECT_TRUE(kitchen.contains("X-OTHER-FLAG:kept")) << kitchen.join('\n').constData();
+    EXPECT_TRUE(kitchen.contains("RELATED-TO;RELTYPE=PARENT:reno@other")) << kitchen.join('\n').constData();
+    EXPECT_FALSE(kitchen.contains("X-PLENVO-KIND:PROJECT")) << "their item stays theirs";
+
     // A second data file through the same calendar sees the same tree, and
     // takes the parent's task from the server instead of making another.
     TestDataFile second(u"second.plv"_s);
