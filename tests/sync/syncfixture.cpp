@@ -139,19 +139,28 @@ QStringList SyncFixture::rules(TestDataFile &file)
                       "LEFT JOIN tProjet p ON p.ID = r.ProjetID LEFT JOIN tCollaborateur c ON c.ID = r.Qui"_s);
 }
 
-QList<QByteArray> SyncFixture::serverItems(const QString &component)
+std::vector<CRemoteItem> SyncFixture::serverListing(const QString &component)
 {
     const CalDavTestServer &running = calendarServer();
     CDavClient client({running.url(), running.user(), running.password(), {}});
     CCalDavSession session(client);
-    const QUrl calendar = component == u"VTODO"_s ? tasksUrl : eventsUrl;
     std::vector<CRemoteItem> listed;
-    EXPECT_TRUE(session.listETags(calendar, component, &listed)) << qPrintable(session.error());
+    EXPECT_TRUE(session.listETags(component == u"VTODO"_s ? tasksUrl : eventsUrl, component, &listed))
+        << qPrintable(session.error());
+    return listed;
+}
+
+QList<QByteArray> SyncFixture::serverItems(const QString &component)
+{
     QStringList hrefs;
-    for (const CRemoteItem &item : listed)
+    for (const CRemoteItem &item : serverListing(component))
         hrefs.append(item.href);
+    const CalDavTestServer &running = calendarServer();
+    CDavClient client({running.url(), running.user(), running.password(), {}});
+    CCalDavSession session(client);
     std::vector<CRemoteItem> items;
-    EXPECT_TRUE(session.fetch(calendar, hrefs, &items)) << qPrintable(session.error());
+    EXPECT_TRUE(session.fetch(component == u"VTODO"_s ? tasksUrl : eventsUrl, hrefs, &items))
+        << qPrintable(session.error());
     QList<QByteArray> data;
     for (const CRemoteItem &item : items)
         data.append(item.data);
@@ -168,16 +177,14 @@ QByteArray SyncFixture::serverText(const QString &component, const QByteArray &u
 
 void SyncFixture::putAsOtherClient(const QString &component, const QString &name, const QByteArray &data)
 {
+    QString etag;
+    for (const CRemoteItem &item : serverListing(component))
+        if (item.href.endsWith(u'/' + name))
+            etag = item.etag;
     const CalDavTestServer &running = calendarServer();
     CDavClient client({running.url(), running.user(), running.password(), {}});
     CCalDavSession session(client);
     const QUrl calendar = component == u"VTODO"_s ? tasksUrl : eventsUrl;
-    std::vector<CRemoteItem> listed;
-    EXPECT_TRUE(session.listETags(calendar, component, &listed)) << qPrintable(session.error());
-    QString etag;
-    for (const CRemoteItem &item : listed)
-        if (item.href.endsWith(u'/' + name))
-            etag = item.etag;
     std::vector<CCalDavSession::UploadResult> results;
     ASSERT_TRUE(session.upload(calendar, {{calendar.path() + name, etag, data}}, &results))
         << qPrintable(session.error());
@@ -186,13 +193,7 @@ void SyncFixture::putAsOtherClient(const QString &component, const QString &name
 
 int SyncFixture::serverCount(const QString &component)
 {
-    const CalDavTestServer &running = calendarServer();
-    CDavClient client({running.url(), running.user(), running.password(), {}});
-    CCalDavSession session(client);
-    std::vector<CRemoteItem> items;
-    EXPECT_TRUE(session.listETags(component == u"VTODO"_s ? tasksUrl : eventsUrl, component, &items))
-        << qPrintable(session.error());
-    return int(items.size());
+    return int(serverListing(component).size());
 }
 
 CalDavTestServer &SyncOnEachServer::calendarServer()

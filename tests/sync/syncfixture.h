@@ -4,6 +4,7 @@
 #include "xandikosserver.h"
 #include "testdatafile.h"
 
+#include "sync/ccaldavsession.h"
 #include "sync/csyncengine.h"
 
 #include <QProcess>
@@ -63,7 +64,10 @@ protected:
     static QStringList rules(TestDataFile &file);
     /// The rows sql reads, one text per row (fields joined by "|"), sorted.
     static QStringList sortedRows(TestDataFile &file, const QString &sql);
-    /// Items on the server in the calendar for component (VTODO, VEVENT).
+    /// The addresses and ETags of the items on the server in the calendar
+    /// for component (VTODO, VEVENT).
+    std::vector<CRemoteItem> serverListing(const QString &component);
+    /// Items on the server in the calendar for component.
     int serverCount(const QString &component);
     /// The calendar objects on the server in the calendar for component.
     QList<QByteArray> serverItems(const QString &component);
