@@ -212,6 +212,10 @@ TEST_F(SyncSetupCommandTest, RefusesWhatCannotBeSetUpAndStoresNothing)
 {
     c.db.CloseDatabase();
     const QString right = server.password();
+    // The calendar itself, named by another host: the login goes to the
+    // account's server only.
+    QUrl elsewhere = tasksUrl;
+    elsewhere.setHost(u"localhost"_s);
     const struct {
         const char *name;
         QStringList arguments;
@@ -228,6 +232,8 @@ TEST_F(SyncSetupCommandTest, RefusesWhatCannotBeSetUpAndStoresNothing)
         {"wrong password", account({c.path()}), u"not it"_s, 1, "refused the user name or the password"},
         {"no password", account({c.path()}), QString(), 1, "No password was given"},
         {"no calendar there", account({u"--tasks-calendar"_s, u"/anna/nothing-here/"_s, c.path()}), right, 1,
+         "The server has no calendar at"},
+        {"a calendar of another server", account({u"--tasks-calendar"_s, elsewhere.toString(), c.path()}), right, 1,
          "The server has no calendar at"},
         {"calendar of events for the tasks", account({u"--tasks-calendar"_s, u"Plenvo events"_s, c.path()}), right, 1,
          "does not take tasks"},
