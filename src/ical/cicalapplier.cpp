@@ -1,5 +1,6 @@
 #include "cicalapplier.h"
 
+#include "cicalattendee.h"
 #include "cicaldirectory.h"
 #include "cicalkepttext.h"
 #include "cicalsources.h"
@@ -131,6 +132,8 @@ bool isMapped(icalproperty *property)
         return true;
     case ICAL_RELATEDTO_PROPERTY:
         return CIcalApplier::isParentLink(property);
+    case ICAL_ATTENDEE_PROPERTY:
+        return CIcalAttendees::isOwn(property);
     case ICAL_X_PROPERTY: {
         const char *name = icalproperty_get_x_name(property);
         return name && qstrnicmp(name, "X-PLENVO-", 9) == 0;
@@ -315,6 +318,18 @@ CIcalApplier::Draft CIcalApplier::read(icalcomponent *component, icalcomponent *
 
     bool marked = false;
     readPlenvoProperties(component, draft, &marked);
+    draft.attendees = CIcalAttendees::read(component);
+    // A text that lost X-PLENVO-USER on its way still names its user by
+    // the attendee this program wrote.
+    if (draft.nickname.isEmpty()) {
+        for (const CIcalAttendee &attendee : std::as_const(draft.attendees)) {
+            if (!attendee.nickname.isEmpty()) {
+                draft.nickname = attendee.nickname;
+                draft.userName = attendee.name;
+                break;
+            }
+        }
+    }
     draft.parentUid = parentUidOf(component);
     if (draft.projectPath.isEmpty()) {
         if (icalproperty *category = icalcomponent_get_first_property(component, ICAL_CATEGORIES_PROPERTY)) {
@@ -574,6 +589,10 @@ CIcalPreview CIcalApplier::preview(icalcomponent *component, icalcomponent *cale
 
 int CIcalApplier::userOf(const Draft &draft)
 {
+    // An attendee names the user of another program's choosing; the
+    // nickname may be what an older writing left.
+    if (const int attendee = m_directory.userOfAttendees(draft.attendees))
+        return attendee;
     if (!draft.nickname.isEmpty())
         return m_directory.userFor(draft.nickname, draft.userName);
     return m_directory.defaultUser(m_options.defaultNickname);
@@ -1074,7 +1093,16 @@ bool CIcalApplier::write(const CIcalPrepared &prepared, const Options &options, 
         return m_sources.forget(uid, recurrence);
     // The text of a series is written as it came, with nothing of a row
     // put back into it: it is kept whole.
-    return m_sources.keep(uid, recurrence, occurrences ? prepared.source : CIcalKeptText::condensed(prepared.source));
+    if (occurrences)
+        return m_sources.keep(uid, recurrence, prepared.source);
+    // The project a task was put in by the parent link its text names.
+    CIcalKeptText::Project project;
+    project.id = prepared.draft.isEvent ? 0 : linkedProject(prepared.draft);
+    if (project.id) {
+        project.uid = prepared.draft.parentUid;
+        project.category = CIcalKeptText::categoryOf(m_directory.projectName(project.id));
+    }
+    return m_sources.keep(uid, recurrence, CIcalKeptText::condensed(prepared.source, project));
 }
 
 bool CIcalApplier::writeItems(const CIcalPrepared &prepared, CIcalApplyReport &report)

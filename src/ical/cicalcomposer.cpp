@@ -2,6 +2,7 @@
 
 #include "cicaldirectory.h"
 #include "cicalapplier.h"
+#include "cicalattendee.h"
 #include "cicalkepttext.h"
 #include "cicalsources.h"
 #include "cicaltime.h"
@@ -221,6 +222,7 @@ bool CIcalComposer::addIdentity(icalcomponent *component, const CIcalItem &item)
         return false;
     m_uid = uid;
     m_recurrence = recurrence;
+    m_projectId = 0;
     icalcomponent_add_property(component, icalproperty_new_uid(uid.toUtf8().constData()));
     if (!m_stamp.isValid())
         m_stamp = QDateTime::currentDateTimeUtc();
@@ -279,10 +281,16 @@ bool CIcalComposer::deliverKept(CIcalComponentPtr calendar, icalcomponent *item,
     if (composed) {
         if (m_defaultNickname.isNull())
             m_defaultNickname = m_directory.nickname(m_directory.defaultUser(QString()));
+        CIcalKeptText::Project project;
+        if (m_projectId) {
+            project.id = m_projectId;
+            project.uid = m_uids.uidOf({CIcalKind::Project, m_projectId}, false);
+        }
+        const CIcalKeptText::Defaults defaults{m_defaultNickname, u"Imported"_s, project, &m_directory};
         if (icalXText(composed, "X-PLENVO-KIND") == u"PROJECT"_s)
-            CIcalKeptText::mergeProject(calendar.get(), item, composed);
+            CIcalKeptText::mergeProject(calendar.get(), item, composed, defaults);
         else
-            CIcalKeptText::merge(calendar.get(), item, composed, {m_defaultNickname, u"Imported"_s});
+            CIcalKeptText::merge(calendar.get(), item, composed, defaults);
     }
     // The object is this program's writing now.
     if (icalproperty *prodid = icalcomponent_get_first_property(calendar.get(), ICAL_PRODID_PROPERTY))
@@ -333,25 +341,19 @@ const CIcalComposer::Texts &CIcalComposer::projectTexts(int projectId)
     auto found = m_projectTexts.constFind(projectId);
     if (found != m_projectTexts.cend())
         return *found;
-    QString category = m_directory.projectName(projectId);
-    // CATEGORIES is a list separated by commas, which libical does not
-    // escape; the project path keeps the name exactly.
-    category.replace(u',', u' ').replace(u';', u' ');
     Texts texts;
-    if (!category.trimmed().isEmpty())
-        texts.first = category.toUtf8();
+    texts.first = CIcalKeptText::categoryOf(m_directory.projectName(projectId)).toUtf8();
     texts.second = m_directory.projectPath(projectId).toUtf8();
     return *m_projectTexts.insert(projectId, texts);
 }
 
-const CIcalComposer::Texts &CIcalComposer::userTexts(int userId)
+const CIcalComposer::UserTexts &CIcalComposer::userTexts(int userId)
 {
     auto found = m_userTexts.constFind(userId);
     if (found != m_userTexts.cend())
         return *found;
-    const QString nickname = m_directory.nickname(userId);
-    const QString name = m_directory.userName(userId);
-    Texts texts{nickname.toUtf8(), name != nickname ? name.toUtf8() : QByteArray()};
+    const UserTexts texts{m_directory.nickname(userId).toUtf8(), m_directory.userName(userId).toUtf8(),
+                          m_directory.mail(userId).toUtf8()};
     return *m_userTexts.insert(userId, texts);
 }
 
@@ -368,6 +370,7 @@ bool CIcalComposer::addParentLink(icalcomponent *component, int projectId)
 
 bool CIcalComposer::addUserAndProject(icalcomponent *component, int userId, int projectId)
 {
+    m_projectId = projectId;
     if (projectId) {
         const Texts &project = projectTexts(projectId);
         if (!project.first.isEmpty())
@@ -376,11 +379,14 @@ bool CIcalComposer::addUserAndProject(icalcomponent *component, int userId, int 
         if (m_linksProjects && m_directory.hasProject(projectId) && !addParentLink(component, projectId))
             return false;
     }
-    const Texts &user = userTexts(userId);
-    if (!user.first.isEmpty()) {
-        addX(component, "X-PLENVO-USER", user.first);
-        if (!user.second.isEmpty())
-            addX(component, "X-PLENVO-USER-NAME", user.second);
+    const UserTexts &user = userTexts(userId);
+    if (!user.nickname.isEmpty()) {
+        // Other programs read the ATTENDEE; X-PLENVO-USER stays for the
+        // versions of this program that know only it.
+        icalcomponent_add_property(component, CIcalAttendees::make(user.name, user.nickname, user.mail));
+        addX(component, "X-PLENVO-USER", user.nickname);
+        if (user.name != user.nickname)
+            addX(component, "X-PLENVO-USER-NAME", user.name);
     }
     return true;
 }

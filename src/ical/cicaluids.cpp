@@ -7,6 +7,8 @@
 #include <QRandomGenerator>
 #include <QUuid>
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <atomic>
 
@@ -62,6 +64,36 @@ QString CIcalUids::tableOf(CIcalKind kind)
         return u"tProjet"_s;
     }
     return QString();
+}
+
+namespace {
+
+/// SQL function plenvo_new_uid(): CIcalUids::newUid().
+void sqlNewUid(sqlite3_context *context, int, sqlite3_value **)
+{
+    const QByteArray uid = CIcalUids::newUid().toUtf8();
+    sqlite3_result_text(context, uid.constData(), int(uid.size()), SQLITE_TRANSIENT);
+}
+
+} // namespace
+
+bool CIcalUids::createMissing(CIcalKind kind)
+{
+    sqlite3 *handle = m_db.handle();
+    if (!handle
+        || sqlite3_create_function_v2(handle, "plenvo_new_uid", 0, SQLITE_UTF8, nullptr, sqlNewUid, nullptr, nullptr,
+                                      nullptr)
+            != SQLITE_OK)
+        return false;
+    // The table's name is one of tableOf()'s, never a caller's text.
+    const QByteArray sql = "INSERT INTO tIcalUid (Kind, ItemID, UID, Recurrence) SELECT ?1, ID, plenvo_new_uid(), '' "
+                           "FROM "
+        + tableOf(kind).toLatin1() + " WHERE ID NOT IN (SELECT ItemID FROM tIcalUid WHERE Kind = ?1) ORDER BY ID";
+    CQuery insert(m_db, sql.constData());
+    insert.bind(1, int(kind));
+    const bool inserted = insert.exec();
+    m_preloaded = false; // what is held in memory lacks them
+    return inserted;
 }
 
 bool CIcalUids::preload()

@@ -57,6 +57,10 @@ public:
     /// Forgets the UID of item.
     bool forget(const CIcalItem &item);
 
+    /// Gives every row of kind's table that has no UID a new one, in one
+    /// statement: for an export of all the rows, before preload().
+    bool createMissing(CIcalKind kind);
+
     /// Reads every stored UID at once, for the export or import of many
     /// items: later uidOf and find calls are answered from memory (and kept
     /// up to date).

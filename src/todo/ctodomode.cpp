@@ -34,8 +34,8 @@ namespace {
 const QString todoQuery = CTaskRow::selectText();
 
 // Columns of the todo query read before a row object is made.
-constexpr int queryTache = 6;
-constexpr int queryDescription = 9;
+constexpr int queryTache = CTaskRow::TextColumn;
+constexpr int queryDescription = CTaskRow::DescriptionColumn;
 
 struct SortOrder {
     const char16_t *ascending;

@@ -605,3 +605,34 @@ TEST_F(IcalFileTest, ValidFilesImportAsTheyMeanAndSayWhatTheySkip)
     }
     EXPECT_EQ(file.value(u"SELECT UID FROM tIcalUid"_s), u" spaced "_s);
 }
+
+TEST_F(IcalFileTest, TheFirstExportGivesEachItemItsUidOnceAndLaterOnesKeepIt)
+{
+    TestDataFile file;
+    fillEveryKind(file);
+    file.exec(u"INSERT INTO tIcalUid (Kind, ItemID, UID, Recurrence) "
+              "SELECT 0, MIN(ID), 'given-before@other', '' FROM tTache"_s);
+    const QString rows = u"SELECT group_concat(Kind || ':' || ItemID || '=' || UID, ',') FROM "
+                         "(SELECT * FROM tIcalUid ORDER BY Kind, ItemID)"_s;
+    const QByteArray first = exportIcalText(file);
+    const QString given = file.value(rows);
+    for (const auto &[table, kind] : {std::pair{u"tTache"_s, 0}, std::pair{u"tEvent"_s, 1}}) {
+        SCOPED_TRACE(table.toStdString());
+        EXPECT_EQ(file.intValue(u"SELECT COUNT(*) FROM %1 WHERE ID NOT IN "
+                                "(SELECT ItemID FROM tIcalUid WHERE Kind = %2)"_s.arg(table)
+                                    .arg(kind)),
+                  0);
+        EXPECT_EQ(file.intValue(u"SELECT COUNT(*) FROM tIcalUid WHERE Kind = %1"_s.arg(kind)),
+                  file.intValue(u"SELECT COUNT(*) FROM %1"_s.arg(table)));
+    }
+    EXPECT_EQ(file.intValue(u"SELECT COUNT(DISTINCT UID) FROM tIcalUid"_s),
+              file.intValue(u"SELECT COUNT(*) FROM tIcalUid"_s));
+    EXPECT_EQ(file.intValue(u"SELECT COUNT(*) FROM tIcalUid WHERE UID = 'given-before@other'"_s), 1);
+    const QStringList uids =
+        file.value(u"SELECT group_concat(UID, ' ') FROM tIcalUid WHERE Kind IN (0, 1)"_s).split(u' ');
+    for (const QString &uid : uids)
+        EXPECT_TRUE(first.contains(QByteArray("UID:" + uid.toUtf8()))) << uid.toStdString();
+
+    exportIcalText(file);
+    EXPECT_EQ(file.value(rows), given);
+}
