@@ -1,7 +1,7 @@
 #include "cicalcomposer.h"
 
 #include "cicaldirectory.h"
-#include "cicalapplier.h"
+#include "cicaldraftreader.h"
 #include "cicalattendee.h"
 #include "cicalkepttext.h"
 #include "cicalsources.h"
@@ -310,7 +310,7 @@ bool CIcalComposer::deliverOccurrence(CIcalComponentPtr composed, const QByteArr
             calendar ? CIcalKeptText::itemIn(calendar.get(), icalcomponent_isa(composed.get()), false) : nullptr;
         if (!master)
             return sink(std::move(composed));
-        const CIcalPrepared::Draft made = CIcalApplier::readDraft(master, calendar.get());
+        const CIcalPrepared::Draft made = CIcalDraftReader::readDraft(master, calendar.get());
         const qint64 dueDays = made.start.valid && made.due.valid ? made.start.local.daysTo(made.due.local) : 0;
         m_series.insert(m_uid, {textsOf(made), dueDays});
         if (!deliverKept(std::move(calendar), nullptr, nullptr, sink))
@@ -318,7 +318,7 @@ bool CIcalComposer::deliverOccurrence(CIcalComponentPtr composed, const QByteArr
     }
     // The occurrence as the series makes it needs no word of its own.
     icalcomponent *occurrence = composed.get();
-    const CIcalPrepared::Draft draft = CIcalApplier::readDraft(occurrence, nullptr);
+    const CIcalPrepared::Draft draft = CIcalDraftReader::readDraft(occurrence, nullptr);
     icalproperty *recurrenceId = icalcomponent_get_first_property(occurrence, ICAL_RECURRENCEID_PROPERTY);
     const CIcalTime::Read planned = recurrenceId
         ? CIcalTime::read(icalproperty_get_recurrenceid(recurrenceId), recurrenceId, nullptr)

@@ -1,6 +1,6 @@
 #include "cicalkepttext.h"
 
-#include "cicalapplier.h"
+#include "cicaldraftreader.h"
 #include "cicalattendee.h"
 #include "cicaldirectory.h"
 #include "cicalprepared.h"
@@ -83,10 +83,10 @@ void setParentLinks(icalcomponent *kept, icalcomponent *ours)
         icalproperty *link = icalcomponent_get_first_property(from, ICAL_RELATEDTO_PROPERTY);
         while (link) {
             icalproperty *next = icalcomponent_get_next_property(from, ICAL_RELATEDTO_PROPERTY);
-            if (CIcalApplier::isParentLink(link) && from == kept) {
+            if (CIcalDraftReader::isParentLink(link) && from == kept) {
                 icalcomponent_remove_property(kept, link);
                 icalproperty_free(link);
-            } else if (CIcalApplier::isParentLink(link)) {
+            } else if (CIcalDraftReader::isParentLink(link)) {
                 icalcomponent_add_property(kept, icalproperty_new_clone(link));
             }
             link = next;
@@ -239,7 +239,7 @@ bool mergeTimes(icalcomponent *kept, icalcomponent *calendar, const Draft &their
         // A periodic rule: its start is the next occurrence the periodic
         // copy makes, which moves on; the rule and the time of day are the
         // row's.
-        const bool sameRule = CIcalApplier::ruleOf(kept, calendar) == CIcalApplier::ruleOf(ours, nullptr);
+        const bool sameRule = CIcalDraftReader::ruleOf(kept, calendar) == CIcalDraftReader::ruleOf(ours, nullptr);
         const bool sameClock = theirs.start.isDate == mine.start.isDate
             && (mine.start.isDate || theirs.start.local.time() == mine.start.local.time());
         if (sameRule && sameClock)
@@ -475,7 +475,7 @@ QList<icalproperty *> rowProperties(icalcomponent *ours, const QByteArray &what,
         return made;
     for (icalproperty *link = firstOf(ours, ICAL_RELATEDTO_PROPERTY); link;
          link = icalcomponent_get_next_property(ours, ICAL_RELATEDTO_PROPERTY))
-        if (CIcalApplier::isParentLink(link))
+        if (CIcalDraftReader::isParentLink(link))
             made.append(icalproperty_new_clone(link));
     bool isNumber = false;
     const int projectId = what.mid(11).toInt(&isNumber);
@@ -677,8 +677,8 @@ bool merge(icalcomponent *calendar, icalcomponent *item, icalcomponent *ours, co
     fillPlaceholders(item, ours, defaults);
     restoreDigest(item, ours, ICAL_SUMMARY_PROPERTY);
     restoreDigest(item, ours, ICAL_DESCRIPTION_PROPERTY);
-    const Draft theirs = CIcalApplier::readDraft(item, calendar);
-    const Draft mine = CIcalApplier::readDraft(ours, nullptr);
+    const Draft theirs = CIcalDraftReader::readDraft(item, calendar);
+    const Draft mine = CIcalDraftReader::readDraft(ours, nullptr);
     bool changed = false;
     const auto replace = [&](bool same, std::initializer_list<icalproperty_kind> kinds) {
         if (same)

@@ -103,8 +103,9 @@ bool CIcalUids::preload()
     CQuery &all = m_queries("SELECT Kind, ItemID, UID, Recurrence FROM tIcalUid");
     while (all.next()) {
         const CIcalItem item{CIcalKind(all.integer(0)), int(all.integer(1))};
-        m_byItem.insert(item, {all.text(2), all.text(3)});
-        m_byUid.insert(all.text(2) + u'\n' + all.text(3), item);
+        const Stored stored{all.text(2), all.text(3)};
+        m_byItem.insert(item, stored);
+        m_byUid.insert(stored, item);
     }
     m_preloaded = !all.failed() && all.isValid();
     return m_preloaded;
@@ -146,8 +147,9 @@ QString CIcalUids::uidOf(const CIcalItem &item, bool create, QString *recurrence
     if (!insert.exec())
         return QString();
     if (m_preloaded) {
-        m_byItem.insert(item, {uid, u""_s});
-        m_byUid.insert(uid + u'\n', item);
+        const Stored stored{uid, u""_s};
+        m_byItem.insert(item, stored);
+        m_byUid.insert(stored, item);
     }
     return uid;
 }
@@ -166,7 +168,7 @@ std::optional<CIcalItem> CIcalUids::stored(const QString &uid, const QString &re
 {
     const QString occurrence = recurrence.isNull() ? u""_s : recurrence;
     if (m_preloaded) {
-        const auto found = m_byUid.constFind(uid + u'\n' + occurrence);
+        const auto found = m_byUid.constFind(Stored{uid, occurrence});
         if (found == m_byUid.cend())
             return std::nullopt;
         return *found;
@@ -223,14 +225,14 @@ bool CIcalUids::bind(const CIcalItem &item, const QString &uid, const QString &r
     if (!insert.exec())
         return false;
     if (m_preloaded) {
-        const QString key = uid + u'\n' + occurrence;
+        const Stored key{uid, occurrence};
         const auto holder = m_byUid.constFind(key);
         if (holder != m_byUid.cend())
             m_byItem.remove(*holder);
         const auto previous = m_byItem.constFind(item);
         if (previous != m_byItem.cend())
-            m_byUid.remove(previous->uid + u'\n' + previous->recurrence);
-        m_byItem.insert(item, {uid, occurrence});
+            m_byUid.remove(*previous);
+        m_byItem.insert(item, key);
         m_byUid.insert(key, item);
     }
     return true;
@@ -245,7 +247,7 @@ bool CIcalUids::forget(const CIcalItem &item)
         return false;
     const auto previous = m_byItem.constFind(item);
     if (previous != m_byItem.cend()) {
-        m_byUid.remove(previous->uid + u'\n' + previous->recurrence);
+        m_byUid.remove(*previous);
         m_byItem.remove(item);
     }
     return true;

@@ -81,10 +81,16 @@ private:
     struct Stored {
         QString uid;
         QString recurrence;
+
+        bool operator==(const Stored &) const = default;
+        friend size_t qHash(const Stored &stored, size_t seed = 0)
+        {
+            return qHashMulti(seed, stored.uid, stored.recurrence);
+        }
     };
     CGenDatabase &m_db;
     CQueryCache m_queries;
     bool m_preloaded = false;
     QHash<CIcalItem, Stored> m_byItem;
-    QHash<QString, CIcalItem> m_byUid; // "uid\nrecurrence"
+    QHash<Stored, CIcalItem> m_byUid; // sharing the texts of m_byItem
 };

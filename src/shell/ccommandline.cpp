@@ -36,22 +36,22 @@ const Verb verbs[] = {
      u"--list <%1> [--from DATE] [--days N] [--user NICK] [--project PATH] "
      "[--format text|csv|json] [<data file>]",
      u"write a list: the open tasks, all tasks, the agenda of some days, the events or the log", listCommandNames,
-     runCommand<CListCommand>},
+     runWithoutApplication<CListCommand>},
     {"--add", u"--add LINE [--dry-run] [--new-project] [--format text|json] [<data file>]",
      u"add the task, event or periodic item a quick entry line describes, as \"Fix the tap fri #Home !1 remind "
      "7:30\" (see the guide's page on quick entry); --dry-run prints what would be stored and stores nothing; "
      "a line naming a project that does not exist is stored only with --new-project",
-     nullptr, runCommand<CAddCommand>},
+     nullptr, runWithoutApplication<CAddCommand>},
     {"--add-task",
      u"--add-task TEXT [--project PATH] [--due \"DATE[ HH:MM]\"] [--priority 1-3] [--user NICK] "
      "[--alarm DATE-TIME | --alarm-before MINUTES] [--description TEXT] [<data file>]",
-     u"add a task; prints it as <project path>:<number>", nullptr, runCommand<CAddTaskCommand>},
+     u"add a task; prints it as <project path>:<number>", nullptr, runWithoutApplication<CAddTaskCommand>},
     {"--add-event",
      u"--add-event TEXT --at DATE-TIME [--until DATE-TIME | --for MINUTES] [--all-day] [--alarm-before MINUTES] "
      "[--priority 1-3] [--user NICK] [--description TEXT] [<data file>]",
-     u"add an event", nullptr, runCommand<CAddEventCommand>},
+     u"add an event", nullptr, runWithoutApplication<CAddEventCommand>},
     {"--done", u"--done <project path>:<task number> [<data file>]", u"mark a task done", nullptr,
-     runCommand<CDoneCommand>},
+     runWithoutApplication<CDoneCommand>},
     {"--export-pdf", u"--export-pdf <%1> <out.pdf> [<data file>]", u"write a report into a PDF file", pdfReportNames,
      nullptr},
     {"--export-ics", u"--export-ics <out.ics> [--with-log] [<data file>]",

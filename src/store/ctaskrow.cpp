@@ -157,12 +157,13 @@ bool CTaskRow::reload(CGenDatabase &db)
     return LoadRow(*rs);
 }
 
-QString CTaskRow::selectText(bool distinct)
+QString CTaskRow::selectText(bool distinct, bool withDescription)
 {
     return (distinct ? u"SELECT DISTINCT "_s : u"SELECT "_s)
         + u"tTache.[ID], tTache.[Numero], tTache.[Status], tTache.[Importance], tCollaborateur.[Initiales], "
-          "tTache.[Quand], tTache.[Tache], tProjet.[Nom], tTache.[Projet], tTache.[Description], "
-          "tTache.[UpProjet], tTache.[Alarme], tTacheDue.[Temps], tTache.[DateCreate] FROM (tProjet INNER JOIN "
+          "tTache.[Quand], tTache.[Tache], tProjet.[Nom], tTache.[Projet], "_s
+        + (withDescription ? u"tTache.[Description]"_s : u"NULL AS [Description]"_s)
+        + u", tTache.[UpProjet], tTache.[Alarme], tTacheDue.[Temps], tTache.[DateCreate] FROM (tProjet INNER JOIN "
           "(tTache INNER JOIN tCollaborateur ON tTache.[Qui] = tCollaborateur.[ID]) ON tTache.[Projet] = "
           "tProjet.[ID]) LEFT JOIN tTacheDue ON tTacheDue.[Tache] = tTache.[ID]"_s;
 }

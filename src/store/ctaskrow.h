@@ -45,8 +45,10 @@ public:
     /// becomes a count of days from today ("today", "1 day", "ov. 3 days").
     bool LoadRow(const CGenRecordSet &rs) override;
     /// The select of the columns of Column, from tTache with its user and
-    /// project, without condition; DISTINCT when distinct is set.
-    static QString selectText(bool distinct = false);
+    /// project, without condition; DISTINCT when distinct is set. Without
+    /// withDescription the description column is there but empty: a long
+    /// list that shows no description need not copy every one.
+    static QString selectText(bool distinct = false, bool withDescription = true);
     /// The select of the columns up to ProjectNameColumn (with
     /// withProjectAndDescription up to DescriptionColumn) from tLogTache with
     /// its user and project, without condition.
