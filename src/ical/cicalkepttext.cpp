@@ -739,8 +739,8 @@ bool mergeProject(icalcomponent *calendar, icalcomponent *item, icalcomponent *o
 {
     fillPlaceholders(item, ours, defaults);
     restoreDigest(item, ours, ICAL_SUMMARY_PROPERTY);
-    const Draft theirs = CIcalApplier::readDraft(item, calendar);
-    const Draft mine = CIcalApplier::readDraft(ours, nullptr);
+    const Draft theirs = CIcalDraftReader::readDraft(item, calendar);
+    const Draft mine = CIcalDraftReader::readDraft(ours, nullptr);
     setLike(item, ours, ICAL_UID_PROPERTY);
     setLike(item, ours, ICAL_DTSTAMP_PROPERTY);
     bool changed = false;

@@ -3,7 +3,7 @@
 #include "csyncstate.h"
 #include "csynclocalitemsfactory.h"
 
-#include "ical/cicalapplier.h"
+#include "ical/cicaldraftreader.h"
 #include "ical/cicaldirectory.h"
 #include "ical/cicalkepttext.h"
 #include "ical/cicalmapping.h"
@@ -441,7 +441,7 @@ CParsedRemote CIcalSyncItems::parse(const QByteArray &data)
     parsed.valid = true;
     if (m_events)
         return parsed;
-    parsed.parentUid = CIcalApplier::parentUidOf(component);
+    parsed.parentUid = CIcalDraftReader::parentUidOf(component);
     // A todo another names as its parent is a project here.
     if (!parsed.parentUid.isEmpty() && !m_parentUids.contains(parsed.parentUid)) {
         m_parentUids.insert(parsed.parentUid);
