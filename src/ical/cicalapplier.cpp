@@ -562,9 +562,15 @@ bool CIcalApplier::write(const CIcalPrepared &prepared, const Options &options, 
     m_writtenUid.clear();
     if (!writeItems(prepared, report))
         return false;
-    // A project is written from its row alone.
-    if (prepared.source.isEmpty() || prepared.what == CIcalPreview::Skipped || prepared.what == CIcalPreview::Project)
+    if (prepared.source.isEmpty() || prepared.what == CIcalPreview::Skipped)
         return true;
+    // A project of this program's own is written from its row alone; one
+    // of another program keeps its text, as its other items do.
+    if (prepared.what == CIcalPreview::Project) {
+        if (prepared.draft.markedProject || prepared.draft.uid.isEmpty())
+            return true;
+        return m_sources.keep(prepared.draft.uid, QString(), CIcalKeptText::condensed(prepared.source));
+    }
     // The occurrences of a recurring component keep its text under its
     // UID; any other item under the UID it was written with.
     const bool occurrences = prepared.what == CIcalPreview::Occurrences && !prepared.changedOccurrence;
@@ -692,14 +698,16 @@ bool CIcalApplier::writeProject(const Draft &draft, const std::optional<CIcalIte
     if (draft.markedProject || (draft.status != 1 && !wasTask))
         return true;
     // Another program's parent still to be done is also a task of its own,
-    // in the project, under a UID of its own: made once, with the project.
+    // in the project, made once, with the project. Its UID is made of the
+    // parent's, so that every data file taking the parent in (through one
+    // calendar server) makes the same task rather than one each.
     Draft task = draft;
-    task.uid = wasTask ? CIcalUids::newUid() : QString();
+    task.uid = draft.uid.isEmpty() ? CIcalUids::newUid() : draft.uid + u"#task"_s;
     task.parentUid = draft.uid;
     if (wasTask && !m_uids.bind(*held, task.uid))
         return false;
-    return writeTask(task, QString(), draft.due.valid ? draft.due.local.date() : QDate(), wasTask ? held : std::nullopt,
-                     report);
+    return writeTask(task, QString(), draft.due.valid ? draft.due.local.date() : QDate(),
+                     wasTask ? held : stored(task.uid), report);
 }
 
 std::optional<CIcalItem> CIcalApplier::stored(const QString &uid, const QString &recurrence)

@@ -330,7 +330,11 @@ bool CIcalComposer::deliverKept(CIcalComponentPtr calendar, icalcomponent *item,
             project.id = m_projectId;
             project.uid = m_uids.uidOf({CIcalKind::Project, m_projectId}, false);
         }
-        CIcalKeptText::merge(calendar.get(), item, composed, {m_defaultNickname, u"Imported"_s, project, &m_directory});
+        const CIcalKeptText::Defaults defaults{m_defaultNickname, u"Imported"_s, project, &m_directory};
+        if (icalXText(composed, "X-PLENVO-KIND") == u"PROJECT"_s)
+            CIcalKeptText::mergeProject(calendar.get(), item, composed, defaults);
+        else
+            CIcalKeptText::merge(calendar.get(), item, composed, defaults);
     }
     // The object is this program's writing now.
     if (icalproperty *prodid = icalcomponent_get_first_property(calendar.get(), ICAL_PRODID_PROPERTY))
@@ -449,7 +453,7 @@ bool CIcalComposer::composeProjects(const QList<int> *ids, const Sink &sink)
         const int parent = int(row.integer(2));
         if (m_directory.hasProject(parent) && !addParentLink(todo.get(), parent))
             return false;
-        return sink(std::move(todo));
+        return deliver(std::move(todo), sink);
     });
 }
 

@@ -381,6 +381,13 @@ void restoreDigest(icalcomponent *item, icalcomponent *ours, icalproperty_kind k
         icalproperty_set_value(theirs, icalvalue_new_clone(value));
 }
 
+// SEQUENCE, when the item has one, counts a change its reader sees.
+void countSequence(icalcomponent *item)
+{
+    if (icalproperty *sequence = firstOf(item, ICAL_SEQUENCE_PROPERTY))
+        icalproperty_set_sequence(sequence, icalproperty_get_sequence(sequence) + 1);
+}
+
 /// A content line of a kept text, unfolded, and the physical lines
 /// [first, next) it spans; inItem when it is a property of the VEVENT or
 /// VTODO itself.
@@ -729,10 +736,33 @@ bool merge(icalcomponent *calendar, icalcomponent *item, icalcomponent *ours, co
         setX(item, ours, name, false);
     setX(item, ours, "X-PLENVO-LOG", true);
 
-    if (changed) {
-        if (icalproperty *sequence = firstOf(item, ICAL_SEQUENCE_PROPERTY))
-            icalproperty_set_sequence(sequence, icalproperty_get_sequence(sequence) + 1);
+    if (changed)
+        countSequence(item);
+    return changed;
+}
+
+bool mergeProject(icalcomponent *calendar, icalcomponent *item, icalcomponent *ours, const Defaults &defaults)
+{
+    fillPlaceholders(item, ours, defaults);
+    restoreDigest(item, ours, ICAL_SUMMARY_PROPERTY);
+    const Draft theirs = CIcalDraftReader::readDraft(item, calendar);
+    const Draft mine = CIcalDraftReader::readDraft(ours, nullptr);
+    setLike(item, ours, ICAL_UID_PROPERTY);
+    setLike(item, ours, ICAL_DTSTAMP_PROPERTY);
+    bool changed = false;
+    if (theirs.summary != mine.summary) {
+        setLike(item, ours, ICAL_SUMMARY_PROPERTY);
+        changed = true;
     }
+    // A project here without a parent never had one here: a link of theirs
+    // names an item this file does not know, and stays.
+    if (!mine.parentUid.isEmpty() && theirs.parentUid != mine.parentUid) {
+        setParentLinks(item, ours);
+        changed = true;
+    }
+    setX(item, ours, "X-PLENVO-PROJECT", false);
+    if (changed)
+        countSequence(item);
     return changed;
 }
 
