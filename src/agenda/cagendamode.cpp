@@ -329,11 +329,11 @@ bool CAgendaMode::Fill(const QString &, RowList &rows, bool show)
     if (!filled)
         return false;
     fillHours(rows, hourItems);
-    for (std::size_t i = 0; i < rows.size(); ++i) {
+    for (std::size_t i = 0; i < rows.size(); ++i)
         rows[i]->setIndex(int(i));
-        if (show)
-            DrawRow(m_rowCount, rows[i].get(), true);
-    }
+    // Hundreds of thousands of overdue tasks: a row is drawn once it is shown.
+    if (show)
+        showRowsWhenRead(rows);
     return true;
 }
 

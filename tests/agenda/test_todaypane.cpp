@@ -3,6 +3,9 @@
 #include "agendafixture.h"
 
 #include "agenda/cdownlistview.h"
+#include "lists/listimages.h"
+#include "store/cagendarow.h"
+#include "store/ctaskrow.h"
 #include "appstate/cappstate.h"
 #include "localnames.h"
 #include "qstringprinter.h"
@@ -109,6 +112,27 @@ TEST_F(TodayPaneTest, ShowsTheDayAsTheOneDayAgendaDoes)
     EXPECT_EQ(pane.agenda().rows().front().get(), first);
     EXPECT_EQ(pane.agenda().owner(), nullptr);
     EXPECT_EQ(pane.agenda().nextClient(), nullptr);
+}
+
+TEST_F(TodayPaneTest, OverdueTasksAreDrawnOnlyOnceRead)
+{
+    for (int id = 1; id <= 300; ++id)
+        addTask(id, u"2026-%1"_s.arg(id % 2 == 0 ? u"10-01"_s : u"12-16"_s), u"Task %1"_s.arg(id));
+    ASSERT_TRUE(pane.ShowMode(ListModeId::Agenda, 0));
+    CRowStyleListCtrl *rows = pane.listControl();
+    ASSERT_GE(rows->rowCount(), 300);
+    EXPECT_FALSE(rows->isRowDrawn(299)) << "no row is drawn before it is shown";
+
+    // A row read is drawn from its row object: text, image and style.
+    const auto *last = pane.agenda().agendaRow(299);
+    ASSERT_NE(last, nullptr);
+    ASSERT_NE(last->task(0), nullptr);
+    const QString text = rows->cellText(299, 2);
+    EXPECT_TRUE(rows->isRowDrawn(299));
+    EXPECT_EQ(text, u"%1 (AS - House)"_s.arg(last->task(0)->taskText));
+    EXPECT_EQ(rows->cellImage(299, 2), ListImage::Open);
+    EXPECT_EQ(rows->rowStyle(299).background, 1);
+    EXPECT_FALSE(rows->isRowDrawn(298));
 }
 
 TEST_F(TodayPaneTest, ClockLineAndTimedRefresh)
