@@ -13,8 +13,8 @@
 // BM_Select: a click on a task's text (the row selected, its description
 // shown), against the raw read of the description.
 // BM_Tick: a click on a task's check box, drawn in the todo list and the
-// today pane, with the header's counts, against the raw update, the count
-// and a read of the task's row.
+// today pane, with the header's counts, against the raw update and a read
+// of the task's row.
 // BM_RefreshAfterTick: the timed refresh that follows a tick (the ticked
 // task leaves the list), against a raw read of the task journal and of that
 // task's row.
@@ -269,9 +269,9 @@ void BM_Select(benchmark::State &state)
         {}, [&] { bench.select(round++ % 2); });
 }
 
-/// The raw side of a tick: the status of the task written, the header's
-/// counts read and the task's row read, which tells whether the today pane
-/// shows it.
+/// The raw side of a tick: the status of the task written and the task's
+/// row read, which tells whether the today pane shows it; the header's
+/// counts follow from the task's old and new status.
 int rawTick(Bench &bench, int task, int status)
 {
     sqlite3_stmt *update = bench.statements->get(u"UPDATE tTache SET Status = ? WHERE ID = ?"_s);
@@ -281,7 +281,7 @@ int rawTick(Bench &bench, int task, int status)
     sqlite3_reset(update);
     sqlite3_stmt *row = bench.statements->get(CTaskRow::selectText(true) + u" WHERE tTache.[ID] = ?"_s);
     sqlite3_bind_int(row, 1, task);
-    return bench.statements->read({headerCountsSql()}) + rawRead(row);
+    return rawRead(row);
 }
 
 void BM_Tick(benchmark::State &state)
