@@ -687,10 +687,12 @@ bool CAgendaMode::refreshWrittenTasks(qint64 mark)
     const bool read = fillTasks(listed, inHours);
     m_onlyTasks.clear();
     m_rs.reset();
-    if (!read || !listed.empty() || !inHours.empty())
+    // A task due at a time shares its hour's row with others; in the week
+    // views the tasks below move up or down their day's column.
+    if (!read || !inHours.empty() || (!listed.empty() && shownDays() != 1))
         return false;
 
-    // The others left it, where they showed.
+    // Those shown before leave it, where they showed.
     const QSet<int> wanted(written.cbegin(), written.cend());
     QList<int> gone;
     for (const auto &row : rows()) {
@@ -699,17 +701,34 @@ bool CAgendaMode::refreshWrittenTasks(qint64 mark)
             const CTaskRow *task = line->task(d);
             if (!task || !wanted.contains(task->id))
                 continue;
-            // A task due at a time shares its hour's row with others.
             if (line->rowKind != CAgendaRow::TaskRow)
                 return false;
             gone.append(line->index());
         }
     }
-    if (gone.isEmpty())
+    if (gone.isEmpty() && listed.empty())
         return true;
-    // In the week views the tasks below move up their day's column.
     if (shownDays() != 1)
         return false;
     removeRows(gone);
+    // Those listed now enter the day's tasks in the order the file's index
+    // on the status and due day gives: by due day, then by task.
+    for (auto &row : listed) {
+        const CTaskRow *task = static_cast<const CAgendaRow &>(*row).task(0);
+        if (!task)
+            return false;
+        const auto &shown = rows();
+        const auto tasksEnd = std::find_if(shown.begin(), shown.end(), [](const std::unique_ptr<CListRow> &line) {
+            return static_cast<const CAgendaRow &>(*line).rowKind != CAgendaRow::TaskRow;
+        });
+        const auto place = std::upper_bound(shown.begin(), tasksEnd, task,
+                                            [](const CTaskRow *entering, const std::unique_ptr<CListRow> &line) {
+                                                const CTaskRow *other = static_cast<const CAgendaRow &>(*line).task(0);
+                                                return other
+                                                    && std::pair(entering->dueDate.date(), entering->id)
+                                                    < std::pair(other->dueDate.date(), other->id);
+                                            });
+        insertRow(int(place - shown.begin()), std::move(row));
+    }
     return true;
 }

@@ -104,8 +104,9 @@ protected:
     /// The mark of the task journal.
     qint64 changeMark() override;
     /// The written tasks that neither show nor are to show change nothing;
-    /// in the day view those that leave the day are taken out. Any other
-    /// change of a task needs the whole agenda read again.
+    /// in the day view those that leave the day are taken out and those that
+    /// enter it (due on a day, not at a time) are put in their place. Any
+    /// other change of a task needs the whole agenda read again.
     bool refreshWrittenTasks(qint64 mark) override;
 
 private:

@@ -359,6 +359,16 @@ void CListMode::removeRows(QList<int> indexes)
         m_rows[i]->setIndex(int(i));
 }
 
+void CListMode::insertRow(int index, std::unique_ptr<CListRow> row)
+{
+    index = std::clamp(index, 0, int(m_rows.size()));
+    CListRow *inserted = row.get();
+    m_rows.insert(m_rows.begin() + index, std::move(row));
+    for (std::size_t i = std::size_t(index); i < m_rows.size(); ++i)
+        m_rows[i]->setIndex(int(i));
+    DrawRow(index, inserted, true);
+}
+
 void CListMode::showRowsWhenRead(const RowList &rows)
 {
     if (!m_list)

@@ -160,6 +160,8 @@ protected:
     /// Takes the rows at indexes (in any order) out of the list and of
     /// rows(); the rows below move up.
     void removeRows(QList<int> indexes);
+    /// Puts row in at index (the row count grows by one) and draws it.
+    void insertRow(int index, std::unique_ptr<CListRow> row);
     /// Lets the owner show the header of this mode's kind for text.
     void updateHeader(const QString &text);
     /// Tells the owner which tasks are about to be written (CListHeader::noteTaskWrites).

@@ -135,6 +135,50 @@ TEST_F(TodayPaneTest, OverdueTasksAreDrawnOnlyOnceRead)
     EXPECT_FALSE(rows->isRowDrawn(298));
 }
 
+TEST_F(TodayPaneTest, TasksThisProgramWritesEnterAndLeaveTheDayInTheirPlaceWithoutAReadOfTheDay)
+{
+    // Open and done tasks, overdue by different days, and an event below them.
+    const struct {
+        int id;
+        const char *due;
+        int status;
+    } tasks[] = {{1, "2026-10-01", 1}, {2, "2026-11-05", 2}, {3, "2026-10-01", 2}, {4, "2026-12-16", 1},
+                 {5, "2026-09-01", 2}, {6, "2026-11-05", 1}, {7, "2026-12-01", 2}};
+    for (const auto &task : tasks)
+        addTask(task.id, QString::fromLatin1(task.due), u"Task %1"_s.arg(task.id), task.status);
+    addEvent(1, wednesday, QString(), u"Birthday"_s);
+    ASSERT_TRUE(pane.ShowMode(ListModeId::Agenda, 0));
+
+    const struct {
+        const char *what;
+        QString write;
+    } writes[] = {
+        {"a done task opened again", u"UPDATE tTache SET Status = 1 WHERE ID = 2"_s},
+        {"the first and the last", u"UPDATE tTache SET Status = 1 WHERE ID IN (5, 7)"_s},
+        {"one leaves, one enters", u"UPDATE tTache SET Status = CASE ID WHEN 1 THEN 2 ELSE 1 END WHERE ID IN (1, 3)"_s},
+        {"a due day moved", u"UPDATE tTache SET Quand = '2026-08-01' WHERE ID = 4"_s},
+    };
+    for (const auto &write : writes) {
+        SCOPED_TRACE(write.what);
+        const CListRow *event = pane.agenda().rows().back().get();
+        const qint64 stamp = file.db.writeStamp();
+        file.exec(write.write);
+        pane.RefreshAfterTaskWrites(stamp);
+        EXPECT_EQ(pane.agenda().rows().back().get(), event) << "the day was not read again";
+
+        CountingHost otherCompanion;
+        CDownListView fresh;
+        fresh.resize(300, 500);
+        fresh.setCompanion(&otherCompanion);
+        fresh.setDatabase(&file.db);
+        ASSERT_TRUE(fresh.ShowMode(ListModeId::Agenda, 0));
+        QStringList read;
+        for (int row = 0; row < fresh.listControl()->rowCount(); ++row)
+            read.append(fresh.listControl()->cellText(row, 2));
+        EXPECT_EQ(paneColumn(2), read);
+    }
+}
+
 TEST_F(TodayPaneTest, ClockLineAndTimedRefresh)
 {
     pane.OnTimer();
