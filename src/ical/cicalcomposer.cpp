@@ -273,14 +273,18 @@ bool CIcalComposer::deliver(CIcalComponentPtr composed, const Sink &sink)
     return deliverKept(std::move(calendar), item, composed.get(), sink);
 }
 
+CIcalKeptText::Defaults CIcalComposer::keptDefaults()
+{
+    if (m_defaultNickname.isNull())
+        m_defaultNickname = m_directory.nickname(m_directory.defaultUser(QString()));
+    return {m_defaultNickname, u"Imported"_s};
+}
+
 bool CIcalComposer::deliverKept(CIcalComponentPtr calendar, icalcomponent *item, icalcomponent *composed,
                                 const Sink &sink)
 {
-    if (composed) {
-        if (m_defaultNickname.isNull())
-            m_defaultNickname = m_directory.nickname(m_directory.defaultUser(QString()));
-        CIcalKeptText::merge(calendar.get(), item, composed, {m_defaultNickname, u"Imported"_s});
-    }
+    if (composed)
+        CIcalKeptText::merge(calendar.get(), item, composed, keptDefaults());
     // The object is this program's writing now.
     if (icalproperty *prodid = icalcomponent_get_first_property(calendar.get(), ICAL_PRODID_PROPERTY))
         icalproperty_set_prodid(prodid, "-//Plenvo//Plenvo//EN");

@@ -12,6 +12,7 @@
 
 class CGenDatabase;
 class CIcalMapping;
+class CIcalSeries;
 
 /// The tasks (VTODO) or the events (VEVENT) of a data file for the sync,
 /// through the iCalendar mapping and its UIDs.
@@ -37,6 +38,8 @@ public:
     bool copyWithNote(const CLocalItem &item, const QString &note, CLocalItem *copy) override;
     bool storeCopyWithNote(const QByteArray &data, const QString &note, CLocalItem *copy) override;
     void discardCaches() override;
+    bool mergesOwnChanges(const CLocalItem &item) override;
+    bool sent(const CLocalItem &item, const QByteArray &data) override;
 
     /// The content of the VTODO or VEVENT in data, without what changes on
     /// every upload (stamps, PRODID), in a form that compares equal
@@ -45,11 +48,12 @@ public:
 
 private:
     CIcalMapping &mapping();
+    CIcalSeries &series();
+    /// The UID of the series whose kept text is the row sourceId.
+    QString seriesUid(qint64 sourceId);
+    bool seriesFingerprint(const CLocalItem &item, QString *fingerprint);
     CIcalKind kindOf(const QString &table) const;
     QString tableOf(CIcalKind kind) const;
-    /// Copies, with a note, the occurrences of the series of uid changed
-    /// here, before the server's version of the series replaces them.
-    bool keepChangedOccurrences(const QString &uid);
     /// Applies component (of calendar) and finds the row it went to; the
     /// row keeps source, the object the component came in, when given.
     bool applyComponent(icalcomponent *component, icalcomponent *calendar, CLocalItem *item,
@@ -65,6 +69,7 @@ private:
     CGenDatabase &m_db;
     bool m_events;
     std::unique_ptr<CIcalMapping> m_mapping;
+    std::unique_ptr<CIcalSeries> m_series;
     /// Log rows not yet synced, by the carried part of their fingerprint.
     std::unique_ptr<QMultiHash<QString, qint64>> m_logByCarried;
 };

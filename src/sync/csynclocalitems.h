@@ -69,4 +69,19 @@ public:
     virtual bool storeCopyWithNote(const QByteArray &data, const QString &note, CLocalItem *copy) = 0;
     /// Forgets what was read of the file: a transaction is tried again.
     virtual void discardCaches() {}
+    /// Whether store() keeps what changed here in item and was not sent
+    /// yet, so that a change on both sides is merged (and sent after) rather
+    /// than kept as two versions.
+    virtual bool mergesOwnChanges(const CLocalItem &item)
+    {
+        Q_UNUSED(item);
+        return false;
+    }
+    /// The server took data as item.
+    virtual bool sent(const CLocalItem &item, const QByteArray &data)
+    {
+        Q_UNUSED(item);
+        Q_UNUSED(data);
+        return true;
+    }
 };

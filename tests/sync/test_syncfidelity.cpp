@@ -209,40 +209,132 @@ TEST_P(SyncFidelityTest, AnEventEditedOnBothSidesKeepsWhatEachClientWrote)
     EXPECT_EQ(file.value(u"SELECT Description FROM tEvent"_s), u"Second draft"_s);
 }
 
-TEST_P(SyncFidelityTest, AnOccurrenceChangedHereSurvivesAChangeOfItsSeriesThere)
+namespace {
+
+// text with the line "from" (as the server ends its lines) replaced by the lines of to.
+QByteArray withLine(QByteArray text, const QByteArray &from, const QByteArray &to)
 {
-    const QByteArray weekly =
-        "BEGIN:VEVENT\r\nUID:choir@other\r\nDTSTAMP:20261201T080000Z\r\nSUMMARY:Choir\r\n"
-        "DTSTART:20270105T180000Z\r\nDURATION:PT2H\r\nRRULE:FREQ=WEEKLY;COUNT=4\r\nEND:VEVENT\r\n";
-    putAsOtherClient(u"VEVENT"_s, u"choir.ics"_s, calendarOf(weekly));
+    const QByteArray end = text.contains("\r\n") ? "\r\n" : "\n";
+    QByteArray lines = to;
+    lines.replace("\n", end);
+    return text.replace(QByteArray('\n' + from + end), QByteArray('\n' + lines + end));
+}
+
+const QByteArray weeklyChoir =
+    "BEGIN:VEVENT\r\nUID:choir@other\r\nDTSTAMP:20261201T080000Z\r\nSUMMARY:Choir\r\n"
+    "DTSTART:20270105T180000Z\r\nDURATION:PT2H\r\nRRULE:FREQ=WEEKLY;COUNT=4\r\nX-OTHER-KEEP:1\r\nEND:VEVENT\r\n";
+
+// The day, in this machine's zone, of the choir's occurrence on day (UTC).
+QString choirDay(int day)
+{
+    return QDateTime(QDate(2027, 1, day), QTime(18, 0), Qt::UTC).toLocalTime().toString(u"yyyy-MM-dd"_s);
+}
+
+// The components of uid in object, each as its lines.
+QList<QList<QByteArray>> componentsOf(const QByteArray &object, const QByteArray &uid)
+{
+    QList<QList<QByteArray>> components;
+    QByteArray rest = object;
+    for (QList<QByteArray> lines = componentLines(rest, "VEVENT", uid); !lines.isEmpty();
+         lines = componentLines(rest, "VEVENT", uid)) {
+        components.append(lines);
+        rest = rest.mid(rest.indexOf("END:VEVENT") + 10);
+    }
+    return components;
+}
+
+} // namespace
+
+TEST_P(SyncFidelityTest, OccurrencesChangedAndRemovedHereGoIntoTheSeriesAndSurviveItsChangeThere)
+{
+    putAsOtherClient(u"VEVENT"_s, u"choir.ics"_s, calendarOf(weeklyChoir));
     TestDataFile file;
     connect(file);
     EXPECT_EQ(sync(file).received, 1);
     ASSERT_EQ(file.intValue(u"SELECT COUNT(*) FROM tEvent"_s), 4);
 
-    // One occurrence changed here: its text and its time.
-    const QString second = QDateTime(QDate(2027, 1, 12), QTime(18, 0), Qt::UTC).toLocalTime().toString(u"yyyy-MM-dd"_s);
-    file.exec(u"UPDATE tEvent SET Event = 'Choir in the church', Temps = '20:30' WHERE Quand = '%1'"_s.arg(second));
-    sync(file);
+    // The second occurrence changed here, its text and its time; the third removed.
+    file.exec(
+        u"UPDATE tEvent SET Event = 'Choir in the church', Temps = '20:30' WHERE Quand = '%1'"_s.arg(choirDay(12)));
+    file.exec(u"DELETE FROM tEvent WHERE Quand = '%1'"_s.arg(choirDay(19)));
+    const CSyncReport sent = sync(file);
+    EXPECT_EQ(sent.sent, 1) << qPrintable(sent.error);
+    EXPECT_EQ(serverCount(u"VEVENT"_s), 1);
+    QList<QList<QByteArray>> there = componentsOf(serverText(u"VEVENT"_s, "choir@other"), "choir@other");
+    ASSERT_EQ(there.size(), 2);
+    EXPECT_TRUE(there[0].contains("RRULE:FREQ=WEEKLY;COUNT=4") && there[0].contains("X-OTHER-KEEP:1"));
+    EXPECT_TRUE(there[0].contains("EXDATE:20270119T180000Z")) << there[0].join('\n').constData();
+    EXPECT_TRUE(there[1].contains("RECURRENCE-ID:20270112T180000Z")) << there[1].join('\n').constData();
+    EXPECT_TRUE(there[1].contains("SUMMARY:Choir in the church"));
 
-    // The other client changes the series: the change here is not lost.
-    QByteArray changed = weekly;
-    changed.replace("SUMMARY:Choir\r\n", "SUMMARY:Choir rehearsal\r\nLOCATION:School\r\n");
-    putAsOtherClient(u"VEVENT"_s, u"choir.ics"_s, calendarOf(changed));
-    const QList<QByteArray> series = componentLines(serverText(u"VEVENT"_s, "choir@other"), "VEVENT");
-    const CSyncReport report = sync(file);
-    EXPECT_EQ(report.received, 1) << qPrintable(report.error);
-    EXPECT_EQ(file.intValue(u"SELECT COUNT(*) FROM tEvent WHERE Event = 'Choir rehearsal'"_s), 4);
+    // The other client changes the series as the server holds it.
+    putAsOtherClient(u"VEVENT"_s, u"choir.ics"_s,
+                     withLine(serverText(u"VEVENT"_s, "choir@other"), "SUMMARY:Choir",
+                              "SUMMARY:Choir rehearsal\nLOCATION:School"));
+    const CSyncReport received = sync(file);
+    EXPECT_EQ(received.received, 1) << qPrintable(received.error);
+    EXPECT_EQ(received.conflicts, 0);
+    EXPECT_EQ(file.intValue(u"SELECT COUNT(*) FROM tEvent"_s), 3);
+    EXPECT_EQ(file.intValue(u"SELECT COUNT(*) FROM tEvent WHERE Event = 'Choir rehearsal'"_s), 2);
     EXPECT_EQ(file.value(u"SELECT Quand || ' ' || Temps FROM tEvent WHERE Event = 'Choir in the church'"_s),
-              second + u" 20:30"_s);
-    EXPECT_TRUE(file.value(u"SELECT Description FROM tEvent WHERE Event = 'Choir in the church'"_s)
-                    .startsWith(u"Conflict: "_s));
+              choirDay(12) + u" 20:30"_s);
+    EXPECT_EQ(file.intValue(u"SELECT COUNT(*) FROM tEvent WHERE Description LIKE 'Conflict:%'"_s), 0);
 
-    // The copy goes to the server as an item of its own; the series stays
-    // as the other client wrote it.
+    // Nothing more to send: the server keeps both sides' changes.
+    EXPECT_EQ(sync(file).sent, 0);
+    there = componentsOf(serverText(u"VEVENT"_s, "choir@other"), "choir@other");
+    ASSERT_EQ(there.size(), 2);
+    EXPECT_TRUE(there[0].contains("LOCATION:School") && there[0].contains("EXDATE:20270119T180000Z"));
+    EXPECT_TRUE(there[1].contains("SUMMARY:Choir in the church"));
+}
+
+TEST_P(SyncFidelityTest, AnOccurrenceChangedHereWhileTheSeriesChangedThereIsMergedAndSent)
+{
+    putAsOtherClient(u"VEVENT"_s, u"choir.ics"_s, calendarOf(weeklyChoir));
+    TestDataFile file;
+    connect(file);
+    EXPECT_EQ(sync(file).received, 1);
+
+    // Both change before the next sync: here one occurrence, there the series.
+    file.exec(u"UPDATE tEvent SET Event = 'Choir in the church' WHERE Quand = '%1'"_s.arg(choirDay(12)));
+    putAsOtherClient(u"VEVENT"_s, u"choir.ics"_s,
+                     withLine(calendarOf(weeklyChoir), "SUMMARY:Choir", "SUMMARY:Choir rehearsal"));
+    const CSyncReport report = sync(file);
+    EXPECT_TRUE(report.ok) << qPrintable(report.error);
+    EXPECT_EQ(report.conflicts, 0);
+    EXPECT_EQ(report.sent, 1);
+    EXPECT_EQ(file.intValue(u"SELECT COUNT(*) FROM tEvent WHERE Event = 'Choir rehearsal'"_s), 3);
+    EXPECT_EQ(file.intValue(u"SELECT COUNT(*) FROM tEvent WHERE Event = 'Choir in the church'"_s), 1);
+    const QList<QList<QByteArray>> there = componentsOf(serverText(u"VEVENT"_s, "choir@other"), "choir@other");
+    ASSERT_EQ(there.size(), 2);
+    EXPECT_TRUE(there[0].contains("SUMMARY:Choir rehearsal"));
+    EXPECT_TRUE(there[1].contains("SUMMARY:Choir in the church"));
+}
+
+TEST_P(SyncFidelityTest, AnOccurrenceChangedOnBothSidesKeepsTheChangeHereAsACopy)
+{
+    putAsOtherClient(u"VEVENT"_s, u"choir.ics"_s, calendarOf(weeklyChoir));
+    TestDataFile file;
+    connect(file);
+    EXPECT_EQ(sync(file).received, 1);
+    file.exec(u"UPDATE tEvent SET Event = 'Choir in the church' WHERE Quand = '%1'"_s.arg(choirDay(12)));
     EXPECT_EQ(sync(file).sent, 1);
+
+    // The same occurrence changed again on both sides.
+    file.exec(u"UPDATE tEvent SET Event = 'Choir in the crypt' WHERE Event = 'Choir in the church'"_s);
+    putAsOtherClient(u"VEVENT"_s, u"choir.ics"_s,
+                     withLine(serverText(u"VEVENT"_s, "choir@other"), "SUMMARY:Choir in the church",
+                              "SUMMARY:Choir in the hall"));
+    const CSyncReport report = sync(file);
+    EXPECT_TRUE(report.ok) << qPrintable(report.error);
+    EXPECT_EQ(file.value(u"SELECT Quand FROM tEvent WHERE Event = 'Choir in the hall'"_s), choirDay(12));
+    EXPECT_TRUE(
+        file.value(u"SELECT Description FROM tEvent WHERE Event = 'Choir in the crypt'"_s).startsWith(u"Conflict: "_s));
+    EXPECT_EQ(file.intValue(u"SELECT COUNT(*) FROM tEvent WHERE Event = 'Choir'"_s), 3);
+
+    // The copy goes to the server as an item of its own.
+    sync(file);
     EXPECT_EQ(serverCount(u"VEVENT"_s), 2);
-    EXPECT_EQ(componentLines(serverText(u"VEVENT"_s, "choir@other"), "VEVENT"), series);
 }
 
 INSTANTIATE_TEST_SUITE_P(SyncEngine, SyncFidelityTest, ::testing::Values(ServerKind::Radicale, ServerKind::Xandikos),
