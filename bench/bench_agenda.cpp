@@ -9,7 +9,7 @@
 #include "agenda/cagendamode.h"
 #include "appstate/cappstate.h"
 #include "shell/cmainlistview.h"
-#include "store/cclock.h"
+#include "core/cclock.h"
 #include "store/cdberror.h"
 #include "store/cgendatabase.h"
 #include "store/jetlike.h"

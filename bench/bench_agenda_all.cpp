@@ -8,7 +8,7 @@
 // --benchmark_repetitions the aggregates give its median.
 #include "agenda/callevents.h"
 #include "appstate/cappstate.h"
-#include "store/cclock.h"
+#include "core/cclock.h"
 #include "store/cdberror.h"
 #include "store/cgendatabase.h"
 #include "support/benchclock.h"

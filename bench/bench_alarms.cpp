@@ -6,7 +6,7 @@
 #include "alarms/calarmlauncher.h"
 #include "alarms/calarmscheduler.h"
 #include "appstate/cappstate.h"
-#include "store/cclock.h"
+#include "core/cclock.h"
 #include "store/cgendatabase.h"
 #include "support/benchclock.h"
 #include "support/benchmain.h"

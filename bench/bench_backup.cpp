@@ -5,7 +5,7 @@
 // quick_check, synced and renamed (when it counts as a backup). Prints the
 // medians and the ratios.
 #include "store/cbackupjob.h"
-#include "store/cclock.h"
+#include "core/cclock.h"
 #include "support/datagenerator.h"
 #include "support/medianreporter.h"
 

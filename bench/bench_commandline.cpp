@@ -13,7 +13,7 @@
 // the run; wall time, start-up included.
 #include "shell/commandline/clistcommand.h"
 #include "appstate/cappstate.h"
-#include "store/cclock.h"
+#include "core/cclock.h"
 #include "support/datagenerator.h"
 
 #include <QCoreApplication>

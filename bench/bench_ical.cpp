@@ -8,7 +8,7 @@
 #include "ical/cicalexport.h"
 #include "ical/cicalimport.h"
 #include "ical/cicaltime.h"
-#include "store/cclock.h"
+#include "core/cclock.h"
 #include "store/cdberror.h"
 #include "store/cgendatabase.h"
 #include "store/cquery.h"

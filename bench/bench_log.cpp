@@ -5,7 +5,7 @@
 #include "appstate/cappstate.h"
 #include "log/clogmode.h"
 #include "shell/cmainlistview.h"
-#include "store/cclock.h"
+#include "core/cclock.h"
 #include "store/cgendatabase.h"
 #include "store/chousekeeping.h"
 #include "support/benchclock.h"

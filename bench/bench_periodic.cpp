@@ -3,7 +3,7 @@
 // seeded file and times only the writing; the copy's time, the raw time and
 // their ratio are reported as counters. The 500 rules a month behind are
 // also copied into generated files of 1,000, 10,000 and 100,000 tasks.
-#include "store/cclock.h"
+#include "core/cclock.h"
 #include "store/cdberror.h"
 #include "store/cgendatabase.h"
 #include "store/periodiccopy.h"

@@ -20,7 +20,7 @@
 #include "print/creporttrace.h"
 #include "print/listreports.h"
 #include "shell/cmainlistview.h"
-#include "store/cclock.h"
+#include "core/cclock.h"
 #include "store/cdberror.h"
 #include "store/cgendatabase.h"
 #include "support/benchmain.h"

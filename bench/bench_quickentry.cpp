@@ -15,7 +15,7 @@
 #include "lists/crowstylelistctrl.h"
 #include "shell/cmainlistview.h"
 #include "shell/cquickentryfield.h"
-#include "store/cclock.h"
+#include "core/cclock.h"
 #include "store/cdberror.h"
 #include "store/cgendatabase.h"
 #include "store/cprojectpaths.h"

@@ -18,7 +18,7 @@
 #include "lists/crowstylelistctrl.h"
 #include "shell/cmainframe.h"
 #include "shell/cmainlistview.h"
-#include "store/cclock.h"
+#include "core/cclock.h"
 #include "store/cprompt.h"
 #include "support/benchclock.h"
 #include "support/benchmain.h"

@@ -16,7 +16,7 @@
 // described, their content put, their items read back).
 #include "../tests/sync/radicaleserver.h"
 
-#include "store/cclock.h"
+#include "core/cclock.h"
 #include "store/cdberror.h"
 #include "store/cgendatabase.h"
 #include "store/cgenrecordset.h"

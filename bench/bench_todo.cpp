@@ -18,7 +18,7 @@
 #include "lists/cprojecttree.h"
 #include "lists/crowstylelistctrl.h"
 #include "shell/cmainlistview.h"
-#include "store/cclock.h"
+#include "core/cclock.h"
 #include "store/cdberror.h"
 #include "store/cgendatabase.h"
 #include "store/cgenrecordset.h"

@@ -5,7 +5,7 @@
 // undo of the copy of 20,000. Prints the medians and the ratio recorded / not
 // recorded.
 #include "appstate/cappstate.h"
-#include "store/cclock.h"
+#include "core/cclock.h"
 #include "store/cgendatabase.h"
 #include "store/chousekeeping.h"
 #include "store/crecordedchange.h"

@@ -5,7 +5,7 @@
 #include "lists/clisthost.h"
 #include "lists/listimages.h"
 #include "store/cagendarow.h"
-#include "store/cclock.h"
+#include "core/cclock.h"
 #include "store/cdatecalc.h"
 #include "store/ceventrecord.h"
 #include "store/cgendatabase.h"
@@ -14,7 +14,7 @@
 #include "store/ctaskchanges.h"
 #include "store/ctaskrow.h"
 #include "store/rowsaving.h"
-#include "store/strftime.h"
+#include "core/strftime.h"
 #include "todo/ctaskdialog.h"
 
 #include <algorithm>

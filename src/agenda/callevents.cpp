@@ -3,7 +3,7 @@
 #include "appstate/cappstate.h"
 #include "ceventdialog.h"
 #include "lists/listimages.h"
-#include "store/cclock.h"
+#include "core/cclock.h"
 #include "store/ceventrecord.h"
 #include "store/cgendatabase.h"
 #include "store/crecordedchange.h"

@@ -3,8 +3,8 @@
 #include "appstate/cappstate.h"
 #include "lists/crowstylelistctrl.h"
 #include "lists/listimages.h"
-#include "store/cclock.h"
-#include "store/strftime.h"
+#include "core/cclock.h"
+#include "core/strftime.h"
 
 #include <QLineEdit>
 #include <QStyle>

@@ -9,7 +9,7 @@
 #include "store/cgenrecordset.h"
 #include "store/cprompt.h"
 #include "store/crecordedchange.h"
-#include "store/csettings.h"
+#include "core/csettings.h"
 
 #include <QCheckBox>
 #include <QComboBox>

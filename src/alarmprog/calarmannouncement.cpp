@@ -2,8 +2,8 @@
 
 #include "calarmdlg.h"
 
-#include "store/cclock.h"
-#include "store/cdesktopoptions.h"
+#include "core/cclock.h"
+#include "core/cdesktopoptions.h"
 
 #include <QCoreApplication>
 #include <QDialog>

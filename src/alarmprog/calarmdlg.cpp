@@ -3,14 +3,14 @@
 #include "alarmwidgets.h"
 #include "bellicon.h"
 #include "calarmcommandline.h"
-#include "store/cclock.h"
+#include "core/cclock.h"
 #include "store/cdatecalc.h"
 #include "store/cgendatabase.h"
 #include "store/cgenrecordset.h"
 #include "store/cprompt.h"
 #include "store/ctransaction.h"
-#include "store/strftime.h"
-#include "store/userguide.h"
+#include "core/strftime.h"
+#include "core/userguide.h"
 
 #include <QDateEdit>
 #include <QDesktopServices>

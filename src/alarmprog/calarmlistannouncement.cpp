@@ -4,8 +4,8 @@
 #include "calarmdlg.h"
 #include "calarmlistdlg.h"
 
-#include "store/cclock.h"
-#include "store/cdesktopoptions.h"
+#include "core/cclock.h"
+#include "core/cdesktopoptions.h"
 
 using namespace Qt::StringLiterals;
 

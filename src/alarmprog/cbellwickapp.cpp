@@ -9,7 +9,7 @@
 #include "cbellwickprompt.h"
 #include "cdialogscript.h"
 #include "store/alarmlistmarker.h"
-#include "store/cdesktopoptions.h"
+#include "core/cdesktopoptions.h"
 
 #include <QDialog>
 #include <QEventLoop>

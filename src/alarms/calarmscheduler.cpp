@@ -4,13 +4,13 @@
 #include "calarmclaims.h"
 #include "cprocesslauncher.h"
 #include "store/alarmlistmarker.h"
-#include "store/cclock.h"
+#include "core/cclock.h"
 #include "store/cdatecalc.h"
 #include "store/cgendatabase.h"
 #include "store/cgenrecordset.h"
 #include "store/cprompt.h"
 #include "store/ctransaction.h"
-#include "store/strftime.h"
+#include "core/strftime.h"
 
 #include <QScopedValueRollback>
 

@@ -1,11 +1,6 @@
 #include "cappstate.h"
 
-#include "store/csettings.h"
-
-#include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
-#include <QStandardPaths>
+#include "core/csettings.h"
 
 #include <algorithm>
 
@@ -43,7 +38,6 @@ const QString userFilterKey = u"Qui"_s;
 } // namespace
 
 CAppState::CAppState()
-    : programDir(QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath())
 {
     theInstance = this;
 }
@@ -91,29 +85,4 @@ QStringList CAppState::optionNames()
     for (const OptionKey &key : optionKeys)
         names.append(QString::fromUtf16(key.name));
     return names;
-}
-
-QString CAppState::templatePath() const
-{
-    const QString beside = QDir(programDir).filePath(u"plenvo.plh"_s);
-    if (QFileInfo::exists(beside))
-        return beside;
-    // Installed: bin/plenvo and share/plenvo/plenvo.plh under one prefix.
-    const QString installed = QDir(programDir).filePath(u"../share/plenvo/plenvo.plh"_s);
-    if (QFileInfo::exists(installed))
-        return QDir::cleanPath(installed);
-    const QString shared = QStandardPaths::locate(QStandardPaths::GenericDataLocation, u"plenvo/plenvo.plh"_s);
-    return shared.isEmpty() ? beside : shared;
-}
-
-QString CAppState::alarmProgramPath() const
-{
-    return QDir(programDir).filePath(u"bellwick"_s);
-}
-
-QString CAppState::exampleFilePath()
-{
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + u"/plenvo"_s;
-    QDir().mkpath(folder);
-    return folder + u"/Example.plv"_s;
 }

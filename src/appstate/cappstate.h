@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/cprogrampaths.h"
 #include "store/chousekeeping.h"
 
 #include <QString>
@@ -37,7 +38,7 @@ struct COptions {
 /// The program-wide state of the main program that the windows, lists and
 /// dialogs share while it runs. The program makes one, reached through
 /// appState(); tests make their own.
-class CAppState
+class CAppState : public CProgramPaths
 {
 public:
     CAppState();
@@ -57,12 +58,7 @@ public:
     /// they are written: "Qui" (the user filter) first.
     static QStringList optionNames();
 
-    QString templatePath() const;     // "plenvo.plh" beside the program
-    QString alarmProgramPath() const; // "bellwick" beside the program
-    static QString exampleFilePath(); // $XDG_DATA_HOME/plenvo/Example.plv
-
     QString dataFilePath;
-    QString programDir;           // the directory of the program's executable
     int editedAlarmId = 0;        // alarm of the task or event whose dialog is open
     int currentProject = 0;       // project selected in the tree, 0 for none
     int currentParentProject = 0; // its top project

@@ -3,7 +3,7 @@
 #include "cicaldirectory.h"
 #include "cicalkepttext.h"
 #include "cicalsources.h"
-#include "store/cclock.h"
+#include "core/cclock.h"
 #include "store/cgendatabase.h"
 #include "store/cquery.h"
 

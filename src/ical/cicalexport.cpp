@@ -5,7 +5,7 @@
 #include "cicaltime.h"
 #include "store/cdberror.h"
 #include "store/cgendatabase.h"
-#include "store/coutputfile.h"
+#include "core/coutputfile.h"
 #include "store/cquery.h"
 
 #include <QFile>

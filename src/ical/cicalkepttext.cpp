@@ -2,7 +2,7 @@
 
 #include "cicalapplier.h"
 #include "cicalprepared.h"
-#include "store/cclock.h"
+#include "core/cclock.h"
 
 #include <QCryptographicHash>
 #include <QSet>

@@ -5,7 +5,7 @@
 #include "cicaldirectory.h"
 #include "cicalkepttext.h"
 #include "cicaltime.h"
-#include "store/cclock.h"
+#include "core/cclock.h"
 
 #include <QStringList>
 

@@ -2,11 +2,11 @@
 
 #include "clistheader.h"
 #include "clisthost.h"
-#include "store/cclock.h"
+#include "core/cclock.h"
 #include "store/cgendatabase.h"
 #include "store/cgenrecordset.h"
 #include "store/clistrow.h"
-#include "store/csettings.h"
+#include "core/csettings.h"
 
 #include <QStringList>
 

@@ -2,7 +2,7 @@
 
 #include "appstate/cappstate.h"
 #include "lists/listimages.h"
-#include "store/cclock.h"
+#include "core/cclock.h"
 #include "store/cgendatabase.h"
 #include "store/cgenrecordset.h"
 #include "store/ctaskrow.h"

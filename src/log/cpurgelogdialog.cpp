@@ -5,7 +5,7 @@
 #include "store/cgendatabase.h"
 #include "store/chousekeeping.h"
 #include "store/crecordedchange.h"
-#include "store/strftime.h"
+#include "core/strftime.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>

@@ -5,12 +5,12 @@
 #include "lists/cprojecttree.h"
 #include "lists/ctimetyping.h"
 #include "lists/cusercombo.h"
-#include "store/cclock.h"
+#include "core/cclock.h"
 #include "store/cgendatabase.h"
 #include "store/cperiodicrecord.h"
 #include "store/cprompt.h"
 #include "store/crecordedchange.h"
-#include "store/csettings.h"
+#include "core/csettings.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

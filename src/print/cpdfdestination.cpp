@@ -1,6 +1,6 @@
 #include "print/cpdfdestination.h"
 
-#include "store/coutputfile.h"
+#include "core/coutputfile.h"
 
 #include <QFile>
 #include <QPrinter>

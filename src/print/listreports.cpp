@@ -8,7 +8,7 @@
 #include "store/cagendarow.h"
 #include "store/ceventrecord.h"
 #include "store/ctaskrow.h"
-#include "store/strftime.h"
+#include "core/strftime.h"
 
 #include <QDateTime>
 #include <QFileInfo>

@@ -2,7 +2,7 @@
 
 #include "appstate/cappstate.h"
 #include "appstate/ctimerworkpause.h"
-#include "store/cclock.h"
+#include "core/cclock.h"
 #include "store/cgendatabase.h"
 #include "store/cprompt.h"
 

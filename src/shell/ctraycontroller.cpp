@@ -4,9 +4,9 @@
 
 #include "shell/cmainlistview.h"
 #include "store/periodiccopy.h"
-#include "store/cautostartentry.h"
-#include "store/cclock.h"
-#include "store/cdesktopoptions.h"
+#include "core/cautostartentry.h"
+#include "core/cclock.h"
+#include "core/cdesktopoptions.h"
 #include "store/cgendatabase.h"
 #include "tools/desktopsupport.h"
 

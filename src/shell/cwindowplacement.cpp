@@ -1,6 +1,6 @@
 #include "cwindowplacement.h"
 
-#include "store/csettings.h"
+#include "core/csettings.h"
 
 #include <QGuiApplication>
 #include <QRect>

@@ -2,7 +2,7 @@
 
 #include "store/cgendatabase.h"
 #include "store/cgenrecordset.h"
-#include "store/strftime.h"
+#include "core/strftime.h"
 
 using namespace Qt::StringLiterals;
 

@@ -2,7 +2,7 @@
 
 #include "cbackupjob.h"
 #include "cprompt.h"
-#include "csettings.h"
+#include "core/csettings.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -3,7 +3,7 @@
 #include "cdatafilerebuild.h"
 #include "cgendatabase.h"
 #include "cprompt.h"
-#include "csettings.h"
+#include "core/csettings.h"
 #include "cversioncheck.h"
 
 #include <QFile>

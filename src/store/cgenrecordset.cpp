@@ -1,6 +1,6 @@
 #include "cgenrecordset.h"
 
-#include <limits>
+#include "core/leadingint.h"
 
 CGenRecordSet::~CGenRecordSet() = default;
 
@@ -22,32 +22,6 @@ QByteArrayView CGenRecordSet::GetFieldUtf8(int position) const
     return m_rows.utf8(m_current, position);
 }
 
-namespace {
-
-/// The optionally signed decimal number of the text from i to n, whose
-/// units unitAt gives, up to its first unit that is no digit; clamped to int.
-template<typename UnitAt>
-int signedDigits(qsizetype i, qsizetype n, UnitAt unitAt)
-{
-    bool negative = false;
-    if (i < n && (unitAt(i) == u'-' || unitAt(i) == u'+')) {
-        negative = unitAt(i) == u'-';
-        ++i;
-    }
-    qint64 value = 0;
-    for (; i < n; ++i) {
-        const char16_t c = unitAt(i);
-        if (c < u'0' || c > u'9')
-            break;
-        value = value * 10 + (c - u'0');
-        if (value > std::numeric_limits<int>::max())
-            return negative ? std::numeric_limits<int>::min() : std::numeric_limits<int>::max();
-    }
-    return int(negative ? -value : value);
-}
-
-} // namespace
-
 int CGenRecordSet::GetFieldInt(int position) const
 {
     // A stored number is read from its bytes: no text is made for it. Text
@@ -55,7 +29,7 @@ int CGenRecordSet::GetFieldInt(int position) const
     const QByteArrayView bytes = GetFieldUtf8(position);
     const char first = bytes.isEmpty() ? ' ' : bytes.front();
     if ((first >= '0' && first <= '9') || first == '-' || first == '+')
-        return signedDigits(0, bytes.size(), [&bytes](qsizetype i) { return char16_t(uchar(bytes[i])); });
+        return leadingSignedDigits(0, bytes.size(), [&bytes](qsizetype i) { return char16_t(uchar(bytes[i])); });
     return toInt(GetField(position));
 }
 
@@ -90,9 +64,5 @@ void CGenRecordSet::loadCurrentValues()
 
 int CGenRecordSet::toInt(const QString &text)
 {
-    qsizetype i = 0;
-    const qsizetype n = text.size();
-    while (i < n && text.at(i).isSpace())
-        ++i;
-    return signedDigits(i, n, [&text](qsizetype at) { return text.at(at).unicode(); });
+    return leadingInt(text);
 }

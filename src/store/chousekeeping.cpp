@@ -3,7 +3,7 @@
 #include "cbulkwritecache.h"
 
 #include "store/cbackupstore.h"
-#include "store/cclock.h"
+#include "core/cclock.h"
 #include "store/cdatecalc.h"
 #include "store/cgendatabase.h"
 #include "store/cgenrecordset.h"

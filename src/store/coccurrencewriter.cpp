@@ -1,11 +1,11 @@
 #include "coccurrencewriter.h"
 
-#include "cclock.h"
+#include "core/cclock.h"
 #include "cdberror.h"
 #include "cgendatabase.h"
 #include "cgenrecordset.h"
 #include "cperiodicrecord.h"
-#include "strftime.h"
+#include "core/strftime.h"
 
 #include <sqlite3.h>
 

@@ -1,7 +1,7 @@
 #include "cperiodicrecord.h"
 
 #include "store/alarmrow.h"
-#include "store/cclock.h"
+#include "core/cclock.h"
 #include "store/cdatecalc.h"
 #include "store/ceventrecord.h"
 #include "store/cgendatabase.h"

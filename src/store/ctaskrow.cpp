@@ -1,6 +1,6 @@
 #include "ctaskrow.h"
 
-#include "store/cclock.h"
+#include "core/cclock.h"
 #include "store/cdatecalc.h"
 #include "store/cgendatabase.h"
 #include "store/cgenrecordset.h"

@@ -32,14 +32,10 @@ constexpr std::array<UpgradeStep, 7> upgradeSteps = {{
 
 /// The tables of a file of version 01.05.00.
 const QStringList tablesOf0105 = {
-    u"tAlarmClaim"_s,  u"tAlarme"_s,         u"tCollaborateur"_s,
-    u"tEvent"_s,       u"tEventEnd"_s,       u"tIcalSource"_s,
-    u"tIcalUid"_s,     u"tLogTache"_s,       u"tPeriodique"_s,
-    u"tPrint"_s,       u"tPrintAgenda"_s,    u"tPrintAlarm"_s,
-    u"tPrintCst"_s,    u"tPrintTodo"_s,      u"tProjet"_s,
-    u"tSyncAccount"_s, u"tSyncCollection"_s, u"tSyncItem"_s,
-    u"tTache"_s,       u"tTacheChange"_s,    u"tTacheDue"_s,
-    u"tVersion"_s,
+    u"tAlarmClaim"_s, u"tAlarme"_s,      u"tCollaborateur"_s, u"tEvent"_s,       u"tEventEnd"_s,       u"tIcalSource"_s,
+    u"tIcalUid"_s,    u"tLogTache"_s,    u"tPeriodique"_s,    u"tPrint"_s,       u"tPrintAgenda"_s,    u"tPrintAlarm"_s,
+    u"tPrintCst"_s,   u"tPrintTodo"_s,   u"tProjet"_s,        u"tSyncAccount"_s, u"tSyncCollection"_s, u"tSyncItem"_s,
+    u"tTache"_s,      u"tTacheChange"_s, u"tTacheDue"_s,      u"tVersion"_s,
 };
 
 const QString versionQuery = u"SELECT tVersion.[strVersion] FROM tVersion"_s;

@@ -1,6 +1,6 @@
 #include "periodiccopy.h"
 
-#include "store/cclock.h"
+#include "core/cclock.h"
 #include "store/cgendatabase.h"
 #include "store/cgenrecordset.h"
 #include "store/coccurrencewriter.h"

@@ -5,9 +5,9 @@
 #include "lists/cprojecttree.h"
 #include "lists/ctimetyping.h"
 #include "lists/cusercombo.h"
-#include "store/cclock.h"
+#include "core/cclock.h"
 #include "store/cprompt.h"
-#include "store/csettings.h"
+#include "core/csettings.h"
 #include "store/ctaskrow.h"
 
 #include <QCheckBox>

@@ -5,7 +5,7 @@
 #include "lists/clisthost.h"
 #include "lists/crowstylelistctrl.h"
 #include "lists/listimages.h"
-#include "store/cclock.h"
+#include "core/cclock.h"
 #include "store/cgendatabase.h"
 #include "store/cgenrecordset.h"
 #include "store/cprompt.h"

@@ -3,7 +3,7 @@
 #include "desktopsupport.h"
 
 #include "desktop/cnotificationclient.h"
-#include "store/cdesktopoptions.h"
+#include "core/cdesktopoptions.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -3,9 +3,9 @@
 #include "appstate/cappstate.h"
 #include "chyperlinkstatic.h"
 #include "cversionhistory.h"
-#include "store/cclock.h"
+#include "core/cclock.h"
 #include "store/cdatecalc.h"
-#include "store/csettings.h"
+#include "core/csettings.h"
 #include "store/cversioncheck.h"
 #include "webaddresses.h"
 

@@ -1,6 +1,6 @@
 #include "csyncsettings.h"
 
-#include "store/csettings.h"
+#include "core/csettings.h"
 #include "sync/csecretstore.h"
 
 using namespace Qt::StringLiterals;

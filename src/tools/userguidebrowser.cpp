@@ -2,7 +2,7 @@
 
 #include "appstate/cappstate.h"
 #include "store/cprompt.h"
-#include "store/userguide.h"
+#include "core/userguide.h"
 
 #include <QDesktopServices>
 #include <QUrl>

@@ -1,6 +1,6 @@
 #include "webaddresses.h"
 
-#include "store/csettings.h"
+#include "core/csettings.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,6 +1,6 @@
 #include "agendafixture.h"
 
-#include "store/cclock.h"
+#include "core/cclock.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -5,7 +5,7 @@
 
 #include "qstringprinter.h"
 #include "store/cagendarow.h"
-#include "store/cclock.h"
+#include "core/cclock.h"
 #include "store/ceventrecord.h"
 
 #include <QCheckBox>

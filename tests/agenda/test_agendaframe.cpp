@@ -11,7 +11,7 @@
 #include "shell/cmainframe.h"
 #include "shell/cmainlistview.h"
 #include "store/cdatafile.h"
-#include "store/csettings.h"
+#include "core/csettings.h"
 #include "store/ctaskrow.h"
 #include "todo/ctodomode.h"
 #include "tools/ctexteditview.h"

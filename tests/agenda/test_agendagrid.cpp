@@ -7,7 +7,7 @@
 #include "localnames.h"
 #include "qstringprinter.h"
 #include "store/cagendarow.h"
-#include "store/cclock.h"
+#include "core/cclock.h"
 
 #include <QApplication>
 #include <QHeaderView>

@@ -5,7 +5,7 @@
 
 #include "localnames.h"
 #include "qstringprinter.h"
-#include "store/cclock.h"
+#include "core/cclock.h"
 
 #include <QLocale>
 

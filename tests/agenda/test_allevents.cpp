@@ -11,9 +11,9 @@
 #include "qstringprinter.h"
 #include "scriptedprompt.h"
 #include "shell/cmainlistview.h"
-#include "store/cclock.h"
+#include "core/cclock.h"
 #include "store/ceventrecord.h"
-#include "store/csettings.h"
+#include "core/csettings.h"
 #include "testdatafile.h"
 
 #include <QCheckBox>

@@ -10,10 +10,10 @@
 #include "lists/cusercombo.h"
 #include "qstringprinter.h"
 #include "scriptedprompt.h"
-#include "store/cclock.h"
+#include "core/cclock.h"
 #include "store/ceventrecord.h"
 #include "store/cgenrecordset.h"
-#include "store/csettings.h"
+#include "core/csettings.h"
 #include "testdatafile.h"
 
 #include <QApplication>

@@ -9,7 +9,7 @@
 #include "shell/cframecommands.h"
 #include "shell/cmainframe.h"
 #include "shell/cmainlistview.h"
-#include "store/cclock.h"
+#include "core/cclock.h"
 #include "testdatafile.h"
 
 #include <QAction>

@@ -6,7 +6,7 @@
 #include "appstate/cappstate.h"
 #include "localnames.h"
 #include "qstringprinter.h"
-#include "store/cclock.h"
+#include "core/cclock.h"
 
 #include <QApplication>
 #include <QCheckBox>

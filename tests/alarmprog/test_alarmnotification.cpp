@@ -5,7 +5,7 @@
 #include "bellwickrun.h"
 #include "shell/cinstancechannel.h"
 #include "store/alarmlistmarker.h"
-#include "store/cdesktopoptions.h"
+#include "core/cdesktopoptions.h"
 #include "testdatafile.h"
 
 #include <QDBusConnection>

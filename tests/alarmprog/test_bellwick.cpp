@@ -4,7 +4,7 @@
 #include "alarms/cprocesslauncher.h"
 #include "appstate/cappstate.h"
 #include "bellwickrun.h"
-#include "store/cclock.h"
+#include "core/cclock.h"
 #include "localnames.h"
 #include "testdatafile.h"
 

@@ -5,7 +5,7 @@
 #include "appstate/cappstate.h"
 #include "bellwickrun.h"
 #include "scriptedprompt.h"
-#include "store/cclock.h"
+#include "core/cclock.h"
 #include "store/cgenrecordset.h"
 #include "testdatafile.h"
 

@@ -7,7 +7,7 @@
 #include "qstringprinter.h"
 #include "scriptedprompt.h"
 #include "store/alarmlistmarker.h"
-#include "store/cclock.h"
+#include "core/cclock.h"
 #include "testdatafile.h"
 
 #include <QDir>

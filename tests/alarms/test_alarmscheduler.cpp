@@ -4,7 +4,7 @@
 #include "appstate/cappstate.h"
 #include "statementlog.h"
 #include "store/alarmlistmarker.h"
-#include "store/cclock.h"
+#include "core/cclock.h"
 #include "store/cgenrecordset.h"
 #include "testdatafile.h"
 

@@ -3,7 +3,7 @@
 #include "appstate/cappstate.h"
 #include "scriptedprompt.h"
 #include "store/alarmlistmarker.h"
-#include "store/cclock.h"
+#include "core/cclock.h"
 #include "testdatafile.h"
 
 #include <QDeadlineTimer>

@@ -6,7 +6,7 @@
 #include "ical/cicalexport.h"
 #include "ical/cicalimport.h"
 #include "qstringprinter.h"
-#include "store/cclock.h"
+#include "core/cclock.h"
 #include "store/cgenrecordset.h"
 #include "testdatafile.h"
 

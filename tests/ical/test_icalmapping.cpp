@@ -3,7 +3,7 @@
 #include "ical/cicalmapping.h"
 #include "periodicrules.h"
 #include "qstringprinter.h"
-#include "store/cclock.h"
+#include "core/cclock.h"
 #include "store/cperiodicrecord.h"
 #include "store/ctransaction.h"
 #include "testdatafile.h"

@@ -5,7 +5,7 @@
 
 #include "ical/cicalexport.h"
 #include "qstringprinter.h"
-#include "store/cclock.h"
+#include "core/cclock.h"
 #include "testdatafile.h"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 // chain, find text, the timed refresh, the saved column layout, and the list
 // control's row styles and mouse notifications.
 #include "lists/crowstylelistctrl.h"
-#include "store/cclock.h"
-#include "store/csettings.h"
+#include "core/cclock.h"
+#include "core/csettings.h"
 #include "testdatafile.h"
 #include "testlistmode.h"
 

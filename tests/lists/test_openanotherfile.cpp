@@ -8,9 +8,9 @@
 #include "scriptedprompt.h"
 #include "shell/cmainframe.h"
 #include "shell/cmainlistview.h"
-#include "store/cclock.h"
+#include "core/cclock.h"
 #include "store/cdatafile.h"
-#include "store/csettings.h"
+#include "core/csettings.h"
 #include "testdatafile.h"
 #include "todo/ctodomode.h"
 

@@ -12,8 +12,8 @@
 #include "shell/cframecommands.h"
 #include "shell/cmainframe.h"
 #include "shell/cmainlistview.h"
-#include "store/cclock.h"
-#include "store/csettings.h"
+#include "core/cclock.h"
+#include "core/csettings.h"
 #include "testdatafile.h"
 #include "tools/ctexteditview.h"
 

@@ -9,9 +9,9 @@
 #include "log/clogmode.h"
 #include "qstringprinter.h"
 #include "shell/cmainlistview.h"
-#include "store/cclock.h"
+#include "core/cclock.h"
 #include "store/copeningwork.h"
-#include "store/csettings.h"
+#include "core/csettings.h"
 #include "store/ctaskrow.h"
 #include "testdatafile.h"
 

@@ -2,7 +2,7 @@
 
 #include "appstate/cappstate.h"
 #include "periodic/cperiodicdialog.h"
-#include "store/cclock.h"
+#include "core/cclock.h"
 #include "store/cgenrecordset.h"
 
 #include <QApplication>

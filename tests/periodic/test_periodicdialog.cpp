@@ -6,7 +6,7 @@
 #include "lists/cusercombo.h"
 #include "qstringprinter.h"
 #include "appstate/cappstate.h"
-#include "store/csettings.h"
+#include "core/csettings.h"
 
 #include <QCheckBox>
 #include <QComboBox>

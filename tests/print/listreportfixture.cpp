@@ -3,7 +3,7 @@
 #include "lists/clistmode.h"
 #include "print/cpdfdestination.h"
 #include "print/listreports.h"
-#include "store/cclock.h"
+#include "core/cclock.h"
 
 #include <QFile>
 #include <QPrinter>

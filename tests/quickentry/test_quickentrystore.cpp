@@ -4,7 +4,7 @@
 #include "alarms/calarmscheduler.h"
 #include "quickentry/cquickentryparser.h"
 #include "quickentry/quickentrystore.h"
-#include "store/cclock.h"
+#include "core/cclock.h"
 #include "store/cundojournal.h"
 
 #include <gtest/gtest.h>

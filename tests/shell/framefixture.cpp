@@ -3,9 +3,9 @@
 #include "../lists/testlistmode.h"
 #include "appstate/cappstate.h"
 #include "shell/cmainlistview.h"
-#include "store/cclock.h"
+#include "core/cclock.h"
 #include "store/cgenrecordset.h"
-#include "store/csettings.h"
+#include "core/csettings.h"
 #include "testdatafile.h"
 
 #include <QCoreApplication>

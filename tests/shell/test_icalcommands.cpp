@@ -13,7 +13,7 @@
 #include "shell/cmainlistview.h"
 #include "lists/cmaintreeview.h"
 #include "lists/cprojecttree.h"
-#include "store/csettings.h"
+#include "core/csettings.h"
 
 #include <QAction>
 #include <QFile>

@@ -7,8 +7,8 @@
 #include "lists/crowstylelistctrl.h"
 #include "shell/cmainlistview.h"
 #include "shell/cquickentryfield.h"
-#include "store/cclock.h"
-#include "store/csettings.h"
+#include "core/cclock.h"
+#include "core/csettings.h"
 #include "localnames.h"
 #include "testdatafile.h"
 

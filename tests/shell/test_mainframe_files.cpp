@@ -9,7 +9,7 @@
 #include "shell/cshortcutbar.h"
 #include "store/cbackupstore.h"
 #include "store/cgendatabase.h"
-#include "store/csettings.h"
+#include "core/csettings.h"
 #include "testdatafile.h"
 #include "tools/ctexteditview.h"
 

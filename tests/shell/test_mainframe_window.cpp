@@ -12,9 +12,9 @@
 #include "shell/cframecommands.h"
 #include "shell/cmainlistview.h"
 #include "shell/cshortcutbar.h"
-#include "store/cclock.h"
+#include "core/cclock.h"
 #include "store/cgenrecordset.h"
-#include "store/csettings.h"
+#include "core/csettings.h"
 #include "tools/ctexteditview.h"
 #include "localnames.h"
 

@@ -17,10 +17,10 @@
 #include "shell/cmainlistview.h"
 #include "shell/cquickentryfield.h"
 #include "store/cbackupstore.h"
-#include "store/cclock.h"
+#include "core/cclock.h"
 #include "store/ceventrecord.h"
 #include "store/cperiodicrecord.h"
-#include "store/csettings.h"
+#include "core/csettings.h"
 #include "store/ctaskrow.h"
 
 #include <QAction>

@@ -8,7 +8,7 @@
 #include "shell/cmainframe.h"
 #include "shell/cmainlistview.h"
 #include "shell/creportcommands.h"
-#include "store/csettings.h"
+#include "core/csettings.h"
 
 #include <QAction>
 #include <QApplication>

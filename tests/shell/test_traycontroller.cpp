@@ -5,8 +5,8 @@
 
 #include "shell/cmainlistview.h"
 #include "shell/ctraycontroller.h"
-#include "store/cautostartentry.h"
-#include "store/cdesktopoptions.h"
+#include "core/cautostartentry.h"
+#include "core/cdesktopoptions.h"
 #include "tools/cdesktopoptionsbox.h"
 
 #include <QAction>

@@ -1,5 +1,5 @@
 #include "shell/cwindowplacement.h"
-#include "store/csettings.h"
+#include "core/csettings.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -2,7 +2,7 @@
 // loading and saving the item of one cell.
 #include "qstringprinter.h"
 #include "store/cagendarow.h"
-#include "store/cclock.h"
+#include "core/cclock.h"
 #include "store/ceventrecord.h"
 #include "store/cgenrecordset.h"
 #include "store/ctaskrow.h"

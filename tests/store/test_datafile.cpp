@@ -3,7 +3,7 @@
 #include "storetesthelpers.h"
 #include "store/cdatafile.h"
 #include "store/cgendatabase.h"
-#include "store/csettings.h"
+#include "core/csettings.h"
 #include "testdatafile.h"
 
 #include <QDir>

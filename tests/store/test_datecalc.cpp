@@ -1,8 +1,8 @@
 #include "localnames.h"
 #include "storetesthelpers.h"
-#include "store/cclock.h"
+#include "core/cclock.h"
 #include "store/cdatecalc.h"
-#include "store/strftime.h"
+#include "core/strftime.h"
 
 #include <gtest/gtest.h>
 

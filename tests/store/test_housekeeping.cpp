@@ -1,5 +1,5 @@
 #include "store/chousekeeping.h"
-#include "store/cclock.h"
+#include "core/cclock.h"
 #include "store/cgenrecordset.h"
 #include "store/crecordedchange.h"
 #include "store/cundojournal.h"

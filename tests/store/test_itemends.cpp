@@ -1,7 +1,7 @@
 // The end of an event and the due time of a task: saved and read with their
 // records, gone with them, kept by undo, and the texts the lists show.
 #include "qstringprinter.h"
-#include "store/cclock.h"
+#include "core/cclock.h"
 #include "store/ceventrecord.h"
 #include "store/crecordedchange.h"
 #include "store/ctaskrow.h"

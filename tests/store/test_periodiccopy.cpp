@@ -1,6 +1,6 @@
 #include "store/periodiccopy.h"
 #include "appstate/cappstate.h"
-#include "store/cclock.h"
+#include "core/cclock.h"
 #include "store/cgenrecordset.h"
 #include "periodicrules.h"
 #include "testdatafile.h"

@@ -1,5 +1,5 @@
 #include "store/cperiodicrecord.h"
-#include "store/cclock.h"
+#include "core/cclock.h"
 #include "periodicrules.h"
 #include "testdatafile.h"
 

@@ -1,6 +1,6 @@
 #include "store/ctaskrow.h"
 #include "store/rowsaving.h"
-#include "store/cclock.h"
+#include "core/cclock.h"
 #include "store/cgenrecordset.h"
 #include "testdatafile.h"
 

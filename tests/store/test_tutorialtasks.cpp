@@ -1,5 +1,5 @@
 #include "store/tutorialtasks.h"
-#include "store/cclock.h"
+#include "core/cclock.h"
 #include "testdatafile.h"
 
 #include <gtest/gtest.h>

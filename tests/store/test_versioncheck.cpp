@@ -1,6 +1,6 @@
 #include "scriptedprompt.h"
 #include "storetesthelpers.h"
-#include "store/cclock.h"
+#include "core/cclock.h"
 #include "store/cdatafile.h"
 #include "store/cgendatabase.h"
 #include "store/cgenrecordset.h"

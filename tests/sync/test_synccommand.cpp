@@ -2,7 +2,7 @@
 // short by a kill or by the server going away.
 #include "syncfixture.h"
 
-#include "store/csettings.h"
+#include "core/csettings.h"
 #include "sync/cdavclient.h"
 
 #include <QElapsedTimer>

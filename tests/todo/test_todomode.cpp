@@ -7,7 +7,7 @@
 #include "lists/crowstylelistctrl.h"
 #include "qstringprinter.h"
 #include "statementlog.h"
-#include "store/cclock.h"
+#include "core/cclock.h"
 #include "store/cgenrecordset.h"
 #include "store/clistrow.h"
 #include "todo/ctaskdialog.h"

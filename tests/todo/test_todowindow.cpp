@@ -12,9 +12,9 @@
 #include "shell/cframecommands.h"
 #include "shell/cmainframe.h"
 #include "shell/cmainlistview.h"
-#include "store/cclock.h"
+#include "core/cclock.h"
 #include "store/cgenrecordset.h"
-#include "store/csettings.h"
+#include "core/csettings.h"
 #include "testdatafile.h"
 #include "todo/ctodomode.h"
 

@@ -2,8 +2,8 @@
 
 #include "appstate/cappstate.h"
 #include "lists/crowstylelistctrl.h"
-#include "store/cclock.h"
-#include "store/csettings.h"
+#include "core/cclock.h"
+#include "core/csettings.h"
 #include "todo/ctaskdialog.h"
 #include "todo/ctodomode.h"
 

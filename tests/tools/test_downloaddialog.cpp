@@ -2,8 +2,8 @@
 #include "toolsfixture.h"
 
 #include "appstate/cappstate.h"
-#include "store/cclock.h"
-#include "store/csettings.h"
+#include "core/cclock.h"
+#include "core/csettings.h"
 #include "tools/cdownloaddialog.h"
 #include "tools/chistorydownload.h"
 #include "tools/chyperlinkstatic.h"

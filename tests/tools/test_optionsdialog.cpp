@@ -3,7 +3,7 @@
 #include "toolsfixture.h"
 
 #include "appstate/cappstate.h"
-#include "store/csettings.h"
+#include "core/csettings.h"
 #include "tools/coptionsdialog.h"
 
 #include <QCheckBox>

@@ -1,8 +1,8 @@
 #include "toolsfixture.h"
 
 #include "appstate/cappstate.h"
-#include "store/cclock.h"
-#include "store/csettings.h"
+#include "core/cclock.h"
+#include "core/csettings.h"
 
 #include <QSettings>
 

@@ -2,7 +2,7 @@
 
 #include "quickentry/cquickentryparser.h"
 #include "quickentry/quickentrystore.h"
-#include "store/cclock.h"
+#include "core/cclock.h"
 #include "store/cdberror.h"
 #include "store/cgendatabase.h"
 #include "store/cgenrecordset.h"

@@ -2,7 +2,7 @@
 
 #include "cerrorstreamprompt.h"
 
-#include "store/cclock.h"
+#include "core/cclock.h"
 #include "store/cdberror.h"
 #include "store/cgendatabase.h"
 #include "store/cgenrecordset.h"

@@ -1,7 +1,7 @@
 #include "clistcommand.h"
 
 #include "store/rowsaving.h"
-#include "store/cclock.h"
+#include "core/cclock.h"
 #include "store/cdberror.h"
 #include "store/cgendatabase.h"
 #include "store/cgenrecordset.h"

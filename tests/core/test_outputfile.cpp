@@ -1,6 +1,6 @@
 // What an export may replace: regular files and new names only, links
 // followed; and its temporary file, gone unless committed.
-#include "store/coutputfile.h"
+#include "core/coutputfile.h"
 
 #include <QDir>
 #include <QFile>

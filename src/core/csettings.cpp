@@ -1,6 +1,6 @@
 #include "csettings.h"
 
-#include "cgenrecordset.h"
+#include "leadingint.h"
 
 #include <QSettings>
 
@@ -36,7 +36,7 @@ int CSettings::readInt(const QString &section, const QString &key, int defaultVa
     const QVariant value = settings.value(keyOf(section, key));
     if (!value.isValid())
         return defaultValue;
-    return CGenRecordSet::toInt(value.toString());
+    return leadingInt(value.toString());
 }
 
 QString CSettings::readString(const QString &section, const QString &key, const QString &defaultValue)

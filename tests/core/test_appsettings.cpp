@@ -1,7 +1,7 @@
 #include "appstate/cappstate.h"
-#include "storetesthelpers.h"
-#include "store/csettings.h"
-#include "store/userguide.h"
+#include "../store/storetesthelpers.h"
+#include "core/csettings.h"
+#include "core/userguide.h"
 #include "testdatafile.h"
 
 #include <QDir>
