@@ -337,5 +337,25 @@ TEST_P(SyncFidelityTest, AnOccurrenceChangedOnBothSidesKeepsTheChangeHereAsACopy
     EXPECT_EQ(serverCount(u"VEVENT"_s), 2);
 }
 
+TEST_P(SyncFidelityTest, ASeriesReceivedBeforeItWasAnItemOfTheSyncGoesBackToItsOwnAddress)
+{
+    putAsOtherClient(u"VEVENT"_s, u"choir.ics"_s, calendarOf(weeklyChoir));
+    TestDataFile file;
+    connect(file);
+    EXPECT_EQ(sync(file).received, 1);
+    // As an older version noted it: the server's item, with no row of its own.
+    file.exec(u"UPDATE tSyncItem SET LocalTable = '', LocalID = 0, Fingerprint = ''"_s);
+
+    file.exec(u"UPDATE tEvent SET Event = 'Choir in the church' WHERE Quand = '%1'"_s.arg(choirDay(12)));
+    const CSyncReport report = sync(file);
+    EXPECT_TRUE(report.ok) << qPrintable(report.error);
+    EXPECT_EQ(report.sent, 1);
+    EXPECT_EQ(serverCount(u"VEVENT"_s), 1);
+    const QList<QList<QByteArray>> there = componentsOf(serverText(u"VEVENT"_s, "choir@other"), "choir@other");
+    ASSERT_EQ(there.size(), 2);
+    EXPECT_TRUE(there[1].contains("SUMMARY:Choir in the church"));
+    EXPECT_EQ(file.intValue(u"SELECT COUNT(*) FROM tSyncItem WHERE LocalTable = 'tIcalSource'"_s), 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(SyncEngine, SyncFidelityTest, ::testing::Values(ServerKind::Radicale, ServerKind::Xandikos),
                          SyncOnEachServer::nameOf);
