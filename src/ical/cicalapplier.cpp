@@ -5,6 +5,7 @@
 #include "cicalsources.h"
 #include "core/cclock.h"
 #include "store/cgendatabase.h"
+#include "store/cperiodicrecord.h"
 #include "store/cquery.h"
 
 #include <QByteArrayList>
@@ -874,6 +875,20 @@ bool CIcalApplier::writeRule(const Draft &draft, const Rule &rule, const std::op
         // Occurrences before today are history: the periodic copy starts
         // with the first one from today on.
         lastCopy = dayText(qMax(first, CClock::today()).addDays(-1));
+    } else if (const int ruleId = presentAs(held, CIcalKind::Periodic)) {
+        // The start of a rule is the next occurrence the periodic copy makes.
+        // A phone app that completes the occurrence of a recurring todo
+        // moves its DTSTART and DUE on to the next occurrence in place
+        // (Tasks.org and jtx Board do): the occurrences the start passed
+        // over are done.
+        const QDate written = CPeriodicRecord::nextDueDay(rule.periodicity, rule.param1, rule.param2,
+                                                          QDate::fromString(lastCopy, Qt::ISODate));
+        const QDate until = !draft.isEvent && written.isValid() && first > written ? first : written;
+        QDate copied;
+        if (!completeOccurrences(ruleId, written, until, &copied))
+            return false;
+        // What was copied here is never copied again.
+        lastCopy = dayText(qMax(copied, QDate::fromString(lastCopy, Qt::ISODate)));
     }
     bool daysOk = false;
     int daysBefore = draft.daysBefore.toInt(&daysOk);
@@ -1016,6 +1031,70 @@ bool CIcalApplier::writeOccurrences(const CIcalPrepared &prepared, CIcalApplyRep
     return true;
 }
 
+bool CIcalApplier::completeOccurrences(int ruleId, const QDate &from, const QDate &until, QDate *lastCopy)
+{
+    CQuery &rule = m_queries("SELECT Tache, ProjetID, DateDerniereCopie FROM tPeriodique WHERE ID = ?");
+    rule.bind(1, ruleId);
+    const bool found = rule.next();
+    const QString text = found ? rule.text(0) : QString();
+    const qint64 project = found ? rule.integer(1) : 0;
+    const QDate copied = found ? QDate::fromString(rule.text(2).left(10), Qt::ISODate) : QDate();
+    rule.reset();
+    if (!found || !copied.isValid())
+        return !rule.failed() && fail(u"The periodic rule %1 cannot be read."_s.arg(ruleId));
+    *lastCopy = copied;
+    if (!from.isValid() || until <= from)
+        return true;
+    // The copies of the rule's occurrences: its text in its project, due on their days.
+    CQuery &done = m_queries("UPDATE tTache SET Status = 2 WHERE Status = 1 AND Tache = ? AND Projet = ? "
+                             "AND Quand >= ? AND Quand < ? AND Quand <= ?");
+    done.bind(1, text);
+    done.bind(2, project);
+    done.bind(3, dayText(from));
+    done.bind(4, dayText(until));
+    done.bind(5, dayText(copied));
+    if (!done.exec())
+        return false;
+    *lastCopy = qMax(copied, until.addDays(-1));
+    return true;
+}
+
+bool CIcalApplier::writeRuleOccurrence(const Draft &draft, const QString &recurrence, int ruleId,
+                                       CIcalApplyReport &report)
+{
+    // Thunderbird completes one occurrence of a recurring todo with a
+    // RECURRENCE-ID todo of it, STATUS:COMPLETED.
+    const QDate day = QDate::fromString(recurrence.left(8), u"yyyyMMdd"_s);
+    if (draft.status == 1 || !day.isValid()) {
+        report.notes.append(
+            u"\"%1\": a changed occurrence of a periodic rule was skipped"_s.arg(draft.summary.left(60)));
+        ++report.skippedComponents;
+        return true;
+    }
+    QDate copied;
+    if (!completeOccurrences(ruleId, day, day.addDays(1), &copied))
+        return false;
+    CQuery &rule = m_queries("SELECT Periodicite, Param1, Param2, DateDerniereCopie FROM tPeriodique WHERE ID = ?");
+    rule.bind(1, ruleId);
+    const bool found = rule.next();
+    const QDate last = found ? QDate::fromString(rule.text(3).left(10), Qt::ISODate) : QDate();
+    const QDate next = found
+        ? CPeriodicRecord::nextDueDay(int(rule.integer(0)), int(rule.integer(1)), int(rule.integer(2)), last)
+        : QDate();
+    rule.reset();
+    // An occurrence not copied yet is not copied when it is the next one.
+    if (next == day) {
+        CQuery &skip = m_queries("UPDATE tPeriodique SET DateDerniereCopie = ? WHERE ID = ?");
+        skip.bind(1, dayText(day));
+        skip.bind(2, ruleId);
+        if (!skip.exec())
+            return false;
+    }
+    ++report.updated;
+    ++report.tasks;
+    return true;
+}
+
 CIcalPrepared CIcalApplier::prepare(icalcomponent *component, icalcomponent *calendar, const Options &options)
 {
     CIcalPrepared prepared;
@@ -1092,12 +1171,8 @@ bool CIcalApplier::writeItems(const CIcalPrepared &prepared, CIcalApplyReport &r
         // item made of that occurrence, or stands alone.
         const QString &key = prepared.recurrence;
         const std::optional<CIcalItem> master = stored(draft.uid);
-        if (master && master->kind == CIcalKind::Periodic) {
-            report.notes.append(
-                u"\"%1\": a changed occurrence of a periodic rule was skipped"_s.arg(draft.summary.left(60)));
-            ++report.skippedComponents;
-            return true;
-        }
+        if (master && master->kind == CIcalKind::Periodic)
+            return writeRuleOccurrence(draft, key, master->id, report);
         const std::optional<CIcalItem> held = stored(draft.uid, key);
         if (draft.isEvent)
             return draft.start.valid ? writeEvent(draft, key, draft.start.local, !draft.start.isDate, held, report)

@@ -44,17 +44,20 @@ const char eventRows[] =
 const char ruleRows[] =
     "SELECT t.ID, t.Type, t.ProjetID, t.Prio, t.Tache, t.Description, t.Qui, t.Alarme, t.Periodicite, t.Param1, "
     "t.Param2, t.Heure, t.JourAvantCopie, t.DateDerniereCopie FROM tPeriodique t";
-constexpr int carriedColumns = 8; // 1..8 of the task and log rows
+constexpr int carriedColumns = 8;  // 1..8 of the task and log rows
+constexpr int lastCopyColumn = 13; // of the rule rows
 
 const QString changedOccurrenceNote =
     u"Conflict: this occurrence of a recurring item was changed here and on the server; the occurrence now "
     "stands as the server has it. This copy holds it as it was changed here."_s;
 
-QString hashOf(const CQuery &row, int from, int to)
+// The hash of columns from..to of row, with the text of column replaced by
+// replacement when given.
+QString hashOf(const CQuery &row, int from, int to, int replaced = -1, const QString &replacement = QString())
 {
     QCryptographicHash hash(QCryptographicHash::Sha1);
     for (int column = from; column <= to; ++column) {
-        hash.addData(row.text(column).toUtf8());
+        hash.addData((column == replaced ? replacement : row.text(column)).toUtf8());
         hash.addData(QByteArrayView("\x1f", 1));
     }
     return QString::fromLatin1(hash.result().toHex().left(20));
@@ -315,9 +318,24 @@ CIcalSeries &CIcalSyncItems::series()
     return *m_series;
 }
 
-bool CIcalSyncItems::mergesOwnChanges(const CLocalItem &item)
+bool CIcalSyncItems::mergesOwnChanges(const CLocalItem &item, const QString &syncedFingerprint,
+                                      const QByteArray &remote)
 {
-    return item.table == seriesTable;
+    if (item.table == seriesTable)
+        return true;
+    if (item.table != ruleTable)
+        return false;
+    // A rule whose only change here is its last copy: the server's version
+    // still names the last copy it was sent with. Applied, it keeps the
+    // later last copy.
+    CIcalComponentPtr object = parseObject(remote);
+    icalcomponent *component = itemOf(object.get(), m_events);
+    const QString sentLastCopy = component ? icalXText(component, "X-PLENVO-LAST-COPY") : QString();
+    if (sentLastCopy.isNull())
+        return false;
+    CQuery row(m_db, rowsQuery(ruleTable, true).constData());
+    row.bind(1, item.id);
+    return row.next() && hashOf(row, 1, lastCopyColumn, lastCopyColumn, sentLastCopy) == syncedFingerprint;
 }
 
 bool CIcalSyncItems::sent(const CLocalItem &item, const QByteArray &data)
@@ -554,6 +572,8 @@ bool CIcalSyncItems::store(const QByteArray &data, CLocalItem *item)
     // The object as it came: what is written back starts from it.
     if (!applyComponent(component, object.get(), item, data))
         return false;
+    if (item->table == ruleTable)
+        return applyOccurrencesOfRule(object.get(), item);
     if (item->table != seriesTable)
         return true;
     std::vector<CIcalComponentPtr> conflicts;
@@ -569,6 +589,23 @@ bool CIcalSyncItems::store(const QByteArray &data, CLocalItem *item)
             return false;
     }
     return fingerprint(*item, &item->fingerprint);
+}
+
+bool CIcalSyncItems::applyOccurrencesOfRule(icalcomponent *calendar, CLocalItem *item)
+{
+    // An occurrence completed by another program (see CIcalApplier).
+    const icalcomponent_kind kind = m_events ? ICAL_VEVENT_COMPONENT : ICAL_VTODO_COMPONENT;
+    bool any = false;
+    for (icalcomponent *each = icalcomponent_get_first_component(calendar, kind); each;
+         each = icalcomponent_get_next_component(calendar, kind)) {
+        if (!icalcomponent_get_first_property(each, ICAL_RECURRENCEID_PROPERTY))
+            continue;
+        CIcalApplyReport report;
+        if (!mapping().apply(each, calendar, report))
+            return false;
+        any = true;
+    }
+    return !any || fingerprint(*item, &item->fingerprint);
 }
 
 bool CIcalSyncItems::remove(const CLocalItem &item)

@@ -38,7 +38,7 @@ public:
     bool copyWithNote(const CLocalItem &item, const QString &note, CLocalItem *copy) override;
     bool storeCopyWithNote(const QByteArray &data, const QString &note, CLocalItem *copy) override;
     void discardCaches() override;
-    bool mergesOwnChanges(const CLocalItem &item) override;
+    bool mergesOwnChanges(const CLocalItem &item, const QString &syncedFingerprint, const QByteArray &remote) override;
     bool sent(const CLocalItem &item, const QByteArray &data) override;
 
     /// The content of the VTODO or VEVENT in data, without what changes on
@@ -58,6 +58,9 @@ private:
     /// row keeps source, the object the component came in, when given.
     bool applyComponent(icalcomponent *component, icalcomponent *calendar, CLocalItem *item,
                         const QByteArray &source = QByteArray());
+    /// Applies the RECURRENCE-ID components of calendar, the object of
+    /// the periodic rule item was stored from; item's fingerprint follows.
+    bool applyOccurrencesOfRule(icalcomponent *calendar, CLocalItem *item);
     /// The calendar object of item and its VTODO or VEVENT in it, with its
     /// UID; both null when the row is gone.
     struct Object {

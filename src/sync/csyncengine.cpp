@@ -413,7 +413,7 @@ bool CSyncEngine::exchange(Work &work, CSyncReport &report)
             } else if (parsed.fingerprint == local.contentFingerprint(item)) {
                 // Both hold the same (a sync cut short after sending).
                 plan.stateWrites.push_back(stateRow(remote.href, remote.etag, item, stateId));
-            } else if (local.mergesOwnChanges(item)) {
+            } else if (local.mergesOwnChanges(item, si >= 0 ? states[si].fingerprint : QString(), remote.data)) {
                 // Both changed, in parts the file's side merges: the merge
                 // goes to the server in the next round.
                 plan.applies.push_back({std::move(remote), item, stateId, false, true});
@@ -491,7 +491,7 @@ bool CSyncEngine::exchange(Work &work, CSyncReport &report)
         int si = stateByKey.value(item.key(), -1);
         // A recurring item received before the file held it as one item
         // of its own is the state its UID names.
-        if (si < 0 && local.mergesOwnChanges(item)) {
+        if (si < 0 && local.mergesOwnChanges(item, QString(), QByteArray())) {
             const int named = stateByUid.value(item.uid, -1);
             if (named >= 0 && states[named].localTable.isEmpty())
                 si = named;

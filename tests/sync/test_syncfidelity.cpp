@@ -5,7 +5,9 @@
 #include "../ical/icaltestsupport.h"
 #include "syncfixture.h"
 
+#include "core/cclock.h"
 #include "qstringprinter.h"
+#include "store/periodiccopy.h"
 #include "sync/ccaldavsession.h"
 #include "sync/cdavclient.h"
 
@@ -20,6 +22,9 @@ namespace {
 class SyncFidelityTest : public SyncOnEachServer
 {
 protected:
+    // Some scenarios fix the clock.
+    void TearDown() override { CClock::setNow(QDateTime()); }
+
     /// Stores data on the server as another client would, at name in the
     /// calendar of component, replacing what is there.
     void putAsOtherClient(const QString &component, const QString &name, const QByteArray &data)
@@ -355,6 +360,140 @@ TEST_P(SyncFidelityTest, ASeriesReceivedBeforeItWasAnItemOfTheSyncGoesBackToItsO
     ASSERT_EQ(there.size(), 2);
     EXPECT_TRUE(there[1].contains("SUMMARY:Choir in the church"));
     EXPECT_EQ(file.intValue(u"SELECT COUNT(*) FROM tSyncItem WHERE LocalTable = 'tIcalSource'"_s), 1);
+}
+
+namespace {
+
+// The periodic copy on the 12th of January: a weekly todo on Wednesdays
+// last copied on the 6th gets its copy of the 13th.
+void copyOnThe12th(TestDataFile &file)
+{
+    CClock::setNow(QDateTime(QDate(2027, 1, 12), QTime(9, 0)));
+    ASSERT_TRUE(copyPeriodicItems(file.db));
+    EXPECT_EQ(file.value(u"SELECT Quand FROM tTache WHERE Tache = 'Water the plants'"_s), u"2027-01-13"_s);
+}
+
+// The days of the copies of the watering, each with its status.
+QStringList wateringCopies(TestDataFile &file)
+{
+    QStringList copies;
+    CQuery rows(file.db, "SELECT Quand || ' ' || Status FROM tTache WHERE Tache = 'Water the plants' ORDER BY Quand");
+    while (rows.next())
+        copies.append(rows.text(0));
+    return copies;
+}
+
+// The rule's object on the server with its DTSTART and DUE moved on from
+// the day from to the day to, as a phone app completing the current
+// occurrence writes it.
+QByteArray movedOnTo(const QByteArray &object, const QDate &from, const QDate &to)
+{
+    const auto text = [](const QDate &day) { return QByteArray(':' + day.toString(u"yyyyMMdd"_s).toLatin1()); };
+    QByteArray moved = object;
+    moved.replace(text(from), text(to));
+    return moved.replace(text(from.addDays(1)), text(to.addDays(1)));
+}
+
+} // namespace
+
+TEST_P(SyncFidelityTest, APhoneCompletingTheCurrentOccurrenceInPlaceKeepsItFromBeingCopied)
+{
+    TestDataFile file;
+    connect(file);
+    addRule(file, {0, u"Water the plants"_s, 1, 2, 0, QString(), u"2027-01-06"_s});
+    copyOnThe12th(file);
+    EXPECT_TRUE(sync(file).ok);
+    const QString uid = file.value(u"SELECT UID FROM tIcalUid WHERE Kind = 2"_s);
+    const QByteArray object = serverText(u"VTODO"_s, uid.toUtf8());
+    ASSERT_TRUE(object.contains("DTSTART;VALUE=DATE:20270120")) << object.constData();
+
+    // Done on the phone: the series moves on to the 27th.
+    putAsOtherClient(u"VTODO"_s, uid + u".ics"_s, movedOnTo(object, QDate(2027, 1, 20), QDate(2027, 1, 27)));
+    const CSyncReport report = sync(file);
+    EXPECT_TRUE(report.ok) << qPrintable(report.error);
+    EXPECT_EQ(report.conflicts, 0);
+    EXPECT_EQ(file.value(u"SELECT DateDerniereCopie FROM tPeriodique"_s), u"2027-01-26"_s);
+    CClock::setNow(QDateTime(QDate(2027, 1, 26), QTime(9, 0)));
+    ASSERT_TRUE(copyPeriodicItems(file.db));
+    EXPECT_EQ(wateringCopies(file), QStringList({u"2027-01-13 1"_s, u"2027-01-27 1"_s}));
+}
+
+TEST_P(SyncFidelityTest, APhoneCompletingAnOccurrenceCopiedHereMarksTheCopyDone)
+{
+    TestDataFile file;
+    connect(file);
+    CClock::setNow(QDateTime(QDate(2027, 1, 10), QTime(9, 0)));
+    addRule(file, {0, u"Water the plants"_s, 1, 2, 0, QString(), u"2027-01-06"_s});
+    EXPECT_TRUE(sync(file).ok);
+    const QString uid = file.value(u"SELECT UID FROM tIcalUid WHERE Kind = 2"_s);
+    const QByteArray object = serverText(u"VTODO"_s, uid.toUtf8());
+    ASSERT_TRUE(object.contains("DTSTART;VALUE=DATE:20270113")) << object.constData();
+
+    // Copied here on the 12th, done on the phone before the next sync.
+    copyOnThe12th(file);
+    putAsOtherClient(u"VTODO"_s, uid + u".ics"_s, movedOnTo(object, QDate(2027, 1, 13), QDate(2027, 1, 20)));
+    const CSyncReport report = sync(file);
+    EXPECT_TRUE(report.ok) << qPrintable(report.error);
+    EXPECT_EQ(report.conflicts, 0);
+    EXPECT_EQ(wateringCopies(file), QStringList{u"2027-01-13 2"_s});
+    EXPECT_EQ(file.intValue(u"SELECT COUNT(*) FROM tPeriodique"_s), 1);
+
+    // The series goes on from the 20th, on the server too.
+    const QByteArray after = serverText(u"VTODO"_s, uid.toUtf8());
+    EXPECT_TRUE(after.contains("DTSTART;VALUE=DATE:20270120")) << after.constData();
+    EXPECT_TRUE(after.contains("RRULE:FREQ=WEEKLY;BYDAY=WE"));
+    EXPECT_FALSE(after.contains("STATUS:COMPLETED"));
+    CClock::setNow(QDateTime(QDate(2027, 1, 19), QTime(9, 0)));
+    ASSERT_TRUE(copyPeriodicItems(file.db));
+    EXPECT_EQ(wateringCopies(file), QStringList({u"2027-01-13 2"_s, u"2027-01-20 1"_s}));
+}
+
+TEST_P(SyncFidelityTest, AnOccurrenceCompletedAsAChangedOccurrenceIsNotCopied)
+{
+    TestDataFile file;
+    connect(file);
+    addRule(file, {0, u"Water the plants"_s, 1, 2, 0, QString(), u"2027-01-06"_s});
+    copyOnThe12th(file);
+    EXPECT_TRUE(sync(file).ok);
+    const QString uid = file.value(u"SELECT UID FROM tIcalUid WHERE Kind = 2"_s);
+
+    // Thunderbird completes the occurrence of the 20th as an occurrence of its own.
+    QByteArray object = serverText(u"VTODO"_s, uid.toUtf8());
+    const QByteArray done = "BEGIN:VTODO\r\nUID:" + uid.toUtf8()
+        + "\r\nDTSTAMP:20270119T100000Z\r\nRECURRENCE-ID;VALUE=DATE:20270120\r\nSUMMARY:Water the plants\r\n"
+          "DTSTART;VALUE=DATE:20270120\r\nDUE;VALUE=DATE:20270121\r\nSTATUS:COMPLETED\r\n"
+          "COMPLETED:20270119T100000Z\r\nPERCENT-COMPLETE:100\r\nEND:VTODO\r\n";
+    object.insert(object.lastIndexOf("END:VCALENDAR"), done);
+    putAsOtherClient(u"VTODO"_s, uid + u".ics"_s, object);
+    const CSyncReport report = sync(file);
+    EXPECT_TRUE(report.ok) << qPrintable(report.error);
+    EXPECT_EQ(file.value(u"SELECT DateDerniereCopie FROM tPeriodique"_s), u"2027-01-20"_s);
+    EXPECT_EQ(file.intValue(u"SELECT COUNT(*) FROM tPeriodique"_s), 1);
+    CClock::setNow(QDateTime(QDate(2027, 1, 26), QTime(9, 0)));
+    ASSERT_TRUE(copyPeriodicItems(file.db));
+    EXPECT_EQ(wateringCopies(file), QStringList({u"2027-01-13 1"_s, u"2027-01-27 1"_s}));
+}
+
+TEST_P(SyncFidelityTest, ACopyDoneHereLeavesItsSeriesGoingOn)
+{
+    TestDataFile file;
+    connect(file);
+    addRule(file, {0, u"Water the plants"_s, 1, 2, 0, QString(), u"2027-01-06"_s});
+    copyOnThe12th(file);
+    EXPECT_TRUE(sync(file).ok);
+    file.exec(u"UPDATE tTache SET Status = 2 WHERE Tache = 'Water the plants'"_s);
+    EXPECT_EQ(sync(file).sent, 1);
+
+    const QString uid = file.value(u"SELECT UID FROM tIcalUid WHERE Kind = 2"_s);
+    const QByteArray series = serverText(u"VTODO"_s, uid.toUtf8());
+    EXPECT_TRUE(series.contains("RRULE:FREQ=WEEKLY;BYDAY=WE")) << series.constData();
+    EXPECT_TRUE(series.contains("DTSTART;VALUE=DATE:20270120"));
+    EXPECT_FALSE(series.contains("STATUS:COMPLETED"));
+    EXPECT_FALSE(series.contains("COMPLETED:"));
+    const QString copyUid = file.value(u"SELECT UID FROM tIcalUid WHERE Kind = 0"_s);
+    const QByteArray copy = serverText(u"VTODO"_s, copyUid.toUtf8());
+    EXPECT_TRUE(copy.contains("STATUS:COMPLETED")) << copy.constData();
+    EXPECT_FALSE(copy.contains("RRULE"));
 }
 
 INSTANTIATE_TEST_SUITE_P(SyncEngine, SyncFidelityTest, ::testing::Values(ServerKind::Radicale, ServerKind::Xandikos),
