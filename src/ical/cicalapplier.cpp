@@ -211,11 +211,10 @@ void readPlenvoProperties(icalcomponent *component, Draft &draft, bool *marked)
     const struct {
         const char *name;
         QString *value;
-    } fields[] = {{"USER", &draft.nickname},       {"USER-NAME", &draft.userName},
-                  {"PROJECT", &draft.projectPath}, {"STATUS", &status},
-                  {"CHANGED", &draft.changed},     {"NUMBER", &number},
-                  {"LOG", &draft.logDay},          {"DAYS-BEFORE", &draft.daysBefore},
-                  {"LAST-COPY", &draft.lastCopy},  {"KIND", &kind}};
+    } fields[] = {{"USER", &draft.nickname}, {"USER-NAME", &draft.userName},     {"PROJECT", &draft.projectPath},
+                  {"STATUS", &status},       {"CHANGED", &draft.changed},        {"NUMBER", &number},
+                  {"LOG", &draft.logDay},    {"DAYS-BEFORE", &draft.daysBefore}, {"LAST-COPY", &draft.lastCopy},
+                  {"KIND", &kind},           {"REPEAT", &draft.repeat}};
     for (icalproperty *property = icalcomponent_get_first_property(component, ICAL_X_PROPERTY); property;
          property = icalcomponent_get_next_property(component, ICAL_X_PROPERTY)) {
         const char *name = icalproperty_get_x_name(property);
@@ -896,23 +895,38 @@ bool CIcalApplier::writeRule(const Draft &draft, const Rule &rule, const std::op
         daysBefore = 1;
     const bool timed = draft.isEvent && !draft.start.isDate;
     const QString time = timed ? clockText(draft.start.local.time()) : u""_s;
-    if (!writeRow(ruleRow, CIcalKind::Periodic, presentAs(held, CIcalKind::Periodic), draft, QString(), report,
-                  [&](CQuery &query) {
-                      query.bind(1, draft.isEvent ? 1 : 0);
-                      query.bind(2, project);
-                      query.bind(3, draft.priority);
-                      query.bind(4, draft.summary);
-                      query.bind(5, draft.description);
-                      query.bind(6, user);
-                      query.bind(7, draft.hasAlarm ? 1 : 0);
-                      query.bind(8, rule.periodicity);
-                      query.bind(9, rule.param1);
-                      query.bind(10, rule.param2);
-                      query.bind(11, time);
-                      query.bind(12, daysBefore);
-                      query.bind(13, lastCopy);
-                  }))
+    int ruleId = 0;
+    if (!writeRow(
+            ruleRow, CIcalKind::Periodic, presentAs(held, CIcalKind::Periodic), draft, QString(), report,
+            [&](CQuery &query) {
+                query.bind(1, draft.isEvent ? 1 : 0);
+                query.bind(2, project);
+                query.bind(3, draft.priority);
+                query.bind(4, draft.summary);
+                query.bind(5, draft.description);
+                query.bind(6, user);
+                query.bind(7, draft.hasAlarm ? 1 : 0);
+                query.bind(8, rule.periodicity);
+                query.bind(9, rule.param1);
+                query.bind(10, rule.param2);
+                query.bind(11, time);
+                query.bind(12, daysBefore);
+                query.bind(13, lastCopy);
+            },
+            &ruleId))
         return false;
+    // How a todo repeats: from its due dates (no row) or from completion.
+    CQuery &plain = m_queries("DELETE FROM tPeriodiqueRepeat WHERE Periodique = ?");
+    plain.bind(1, ruleId);
+    if (!plain.exec())
+        return false;
+    if (!draft.isEvent && draft.repeat.compare(u"COMPLETION"_s, Qt::CaseInsensitive) == 0) {
+        CQuery &repeat = m_queries("INSERT INTO tPeriodiqueRepeat (Periodique, Mode) VALUES (?, ?)");
+        repeat.bind(1, ruleId);
+        repeat.bind(2, CPeriodicRecord::repeatFromCompletion);
+        if (!repeat.exec())
+            return false;
+    }
     if (draft.isEvent)
         ++report.periodicEvents;
     else

@@ -519,7 +519,8 @@ bool CIcalComposer::composeEvents(const QList<int> *ids, const Sink &sink)
 bool CIcalComposer::composePeriodic(const QList<int> *ids, const Sink &sink)
 {
     QByteArray sql = "SELECT ID, Type, ProjetID, Prio, Tache, Description, Qui, Alarme, Periodicite, Param1, "
-                     "Param2, Heure, JourAvantCopie, DateDerniereCopie FROM tPeriodique";
+                     "Param2, Heure, JourAvantCopie, DateDerniereCopie, (SELECT Mode FROM tPeriodiqueRepeat WHERE "
+                     "Periodique = tPeriodique.ID) FROM tPeriodique";
     sql += ids ? " WHERE ID = ?" : " ORDER BY ID";
     CQuery rows(m_db, sql.constData());
     return forRows(rows, ids, [&](CQuery &row) {
@@ -576,6 +577,10 @@ bool CIcalComposer::composePeriodic(const QList<int> *ids, const Sink &sink)
             addX(rule.get(), "X-PLENVO-PROJECT", projectTexts(int(row.integer(2))).second);
         addX(rule.get(), "X-PLENVO-DAYS-BEFORE", row.text(12));
         addX(rule.get(), "X-PLENVO-LAST-COPY", row.text(13));
+        // An RRULE repeats from the due dates only: how else a todo repeats
+        // goes by a property of this program's own.
+        if (!isEvent && row.integer(14) == CPeriodicRecord::repeatFromCompletion)
+            addX(rule.get(), "X-PLENVO-REPEAT", u"COMPLETION"_s);
         if (row.integer(7)) {
             // Each occurrence's alarm: a todo's at the start of its day, an
             // event's at its time, or at 08:00 for an event without one.

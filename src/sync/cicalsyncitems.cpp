@@ -43,7 +43,8 @@ const char eventRows[] =
     "LEFT JOIN tEventEnd e ON e.Event = t.ID";
 const char ruleRows[] =
     "SELECT t.ID, t.Type, t.ProjetID, t.Prio, t.Tache, t.Description, t.Qui, t.Alarme, t.Periodicite, t.Param1, "
-    "t.Param2, t.Heure, t.JourAvantCopie, t.DateDerniereCopie FROM tPeriodique t";
+    "t.Param2, t.Heure, t.JourAvantCopie, t.DateDerniereCopie, r.Mode FROM tPeriodique t "
+    "LEFT JOIN tPeriodiqueRepeat r ON r.Periodique = t.ID";
 constexpr int carriedColumns = 8;  // 1..8 of the task and log rows
 constexpr int lastCopyColumn = 13; // of the rule rows
 
@@ -63,9 +64,9 @@ QString hashOf(const CQuery &row, int from, int to, int replaced = -1, const QSt
     return QString::fromLatin1(hash.result().toHex().left(20));
 }
 
-// The end of an event and the due time of a task (the last columns of their
-// queries) count only where they are set, so that an item without them keeps
-// the fingerprint it had before they were kept.
+// The end of an event, the due time of a task and how a rule repeats (the
+// last columns of their queries) count only where they are set, so that an
+// item without them keeps the fingerprint it had before they were kept.
 QString endHash(const CQuery &row, int from, int to)
 {
     for (int column = from; column <= to; ++column)
@@ -80,7 +81,7 @@ QString rowFingerprint(const CQuery &row, const QString &table)
     if (table == eventTable)
         return hashOf(row, 1, 9) + endHash(row, 10, 11);
     if (table == ruleTable)
-        return hashOf(row, 1, 13);
+        return hashOf(row, 1, lastCopyColumn) + endHash(row, 14, 14);
     if (table == taskTable)
         return hashOf(row, 1, carriedColumns) + u'.' + hashOf(row, 1, 13) + endHash(row, 14, 14);
     return hashOf(row, 1, carriedColumns) + u'.' + hashOf(row, 1, 10);
@@ -335,7 +336,8 @@ bool CIcalSyncItems::mergesOwnChanges(const CLocalItem &item, const QString &syn
         return false;
     CQuery row(m_db, rowsQuery(ruleTable, true).constData());
     row.bind(1, item.id);
-    return row.next() && hashOf(row, 1, lastCopyColumn, lastCopyColumn, sentLastCopy) == syncedFingerprint;
+    return row.next()
+        && hashOf(row, 1, lastCopyColumn, lastCopyColumn, sentLastCopy) + endHash(row, 14, 14) == syncedFingerprint;
 }
 
 bool CIcalSyncItems::sent(const CLocalItem &item, const QByteArray &data)

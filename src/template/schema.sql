@@ -316,3 +316,14 @@ CREATE TABLE tCollaborateurMail (
 CREATE INDEX ixCollaborateurMailAdresse ON tCollaborateurMail (Adresse);
 CREATE TRIGGER trCollaborateurMailDeleted AFTER DELETE ON tCollaborateur
 BEGIN DELETE FROM tCollaborateurMail WHERE Collaborateur = OLD.ID; END;
+
+-- How a periodic todo (tPeriodique.ID) repeats: Mode 1, from completion
+-- (its next occurrence is copied only when the last copy is done, and the
+-- occurrences that came meanwhile are not made). A rule without a row, or
+-- with Mode 0, repeats from its due dates.
+CREATE TABLE tPeriodiqueRepeat (
+    Periodique  INTEGER PRIMARY KEY,
+    Mode        INTEGER
+);
+CREATE TRIGGER trPeriodiqueRepeatDeleted AFTER DELETE ON tPeriodique
+BEGIN DELETE FROM tPeriodiqueRepeat WHERE Periodique = OLD.ID; END;

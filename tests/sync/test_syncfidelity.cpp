@@ -496,5 +496,29 @@ TEST_P(SyncFidelityTest, ACopyDoneHereLeavesItsSeriesGoingOn)
     EXPECT_FALSE(copy.contains("RRULE"));
 }
 
+TEST_P(SyncFidelityTest, ATodoRepeatingFromCompletionKeepsItsModeThroughAnotherClient)
+{
+    TestDataFile file;
+    connect(file);
+    const int rule = addRule(file, {0, u"Water the plants"_s, 1, 2, 0, QString(), u"2027-01-06"_s});
+    file.exec(u"INSERT INTO tPeriodiqueRepeat (Periodique, Mode) VALUES (%1, 1)"_s.arg(rule));
+    EXPECT_EQ(sync(file).sent, 1);
+    const QString uid = file.value(u"SELECT UID FROM tIcalUid WHERE Kind = 2"_s);
+    const QByteArray object = serverText(u"VTODO"_s, uid.toUtf8());
+    EXPECT_TRUE(object.contains("RRULE:FREQ=WEEKLY;BYDAY=WE")) << object.constData();
+    EXPECT_TRUE(object.contains("X-PLENVO-REPEAT:COMPLETION"));
+
+    // Renamed there: the mode stays; then back to the due dates here.
+    putAsOtherClient(u"VTODO"_s, uid + u".ics"_s,
+                     withLine(object, "SUMMARY:Water the plants", "SUMMARY:Water the ferns"));
+    EXPECT_EQ(sync(file).received, 1);
+    EXPECT_EQ(file.intValue(u"SELECT COUNT(*) FROM tPeriodiqueRepeat r JOIN tPeriodique p ON p.ID = r.Periodique "
+                            "WHERE p.Tache = 'Water the ferns'"_s),
+              1);
+    file.exec(u"DELETE FROM tPeriodiqueRepeat"_s);
+    EXPECT_EQ(sync(file).sent, 1);
+    EXPECT_FALSE(serverText(u"VTODO"_s, uid.toUtf8()).contains("X-PLENVO-REPEAT"));
+}
+
 INSTANTIATE_TEST_SUITE_P(SyncEngine, SyncFidelityTest, ::testing::Values(ServerKind::Radicale, ServerKind::Xandikos),
                          SyncOnEachServer::nameOf);
