@@ -446,7 +446,7 @@ void CEventDialog::onDelete()
 {
     const CRecordedChange step(*m_db, u"Delete event"_s);
     // A failure is in the database's error report; the list shows what is left.
-    static_cast<void>(m_db->DeleteWhere(u"tEvent"_s, u"tEvent.ID = %1"_s.arg(m_record->id)));
+    static_cast<void>(m_db->DeleteWhere(u"tEvent"_s, u"ID"_s, m_record->id));
     reject();
 }
 

@@ -225,15 +225,16 @@ bool CAlarmDlg::loadAlarm(int id)
     if (m_db->OpenFirst(m_rs,
                         u"SELECT tTache.ID, tTache.Tache, tTache.Description, tAlarme.DateAlarme, "
                         "tTache.Alarme, tTache.Status FROM tTache INNER JOIN tAlarme ON tTache.Alarme = "
-                        "tAlarme.ID WHERE tAlarme.ID = %1"_s.arg(id))) {
+                        "tAlarme.ID WHERE tAlarme.ID = ?"_s,
+                        {id})) {
         m_kind = Task;
     } else if (m_error.code() == 0
                && m_db->OpenFirst(m_rs,
                                   u"SELECT tEvent.ID, tEvent.Event, tEvent.Description, "
                                   "tAlarme.DateAlarme, tEvent.Alarme, tEvent.Quand, tEvent.Temps, tEventEnd.Jour, "
                                   "tEventEnd.Temps FROM (tEvent INNER JOIN tAlarme ON tEvent.Alarme = tAlarme.ID) "
-                                  "LEFT JOIN tEventEnd ON tEventEnd.Event = tEvent.ID WHERE tAlarme.ID = %1"_s.arg(
-                                      id))) {
+                                  "LEFT JOIN tEventEnd ON tEventEnd.Event = tEvent.ID WHERE tAlarme.ID = ?"_s,
+                                  {id})) {
         m_kind = Event;
     } else {
         // An alarm that belongs to no item any more ends without a word; a
@@ -285,7 +286,7 @@ void CAlarmDlg::reject()
 void CAlarmDlg::markTaskDone()
 {
     const bool done = write(TodoEdit, [this] {
-        if (!m_db->EditWhere(m_rs, u"tTache"_s, u"tTache.ID = %1"_s.arg(m_itemId)))
+        if (!m_db->EditWhere(m_rs, u"tTache"_s, u"ID"_s, m_itemId))
             return int(TodoEdit);
         m_rs->SetField(9, u"2"_s);
         if (!m_db->Update(m_rs.get()))
@@ -348,7 +349,7 @@ void CAlarmDlg::setLater()
 {
     const QDateTime moment(m_laterDate->date(), m_laterTime->time());
     const bool moved = write(LaterEdit, [&] {
-        if (!m_db->EditWhere(m_rs, u"tAlarme"_s, u"tAlarme.ID = %1"_s.arg(m_alarmId)))
+        if (!m_db->EditWhere(m_rs, u"tAlarme"_s, u"ID"_s, m_alarmId))
             return int(LaterEdit);
         m_rs->SetField(1, strftimeText(u"%Y-%m-%d %H:%M:00"_s, moment));
         if (!m_db->Update(m_rs.get()))
@@ -404,7 +405,7 @@ int CAlarmDlg::linkItem(int alarm, int openStep, int updateStep)
 
 int CAlarmDlg::deleteAlarm()
 {
-    return m_db->DeleteWhere(u"tAlarme"_s, u"tAlarme.ID = %1"_s.arg(m_alarmId)) ? 0 : int(DeleteAlarm);
+    return m_db->DeleteWhere(u"tAlarme"_s, u"ID"_s, m_alarmId) ? 0 : int(DeleteAlarm);
 }
 
 void CAlarmDlg::reportError(int step)

@@ -187,9 +187,8 @@ bool CAlarmListDlg::takeDueAlarms()
         if (!readDue(taskAlarms, true, now, taken) || !readDue(eventAlarms, false, now, taken))
             return false;
         for (const Alarm &alarm : taken) {
-            if (!m_db->Execute(u"UPDATE %1 SET Alarme = 0 WHERE ID = %2 AND Alarme = %3"_s.arg(itemTable(alarm.task))
-                                   .arg(alarm.itemId)
-                                   .arg(alarm.alarmId)))
+            if (!m_db->Execute(u"UPDATE "_s + itemTable(alarm.task) + u" SET Alarme = 0 WHERE ID = ? AND Alarme = ?"_s,
+                               {alarm.itemId, alarm.alarmId}))
                 return false;
         }
         return true;
@@ -255,19 +254,16 @@ void CAlarmListDlg::showDescription()
 
 bool CAlarmListDlg::runOne(Action action, const Alarm &alarm, const QString &laterText)
 {
-    const QString deleteAlarm = u"DELETE FROM tAlarme WHERE ID = %1"_s.arg(alarm.alarmId);
+    const auto deleteAlarm = [&] { return m_db->Execute(u"DELETE FROM tAlarme WHERE ID = ?"_s, {alarm.alarmId}); };
     switch (action) {
     case Action::AlarmOk:
-        return m_db->Execute(deleteAlarm);
+        return deleteAlarm();
     case Action::TodoOk:
-        return m_db->Execute(u"UPDATE tTache SET Status = 2 WHERE ID = %1"_s.arg(alarm.itemId))
-            && m_db->Execute(deleteAlarm);
+        return m_db->Execute(u"UPDATE tTache SET Status = 2 WHERE ID = ?"_s, {alarm.itemId}) && deleteAlarm();
     case Action::Later:
-        return m_db->Execute(u"UPDATE tAlarme SET DateAlarme = %1 WHERE ID = %2"_s.arg(CGenDatabase::quote(laterText))
-                                 .arg(alarm.alarmId))
-            && m_db->Execute(u"UPDATE %1 SET Alarme = %2 WHERE ID = %3"_s.arg(itemTable(alarm.task))
-                                 .arg(alarm.alarmId)
-                                 .arg(alarm.itemId));
+        return m_db->Execute(u"UPDATE tAlarme SET DateAlarme = ? WHERE ID = ?"_s, {laterText, alarm.alarmId})
+            && m_db->Execute(u"UPDATE "_s + itemTable(alarm.task) + u" SET Alarme = ? WHERE ID = ?"_s,
+                             {alarm.alarmId, alarm.itemId});
     }
     return false;
 }

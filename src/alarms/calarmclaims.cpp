@@ -89,9 +89,8 @@ QList<bool> CAlarmClaims::claimAll(const QList<Moment> &alarms, const QDateTime 
         // claimed them, or their alarm programs taken them, since they were read.
         if (!readFreshClaims(now, fresh))
             return false;
-        if (!m_db.Execute(
-                u"DELETE FROM tAlarmClaim WHERE ClaimedAt < %1 OR ClaimedAt > %2"_s.arg(seconds - forgottenAfterSeconds)
-                    .arg(seconds + forgottenAfterSeconds)))
+        if (!m_db.Execute(u"DELETE FROM tAlarmClaim WHERE ClaimedAt < ? OR ClaimedAt > ?"_s,
+                          {seconds - forgottenAfterSeconds, seconds + forgottenAfterSeconds}))
             return false;
         std::unique_ptr<CGenRecordSet> rs;
         for (qsizetype i = 0; i < alarms.size(); ++i) {
@@ -125,13 +124,11 @@ void CAlarmClaims::release(const QList<int> &alarmIds)
 {
     if (alarmIds.isEmpty() || !hasClaimsTable())
         return;
-    QStringList ids;
-    ids.reserve(alarmIds.size());
-    for (const int id : alarmIds)
-        ids.append(QString::number(id));
+    QVariantList values = CGenDatabase::idValues(alarmIds);
+    values.append(m_claimant);
     // A claim left behind is forgotten once it is old; a failure is in the
     // database's error report.
-    static_cast<void>(
-        m_db.DeleteWhere(u"tAlarmClaim"_s,
-                         u"Alarme IN (%1) AND Claimant = %2"_s.arg(ids.join(u','), CGenDatabase::quote(m_claimant))));
+    static_cast<void>(m_db.Execute(u"DELETE FROM tAlarmClaim WHERE Alarme IN ("_s
+                                       + CGenDatabase::placeholders(alarmIds.size()) + u") AND Claimant = ?"_s,
+                                   values));
 }

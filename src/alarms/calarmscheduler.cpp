@@ -49,7 +49,7 @@ void CAlarmScheduler::setLauncher(CAlarmLauncher *launcher)
 
 int CAlarmScheduler::GetAlarmTime(int id, QDateTime &out)
 {
-    if (!m_db->OpenFirst(m_rs, u"SELECT [DateAlarme] FROM tAlarme WHERE tAlarme.ID = %1"_s.arg(id)))
+    if (!m_db->OpenFirst(m_rs, u"SELECT [DateAlarme] FROM tAlarme WHERE tAlarme.ID = ?"_s, {id}))
         return 0;
     QDateTime moment;
     if (!readAlarmTime(m_rs->GetField(0), moment))
@@ -67,7 +67,7 @@ int CAlarmScheduler::SaveAlarm(int id, const QDateTime &when, int period, int pa
         if (id == 0) {
             if (!m_db->AddNewRow(m_rs, u"tAlarme"_s))
                 return false;
-        } else if (!m_db->OpenFirst(m_rs, u"SELECT * FROM tAlarme WHERE tAlarme.ID = %1"_s.arg(id))
+        } else if (!m_db->OpenFirst(m_rs, u"SELECT * FROM tAlarme WHERE tAlarme.ID = ?"_s, {id})
                    || !m_db->Edit(m_rs.get())) {
             return false;
         }
@@ -76,7 +76,7 @@ int CAlarmScheduler::SaveAlarm(int id, const QDateTime &when, int period, int pa
         m_rs->SetFieldInt(3, parameter);
         if (!m_db->Update(m_rs.get()))
             return false;
-        savedId = id != 0 ? id : int(m_db->MaxValue(u"tAlarme"_s, u"ID"_s, QString()));
+        savedId = id != 0 ? id : int(m_db->MaxValue(u"tAlarme"_s, u"ID"_s));
         return savedId > 0;
     });
     // A row whose transaction did not commit does not exist.
@@ -85,7 +85,7 @@ int CAlarmScheduler::SaveAlarm(int id, const QDateTime &when, int period, int pa
 
 int CAlarmScheduler::DeleteAlarm(int id)
 {
-    return m_db->DeleteWhere(u"tAlarme"_s, u"tAlarme.[ID] = %1"_s.arg(id));
+    return m_db->DeleteWhere(u"tAlarme"_s, u"ID"_s, id);
 }
 
 int CAlarmScheduler::IsDue(const QDateTime &alarmTime, const QDateTime &now)

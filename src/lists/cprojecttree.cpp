@@ -358,6 +358,18 @@ QString CProjectTree::ProjectFilter(const QString &format, int id, bool leaf) co
     return filter;
 }
 
+QList<int> CProjectTree::BranchIds(int id) const
+{
+    QList<int> ids{id};
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+        if (const Node *node = findNode(ids.at(i))) {
+            for (const Node *child : node->children)
+                ids.append(child->id);
+        }
+    }
+    return ids;
+}
+
 QString CProjectTree::selectionFilter(int id) const
 {
     const QString format = u"tTache.Projet = %d"_s;
@@ -404,7 +416,7 @@ void CProjectTree::AddProject(bool topLevel, const QString &name)
         rs->SetFieldInt(3, parent ? parent->id : 0);
         if (!db->Update(rs.get()))
             return false;
-        id = int(db->MaxValue(m_table, u"ID"_s, QString()));
+        id = int(db->MaxValue(m_table, u"ID"_s));
         return id > 0;
     });
     if (!added)
@@ -435,7 +447,7 @@ bool CProjectTree::rename(Node *node, const QString &name)
     // A label may be committed while the tree is being built, which reads
     // through the client's recordset.
     std::unique_ptr<CGenRecordSet> rs;
-    if (!db->OpenFirst(rs, u"SELECT * FROM %1 WHERE %1.[ID] = %2"_s.arg(m_table).arg(node->id)) || !db->Edit(rs.get()))
+    if (!db->OpenFirst(rs, u"SELECT * FROM %1 WHERE %1.[ID] = ?"_s.arg(m_table), {node->id}) || !db->Edit(rs.get()))
         return false;
     rs->SetField(1, stored);
     if (const CRecordedChange step(*db, u"Rename project"_s); !db->Update(rs.get()))
@@ -467,12 +479,15 @@ void CProjectTree::RemoveCurrent()
     const int id = node->id;
     const int selectAfterwards = node->parentId ? node->parentId : node->topId;
 
-    if (!todo->MayRemoveProjects(ProjectFilter(u"tTache.[Projet] = %d"_s, id, false)))
+    const QList<int> branch = BranchIds(id);
+    if (!todo->MayRemoveProjects(branch))
         return;
     if (!appState().prompt->askYesNo(askRemoveProject))
         return;
     if (const CRecordedChange step(*db, u"Remove project"_s);
-        !db->DeleteWhere(m_table, ProjectFilter(u"tProjet.[ID] = %d"_s, id, false)))
+        !db->Execute(u"DELETE FROM "_s + m_table + u" WHERE ID IN ("_s + CGenDatabase::placeholders(branch.size())
+                         + u')',
+                     CGenDatabase::idValues(branch)))
         return;
     LoadWithFilter(QString());
     SelectProject(selectAfterwards);

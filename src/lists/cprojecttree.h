@@ -19,10 +19,10 @@ class CProjectTasks
 public:
     virtual ~CProjectTasks() = default;
 
-    /// True when the projects that filter selects may be removed: they hold
-    /// no periodic todo and no task but the marked ones, which are removed
+    /// True when the projects projectIds may be removed: they hold no
+    /// periodic todo and no task but the marked ones, which are removed
     /// after the user agreed.
-    virtual bool MayRemoveProjects(const QString &filter) = 0;
+    virtual bool MayRemoveProjects(const QList<int> &projectIds) = 0;
     /// Removes the tasks marked for removal, after the user agreed.
     virtual void RemoveMarkedTasks() = 0;
 };
@@ -90,6 +90,8 @@ public:
     /// format ("tTache.Projet = %d") filled with id; unless leaf, followed by
     /// " OR " and the filter of each sub-project, down the whole branch.
     QString ProjectFilter(const QString &format, int id, bool leaf) const;
+    /// Project id and every project below it, down the whole branch.
+    QList<int> BranchIds(int id) const;
 
     /// The project selected last (after a rebuild, the first top project
     /// when none was selected before), 0 for none.

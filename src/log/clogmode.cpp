@@ -171,9 +171,8 @@ QString CLogMode::DescriptionText(const ListHit &hit)
     if (!task || !database())
         return QString();
     std::unique_ptr<CGenRecordSet> rs;
-    if (!database()->OpenFirst(rs,
-                               u"SELECT tLogTache.[Description] FROM tLogTache WHERE tLogTache.[ID] = %1"_s.arg(
-                                   task->id)))
+    if (!database()->OpenFirst(rs, u"SELECT tLogTache.[Description] FROM tLogTache WHERE tLogTache.[ID] = ?"_s,
+                               {task->id}))
         return QString();
     return rs->GetField(0);
 }

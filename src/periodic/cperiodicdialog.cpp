@@ -511,7 +511,7 @@ void CPeriodicDialog::onDelete()
     // The tasks and events already made from the rule stay.
     const CRecordedChange step(*m_db, u"Delete periodic item"_s);
     // A failure is in the database's error report; the list shows what is left.
-    static_cast<void>(m_db->DeleteWhere(u"tPeriodique"_s, u"tPeriodique.ID = %1"_s.arg(m_record->id)));
+    static_cast<void>(m_db->DeleteWhere(u"tPeriodique"_s, u"ID"_s, m_record->id));
     reject();
 }
 

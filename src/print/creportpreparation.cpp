@@ -71,7 +71,7 @@ bool CReportPreparation::writeRows(const RowList &rows, const RowValues &values)
     }
     const int count = int(m_columns.size());
     return runInTransaction(*db, [&] {
-        if (!db->DeleteWhere(m_table, QString()))
+        if (!db->DeleteAll(m_table))
             return false;
         CQuery block(*db, insertStatement(m_table, m_columns, rowsPerInsert).constData());
         CQuery single(*db, insertStatement(m_table, m_columns, 1).constData());

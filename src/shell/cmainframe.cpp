@@ -587,7 +587,7 @@ void CMainFrame::showItem(const QString &kind, int id)
         return;
     }
     std::unique_ptr<CGenRecordSet> rs;
-    if (!m_db.OpenFirst(rs, u"SELECT tTache.Projet FROM tTache WHERE tTache.ID = %1"_s.arg(id))) {
+    if (!m_db.OpenFirst(rs, u"SELECT tTache.Projet FROM tTache WHERE tTache.ID = ?"_s, {id})) {
         statusBar()->showMessage(u"The task of the alarm is no longer in the data file."_s, 10000);
         return;
     }

@@ -313,8 +313,7 @@ void CMainListView::onUserChosen(int index)
     int user = m_userCombo->itemData(index).toInt();
     // A user removed since the combo was filled leaves the filter off.
     if (user != 0
-        && m_db->Exists(u"SELECT tCollaborateur.[ID] FROM tCollaborateur WHERE tCollaborateur.[ID] = %1"_s.arg(user))
-            != 1)
+        && m_db->Exists(u"SELECT tCollaborateur.[ID] FROM tCollaborateur WHERE tCollaborateur.[ID] = ?"_s, {user}) != 1)
         user = 0;
     appState().userFilter = user;
     CSettings::writeInt(u"Options"_s, u"Qui"_s, user);
@@ -472,12 +471,14 @@ bool CMainListView::updateAgendaHeader()
     QString sql = u"SELECT tEvent.[Quand], tEvent.[Temps], tCollaborateur.[Initiales], tEvent.[Event], "
                   "tEventEnd.[Jour], tEventEnd.[Temps] FROM (tEvent INNER JOIN tCollaborateur ON tEvent.[Qui] = "
                   "tCollaborateur.[ID]) LEFT JOIN tEventEnd ON tEventEnd.[Event] = tEvent.[ID] WHERE "
-                  "((tEvent.[Quand] > %1) OR ((tEvent.[Quand] = %1) AND (tEvent.[Temps] > %2)))"_s
-                      .arg(CGenDatabase::quote(today), CGenDatabase::quote(now.toString(u"HH:mm"_s)));
-    if (user != 0)
-        sql += u" AND (tCollaborateur.[ID] = %1)"_s.arg(user);
+                  "((tEvent.[Quand] > ?1) OR ((tEvent.[Quand] = ?1) AND (tEvent.[Temps] > ?2)))"_s;
+    QVariantList values{today, now.toString(u"HH:mm"_s)};
+    if (user != 0) {
+        sql += u" AND (tCollaborateur.[ID] = ?3)"_s;
+        values.append(user);
+    }
     sql += u" ORDER BY tEvent.[Quand], tEvent.[Temps]"_s;
-    if (!m_db->OpenRecordset(m_rs, sql))
+    if (!m_db->OpenRecordset(m_rs, sql, values))
         return false;
     m_progress->setValue(0);
     m_userCombo->setEnabled(true);

@@ -16,6 +16,6 @@ int addAlarmRow(CGenDatabase &db, const QDateTime &moment)
     rs->SetFieldInt(3, 0);
     if (!db.Update(rs.get()))
         return 0;
-    const long id = db.MaxValue(u"tAlarme"_s, u"ID"_s, QString());
+    const long id = db.MaxValue(u"tAlarme"_s, u"ID"_s);
     return id > 0 ? int(id) : 0;
 }

@@ -122,10 +122,12 @@ bool CDataFileCheck::repair()
         QStringList statements;
         if (m_db.OpenFirst(first, u"SELECT MIN(ID) FROM tCollaborateur WHERE ID IS NOT NULL"_s) == 1
             && !first->GetField(0).isEmpty()) {
-            const QString user = first->GetField(0);
+            const int user = first->GetFieldInt(0);
             for (const char16_t *table : {u"tTache", u"tEvent", u"tPeriodique", u"tLogTache"}) {
-                statements << u"UPDATE %1 SET Qui = %2 WHERE IFNULL(Qui, 0) NOT IN (SELECT ID FROM tCollaborateur)"_s
-                                  .arg(QString::fromUtf16(table), user);
+                if (!m_db.Execute(u"UPDATE "_s + QString::fromUtf16(table)
+                                      + u" SET Qui = ? WHERE IFNULL(Qui, 0) NOT IN (SELECT ID FROM tCollaborateur)"_s,
+                                  {user}))
+                    return false;
             }
         }
         for (const char16_t *table : {u"tTache", u"tEvent", u"tPeriodique"}) {
@@ -143,18 +145,17 @@ bool CDataFileCheck::repair()
         }
 
         const QString lostTask = u"IFNULL(Projet, 0) NOT IN (SELECT ID FROM tProjet)"_s;
-        const QString lostRule =
-            u"Type = %1 AND IFNULL(ProjetID, 0) NOT IN (SELECT ID FROM tProjet)"_s.arg(periodicTodo);
+        const QString lostRule = u"Type = ?1 AND IFNULL(ProjetID, 0) NOT IN (SELECT ID FROM tProjet)"_s;
         if (m_db.Exists(u"SELECT ID FROM tTache WHERE "_s + lostTask) == 1
             || m_db.Exists(u"SELECT ID FROM tLogTache WHERE "_s + lostTask) == 1
-            || m_db.Exists(u"SELECT ID FROM tPeriodique WHERE "_s + lostRule) == 1) {
-            if (!m_db.Execute(u"INSERT INTO tProjet (Nom, MaxTaches, UpProjet) VALUES (%1, 0, 0)"_s.arg(
-                    CGenDatabase::quote(recoveredProjectName()))))
+            || m_db.Exists(u"SELECT ID FROM tPeriodique WHERE "_s + lostRule, {periodicTodo}) == 1) {
+            if (!m_db.Execute(u"INSERT INTO tProjet (Nom, MaxTaches, UpProjet) VALUES (?, 0, 0)"_s,
+                              {recoveredProjectName()}))
                 return false;
-            const QString project = QString::number(m_db.MaxValue(u"tProjet"_s, u"ID"_s, QString()));
-            if (!m_db.Execute(u"UPDATE tTache SET Projet = %1, UpProjet = %1 WHERE %2"_s.arg(project, lostTask))
-                || !m_db.Execute(u"UPDATE tLogTache SET Projet = %1, UpProjet = %1 WHERE %2"_s.arg(project, lostTask))
-                || !m_db.Execute(u"UPDATE tPeriodique SET ProjetID = %1 WHERE %2"_s.arg(project, lostRule)))
+            const qint64 project = m_db.MaxValue(u"tProjet"_s, u"ID"_s);
+            if (!m_db.Execute(u"UPDATE tTache SET Projet = ?1, UpProjet = ?1 WHERE "_s + lostTask, {project})
+                || !m_db.Execute(u"UPDATE tLogTache SET Projet = ?1, UpProjet = ?1 WHERE "_s + lostTask, {project})
+                || !m_db.Execute(u"UPDATE tPeriodique SET ProjetID = ?2 WHERE "_s + lostRule, {periodicTodo, project}))
                 return false;
         }
 
@@ -165,7 +166,7 @@ bool CDataFileCheck::repair()
         while (m_db.Next(rs.get())) {
             const int top = projects.topProject(rs->GetFieldInt(1));
             if (top != rs->GetFieldInt(2)
-                && !m_db.Execute(u"UPDATE tTache SET UpProjet = %1 WHERE ID = %2"_s.arg(top).arg(rs->GetFieldInt(0))))
+                && !m_db.Execute(u"UPDATE tTache SET UpProjet = ? WHERE ID = ?"_s, {top, rs->GetFieldInt(0)}))
                 return false;
         }
         // Tasks moved or refiled keep their numbers: each top project's

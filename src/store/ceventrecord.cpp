@@ -78,11 +78,12 @@ bool CEventRecord::SaveRow(CGenDatabase &db, bool &changed, bool isNew)
         if (isNew) {
             if (!db.AddNewRow(rs, u"tEvent"_s) || !db.Update(rs.get()))
                 return false;
-            id = int(db.MaxValue(u"tEvent"_s, u"ID"_s, QString()));
+            id = int(db.MaxValue(u"tEvent"_s, u"ID"_s));
         }
         if (!db.OpenFirst(rs,
                           u"SELECT ID, Event, Description, Importance, Qui, Quand, Alarme, Temps FROM tEvent "
-                          "WHERE tEvent.[ID] = %1"_s.arg(id))
+                          "WHERE tEvent.[ID] = ?"_s,
+                          {id})
             || !db.Edit(rs.get()))
             return false;
 

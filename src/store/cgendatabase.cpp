@@ -374,10 +374,17 @@ int CGenDatabase::OpenFirst(std::unique_ptr<CGenRecordSet> &rs, const QString &s
 
 int CGenDatabase::Exists(const QString &sql)
 {
+    return Exists(sql, {});
+}
+
+int CGenDatabase::Exists(const QString &sql, const QVariantList &values)
+{
     if (!m_db)
         return fail(DbErrorCode::NotOpen, QString());
     CStatement stmt(m_statements.get());
     int rc = stmt.prepare(m_db.get(), sql);
+    if (rc == SQLITE_OK && !bindValues(stmt.get(), values))
+        rc = SQLITE_MISUSE;
     if (rc == SQLITE_OK)
         rc = sqlite3_step(stmt.get());
     if (rc == SQLITE_ROW)
@@ -431,10 +438,11 @@ int CGenDatabase::Edit(CGenRecordSet *rs)
     return 1;
 }
 
-int CGenDatabase::EditWhere(std::unique_ptr<CGenRecordSet> &rs, const QString &table, const QString &condition)
+int CGenDatabase::EditWhere(std::unique_ptr<CGenRecordSet> &rs, const QString &table, const QString &column,
+                            const QVariant &value)
 {
-    const QString sql = u"SELECT * FROM "_s + table + u" WHERE "_s + condition;
-    if (!OpenRecordset(rs, sql, false))
+    const QString sql = u"SELECT * FROM "_s + table + u" WHERE "_s + table + u".["_s + column + u"] = ?"_s;
+    if (!OpenRecordset(rs, sql, {value}, false))
         return 0;
     if (!MoveFirst(rs.get()))
         return fail(DbErrorCode::EditFoundNoRow, sql);
@@ -508,31 +516,22 @@ int CGenDatabase::Update(CGenRecordSet *rs)
     return 1;
 }
 
-int CGenDatabase::DeleteWhere(const QString &table, const QString &condition)
+int CGenDatabase::DeleteWhere(const QString &table, const QString &column, const QVariant &value)
 {
-    if (!m_db)
-        return fail(DbErrorCode::NotOpen, QString());
-    QString sql = u"DELETE FROM "_s + table;
-    if (!condition.isEmpty())
-        sql += u" WHERE "_s + condition;
-    CStatement stmt(m_statements.get());
-    int rc = stmt.prepare(m_db.get(), sql);
-    if (rc == SQLITE_OK)
-        rc = sqlite3_step(stmt.get());
-    if (rc != SQLITE_DONE)
-        return fail(DbErrorCode::Delete, engineMessage() + u": "_s + sql, sqlite3_extended_errcode(m_db.get()));
-    return 1;
+    return runWithoutRows(u"DELETE FROM "_s + table + u" WHERE "_s + table + u".["_s + column + u"] = ?"_s, {value},
+                          DbErrorCode::Delete);
 }
 
-long CGenDatabase::MaxValue(const QString &table, const QString &column, const QString &condition)
+int CGenDatabase::DeleteAll(const QString &table)
+{
+    return runWithoutRows(u"DELETE FROM "_s + table, {}, DbErrorCode::Delete);
+}
+
+long CGenDatabase::MaxValue(const QString &table, const QString &column)
 {
     const QString field = table + u".["_s + column + u']';
-    QString sql = u"SELECT "_s + field + u" FROM "_s + table;
-    if (!condition.isEmpty())
-        sql += u" WHERE "_s + condition;
-    sql += u" ORDER BY "_s + field + u" DESC LIMIT 1"_s;
     std::unique_ptr<CGenRecordSet> rs;
-    if (!OpenFirst(rs, sql))
+    if (!OpenFirst(rs, u"SELECT "_s + field + u" FROM "_s + table + u" ORDER BY "_s + field + u" DESC LIMIT 1"_s))
         return -1;
     return CGenRecordSet::toInt(rs->GetField(0));
 }
@@ -541,8 +540,7 @@ int CGenDatabase::CopyTableDef(const QString &otherFile, const QString &table, b
 {
     if (!m_db)
         return fail(DbErrorCode::NotOpen, QString());
-    const QString findTable =
-        u"SELECT sql FROM sqlite_master WHERE type = 'table' AND name = "_s + quote(table) + u" COLLATE NOCASE"_s;
+    const QString findTable = u"SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"_s;
     auto engineFailure = [this](sqlite3 *db) {
         return fail(DbErrorCode::CopyDefinition, QString::fromUtf8(sqlite3_errmsg(db)), sqlite3_extended_errcode(db));
     };
@@ -551,6 +549,8 @@ int CGenDatabase::CopyTableDef(const QString &otherFile, const QString &table, b
     {
         CStatement own(m_statements.get());
         int rc = own.prepare(m_db.get(), findTable);
+        if (rc == SQLITE_OK && !bindValues(own.get(), {table}))
+            rc = SQLITE_MISUSE;
         if (rc == SQLITE_OK)
             rc = sqlite3_step(own.get());
         if (rc != SQLITE_ROW && rc != SQLITE_DONE)
@@ -572,6 +572,8 @@ int CGenDatabase::CopyTableDef(const QString &otherFile, const QString &table, b
         const std::unique_ptr<sqlite3, int (*)(sqlite3 *)> otherGuard(other, sqlite3_close_v2);
         CStatement source;
         int step = source.prepare(other, findTable);
+        if (step == SQLITE_OK && !bindValues(source.get(), {table}))
+            step = SQLITE_MISUSE;
         if (step == SQLITE_OK)
             step = sqlite3_step(source.get());
         if (step == SQLITE_DONE)
@@ -658,9 +660,9 @@ int CGenDatabase::CopyMissingDefs(const QString &otherFile)
     QByteArray script = "SAVEPOINT copyMissingDefs;";
     for (const auto &[name, definition] : definitions) {
         CStatement own(m_statements.get());
-        int rc = own.prepare(m_db.get(),
-                             u"SELECT 1 FROM sqlite_master WHERE name = "_s + quote(QString::fromUtf8(name))
-                                 + u" COLLATE NOCASE"_s);
+        int rc = own.prepare(m_db.get(), u"SELECT 1 FROM sqlite_master WHERE name = ? COLLATE NOCASE"_s);
+        if (rc == SQLITE_OK && !bindValues(own.get(), {QString::fromUtf8(name)}))
+            rc = SQLITE_MISUSE;
         if (rc == SQLITE_OK)
             rc = sqlite3_step(own.get());
         if (rc == SQLITE_DONE)
@@ -675,12 +677,12 @@ int CGenDatabase::CopyMissingDefs(const QString &otherFile)
 
 namespace {
 
-/// The first column of every row of query, as text.
-QStringList namesOf(sqlite3 *db, const QString &query)
+/// The first column of every row of query, with values bound, as text.
+QStringList namesOf(sqlite3 *db, const QString &query, const QVariantList &values = {})
 {
     QStringList names;
     CStatement stmt;
-    if (stmt.prepare(db, query) != SQLITE_OK)
+    if (stmt.prepare(db, query) != SQLITE_OK || !bindValues(stmt.get(), values))
         return names;
     while (sqlite3_step(stmt.get()) == SQLITE_ROW)
         names.append(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt.get(), 0))));
@@ -689,7 +691,7 @@ QStringList namesOf(sqlite3 *db, const QString &query)
 
 QStringList columnsOf(sqlite3 *db, const QString &table)
 {
-    return namesOf(db, u"SELECT name FROM pragma_table_info("_s + CGenDatabase::quote(table) + u") ORDER BY cid"_s);
+    return namesOf(db, u"SELECT name FROM pragma_table_info(?) ORDER BY cid"_s, {table});
 }
 
 /// Runs read on a read-only connection to otherFile; empty when it cannot be opened.
@@ -769,6 +771,46 @@ int CGenDatabase::Execute(const QString &sql)
         return fail(DbErrorCode::Statement, text + u": "_s + sql, sqlite3_extended_errcode(m_db.get()));
     }
     return 1;
+}
+
+int CGenDatabase::Execute(const QString &sql, const QVariantList &values)
+{
+    return runWithoutRows(sql, values, DbErrorCode::Statement);
+}
+
+int CGenDatabase::runWithoutRows(const QString &sql, const QVariantList &values, DbErrorCode errorCode)
+{
+    if (!m_db)
+        return fail(DbErrorCode::NotOpen, QString());
+    CStatement stmt(m_statements.get());
+    int rc = stmt.prepare(m_db.get(), sql);
+    if (rc == SQLITE_OK && !stmt.get())
+        return fail(errorCode, u"No statement: "_s + sql);
+    if (rc == SQLITE_OK && !bindValues(stmt.get(), values))
+        rc = SQLITE_MISUSE;
+    if (rc == SQLITE_OK)
+        rc = sqlite3_step(stmt.get());
+    if (rc != SQLITE_DONE)
+        return fail(errorCode, engineMessage() + u": "_s + sql, sqlite3_extended_errcode(m_db.get()));
+    return 1;
+}
+
+QString CGenDatabase::placeholders(qsizetype count)
+{
+    QString marks;
+    marks.reserve(count * 2);
+    for (qsizetype i = 0; i < count; ++i)
+        marks += i == 0 ? u"?"_s : u",?"_s;
+    return marks;
+}
+
+QVariantList CGenDatabase::idValues(const QList<int> &ids)
+{
+    QVariantList values;
+    values.reserve(ids.size());
+    for (const int id : ids)
+        values.append(id);
+    return values;
 }
 
 qint64 CGenDatabase::writeStamp()

@@ -53,6 +53,7 @@ public:
     int OpenFirst(std::unique_ptr<CGenRecordSet> &rs, const QString &sql);
     int OpenFirst(std::unique_ptr<CGenRecordSet> &rs, const QString &sql, const QVariantList &values);
     int Exists(const QString &sql);
+    int Exists(const QString &sql, const QVariantList &values);
     /// Number of rows sql returns, -1 when it cannot be run.
     int CountRows(const QString &sql);
 
@@ -60,13 +61,18 @@ public:
     /// position, then Update.
     [[nodiscard]] int AddNewRow(std::unique_ptr<CGenRecordSet> &rs, const QString &table);
     [[nodiscard]] int Edit(CGenRecordSet *rs);
-    [[nodiscard]] int EditWhere(std::unique_ptr<CGenRecordSet> &rs, const QString &table, const QString &condition);
+    /// Opens the row of table whose column holds value and starts editing it
+    /// (code 10 when there is none).
+    [[nodiscard]] int EditWhere(std::unique_ptr<CGenRecordSet> &rs, const QString &table, const QString &column,
+                                const QVariant &value);
     /// Stores the new or edited row.
     [[nodiscard]] int Update(CGenRecordSet *rs);
-    /// Deletes the rows of table that meet condition (all rows when empty).
-    [[nodiscard]] int DeleteWhere(const QString &table, const QString &condition);
-    /// Largest value of table.[column] among the rows meeting condition, -1 when none.
-    long MaxValue(const QString &table, const QString &column, const QString &condition);
+    /// Deletes the rows of table whose column holds value.
+    [[nodiscard]] int DeleteWhere(const QString &table, const QString &column, const QVariant &value);
+    /// Deletes every row of table.
+    [[nodiscard]] int DeleteAll(const QString &table);
+    /// Largest value of table.[column], -1 when the table has no row.
+    long MaxValue(const QString &table, const QString &column);
     /// Creates table from its definition in another data file (no indexes),
     /// replacing an existing one when replace is set: the rows of the one
     /// replaced are kept, in the columns both definitions have.
@@ -89,6 +95,15 @@ public:
 
     /// Runs one statement that returns no rows (code 8 on failure).
     [[nodiscard]] int Execute(const QString &sql);
+    /// Runs one statement that returns no rows with the values bound to its
+    /// "?" parameters, in order, as OpenRecordset does (code 8 on failure).
+    [[nodiscard]] int Execute(const QString &sql, const QVariantList &values);
+
+    /// count "?" parameters joined by commas, for an "IN (...)" list of
+    /// bound values.
+    static QString placeholders(qsizetype count);
+    /// ids as values to bind, in order.
+    static QVariantList idValues(const QList<int> &ids);
 
     /// Changes when this or another connection has written the file since
     /// the last call with the same stamp value: cheap enough for every timer tick.
@@ -120,6 +135,9 @@ public:
 private:
     friend class CTransaction;
     int fail(DbErrorCode code, const QString &message, int engineCode = 0);
+    /// Prepares (or takes from the cache), binds and steps a statement that
+    /// returns no rows.
+    int runWithoutRows(const QString &sql, const QVariantList &values, DbErrorCode errorCode);
     /// Runs script, which starts with SAVEPOINT savepoint and ends by
     /// releasing it; on failure everything it did is rolled back (code 11).
     int runDefinitionScript(const QByteArray &script, const char *savepoint);

@@ -80,35 +80,35 @@ bool CHousekeeping::CopyToLog()
     // of the tasks, so that the UIDs of the tasks can follow them there
     // before the tasks are gone. An AUTOINCREMENT table never gives an ID
     // twice: the highest ever given counts too.
-    const QString logRow = u"%1 + row_number() OVER (ORDER BY tTache.rowid)"_s;
+    const QString logRow = u"?1 + row_number() OVER (ORDER BY tTache.rowid)"_s;
     QStringList into{bracketed(logColumns[0])};
     QStringList values{logRow};
     for (int i = 1; i < loggedColumnCount; ++i) {
         into.append(bracketed(logColumns[i]));
-        values.append(i == doneDateColumn ? CGenDatabase::quote(today) : u"tTache."_s + bracketed(taskColumns[i]));
+        values.append(i == doneDateColumn ? u"?2"_s : u"tTache."_s + bracketed(taskColumns[i]));
     }
     const QString copy = u"INSERT INTO tLogTache ("_s + into.join(u", "_s) + u") SELECT "_s + values.join(u", "_s)
         + u" FROM tTache WHERE "_s + doneTasks + u" ORDER BY tTache.rowid"_s;
     // A UID left behind by a log row deleted since would stand in the way.
-    const QString clearUids = u"DELETE FROM tIcalUid WHERE Kind = %1 AND ItemID > %2"_s;
+    const QString clearUids = u"DELETE FROM tIcalUid WHERE Kind = ?2 AND ItemID > ?1"_s;
     const QString carryUids =
-        u"UPDATE tIcalUid SET Kind = %1, ItemID = moved.logRow FROM (SELECT tTache.rowid AS task, "_s
-        + logRow.arg(u"%3"_s) + u" AS logRow FROM tTache WHERE "_s + doneTasks
-        + u") AS moved WHERE tIcalUid.Kind = %2 AND tIcalUid.ItemID = moved.task"_s;
+        u"UPDATE tIcalUid SET Kind = ?2, ItemID = moved.logRow FROM (SELECT tTache.rowid AS task, "_s + logRow
+        + u" AS logRow FROM tTache WHERE "_s + doneTasks
+        + u") AS moved WHERE tIcalUid.Kind = ?3 AND tIcalUid.ItemID = moved.task"_s;
 
     const CBulkWriteCache cache(m_db);
     return runInTransaction(m_db, [&] {
         qint64 lastLogRow = 0;
         if (!lastLogRowEver(lastLogRow))
             return false;
-        const QString last = QString::number(lastLogRow);
         // Most files have never been exported: the tasks have no UIDs to carry.
         const int taskUids = m_db.CountRows(u"SELECT 1 FROM tIcalUid WHERE Kind = %1 LIMIT 1"_s.arg(icalKindTask));
         const bool carried = taskUids == 0
-            || (taskUids > 0 && m_db.Execute(clearUids.arg(icalKindLogTask).arg(last))
-                && m_db.Execute(carryUids.arg(icalKindLogTask).arg(icalKindTask).arg(last)));
-        return carried && m_db.Execute(copy.arg(last)) && m_db.DeleteWhere(u"tTache"_s, doneTasks)
-            && m_db.DeleteWhere(u"tAlarme"_s, unreferencedAlarms);
+            || (taskUids > 0 && m_db.Execute(clearUids, {lastLogRow, icalKindLogTask})
+                && m_db.Execute(carryUids, {lastLogRow, icalKindLogTask, icalKindTask}));
+        return carried && m_db.Execute(copy, {lastLogRow, today})
+            && m_db.Execute(u"DELETE FROM tTache WHERE "_s + doneTasks)
+            && m_db.Execute(u"DELETE FROM tAlarme WHERE "_s + unreferencedAlarms);
     });
 }
 
@@ -125,10 +125,9 @@ bool CHousekeeping::lastLogRowEver(qint64 &id)
 
 bool CHousekeeping::PurgeLog(int days)
 {
-    QString condition;
-    if (days > 0)
-        condition = u"tLogTache.[Quand] < "_s + CGenDatabase::quote(dayText(purgeLogCutOff(days)));
-    return m_db.DeleteWhere(u"tLogTache"_s, condition);
+    if (days <= 0)
+        return m_db.DeleteAll(u"tLogTache"_s);
+    return m_db.Execute(u"DELETE FROM tLogTache WHERE tLogTache.[Quand] < ?"_s, {dayText(purgeLogCutOff(days))});
 }
 
 QDate CHousekeeping::purgeLogCutOff(int days)
@@ -139,7 +138,7 @@ QDate CHousekeeping::purgeLogCutOff(int days)
 bool CHousekeeping::PurgeAgenda(int days)
 {
     const QDate cutOff = CDateCalc().AddDays(CClock::today(), -days);
-    return m_db.DeleteWhere(u"tEvent"_s, u"tEvent.[Quand] < "_s + CGenDatabase::quote(dayText(cutOff)));
+    return m_db.Execute(u"DELETE FROM tEvent WHERE tEvent.[Quand] < ?"_s, {dayText(cutOff)});
 }
 
 bool runOpeningHousekeeping(CGenDatabase &db, const CHousekeepingOptions &options)

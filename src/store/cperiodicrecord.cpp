@@ -139,7 +139,8 @@ bool CPeriodicRecord::SaveRow(CGenDatabase &db, bool &changed, bool isNew)
         if (!db.OpenFirst(rs,
                           u"SELECT ID, Type, ProjetID, Prio, Tache, Description, Qui, Alarme, Periodicite, "
                           "Param1, Param2, Heure, JourAvantCopie, DateDerniereCopie FROM tPeriodique "
-                          "WHERE tPeriodique.[ID] = %1"_s.arg(id))
+                          "WHERE tPeriodique.[ID] = ?"_s,
+                          {id})
             || !db.Edit(rs.get()))
             return false;
         rs->SetFieldInt(1, kind);

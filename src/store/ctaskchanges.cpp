@@ -38,9 +38,8 @@ bool CTaskChanges::writtenSince(CGenDatabase &db, qint64 mark, int mostTasks, QL
     const qint64 from = mark > 0 ? mark : 1;
     const int limit = mostTasks * 4 + 2;
     std::unique_ptr<CGenRecordSet> rs;
-    if (!db.OpenRecordset(rs,
-                          u"SELECT Seq, TaskID FROM tTacheChange WHERE Seq >= %1 ORDER BY Seq LIMIT %2"_s.arg(from).arg(
-                              limit)))
+    if (!db.OpenRecordset(rs, u"SELECT Seq, TaskID FROM tTacheChange WHERE Seq >= ? ORDER BY Seq LIMIT ?"_s,
+                          {from, limit}))
         return false;
     if (rs->rowCount() >= limit)
         return false;
@@ -80,6 +79,5 @@ bool CTaskChanges::prune(CGenDatabase &db, int keep)
 {
     if (!hasJournal(db))
         return true;
-    return db.Execute(u"DELETE FROM tTacheChange WHERE Seq <= (SELECT max(Seq) FROM tTacheChange) - %1"_s.arg(keep))
-        != 0;
+    return db.Execute(u"DELETE FROM tTacheChange WHERE Seq <= (SELECT max(Seq) FROM tTacheChange) - ?"_s, {keep}) != 0;
 }

@@ -209,15 +209,15 @@ bool CTaskRow::writeRow(CGenDatabase &db, bool &changed, bool isNew)
     std::unique_ptr<CGenRecordSet> rs;
     if (!db.OpenFirst(rs,
                       u"SELECT ID, Numero, Tache, Description, Projet, Importance, Qui, DateCreate, Quand, "
-                      "Status, UpProjet, Alarme FROM tTache WHERE tTache.[ID] = %1"_s.arg(id))
+                      "Status, UpProjet, Alarme FROM tTache WHERE tTache.[ID] = ?"_s,
+                      {id})
         || !db.Edit(rs.get()))
         return false;
 
     if (rs->GetFieldInt(SavedUpProjet) != topProjectId) {
         std::unique_ptr<CGenRecordSet> top;
-        if (!db.OpenFirst(top,
-                          u"SELECT tProjet.[ID], tProjet.[MaxTaches] FROM tProjet WHERE tProjet.[ID] = %1"_s.arg(
-                              topProjectId))
+        if (!db.OpenFirst(top, u"SELECT tProjet.[ID], tProjet.[MaxTaches] FROM tProjet WHERE tProjet.[ID] = ?"_s,
+                          {topProjectId})
             || !db.Edit(top.get()))
             return false;
         number = QString::number(top->GetFieldInt(1) + 1);

@@ -175,8 +175,8 @@ bool CVersionCheck::addPriorityTexts()
     return runInTransaction(m_db, [this] {
         for (int code = 1; code <= 3; ++code) {
             if (!m_db.OpenRecordset(m_rs,
-                                    u"SELECT tPrintCst.ID, tPrintCst.strText FROM tPrintCst WHERE (tPrintCst.ID = %1)"_s
-                                        .arg(code)))
+                                    u"SELECT tPrintCst.ID, tPrintCst.strText FROM tPrintCst WHERE (tPrintCst.ID = ?)"_s,
+                                    QVariantList{code}))
                 return false;
             if (m_db.MoveFirst(m_rs.get()))
                 continue;
@@ -262,7 +262,7 @@ bool CVersionCheck::moveRepeatingAlarmsToEvents()
         bool changed = false;
         if (!event.SaveRow(m_db, changed, true))
             return false;
-        if (!m_db.DeleteWhere(u"tTache"_s, u"tTache.ID = %1"_s.arg(tasks->GetFieldInt(8))))
+        if (!m_db.DeleteWhere(u"tTache"_s, u"ID"_s, tasks->GetFieldInt(8)))
             return false;
     }
     return true;

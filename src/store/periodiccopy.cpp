@@ -66,9 +66,9 @@ bool copyRulesOfKind(CGenDatabase &db, int kind, const ProjectTops &tops, COccur
     std::unique_ptr<CGenRecordSet> rs;
     if (!db.OpenRecordset(rs,
                           CPeriodicRecord::selectText(kind)
-                              + u" WHERE (tPeriodique.Type = %1) ORDER BY tPeriodique.Periodicite, "
-                                "tPeriodique.Param2, tPeriodique.Param1, tPeriodique.Heure, tPeriodique.Tache"_s.arg(
-                                    kind)))
+                              + u" WHERE (tPeriodique.Type = ?) ORDER BY tPeriodique.Periodicite, "
+                                "tPeriodique.Param2, tPeriodique.Param1, tPeriodique.Heure, tPeriodique.Tache"_s,
+                          QVariantList{kind}))
         return false;
     const QDate today = CClock::today();
     while (db.Next(rs.get())) {

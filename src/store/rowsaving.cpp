@@ -21,6 +21,6 @@ int addEmptyRow(CGenDatabase &db, const QString &table)
     std::unique_ptr<CGenRecordSet> rs;
     if (!db.AddNewRow(rs, table) || !db.Update(rs.get()))
         return 0;
-    const long id = db.MaxValue(table, u"ID"_s, QString());
+    const long id = db.MaxValue(table, u"ID"_s);
     return id > 0 ? int(id) : 0;
 }

@@ -616,7 +616,7 @@ bool CIcalSyncItems::remove(const CLocalItem &item)
         return mapping().removeByUid(item.uid);
     if (item.table == seriesTable)
         return mapping().removeByUid(seriesUid(item.id));
-    return m_db.DeleteWhere(item.table, u"ID = "_s + QString::number(item.id));
+    return m_db.DeleteWhere(item.table, u"ID"_s, item.id);
 }
 
 bool CIcalSyncItems::copyWithNote(const CLocalItem &item, const QString &note, CLocalItem *copy)

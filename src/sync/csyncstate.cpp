@@ -7,15 +7,6 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-QString q(const QString &text)
-{
-    return CGenDatabase::quote(text);
-}
-
-} // namespace
-
 CSyncState::CSyncState(CGenDatabase &db)
     : m_db(db)
 {
@@ -39,16 +30,15 @@ bool CSyncState::writeAccount(const CSyncAccountRow &account)
     const bool sameAccount = had && old.server == account.server && old.userName == account.userName;
     if (!sameAccount && !clearAccount())
         return false;
-    if (!m_db.DeleteWhere(u"tSyncAccount"_s, QString()))
+    if (!m_db.DeleteAll(u"tSyncAccount"_s))
         return false;
-    return m_db.Execute(u"INSERT INTO tSyncAccount (Server, UserName, Certificate) VALUES (%1, %2, %3)"_s.arg(
-        q(account.server), q(account.userName), q(QString::fromLatin1(account.certificate.toHex()))));
+    return m_db.Execute(u"INSERT INTO tSyncAccount (Server, UserName, Certificate) VALUES (?, ?, ?)"_s,
+                        {account.server, account.userName, QString::fromLatin1(account.certificate.toHex())});
 }
 
 bool CSyncState::clearAccount()
 {
-    return m_db.DeleteWhere(u"tSyncItem"_s, QString()) && m_db.DeleteWhere(u"tSyncCollection"_s, QString())
-        && m_db.DeleteWhere(u"tSyncAccount"_s, QString());
+    return m_db.DeleteAll(u"tSyncItem"_s) && m_db.DeleteAll(u"tSyncCollection"_s) && m_db.DeleteAll(u"tSyncAccount"_s);
 }
 
 bool CSyncState::readCollections(std::vector<CSyncCollectionRow> *collections)
@@ -75,24 +65,22 @@ bool CSyncState::setCollection(const CSyncCollectionRow &collection)
         if (row.component != collection.component)
             continue;
         if (row.url == collection.url) {
-            return m_db.Execute(u"UPDATE tSyncCollection SET DisplayName = %1, Color = %2 WHERE ID = %3"_s
-                                    .arg(q(collection.displayName), q(collection.color), QString::number(row.id)));
+            return m_db.Execute(u"UPDATE tSyncCollection SET DisplayName = ?, Color = ? WHERE ID = ?"_s,
+                                {collection.displayName, collection.color, row.id});
         }
-        const QString id = QString::number(row.id);
-        if (!m_db.DeleteWhere(u"tSyncItem"_s, u"CollectionID = "_s + id)
-            || !m_db.DeleteWhere(u"tSyncCollection"_s, u"ID = "_s + id))
+        if (!m_db.DeleteWhere(u"tSyncItem"_s, u"CollectionID"_s, row.id)
+            || !m_db.DeleteWhere(u"tSyncCollection"_s, u"ID"_s, row.id))
             return false;
     }
     return m_db.Execute(u"INSERT INTO tSyncCollection (Component, Url, DisplayName, Color, SyncToken, LastSync) "
-                        "VALUES (%1, %2, %3, %4, '', '')"_s.arg(q(collection.component), q(collection.url),
-                                                                q(collection.displayName), q(collection.color)));
+                        "VALUES (?, ?, ?, ?, '', '')"_s,
+                        {collection.component, collection.url, collection.displayName, collection.color});
 }
 
 bool CSyncState::writeToken(qint64 collectionId, const QString &token, const QString &lastSync)
 {
-    return m_db.Execute(
-        u"UPDATE tSyncCollection SET SyncToken = %1, LastSync = %2 WHERE ID = %3"_s.arg(q(token), q(lastSync),
-                                                                                        QString::number(collectionId)));
+    return m_db.Execute(u"UPDATE tSyncCollection SET SyncToken = ?, LastSync = ? WHERE ID = ?"_s,
+                        {token, lastSync, collectionId});
 }
 
 bool CSyncState::readItems(qint64 collectionId, std::vector<CSyncItemRow> *items)
@@ -101,7 +89,8 @@ bool CSyncState::readItems(qint64 collectionId, std::vector<CSyncItemRow> *items
     std::unique_ptr<CGenRecordSet> rs;
     if (!m_db.OpenRecordset(rs,
                             u"SELECT ID, CollectionID, Href, ETag, Uid, LocalTable, LocalID, Fingerprint, "
-                            "LocalSeen FROM tSyncItem WHERE CollectionID = %1"_s.arg(collectionId)))
+                            "LocalSeen FROM tSyncItem WHERE CollectionID = ?"_s,
+                            QVariantList{collectionId}))
         return false;
     items->reserve(rs->rowCount());
     while (m_db.Next(rs.get())) {
@@ -114,23 +103,23 @@ bool CSyncState::readItems(qint64 collectionId, std::vector<CSyncItemRow> *items
 
 bool CSyncState::writeItem(CSyncItemRow *item)
 {
-    const QString values =
-        u"%1, %2, %3, %4, %5, %6, %7, %8"_s.arg(QString::number(item->collectionId), q(item->href), q(item->etag),
-                                                q(item->uid), q(item->localTable), QString::number(item->localId),
-                                                q(item->fingerprint), q(item->localSeen));
+    const QVariantList values = {item->collectionId, item->href,    item->etag,        item->uid,
+                                 item->localTable,   item->localId, item->fingerprint, item->localSeen};
     if (item->id != 0) {
         return m_db.Execute(u"REPLACE INTO tSyncItem (ID, CollectionID, Href, ETag, Uid, LocalTable, LocalID, "
-                            "Fingerprint, LocalSeen) VALUES (%1, %2)"_s.arg(QString::number(item->id), values));
+                            "Fingerprint, LocalSeen) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
+                            QVariantList{item->id} + values);
     }
     // An item at the same address replaces what was known of it.
     if (!m_db.Execute(u"REPLACE INTO tSyncItem (CollectionID, Href, ETag, Uid, LocalTable, LocalID, Fingerprint, "
-                      "LocalSeen) VALUES (%1)"_s.arg(values)))
+                      "LocalSeen) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"_s,
+                      values))
         return false;
-    item->id = m_db.MaxValue(u"tSyncItem"_s, u"ID"_s, QString());
+    item->id = m_db.MaxValue(u"tSyncItem"_s, u"ID"_s);
     return item->id > 0;
 }
 
 bool CSyncState::removeItem(qint64 id)
 {
-    return m_db.DeleteWhere(u"tSyncItem"_s, u"ID = "_s + QString::number(id));
+    return m_db.DeleteWhere(u"tSyncItem"_s, u"ID"_s, id);
 }

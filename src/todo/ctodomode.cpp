@@ -407,7 +407,7 @@ bool CTodoMode::storeStatus(int taskId, int status)
     CGenDatabase *db = database();
     if (!db)
         return false;
-    if (!db->OpenFirst(m_rs, u"SELECT tTache.[ID], tTache.[Status] FROM tTache WHERE tTache.[ID] = %1"_s.arg(taskId))
+    if (!db->OpenFirst(m_rs, u"SELECT tTache.[ID], tTache.[Status] FROM tTache WHERE tTache.[ID] = ?"_s, {taskId})
         || !db->Edit(m_rs.get()))
         return false;
     m_rs->SetFieldInt(1, status);
@@ -527,7 +527,7 @@ QString CTodoMode::DescriptionText(const ListHit &hit)
     const CTaskRow *task = taskAt(hit);
     CGenDatabase *db = database();
     if (!task || !db
-        || !db->OpenFirst(m_rs, u"SELECT tTache.[Description] FROM tTache WHERE tTache.[ID] = %1"_s.arg(task->id)))
+        || !db->OpenFirst(m_rs, u"SELECT tTache.[Description] FROM tTache WHERE tTache.[ID] = ?"_s, {task->id}))
         return QString();
     const QString text = m_rs->GetField(0);
     m_rs.reset();
@@ -578,16 +578,15 @@ CTodoMode::Removal CTodoMode::removeMarkedShown()
     {
         const CRecordedChange unmark(*db, u"Remove tasks"_s);
         if (!eachMarked([&](const CTaskRow &task) {
-                return db->Execute(
-                           u"UPDATE tTache SET Status = %1 WHERE ID = %2"_s.arg(m_statusBeforeMark.value(task.id, 2))
-                               .arg(task.id))
+                return db->Execute(u"UPDATE tTache SET Status = ? WHERE ID = ?"_s,
+                                   {m_statusBeforeMark.value(task.id, 2), task.id})
                     != 0;
             }))
             return Removal::Failed;
     }
     const CRecordedChange step(*db, u"Remove tasks"_s);
-    const bool removed = eachMarked(
-        [&](const CTaskRow &task) { return db->DeleteWhere(u"tTache"_s, u"tTache.[ID] = %1"_s.arg(task.id)) != 0; });
+    const bool removed =
+        eachMarked([&](const CTaskRow &task) { return db->DeleteWhere(u"tTache"_s, u"ID"_s, task.id) != 0; });
     if (!removed)
         return Removal::Failed;
     for (const auto &row : rows())
@@ -606,21 +605,30 @@ void CTodoMode::tellHowToMark()
         appState().prompt->showMessage(hint + u'.');
 }
 
-bool CTodoMode::MayRemoveProjects(const QString &projects)
+bool CTodoMode::MayRemoveProjects(const QList<int> &projectIds)
 {
     CGenDatabase *db = database();
     if (!db)
         return false;
+    QStringList numbers;
+    for (const int id : projectIds)
+        numbers.append(QString::number(id));
+    // The list's own filter, of the projects' numbers; the counts bind them.
+    const QString projects = u"tTache.[Projet] IN ("_s + numbers.join(u',') + u')';
+    const QString marks = CGenDatabase::placeholders(projectIds.size());
+    const QVariantList ids = CGenDatabase::idValues(projectIds);
+    const auto count = [&](const QString &sql) {
+        std::unique_ptr<CGenRecordSet> rs;
+        return db->OpenFirst(rs, sql, ids) == 1 ? int(rs->GetFieldInt(0)) : -1;
+    };
     // Every user's tasks keep the projects, not only those the list shows.
     m_allUsers = true;
     const auto allowed = [&] {
         if (!loadWithExtraCondition(notMarkedCondition, projects))
             return false;
-        const QString periodic =
-            QString(projects).replace(u"tTache"_s, u"tPeriodique"_s).replace(u"Projet"_s, u"ProjetID"_s);
-        const int periodicCount = db->CountRows(u"SELECT tPeriodique.ID FROM tPeriodique INNER JOIN tProjet ON "
-                                                "tPeriodique.ProjetID = tProjet.ID WHERE "_s
-                                                + periodic);
+        const int periodicCount = count(u"SELECT count(*) FROM tPeriodique INNER JOIN tProjet ON "
+                                        "tPeriodique.ProjetID = tProjet.ID WHERE tPeriodique.ProjetID IN ("_s
+                                        + marks + u')');
         if (periodicCount < 0)
             return false;
         if (periodicCount > 0) {
@@ -640,7 +648,7 @@ bool CTodoMode::MayRemoveProjects(const QString &projects)
             return false;
         // Tasks whose user or project row is gone are not listed but still
         // hold the projects.
-        return db->CountRows(u"SELECT tTache.ID FROM tTache WHERE "_s + projects) == 0;
+        return count(u"SELECT count(*) FROM tTache WHERE tTache.[Projet] IN ("_s + marks + u')') == 0;
     }();
     m_allUsers = false;
     return allowed;

@@ -78,7 +78,7 @@ public:
     /// periodic todo, no task of any user that is not marked for removal.
     /// Then removes their marked tasks (asking first) and allows the removal
     /// when no task is left in them.
-    bool MayRemoveProjects(const QString &filter) override;
+    bool MayRemoveProjects(const QList<int> &projectIds) override;
     /// Saves tutorial task n (1 to 7) of the example file in the current project.
     bool CreateTutorialTask(int n);
 

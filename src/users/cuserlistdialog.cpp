@@ -136,8 +136,8 @@ bool CUserListDialog::nicknameTaken(const QString &nickname, int exceptId)
     // "STRASSE" is "straße"). A nickname never takes part in the statement.
     std::unique_ptr<CGenRecordSet> rs;
     if (!m_db.OpenRecordset(rs,
-                            u"SELECT tCollaborateur.[Initiales] FROM tCollaborateur WHERE "
-                            "tCollaborateur.[ID] <> %1"_s.arg(exceptId)))
+                            u"SELECT tCollaborateur.[Initiales] FROM tCollaborateur WHERE tCollaborateur.[ID] <> ?"_s,
+                            QVariantList{exceptId}))
         return false;
     const QString folded = foldedCase(nickname);
     while (m_db.Next(rs.get())) {
@@ -177,7 +177,7 @@ void CUserListDialog::newUser()
     if (!m_db.Update(rs.get()))
         return;
 
-    const int newId = int(m_db.MaxValue(u"tCollaborateur"_s, u"ID"_s, QString()));
+    const int newId = int(m_db.MaxValue(u"tCollaborateur"_s, u"ID"_s));
     fillList();
     for (int i = 0; i < m_list->topLevelItemCount(); ++i) {
         QTreeWidgetItem *row = m_list->topLevelItem(i);
@@ -208,7 +208,7 @@ void CUserListDialog::modifyUser()
         return;
 
     std::unique_ptr<CGenRecordSet> rs;
-    if (!m_db.EditWhere(rs, u"tCollaborateur"_s, u"tCollaborateur.[ID] = %1"_s.arg(id)))
+    if (!m_db.EditWhere(rs, u"tCollaborateur"_s, u"ID"_s, id))
         return;
     rs->SetField(1, dialog.name());
     rs->SetField(2, dialog.nickname());
@@ -224,7 +224,7 @@ void CUserListDialog::removeUser()
     if (!row)
         return;
     const int id = userId(row);
-    if (m_db.Exists(u"SELECT tCollaborateur.[ID] FROM tCollaborateur WHERE tCollaborateur.[ID] = %1"_s.arg(id)) != 1)
+    if (m_db.Exists(u"SELECT tCollaborateur.[ID] FROM tCollaborateur WHERE tCollaborateur.[ID] = ?"_s, {id}) != 1)
         return;
     if (id == defaultUserId) {
         appState().prompt->showMessage(u"This user cannot be removed."_s);
@@ -238,10 +238,10 @@ void CUserListDialog::removeUser()
     // (the lists join their user), while an event's alarm would still ring.
     const CRecordedChange step(m_db, u"Remove user"_s);
     const bool removed = runInTransaction(m_db, [&] {
-        if (!m_db.DeleteWhere(u"tCollaborateur"_s, u"tCollaborateur.[ID] = %1"_s.arg(id)))
+        if (!m_db.DeleteWhere(u"tCollaborateur"_s, u"ID"_s, id))
             return false;
         for (const QString &table : {u"tTache"_s, u"tPeriodique"_s, u"tEvent"_s, u"tLogTache"_s}) {
-            if (!m_db.Execute(u"UPDATE %1 SET Qui = %2 WHERE %1.[Qui] = %3"_s.arg(table).arg(defaultUserId).arg(id)))
+            if (!m_db.Execute(u"UPDATE %1 SET Qui = ? WHERE %1.[Qui] = ?"_s.arg(table), {defaultUserId, id}))
                 return false;
         }
         return true;

@@ -276,7 +276,7 @@ TEST_F(BellwickTest, AFailedWriteIsShownAndKeepsTheWindowOpen)
         {u"CREATE TRIGGER refuse BEFORE UPDATE OF DateAlarme ON tAlarme BEGIN SELECT RAISE(ABORT, 'refused'); END",
          u"setLater", u"Error 4: refused"},
         {u"CREATE TRIGGER refuse BEFORE DELETE ON tAlarme BEGIN SELECT RAISE(ABORT, 'refused'); END", u"alarmOk",
-         u"Error 9: refused: DELETE FROM tAlarme WHERE tAlarme.ID = 5"},
+         u"Error 9: refused: DELETE FROM tAlarme WHERE tAlarme.[ID] = ?"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(QString::fromUtf16(c.button).toStdString());

@@ -86,7 +86,7 @@ protected:
             return rule->id;
         return 0;
     }
-    int count(const QString &table) const { return int(frame->database().MaxValue(table, u"ID"_s, QString())); }
+    int count(const QString &table) const { return int(frame->database().MaxValue(table, u"ID"_s)); }
     void type(const QString &line)
     {
         frame->commands().run(Id::QuickEntry);
@@ -212,7 +212,7 @@ TEST_F(QuickEntryWindow, TaskWithoutProjectGoesToTheSelectedProject)
     EXPECT_EQ(pane().quickEntry()->previewText(), u"Task in Work/Kitchen"_s);
     EXPECT_EQ(count(u"tTache"_s), -1);
     QTest::keyClick(&edit(), Qt::Key_Return);
-    EXPECT_EQ(frame->database().MaxValue(u"tTache"_s, u"Projet"_s, QString()), 4);
+    EXPECT_EQ(frame->database().MaxValue(u"tTache"_s, u"Projet"_s), 4);
     EXPECT_EQ(selectedId(), count(u"tTache"_s));
 }
 

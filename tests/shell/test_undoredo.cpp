@@ -152,12 +152,12 @@ TEST_F(UndoRedoWindowTest, EveryCommandOfTheTreeAndTheTodoListIsOneStep)
     EXPECT_FALSE(commands().action(Id::Undo)->isEnabled()) << commands().action(Id::Undo)->text().toStdString();
     EXPECT_FALSE(commands().action(Id::Redo)->isEnabled());
     checkStep(u"New project"_s, [&] { run(Id::NewProject); });
-    const int project = static_cast<int>(frame->database().MaxValue(u"tProjet"_s, u"ID"_s, QString()));
+    const int project = static_cast<int>(frame->database().MaxValue(u"tProjet"_s, u"ID"_s));
     ASSERT_TRUE(tree().SelectProject(project));
     checkStep(u"Rename project"_s, [&] { ASSERT_TRUE(tree().RenameCurrent(u"Garden"_s)); });
     EXPECT_EQ(tree().ProjectName(project), u"Garden"_s);
     checkStep(u"New sub-project"_s, [&] { run(Id::NewSubProject); });
-    ASSERT_TRUE(tree().SelectProject(static_cast<int>(frame->database().MaxValue(u"tProjet"_s, u"ID"_s, QString()))));
+    ASSERT_TRUE(tree().SelectProject(static_cast<int>(frame->database().MaxValue(u"tProjet"_s, u"ID"_s))));
     checkStep(u"Remove project"_s, [&] {
         prompt.answers = {true};
         run(Id::RemoveProject);
@@ -215,7 +215,7 @@ TEST_F(UndoRedoWindowTest, EveryCommandOfTheTreeAndTheTodoListIsOneStep)
         }
     }
     const QStringList marked = wholeTables(db);
-    ASSERT_EQ(db.MaxValue(u"tTache"_s, u"Status"_s, QString()), 3);
+    ASSERT_EQ(db.MaxValue(u"tTache"_s, u"Status"_s), 3);
     prompt.answers = {true};
     run(Id::RemoveTask);
     const QStringList removed = wholeTables(db);
@@ -360,13 +360,13 @@ TEST_F(UndoRedoWindowTest, ANewTaskAndItsAlarmAreOneStepThatTheAlarmProgramsChan
     CGenDatabase &db = frame->database();
     checkStep(u"New task"_s, [&] {
         newTaskWithAlarm();
-        EXPECT_GT(db.MaxValue(u"tAlarme"_s, u"ID"_s, QString()), 0);
+        EXPECT_GT(db.MaxValue(u"tAlarme"_s, u"ID"_s), 0);
     });
     run(Id::Undo);
-    EXPECT_LT(db.MaxValue(u"tAlarme"_s, u"ID"_s, QString()), 1) << "the undo takes the alarm too";
+    EXPECT_LT(db.MaxValue(u"tAlarme"_s, u"ID"_s), 1) << "the undo takes the alarm too";
 
     newTaskWithAlarm();
-    const qint64 alarm = db.MaxValue(u"tAlarme"_s, u"ID"_s, QString());
+    const qint64 alarm = db.MaxValue(u"tAlarme"_s, u"ID"_s);
     ASSERT_GT(alarm, 0);
     {
         // The alarm program moves the alarm ("5 min").

@@ -31,7 +31,7 @@ int addUser(TestDataFile &file, const QString &name, const QString &nickname)
     rs->SetField(1, name);
     rs->SetField(2, nickname);
     EXPECT_EQ(file.db.Update(rs.get()), 1) << file.error.message().toStdString();
-    return int(file.db.MaxValue(u"tCollaborateur"_s, u"ID"_s, QString()));
+    return int(file.db.MaxValue(u"tCollaborateur"_s, u"ID"_s));
 }
 
 } // namespace
@@ -50,10 +50,12 @@ TEST(GenDatabase, EveryOperationOnAClosedConnectionRecordsCode7)
         {"OpenFirst", [&] { return long(db.OpenFirst(kept, u"SELECT 1"_s)); }},
         {"Exists", [&] { return long(db.Exists(u"SELECT 1"_s)); }},
         {"AddNewRow", [&] { return long(db.AddNewRow(kept, u"tTache"_s)); }},
-        {"EditWhere", [&] { return long(db.EditWhere(kept, u"tTache"_s, u"ID = 1"_s)); }},
-        {"DeleteWhere", [&] { return long(db.DeleteWhere(u"tTache"_s, QString())); }},
+        {"EditWhere", [&] { return long(db.EditWhere(kept, u"tTache"_s, u"ID"_s, 1)); }},
+        {"DeleteWhere", [&] { return long(db.DeleteWhere(u"tTache"_s, u"ID"_s, 1)); }},
+        {"DeleteAll", [&] { return long(db.DeleteAll(u"tTache"_s)); }},
         {"CopyTableDef", [&] { return long(db.CopyTableDef(templatePath(), u"tEvent"_s, false)); }},
         {"Execute", [&] { return long(db.Execute(u"DELETE FROM tTache"_s)); }},
+        {"Execute with values", [&] { return long(db.Execute(u"DELETE FROM tTache WHERE ID = ?"_s, {1})); }},
     };
     for (const auto &[name, operation] : operations) {
         SCOPED_TRACE(name);
@@ -68,7 +70,7 @@ TEST(GenDatabase, EveryOperationOnAClosedConnectionRecordsCode7)
     EXPECT_EQ(db.CountRows(u"SELECT 1"_s), -1);
     EXPECT_EQ(error.code(), 7);
     error.clear();
-    EXPECT_EQ(db.MaxValue(u"tTache"_s, u"ID"_s, QString()), -1);
+    EXPECT_EQ(db.MaxValue(u"tTache"_s, u"ID"_s), -1);
     EXPECT_EQ(error.code(), 7);
 }
 
@@ -90,19 +92,22 @@ TEST(GenDatabase, FailingStatementsRecordTheEngineMessageAndTheirSql)
     EXPECT_EQ(file.error.code(), 8);
     EXPECT_EQ(file.db.CountRows(bad), -1);
     EXPECT_EQ(file.error.code(), 8);
-    EXPECT_EQ(file.db.MaxValue(u"tTache"_s, u"Missing"_s, QString()), -1);
+    EXPECT_EQ(file.db.MaxValue(u"tTache"_s, u"Missing"_s), -1);
     EXPECT_EQ(file.error.code(), 8);
 
     EXPECT_EQ(file.db.AddNewRow(rs, u"tMissing"_s), 0);
     EXPECT_EQ(file.error.code(), 8);
     EXPECT_TRUE(file.error.message().startsWith(u"no such table: tMissing: "_s));
 
-    EXPECT_EQ(file.db.DeleteWhere(u"tTache"_s, u"Missing = 1"_s), 0);
+    EXPECT_EQ(file.db.DeleteWhere(u"tTache"_s, u"Missing"_s, 1), 0);
     EXPECT_EQ(file.error.code(), 9);
-    EXPECT_EQ(file.error.message(), u"no such column: Missing: DELETE FROM tTache WHERE Missing = 1"_s);
+    EXPECT_EQ(file.error.message(), u"no such column: tTache.Missing: DELETE FROM tTache WHERE tTache.[Missing] = ?"_s);
+    EXPECT_EQ(file.db.Execute(u"UPDATE tTache SET Missing = ?"_s, {1}), 0);
+    EXPECT_EQ(file.error.code(), 8);
+    EXPECT_EQ(file.error.message(), u"no such column: Missing: UPDATE tTache SET Missing = ?"_s);
 
-    const QString sql = u"SELECT * FROM tTache WHERE tTache.[ID] = 42"_s;
-    EXPECT_EQ(file.db.EditWhere(rs, u"tTache"_s, u"tTache.[ID] = 42"_s), 0);
+    const QString sql = u"SELECT * FROM tTache WHERE tTache.[ID] = ?"_s;
+    EXPECT_EQ(file.db.EditWhere(rs, u"tTache"_s, u"ID"_s, 42), 0);
     EXPECT_EQ(file.error.code(), 6);
     EXPECT_EQ(file.error.message(), sql);
 }
@@ -151,7 +156,7 @@ TEST(GenDatabase, AStatementWithoutRowsIsEmptyEverywhere)
     EXPECT_NE(rs, nullptr) << "the recordset stays open for the caller";
     EXPECT_EQ(file.db.Exists(none), 0);
     EXPECT_EQ(file.db.CountRows(none), 0);
-    EXPECT_EQ(file.db.MaxValue(u"tTache"_s, u"ID"_s, QString()), -1);
+    EXPECT_EQ(file.db.MaxValue(u"tTache"_s, u"ID"_s), -1);
     EXPECT_EQ(file.error.code(), 0) << "an empty result is no failure";
 }
 
@@ -163,7 +168,7 @@ TEST(GenDatabase, LargeValuesAndManyRowsReadBackWhole)
               "INSERT INTO tTache (ID, Numero, Tache, Description) SELECT i, i, 'Task ' || i, "
               "CASE WHEN i % 3 = 0 THEN NULL ELSE printf('%.*c', i % 90, 'x') END FROM n"_s);
     std::unique_ptr<CGenRecordSet> rs;
-    ASSERT_EQ(file.db.EditWhere(rs, u"tTache"_s, u"ID = 15000"_s), 1);
+    ASSERT_EQ(file.db.EditWhere(rs, u"tTache"_s, u"ID"_s, 15000), 1);
     rs->SetField(3, large);
     ASSERT_EQ(file.db.Update(rs.get()), 1);
 
@@ -323,7 +328,7 @@ TEST(GenDatabase, AnEditOfARowDeletedMeanwhileFails)
     TestDataFile file;
     addUser(file, u"Jane Doe"_s, u"JD"_s);
     std::unique_ptr<CGenRecordSet> rs;
-    ASSERT_EQ(file.db.EditWhere(rs, u"tCollaborateur"_s, u"ID = 1"_s), 1);
+    ASSERT_EQ(file.db.EditWhere(rs, u"tCollaborateur"_s, u"ID"_s, 1), 1);
     OtherProgram other(file.path());
     ASSERT_TRUE(other.exec("DELETE FROM tCollaborateur"));
     rs->SetField(1, u"Renamed"_s);
@@ -332,27 +337,42 @@ TEST(GenDatabase, AnEditOfARowDeletedMeanwhileFails)
     EXPECT_EQ(file.db.CountRows(u"SELECT * FROM tCollaborateur"_s), 0);
 }
 
-TEST(GenDatabase, DeleteWhereDeletesTheRowsMeetingTheCondition)
+TEST(GenDatabase, DeleteWhereDeletesTheRowsHoldingTheValue)
 {
     TestDataFile file;
     for (int i = 1; i <= 5; ++i)
-        addUser(file, u"User %1"_s.arg(i), u"U%1"_s.arg(i));
-    ASSERT_EQ(file.db.DeleteWhere(u"tCollaborateur"_s, u"tCollaborateur.[ID] > 3"_s), 1);
-    EXPECT_EQ(rowsOf(file.db, u"SELECT ID FROM tCollaborateur"_s), QStringList({u"1"_s, u"2"_s, u"3"_s}));
-    ASSERT_EQ(file.db.DeleteWhere(u"tCollaborateur"_s, u"tCollaborateur.[ID] > 3"_s), 1) << "no row: still done";
-    ASSERT_EQ(file.db.DeleteWhere(u"tCollaborateur"_s, QString()), 1);
+        addUser(file, u"User %1"_s.arg(i), i == 4 ? u"O'Brien"_s : u"U%1"_s.arg(i));
+    ASSERT_EQ(file.db.DeleteWhere(u"tCollaborateur"_s, u"ID"_s, 2), 1);
+    ASSERT_EQ(file.db.DeleteWhere(u"tCollaborateur"_s, u"Initiales"_s, u"o'brien"_s), 1)
+        << "a text is bound, not spliced into the statement, and compares as its column does";
+    EXPECT_EQ(rowsOf(file.db, u"SELECT ID FROM tCollaborateur"_s), QStringList({u"1"_s, u"3"_s, u"5"_s}));
+    ASSERT_EQ(file.db.DeleteWhere(u"tCollaborateur"_s, u"ID"_s, 2), 1) << "no row: still done";
+    ASSERT_EQ(file.db.DeleteAll(u"tCollaborateur"_s), 1);
     EXPECT_EQ(file.db.CountRows(u"SELECT * FROM tCollaborateur"_s), 0);
 }
 
-TEST(GenDatabase, MaxValueIsTheLargestValueMeetingTheCondition)
+TEST(GenDatabase, MaxValueIsTheLargestValueOfTheColumn)
 {
     TestDataFile file;
+    EXPECT_EQ(file.db.MaxValue(u"tTache"_s, u"Numero"_s), -1) << "no row";
     file.exec(u"INSERT INTO tTache (Numero, Projet) VALUES (7, 1), (12, 1), (9, 2), (NULL, 2), ('3', 3)"_s);
-    EXPECT_EQ(file.db.MaxValue(u"tTache"_s, u"Numero"_s, QString()), 12) << "compared as numbers, not texts";
-    EXPECT_EQ(file.db.MaxValue(u"tTache"_s, u"Numero"_s, u"tTache.[Projet] = 2"_s), 9);
-    EXPECT_EQ(file.db.MaxValue(u"tTache"_s, u"Numero"_s, u"tTache.[Projet] = 3"_s), 3);
-    EXPECT_EQ(file.db.MaxValue(u"tTache"_s, u"Numero"_s, u"tTache.[Projet] = 4"_s), -1);
-    EXPECT_EQ(file.db.MaxValue(u"tTache"_s, u"ID"_s, QString()), 5);
+    EXPECT_EQ(file.db.MaxValue(u"tTache"_s, u"Numero"_s), 12) << "compared as numbers, not texts";
+    EXPECT_EQ(file.db.MaxValue(u"tTache"_s, u"ID"_s), 5);
+}
+
+TEST(GenDatabase, ExecuteBindsItsValuesInOrder)
+{
+    TestDataFile file;
+    const QString quoted = u"it's \"quoted\"; DROP TABLE tTache; --"_s;
+    ASSERT_EQ(file.db.Execute(u"INSERT INTO tTache (Tache, Numero, Description) VALUES (?, ?, ?)"_s,
+                              {quoted, qint64(1) << 40, QVariant()}),
+              1);
+    EXPECT_EQ(rowsOf(file.db, u"SELECT Tache, Numero, Description IS NULL FROM tTache"_s),
+              QStringList{quoted + u"|1099511627776|1"_s});
+    EXPECT_EQ(file.db.Execute(u"DELETE FROM tTache WHERE ID IN ("_s + CGenDatabase::placeholders(3) + u')',
+                              CGenDatabase::idValues({5, 1, 9})),
+              1);
+    EXPECT_EQ(file.db.CountRows(u"SELECT * FROM tTache"_s), 0);
 }
 
 TEST(GenDatabase, CountRowsAndExistsCountWhatTheStatementReturns)
@@ -528,7 +548,7 @@ TEST(GenDatabase, AWriteWaitsForAnotherProgramToFinishItsOwn)
         other.exec("COMMIT");
     });
     const auto start = std::chrono::steady_clock::now();
-    const int result = file.db.DeleteWhere(u"tPrint"_s, QString());
+    const int result = file.db.DeleteAll(u"tPrint"_s);
     const auto waited = std::chrono::steady_clock::now() - start;
     finisher.join();
     EXPECT_EQ(result, 1) << file.error.message().toStdString();

@@ -20,7 +20,7 @@ int addRule(TestDataFile &file, const PeriodicRule &r)
                                      number(r.periodicity), number(r.param1), number(r.param2),
                                      CGenDatabase::quote(r.time), number(r.daysBefore),
                                      CGenDatabase::quote(r.last.toString(u"yyyy-MM-dd"_s))));
-    return int(file.db.MaxValue(u"tPeriodique"_s, u"ID"_s, QString()));
+    return int(file.db.MaxValue(u"tPeriodique"_s, u"ID"_s));
 }
 
 QList<CPeriodicRecord> loadRules(TestDataFile &file, int kind, const QString &condition)

@@ -42,19 +42,14 @@ int CDoneCommand::execute(CGenDatabase &db, const QString &dataFile)
     const int project = findProject(paths, m_projectPath, dataFile);
     if (project == 0)
         return Failed;
-    QStringList ids;
-    for (const int id : paths.withSubProjects(project))
-        ids.append(QString::number(id));
+    const QList<int> branch = paths.withSubProjects(project);
 
     // Numbers are given out per top project: one task at most has it there.
     std::unique_ptr<CGenRecordSet> rs;
     if (!db.OpenRecordset(rs,
-                          taskQuery
-                              + u" WHERE tTache.[UpProjet] = %1 AND tTache.[Numero] = %2 AND "
-                                "tTache.[Projet] IN (%3) ORDER BY tTache.[ID]"_s.arg(paths.topProject(project))
-                                    .arg(m_number)
-                                    .arg(ids.join(u',')),
-                          true))
+                          taskQuery + u" WHERE tTache.[UpProjet] = ? AND tTache.[Numero] = ? AND tTache.[Projet] IN ("_s
+                              + CGenDatabase::placeholders(branch.size()) + u") ORDER BY tTache.[ID]"_s,
+                          QVariantList{paths.topProject(project), m_number} + CGenDatabase::idValues(branch), true))
         return fail(u"Cannot read the tasks of %1: %2"_s.arg(dataFile, db.error()->message()));
     if (rs->rowCount() == 0)
         return fail(
