@@ -96,6 +96,19 @@ bool CIcalSeries::occurrences(const QString &uid, QList<Occurrence> *result)
     return !rows.failed();
 }
 
+bool CIcalSeries::changedHere(const QString &uid, Changes *changed)
+{
+    for (const CIcalItem &item : m_mapping.changedOccurrences(uid)) {
+        QString recurrence;
+        m_mapping.uids().uidOf(item, false, &recurrence);
+        CIcalComponentPtr ours = m_mapping.toOwnComponent(item);
+        if (!ours)
+            return false;
+        changed->emplace_back(recurrence, std::move(ours));
+    }
+    return true;
+}
+
 CIcalComponentPtr CIcalSeries::object(const QString &uid)
 {
     CIcalComponentPtr calendar = CIcalKeptText::parse(m_mapping.sources().find(uid));
@@ -103,12 +116,10 @@ CIcalComponentPtr CIcalSeries::object(const QString &uid)
     QList<Occurrence> all;
     if (!master || !occurrences(uid, &all))
         return nullptr;
-    for (const CIcalItem &item : m_mapping.changedOccurrences(uid)) {
-        QString recurrence;
-        m_mapping.uids().uidOf(item, false, &recurrence);
-        CIcalComponentPtr ours = m_mapping.toOwnComponent(item);
-        if (!ours)
-            return nullptr;
+    Changes changed;
+    if (!changedHere(uid, &changed))
+        return nullptr;
+    for (auto &[recurrence, ours] : changed) {
         if (icalcomponent *kept = overrideIn(calendar.get(), componentKind(), recurrence)) {
             if (!m_mapping.mergeKept(calendar.get(), kept, ours.get()))
                 return nullptr;
@@ -143,12 +154,10 @@ bool CIcalSeries::capture(const QString &uid, Pending *pending)
         return true;
     if (!occurrences(uid, &all))
         return false;
-    for (const CIcalItem &item : m_mapping.changedOccurrences(uid)) {
-        QString recurrence;
-        m_mapping.uids().uidOf(item, false, &recurrence);
-        CIcalComponentPtr ours = m_mapping.toOwnComponent(item);
-        if (!ours)
-            return false;
+    Changes changed;
+    if (!changedHere(uid, &changed))
+        return false;
+    for (auto &[recurrence, ours] : changed) {
         // Sent before: the base holds it as it stands here.
         icalcomponent *kept = overrideIn(base, componentKind(), recurrence);
         if (kept && sameOwned(ours.get(), nullptr, kept, base))

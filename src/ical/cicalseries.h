@@ -42,11 +42,13 @@ public:
     /// and removed here put in; null when no object is kept for uid.
     CIcalComponentPtr object(const QString &uid);
 
+    /// Occurrences, each as its recurrence and its component.
+    using Changes = std::vector<std::pair<QString, CIcalComponentPtr>>;
     /// What changed here since the base, taken before a new version of the
     /// object replaces the base.
     struct Pending {
         CIcalComponentPtr base;
-        std::vector<std::pair<QString, CIcalComponentPtr>> changed; // recurrence, its component
+        Changes changed;
         QStringList removed;
     };
     /// False when the rows could not be read.
@@ -62,6 +64,9 @@ public:
 
 private:
     icalcomponent_kind componentKind() const;
+    /// The occurrences of uid changed here from what its series makes,
+    /// each composed of its row; false when one cannot be composed.
+    bool changedHere(const QString &uid, Changes *changed);
     bool removeRow(int id);
 
     CGenDatabase &m_db;

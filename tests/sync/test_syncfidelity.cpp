@@ -42,6 +42,11 @@ protected:
             << qPrintable(session.error());
         ASSERT_TRUE(results.front().ok()) << results.front().status;
     }
+    /// Another client's weekly series, received by file.
+    void receiveWeeklyChoir(TestDataFile &file);
+    /// A weekly todo on Wednesdays in file, copied on the 12th of January
+    /// (its copy of the 13th), then synced; the UID of the rule.
+    QString syncWateringCopiedOnThe13th(TestDataFile &file);
     /// The text of the item whose UID is uid on the server.
     QByteArray serverText(const QString &component, const QByteArray &uid)
     {
@@ -229,6 +234,14 @@ const QByteArray weeklyChoir =
     "BEGIN:VEVENT\r\nUID:choir@other\r\nDTSTAMP:20261201T080000Z\r\nSUMMARY:Choir\r\n"
     "DTSTART:20270105T180000Z\r\nDURATION:PT2H\r\nRRULE:FREQ=WEEKLY;COUNT=4\r\nX-OTHER-KEEP:1\r\nEND:VEVENT\r\n";
 
+void SyncFidelityTest::receiveWeeklyChoir(TestDataFile &file)
+{
+    putAsOtherClient(u"VEVENT"_s, u"choir.ics"_s, calendarOf(weeklyChoir));
+    connect(file);
+    EXPECT_EQ(sync(file).received, 1);
+    EXPECT_EQ(file.intValue(u"SELECT COUNT(*) FROM tEvent"_s), 4);
+}
+
 // The day, in this machine's zone, of the choir's occurrence on day (UTC).
 QString choirDay(int day)
 {
@@ -252,11 +265,8 @@ QList<QList<QByteArray>> componentsOf(const QByteArray &object, const QByteArray
 
 TEST_P(SyncFidelityTest, OccurrencesChangedAndRemovedHereGoIntoTheSeriesAndSurviveItsChangeThere)
 {
-    putAsOtherClient(u"VEVENT"_s, u"choir.ics"_s, calendarOf(weeklyChoir));
     TestDataFile file;
-    connect(file);
-    EXPECT_EQ(sync(file).received, 1);
-    ASSERT_EQ(file.intValue(u"SELECT COUNT(*) FROM tEvent"_s), 4);
+    receiveWeeklyChoir(file);
 
     // The second occurrence changed here, its text and its time; the third removed.
     file.exec(
@@ -295,10 +305,8 @@ TEST_P(SyncFidelityTest, OccurrencesChangedAndRemovedHereGoIntoTheSeriesAndSurvi
 
 TEST_P(SyncFidelityTest, AnOccurrenceChangedHereWhileTheSeriesChangedThereIsMergedAndSent)
 {
-    putAsOtherClient(u"VEVENT"_s, u"choir.ics"_s, calendarOf(weeklyChoir));
     TestDataFile file;
-    connect(file);
-    EXPECT_EQ(sync(file).received, 1);
+    receiveWeeklyChoir(file);
 
     // Both change before the next sync: here one occurrence, there the series.
     file.exec(u"UPDATE tEvent SET Event = 'Choir in the church' WHERE Quand = '%1'"_s.arg(choirDay(12)));
@@ -318,10 +326,8 @@ TEST_P(SyncFidelityTest, AnOccurrenceChangedHereWhileTheSeriesChangedThereIsMerg
 
 TEST_P(SyncFidelityTest, AnOccurrenceChangedOnBothSidesKeepsTheChangeHereAsACopy)
 {
-    putAsOtherClient(u"VEVENT"_s, u"choir.ics"_s, calendarOf(weeklyChoir));
     TestDataFile file;
-    connect(file);
-    EXPECT_EQ(sync(file).received, 1);
+    receiveWeeklyChoir(file);
     file.exec(u"UPDATE tEvent SET Event = 'Choir in the church' WHERE Quand = '%1'"_s.arg(choirDay(12)));
     EXPECT_EQ(sync(file).sent, 1);
 
@@ -344,10 +350,8 @@ TEST_P(SyncFidelityTest, AnOccurrenceChangedOnBothSidesKeepsTheChangeHereAsACopy
 
 TEST_P(SyncFidelityTest, ASeriesReceivedBeforeItWasAnItemOfTheSyncGoesBackToItsOwnAddress)
 {
-    putAsOtherClient(u"VEVENT"_s, u"choir.ics"_s, calendarOf(weeklyChoir));
     TestDataFile file;
-    connect(file);
-    EXPECT_EQ(sync(file).received, 1);
+    receiveWeeklyChoir(file);
     // As an older version noted it: the server's item, with no row of its own.
     file.exec(u"UPDATE tSyncItem SET LocalTable = '', LocalID = 0, Fingerprint = ''"_s);
 
@@ -373,9 +377,21 @@ void copyOnThe12th(TestDataFile &file)
     EXPECT_EQ(file.value(u"SELECT Quand FROM tTache WHERE Tache = 'Water the plants'"_s), u"2027-01-13"_s);
 }
 
-// The days of the copies of the watering, each with its status.
-QStringList wateringCopies(TestDataFile &file)
+QString SyncFidelityTest::syncWateringCopiedOnThe13th(TestDataFile &file)
 {
+    connect(file);
+    addRule(file, {0, u"Water the plants"_s, 1, 2, 0, QString(), u"2027-01-06"_s});
+    copyOnThe12th(file);
+    EXPECT_TRUE(sync(file).ok);
+    return file.value(u"SELECT UID FROM tIcalUid WHERE Kind = 2"_s);
+}
+
+// The days of the copies of the watering, each with its status, after the
+// periodic copy on day.
+QStringList wateringCopiesOn(TestDataFile &file, const QDate &day)
+{
+    CClock::setNow(QDateTime(day, QTime(9, 0)));
+    EXPECT_TRUE(copyPeriodicItems(file.db));
     QStringList copies;
     CQuery rows(file.db, "SELECT Quand || ' ' || Status FROM tTache WHERE Tache = 'Water the plants' ORDER BY Quand");
     while (rows.next())
@@ -399,11 +415,7 @@ QByteArray movedOnTo(const QByteArray &object, const QDate &from, const QDate &t
 TEST_P(SyncFidelityTest, APhoneCompletingTheCurrentOccurrenceInPlaceKeepsItFromBeingCopied)
 {
     TestDataFile file;
-    connect(file);
-    addRule(file, {0, u"Water the plants"_s, 1, 2, 0, QString(), u"2027-01-06"_s});
-    copyOnThe12th(file);
-    EXPECT_TRUE(sync(file).ok);
-    const QString uid = file.value(u"SELECT UID FROM tIcalUid WHERE Kind = 2"_s);
+    const QString uid = syncWateringCopiedOnThe13th(file);
     const QByteArray object = serverText(u"VTODO"_s, uid.toUtf8());
     ASSERT_TRUE(object.contains("DTSTART;VALUE=DATE:20270120")) << object.constData();
 
@@ -413,9 +425,7 @@ TEST_P(SyncFidelityTest, APhoneCompletingTheCurrentOccurrenceInPlaceKeepsItFromB
     EXPECT_TRUE(report.ok) << qPrintable(report.error);
     EXPECT_EQ(report.conflicts, 0);
     EXPECT_EQ(file.value(u"SELECT DateDerniereCopie FROM tPeriodique"_s), u"2027-01-26"_s);
-    CClock::setNow(QDateTime(QDate(2027, 1, 26), QTime(9, 0)));
-    ASSERT_TRUE(copyPeriodicItems(file.db));
-    EXPECT_EQ(wateringCopies(file), QStringList({u"2027-01-13 1"_s, u"2027-01-27 1"_s}));
+    EXPECT_EQ(wateringCopiesOn(file, QDate(2027, 1, 26)), QStringList({u"2027-01-13 1"_s, u"2027-01-27 1"_s}));
 }
 
 TEST_P(SyncFidelityTest, APhoneCompletingAnOccurrenceCopiedHereMarksTheCopyDone)
@@ -435,7 +445,7 @@ TEST_P(SyncFidelityTest, APhoneCompletingAnOccurrenceCopiedHereMarksTheCopyDone)
     const CSyncReport report = sync(file);
     EXPECT_TRUE(report.ok) << qPrintable(report.error);
     EXPECT_EQ(report.conflicts, 0);
-    EXPECT_EQ(wateringCopies(file), QStringList{u"2027-01-13 2"_s});
+    EXPECT_EQ(wateringCopiesOn(file, QDate(2027, 1, 12)), QStringList{u"2027-01-13 2"_s});
     EXPECT_EQ(file.intValue(u"SELECT COUNT(*) FROM tPeriodique"_s), 1);
 
     // The series goes on from the 20th, on the server too.
@@ -443,19 +453,13 @@ TEST_P(SyncFidelityTest, APhoneCompletingAnOccurrenceCopiedHereMarksTheCopyDone)
     EXPECT_TRUE(after.contains("DTSTART;VALUE=DATE:20270120")) << after.constData();
     EXPECT_TRUE(after.contains("RRULE:FREQ=WEEKLY;BYDAY=WE"));
     EXPECT_FALSE(after.contains("STATUS:COMPLETED"));
-    CClock::setNow(QDateTime(QDate(2027, 1, 19), QTime(9, 0)));
-    ASSERT_TRUE(copyPeriodicItems(file.db));
-    EXPECT_EQ(wateringCopies(file), QStringList({u"2027-01-13 2"_s, u"2027-01-20 1"_s}));
+    EXPECT_EQ(wateringCopiesOn(file, QDate(2027, 1, 19)), QStringList({u"2027-01-13 2"_s, u"2027-01-20 1"_s}));
 }
 
 TEST_P(SyncFidelityTest, AnOccurrenceCompletedAsAChangedOccurrenceIsNotCopied)
 {
     TestDataFile file;
-    connect(file);
-    addRule(file, {0, u"Water the plants"_s, 1, 2, 0, QString(), u"2027-01-06"_s});
-    copyOnThe12th(file);
-    EXPECT_TRUE(sync(file).ok);
-    const QString uid = file.value(u"SELECT UID FROM tIcalUid WHERE Kind = 2"_s);
+    const QString uid = syncWateringCopiedOnThe13th(file);
 
     // Thunderbird completes the occurrence of the 20th as an occurrence of its own.
     QByteArray object = serverText(u"VTODO"_s, uid.toUtf8());
@@ -469,22 +473,16 @@ TEST_P(SyncFidelityTest, AnOccurrenceCompletedAsAChangedOccurrenceIsNotCopied)
     EXPECT_TRUE(report.ok) << qPrintable(report.error);
     EXPECT_EQ(file.value(u"SELECT DateDerniereCopie FROM tPeriodique"_s), u"2027-01-20"_s);
     EXPECT_EQ(file.intValue(u"SELECT COUNT(*) FROM tPeriodique"_s), 1);
-    CClock::setNow(QDateTime(QDate(2027, 1, 26), QTime(9, 0)));
-    ASSERT_TRUE(copyPeriodicItems(file.db));
-    EXPECT_EQ(wateringCopies(file), QStringList({u"2027-01-13 1"_s, u"2027-01-27 1"_s}));
+    EXPECT_EQ(wateringCopiesOn(file, QDate(2027, 1, 26)), QStringList({u"2027-01-13 1"_s, u"2027-01-27 1"_s}));
 }
 
 TEST_P(SyncFidelityTest, ACopyDoneHereLeavesItsSeriesGoingOn)
 {
     TestDataFile file;
-    connect(file);
-    addRule(file, {0, u"Water the plants"_s, 1, 2, 0, QString(), u"2027-01-06"_s});
-    copyOnThe12th(file);
-    EXPECT_TRUE(sync(file).ok);
+    const QString uid = syncWateringCopiedOnThe13th(file);
     file.exec(u"UPDATE tTache SET Status = 2 WHERE Tache = 'Water the plants'"_s);
     EXPECT_EQ(sync(file).sent, 1);
 
-    const QString uid = file.value(u"SELECT UID FROM tIcalUid WHERE Kind = 2"_s);
     const QByteArray series = serverText(u"VTODO"_s, uid.toUtf8());
     EXPECT_TRUE(series.contains("RRULE:FREQ=WEEKLY;BYDAY=WE")) << series.constData();
     EXPECT_TRUE(series.contains("DTSTART;VALUE=DATE:20270120"));
