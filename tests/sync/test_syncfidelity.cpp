@@ -10,6 +10,7 @@
 #include "store/periodiccopy.h"
 #include "sync/ccaldavsession.h"
 #include "sync/cdavclient.h"
+#include "sync/csyncjob.h"
 
 #include <QTimeZone>
 
@@ -316,6 +317,35 @@ TEST_P(SyncFidelityTest, AnOccurrenceChangedHereWhileTheSeriesChangedThereIsMerg
     EXPECT_TRUE(report.ok) << qPrintable(report.error);
     EXPECT_EQ(report.conflicts, 0);
     EXPECT_EQ(report.sent, 1);
+    EXPECT_EQ(file.intValue(u"SELECT COUNT(*) FROM tEvent WHERE Event = 'Choir rehearsal'"_s), 3);
+    EXPECT_EQ(file.intValue(u"SELECT COUNT(*) FROM tEvent WHERE Event = 'Choir in the church'"_s), 1);
+    const QList<QList<QByteArray>> there = componentsOf(serverText(u"VEVENT"_s, "choir@other"), "choir@other");
+    ASSERT_EQ(there.size(), 2);
+    EXPECT_TRUE(there[0].contains("SUMMARY:Choir rehearsal"));
+    EXPECT_TRUE(there[1].contains("SUMMARY:Choir in the church"));
+}
+
+TEST_P(SyncFidelityTest, ASeriesChangedThereWhileItsOccurrenceGoesUpIsFetchedMergedAndSentAgain)
+{
+    TestDataFile file;
+    receiveWeeklyChoir(file);
+    file.exec(u"UPDATE tEvent SET Event = 'Choir in the church' WHERE Quand = '%1'"_s.arg(choirDay(12)));
+
+    // The other client changes the series just before the upload: the
+    // server refuses it (412), and the next round takes both in.
+    CSyncJob job;
+    bool changedThere = false;
+    job.setProgress([&](const QString &step) {
+        if (changedThere || !step.startsWith(u"Sync: sending"_s))
+            return;
+        changedThere = true;
+        putAsOtherClient(u"VEVENT"_s, u"choir.ics"_s,
+                         withLine(serverText(u"VEVENT"_s, "choir@other"), "SUMMARY:Choir", "SUMMARY:Choir rehearsal"));
+    });
+    const CSyncReport report = job.run(file.path(), calendarServer().password());
+    EXPECT_TRUE(changedThere);
+    EXPECT_TRUE(report.ok) << qPrintable(report.error);
+    EXPECT_EQ(report.conflicts, 0);
     EXPECT_EQ(file.intValue(u"SELECT COUNT(*) FROM tEvent WHERE Event = 'Choir rehearsal'"_s), 3);
     EXPECT_EQ(file.intValue(u"SELECT COUNT(*) FROM tEvent WHERE Event = 'Choir in the church'"_s), 1);
     const QList<QList<QByteArray>> there = componentsOf(serverText(u"VEVENT"_s, "choir@other"), "choir@other");
