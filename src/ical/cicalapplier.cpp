@@ -1227,7 +1227,48 @@ bool CIcalApplier::writeItems(const CIcalPrepared &prepared, CIcalApplyReport &r
         done.status = 2;
         return writeTask(done, QString(), due, held, report);
     }
+    if (!held && draft.status == 2) {
+        bool taken = false;
+        if (!takeDoneCopy(draft, &taken, report))
+            return false;
+        if (taken)
+            return true;
+    }
     return writeTask(draft, QString(), due, held, report);
+}
+
+bool CIcalApplier::takeDoneCopy(const Draft &draft, bool *taken, CIcalApplyReport &report)
+{
+    // Tasks.org completes the occurrence of a recurring todo by a done copy
+    // of it, with a UID of its own, beside moving the series on: the task
+    // copied here of that occurrence (the rule's text in its project, due
+    // on the copy's start or due day) is it.
+    const QDate start = draft.start.valid ? draft.start.local.date() : QDate();
+    const QDate due = draft.due.valid ? draft.due.local.date() : QDate();
+    if (!start.isValid() && !due.isValid())
+        return true;
+    CQuery &copy = m_queries("SELECT t.ID FROM tTache t JOIN tPeriodique p ON p.Type = 0 AND p.Tache = t.Tache "
+                             "AND p.ProjetID = t.Projet WHERE t.Tache = ? AND t.Quand IN (?, ?) ORDER BY t.Quand "
+                             "LIMIT 1");
+    copy.bind(1, draft.summary);
+    copy.bind(2, start.isValid() ? dayText(start) : dayText(due));
+    copy.bind(3, due.isValid() ? dayText(due) : dayText(start));
+    const bool found = copy.next();
+    const qint64 id = found ? copy.integer(0) : 0;
+    copy.reset();
+    if (!found)
+        return !copy.failed();
+    CQuery &done = m_queries("UPDATE tTache SET Status = 2 WHERE ID = ? AND Status = 1");
+    done.bind(1, id);
+    if (!done.exec())
+        return false;
+    *taken = true;
+    ++report.tasks;
+    ++report.updated;
+    report.notes.append(
+        u"\"%1\": a done copy of an occurrence of a periodic todo marks the task copied of it done"_s.arg(
+            draft.summary.left(60)));
+    return true;
 }
 
 bool CIcalApplier::writeProject(const Draft &draft, const std::optional<CIcalItem> &held, CIcalApplyReport &report)

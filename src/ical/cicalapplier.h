@@ -116,6 +116,10 @@ private:
     /// *lastCopy is the rule's last copy day, moved past the others so that
     /// they are not copied. False on a failed read or write.
     bool completeOccurrences(int ruleId, const QDate &from, const QDate &until, QDate *lastCopy);
+    /// A done todo new to the file that is the done copy of an occurrence
+    /// of a periodic todo made elsewhere: *taken when a task copied here of
+    /// that occurrence is it, which is then marked done.
+    bool takeDoneCopy(const Draft &draft, bool *taken, CIcalApplyReport &report);
     /// A RECURRENCE-ID todo of periodic todo ruleId: a done one marks that
     /// occurrence done; any other is skipped.
     bool writeRuleOccurrence(const Draft &draft, const QString &recurrence, int ruleId, CIcalApplyReport &report);

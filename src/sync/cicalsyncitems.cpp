@@ -538,8 +538,11 @@ bool CIcalSyncItems::applyComponent(icalcomponent *component, icalcomponent *cal
     const std::optional<CIcalItem> stored = mapping().uids().find(uid);
     if (!stored) {
         // Kept as the occurrences of a recurrence no rule holds: the row of
-        // its text stands for it.
-        CQuery sourceRow(m_db, "SELECT ID FROM tIcalSource WHERE UID = ? AND Recurrence = ''");
+        // its text stands for it. Otherwise nothing here to follow (an item
+        // the data file holds in another's row).
+        CQuery sourceRow(m_db,
+                         "SELECT s.ID FROM tIcalSource s WHERE s.UID = ? AND s.Recurrence = '' AND EXISTS "
+                         "(SELECT 1 FROM tIcalUid u WHERE u.UID = s.UID AND u.Recurrence <> '')");
         sourceRow.bind(1, uid);
         const bool kept = sourceRow.next();
         *item = CLocalItem{kept ? seriesTable : QString(), kept ? sourceRow.integer(0) : 0, uid, QString()};

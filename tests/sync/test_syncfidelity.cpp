@@ -486,6 +486,38 @@ TEST_P(SyncFidelityTest, APhoneCompletingAnOccurrenceCopiedHereMarksTheCopyDone)
     EXPECT_EQ(wateringCopiesOn(file, QDate(2027, 1, 19)), QStringList({u"2027-01-13 2"_s, u"2027-01-20 1"_s}));
 }
 
+TEST_P(SyncFidelityTest, ADoneCopyOfTheOccurrenceMadeThereIsTheCopyMadeHere)
+{
+    TestDataFile file;
+    connect(file);
+    CClock::setNow(QDateTime(QDate(2027, 1, 10), QTime(9, 0)));
+    addRule(file, {0, u"Water the plants"_s, 1, 2, 0, QString(), u"2027-01-06"_s});
+    EXPECT_TRUE(sync(file).ok);
+    const QString uid = file.value(u"SELECT UID FROM tIcalUid WHERE Kind = 2"_s);
+    const QByteArray object = serverText(u"VTODO"_s, uid.toUtf8());
+    copyOnThe12th(file);
+
+    // Done on the phone the way Tasks.org does it: a done copy of the
+    // occurrence under a UID of its own, and the series moved on.
+    const QByteArray clone =
+        calendarOf("BEGIN:VTODO\r\nUID:watering-13@phone\r\nDTSTAMP:20270113T080000Z\r\nSUMMARY:Water the plants\r\n"
+                   "DTSTART;VALUE=DATE:20270113\r\nDUE;VALUE=DATE:20270114\r\nSTATUS:COMPLETED\r\n"
+                   "COMPLETED:20270113T080000Z\r\nEND:VTODO\r\n");
+    putAsOtherClient(u"VTODO"_s, u"watering-13.ics"_s, clone);
+    putAsOtherClient(u"VTODO"_s, uid + u".ics"_s, movedOnTo(object, QDate(2027, 1, 13), QDate(2027, 1, 20)));
+    const CSyncReport report = sync(file);
+    EXPECT_TRUE(report.ok) << qPrintable(report.error);
+    EXPECT_EQ(report.conflicts, 0);
+    EXPECT_EQ(wateringCopiesOn(file, QDate(2027, 1, 12)), QStringList{u"2027-01-13 2"_s});
+    EXPECT_EQ(file.intValue(u"SELECT COUNT(*) FROM tPeriodique"_s), 1);
+
+    // The next sync finds nothing new of it.
+    const CSyncReport again = sync(file);
+    EXPECT_TRUE(again.ok) << qPrintable(again.error);
+    EXPECT_EQ(again.received, 0);
+    EXPECT_EQ(wateringCopiesOn(file, QDate(2027, 1, 12)), QStringList{u"2027-01-13 2"_s});
+}
+
 TEST_P(SyncFidelityTest, AnOccurrenceCompletedAsAChangedOccurrenceIsNotCopied)
 {
     TestDataFile file;
