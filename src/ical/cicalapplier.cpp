@@ -1,5 +1,6 @@
 #include "cicalapplier.h"
 
+#include "cicalattendee.h"
 #include "cicaldirectory.h"
 #include "cicalkepttext.h"
 #include "cicalsources.h"
@@ -132,6 +133,8 @@ bool isMapped(icalproperty *property)
         return true;
     case ICAL_RELATEDTO_PROPERTY:
         return CIcalApplier::isParentLink(property);
+    case ICAL_ATTENDEE_PROPERTY:
+        return CIcalAttendees::isOwn(property);
     case ICAL_X_PROPERTY: {
         const char *name = icalproperty_get_x_name(property);
         return name && qstrnicmp(name, "X-PLENVO-", 9) == 0;
@@ -315,6 +318,18 @@ CIcalApplier::Draft CIcalApplier::read(icalcomponent *component, icalcomponent *
 
     bool marked = false;
     readPlenvoProperties(component, draft, &marked);
+    draft.attendees = CIcalAttendees::read(component);
+    // A text that lost X-PLENVO-USER on its way still names its user by
+    // the attendee this program wrote.
+    if (draft.nickname.isEmpty()) {
+        for (const CIcalAttendee &attendee : std::as_const(draft.attendees)) {
+            if (!attendee.nickname.isEmpty()) {
+                draft.nickname = attendee.nickname;
+                draft.userName = attendee.name;
+                break;
+            }
+        }
+    }
     draft.parentUid = parentUidOf(component);
     if (draft.projectPath.isEmpty()) {
         if (icalproperty *category = icalcomponent_get_first_property(component, ICAL_CATEGORIES_PROPERTY)) {
@@ -574,6 +589,10 @@ CIcalPreview CIcalApplier::preview(icalcomponent *component, icalcomponent *cale
 
 int CIcalApplier::userOf(const Draft &draft)
 {
+    // An attendee names the user of another program's choosing; the
+    // nickname may be what an older writing left.
+    if (const int attendee = m_directory.userOfAttendees(draft.attendees))
+        return attendee;
     if (!draft.nickname.isEmpty())
         return m_directory.userFor(draft.nickname, draft.userName);
     return m_directory.defaultUser(m_options.defaultNickname);

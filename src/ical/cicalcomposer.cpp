@@ -2,6 +2,7 @@
 
 #include "cicaldirectory.h"
 #include "cicalapplier.h"
+#include "cicalattendee.h"
 #include "cicalkepttext.h"
 #include "cicalsources.h"
 #include "cicaltime.h"
@@ -277,7 +278,7 @@ CIcalKeptText::Defaults CIcalComposer::keptDefaults()
 {
     if (m_defaultNickname.isNull())
         m_defaultNickname = m_directory.nickname(m_directory.defaultUser(QString()));
-    return {m_defaultNickname, u"Imported"_s};
+    return {m_defaultNickname, u"Imported"_s, &m_directory};
 }
 
 bool CIcalComposer::deliverKept(CIcalComponentPtr calendar, icalcomponent *item, icalcomponent *composed,
@@ -345,14 +346,13 @@ const CIcalComposer::Texts &CIcalComposer::projectTexts(int projectId)
     return *m_projectTexts.insert(projectId, texts);
 }
 
-const CIcalComposer::Texts &CIcalComposer::userTexts(int userId)
+const CIcalComposer::UserTexts &CIcalComposer::userTexts(int userId)
 {
     auto found = m_userTexts.constFind(userId);
     if (found != m_userTexts.cend())
         return *found;
-    const QString nickname = m_directory.nickname(userId);
-    const QString name = m_directory.userName(userId);
-    Texts texts{nickname.toUtf8(), name != nickname ? name.toUtf8() : QByteArray()};
+    const UserTexts texts{m_directory.nickname(userId).toUtf8(), m_directory.userName(userId).toUtf8(),
+                          m_directory.mail(userId).toUtf8()};
     return *m_userTexts.insert(userId, texts);
 }
 
@@ -377,11 +377,14 @@ bool CIcalComposer::addUserAndProject(icalcomponent *component, int userId, int 
         if (m_linksProjects && m_directory.hasProject(projectId) && !addParentLink(component, projectId))
             return false;
     }
-    const Texts &user = userTexts(userId);
-    if (!user.first.isEmpty()) {
-        addX(component, "X-PLENVO-USER", user.first);
-        if (!user.second.isEmpty())
-            addX(component, "X-PLENVO-USER-NAME", user.second);
+    const UserTexts &user = userTexts(userId);
+    if (!user.nickname.isEmpty()) {
+        // Other programs read the ATTENDEE; X-PLENVO-USER stays for the
+        // versions of this program that know only it.
+        icalcomponent_add_property(component, CIcalAttendees::make(user.name, user.nickname, user.mail));
+        addX(component, "X-PLENVO-USER", user.nickname);
+        if (user.name != user.nickname)
+            addX(component, "X-PLENVO-USER-NAME", user.name);
     }
     return true;
 }

@@ -75,11 +75,17 @@ private:
     /// RELATED-TO;RELTYPE=PARENT with the UID of project (given one when
     /// it has none); false when the UID could not be stored.
     bool addParentLink(icalcomponent *component, int projectId);
-    /// The texts written for a project (category, path) and a user
-    /// (nickname, name when it differs), in UTF-8, kept for the next item.
+    /// The texts written for a project (category, path), in UTF-8, kept
+    /// for the next item.
     using Texts = QPair<QByteArray, QByteArray>;
     const Texts &projectTexts(int projectId);
-    const Texts &userTexts(int userId);
+    /// The texts written for a user, in UTF-8, kept for the next item.
+    struct UserTexts {
+        QByteArray nickname;
+        QByteArray name;
+        QByteArray mail;
+    };
+    const UserTexts &userTexts(int userId);
 
     CGenDatabase &m_db;
     CIcalDirectory &m_directory;
@@ -102,5 +108,5 @@ private:
     QDateTime m_stamp;
     icaltimetype m_icalStamp = icaltime_null_time();
     QHash<int, Texts> m_projectTexts;
-    QHash<int, Texts> m_userTexts;
+    QHash<int, UserTexts> m_userTexts;
 };

@@ -26,6 +26,7 @@ bool CIcalDirectory::load()
     m_numbers.clear();
     m_users.clear();
     m_userByNickname.clear();
+    m_userByMail.clear();
     m_raised.clear();
     m_firstUser = 0;
     {
@@ -42,12 +43,25 @@ bool CIcalDirectory::load()
     CQuery &users = m_queries("SELECT ID, Nom, Initiales FROM tCollaborateur ORDER BY ID");
     while (users.next()) {
         const int id = int(users.integer(0));
-        m_users.insert(id, {users.text(1), users.text(2)});
+        m_users.insert(id, {users.text(1), users.text(2), QString()});
         m_userByNickname.insert(users.text(2).toLower(), id);
         if (!m_firstUser)
             m_firstUser = id;
     }
-    return !users.failed() && users.isValid();
+    if (users.failed() || !users.isValid())
+        return false;
+    CQuery &mails = m_queries("SELECT Collaborateur, Adresse FROM tCollaborateurMail ORDER BY Collaborateur");
+    while (mails.next()) {
+        const auto user = m_users.find(int(mails.integer(0)));
+        const QString address = mails.text(1);
+        if (user == m_users.end() || address.isEmpty())
+            continue;
+        user->mail = address;
+        // Two users of one address: the first one stands for it.
+        if (!m_userByMail.contains(address.toLower()))
+            m_userByMail.insert(address.toLower(), user.key());
+    }
+    return !mails.failed() && mails.isValid();
 }
 
 QString CIcalDirectory::projectName(int id) const
@@ -105,6 +119,29 @@ QString CIcalDirectory::nickname(int userId) const
 QString CIcalDirectory::userName(int userId) const
 {
     return m_users.value(userId).name;
+}
+
+QString CIcalDirectory::mail(int userId) const
+{
+    return m_users.value(userId).mail;
+}
+
+int CIcalDirectory::userOfAttendees(const QList<CIcalAttendee> &attendees, int *index) const
+{
+    for (qsizetype i = 0; i < attendees.size(); ++i) {
+        const CIcalAttendee &attendee = attendees.at(i);
+        int user = attendee.address.isEmpty() ? 0 : m_userByMail.value(attendee.address.toLower());
+        if (!user && !attendee.nickname.isEmpty())
+            user = m_userByNickname.value(attendee.nickname.toLower());
+        if (user) {
+            if (index)
+                *index = int(i);
+            return user;
+        }
+    }
+    if (index)
+        *index = -1;
+    return 0;
 }
 
 int CIcalDirectory::addProject(const QString &name, int parent)
@@ -183,7 +220,7 @@ int CIcalDirectory::userFor(const QString &nickname, const QString &name)
     if (!insert.exec())
         return 0;
     const int id = int(insert.lastInsertId());
-    m_users.insert(id, {name.isEmpty() ? nickname : name, nickname});
+    m_users.insert(id, {name.isEmpty() ? nickname : name, nickname, QString()});
     m_userByNickname.insert(nickname.toLower(), id);
     if (!m_firstUser)
         m_firstUser = id;

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "cicalattendee.h"
 #include "store/cquery.h"
 
 #include <QHash>
+#include <QList>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -11,7 +13,7 @@ class CGenDatabase;
 
 /// The projects and users of a data file as the iCalendar mapping names
 /// them: a project by its path of names ("Home\Kitchen"), a user by
-/// nickname. Read once, then kept up to date as the import adds to them.
+/// nickname or mail address. Read once, then kept up to date as the import adds to them.
 class CIcalDirectory
 {
 public:
@@ -42,6 +44,12 @@ public:
     int topProjectOf(int id) const;
     QString nickname(int userId) const;
     QString userName(int userId) const;
+    /// The mail address of the user, empty when it has none.
+    QString mail(int userId) const;
+    /// The user the first of attendees that names one stands for, by its
+    /// mail address or else by its nickname (both compared without case);
+    /// its place in attendees in *index. 0 (and -1) when none names a user.
+    int userOfAttendees(const QList<CIcalAttendee> &attendees, int *index = nullptr) const;
 
     /// The project of path: an existing project whose path it is, else the
     /// projects missing along it are created (names split at "\"). 0 on a
@@ -78,6 +86,7 @@ private:
     struct User {
         QString name;
         QString nickname;
+        QString mail;
     };
     int addProject(const QString &name, int parent);
 
@@ -88,6 +97,7 @@ private:
     QHash<QString, int> m_projectByPath;
     QHash<int, User> m_users;
     QHash<QString, int> m_userByNickname; // lower-cased: nicknames compare without case
+    QHash<QString, int> m_userByMail;     // lower-cased, as addresses compare
     int m_firstUser = 0;
     QSet<int> m_raised; // top projects whose MaxTaches is not written yet
     bool m_deferCounts = false;

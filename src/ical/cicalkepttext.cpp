@@ -1,6 +1,8 @@
 #include "cicalkepttext.h"
 
 #include "cicalapplier.h"
+#include "cicalattendee.h"
+#include "cicaldirectory.h"
 #include "cicalprepared.h"
 #include "core/cclock.h"
 
@@ -111,6 +113,32 @@ void setX(icalcomponent *kept, icalcomponent *ours, const char *name, bool addMi
     const char *value = icalproperty_get_x(mine);
     if (qstrcmp(value, icalproperty_get_x(theirs)) != 0)
         icalproperty_set_x(theirs, value ? value : "");
+}
+
+/// Puts ours' user onto kept when the row holds another one than the
+/// text names, as the applier reads it: the first ATTENDEE that names a
+/// user, else the nickname, else the default.
+bool mergeUser(icalcomponent *kept, const Draft &theirs, icalcomponent *ours, const Draft &mine,
+               const Defaults &defaults)
+{
+    int index = -1;
+    const int named = defaults.directory ? defaults.directory->userOfAttendees(theirs.attendees, &index) : 0;
+    const QString nickname = named   ? defaults.directory->nickname(named)
+        : !theirs.nickname.isEmpty() ? theirs.nickname
+                                     : defaults.nickname;
+    if (nickname.compare(mine.nickname, Qt::CaseInsensitive) == 0)
+        return false;
+    setX(kept, ours, "X-PLENVO-USER", true);
+    setX(kept, ours, "X-PLENVO-USER-NAME", true);
+    // The attendee that stood for the old user now stands for the new one,
+    // its answer and role kept; without one, ours is added.
+    if (icalproperty *attendee = firstOf(ours, ICAL_ATTENDEE_PROPERTY)) {
+        if (icalproperty *standing = CIcalAttendees::nth(kept, index))
+            CIcalAttendees::takeOver(standing, attendee);
+        else
+            icalcomponent_add_property(kept, icalproperty_new_clone(attendee));
+    }
+    return true;
 }
 
 bool sameTime(const CIcalTime::Read &a, const CIcalTime::Read &b)
@@ -497,12 +525,7 @@ bool merge(icalcomponent *calendar, icalcomponent *item, icalcomponent *ours, co
             setX(item, ours, "X-PLENVO-PROJECT", false);
         }
     }
-    const QString nickname = firstX(item, "X-PLENVO-USER") ? theirs.nickname : defaults.nickname;
-    if (nickname.compare(mine.nickname, Qt::CaseInsensitive) != 0) {
-        setX(item, ours, "X-PLENVO-USER", true);
-        setX(item, ours, "X-PLENVO-USER-NAME", true);
-        changed = true;
-    }
+    changed = mergeUser(item, theirs, ours, mine, defaults) || changed;
     changed = mergeAlarm(item, calendar, theirs, ours, mine) || changed;
     // This program's bookkeeping follows the row where the text holds it.
     for (const char *name : {"X-PLENVO-NUMBER", "X-PLENVO-CHANGED", "X-PLENVO-DAYS-BEFORE", "X-PLENVO-LAST-COPY"})

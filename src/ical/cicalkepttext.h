@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+class CIcalDirectory;
+
 /// Writing an item of another program back: the text it came with (see
 /// CIcalSources), parsed by libical, with only what this program owns and
 /// the item's row now holds differently put onto it. Every other property,
@@ -15,6 +17,8 @@ namespace CIcalKeptText {
 struct Defaults {
     QString nickname;
     QString projectPath;
+    /// The users an ATTENDEE may name; none are named without it.
+    const CIcalDirectory *directory = nullptr;
 };
 
 /// text made smaller to keep, when it holds one VTODO or VEVENT: the long
@@ -37,7 +41,8 @@ void addMissingZones(icalcomponent *calendar);
 /// Puts onto item (of calendar) what ours, the component composed of the
 /// item's row, holds differently in the properties this program owns:
 /// summary, description, priority, start or due, status, the project of a
-/// task, the user, the alarm the row holds, the periodic rule and this
+/// task, the user (the ATTENDEE that named the item's user, its other
+/// parameters kept; another program's other ATTENDEEs stay), the alarm the row holds, the periodic rule and this
 /// program's own X-PLENVO- properties; the identity and stamp are ours.
 /// True when something the item's reader sees changed (SEQUENCE, when the
 /// item has one, then counts up).

@@ -65,7 +65,8 @@ struct CIcalPreview {
 /// - task (tTache) <-> VTODO: SUMMARY, DESCRIPTION, PRIORITY (1 -> 1, 2 -> 5,
 ///   3 -> 9), DUE as a date, or with the time of day tTacheDue holds, STATUS (COMPLETED with COMPLETED, or
 ///   X-PLENVO-STATUS:MARKED), CATEGORIES (the project), X-PLENVO-PROJECT
-///   (the project path "Home\Kitchen"), X-PLENVO-USER and X-PLENVO-USER-NAME,
+///   (the project path "Home\Kitchen"), the user as an ATTENDEE (see
+///   CIcalAttendees) and as X-PLENVO-USER and X-PLENVO-USER-NAME,
 ///   X-PLENVO-NUMBER, X-PLENVO-CHANGED, a VALARM at the alarm moment;
 /// - log row (tLogTache) <-> VTODO with STATUS:COMPLETED and X-PLENVO-LOG
 ///   (the day it was logged);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cicalattendee.h"
 #include "cicalmapping.h"
 #include "cicaltime.h"
 
@@ -20,6 +21,9 @@ struct CIcalPrepared {
         int priority = 2;
         QString nickname;
         QString userName;
+        /// Its ATTENDEEs in order: the first that names a user of the file
+        /// is its user, before the nickname.
+        QList<CIcalAttendee> attendees;
         QString projectPath;
         /// The UID its RELATED-TO names as its parent (RELTYPE=PARENT, or
         /// no RELTYPE), and whether X-PLENVO-KIND marks it a project.

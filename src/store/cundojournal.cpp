@@ -75,7 +75,8 @@ QString valueText(sqlite3_value *value)
 /// to it, and it is gone as the step wants it.
 bool deletedWithItsOwner(const char *table)
 {
-    return qstricmp(table, "tTacheDue") == 0 || qstricmp(table, "tEventEnd") == 0;
+    return qstricmp(table, "tTacheDue") == 0 || qstricmp(table, "tEventEnd") == 0
+        || qstricmp(table, "tCollaborateurMail") == 0;
 }
 
 int onConflict(void *context, int type, sqlite3_changeset_iter *iter)

@@ -67,12 +67,13 @@ CUserListDialog::CUserListDialog(CGenDatabase &db, QWidget *parent)
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_list->setAllColumnsShowFocus(true);
-    m_list->setHeaderLabels({u"Nickname"_s, u"Name"_s});
+    m_list->setHeaderLabels({u"Nickname"_s, u"Name"_s, u"Mail address"_s});
     m_list->headerItem()->setTextAlignment(NicknameColumn, Qt::AlignRight | Qt::AlignVCenter);
     m_list->header()->setStretchLastSection(true);
     m_list->setColumnWidth(NicknameColumn, 100);
-    m_list->setColumnWidth(NameColumn, 300);
-    m_list->setMinimumSize(420, 240);
+    m_list->setColumnWidth(NameColumn, 260);
+    m_list->setColumnWidth(MailColumn, 220);
+    m_list->setMinimumSize(600, 240);
     auto *style = new RoomyCellStyle;
     style->setParent(m_list);
     m_list->setStyle(style);
@@ -104,11 +105,13 @@ void CUserListDialog::fillList()
     m_list->clear();
     std::unique_ptr<CGenRecordSet> rs;
     if (m_db.OpenRecordset(rs,
-                           u"SELECT tCollaborateur.[Nom], tCollaborateur.[Initiales], tCollaborateur.[ID]"
-                           u" FROM tCollaborateur ORDER BY tCollaborateur.[Initiales]"_s)) {
+                           u"SELECT tCollaborateur.[Nom], tCollaborateur.[Initiales], tCollaborateur.[ID],"
+                           u" COALESCE(tCollaborateurMail.[Adresse], '') FROM tCollaborateur"
+                           u" LEFT JOIN tCollaborateurMail ON tCollaborateurMail.[Collaborateur] = tCollaborateur.[ID]"
+                           u" ORDER BY tCollaborateur.[Initiales]"_s)) {
         QList<QTreeWidgetItem *> rows;
         while (m_db.Next(rs.get())) {
-            auto *row = new QTreeWidgetItem({rs->GetField(1), rs->GetField(0)});
+            auto *row = new QTreeWidgetItem({rs->GetField(1), rs->GetField(0), rs->GetField(3)});
             row->setTextAlignment(NicknameColumn, Qt::AlignRight | Qt::AlignVCenter);
             row->setData(NicknameColumn, idRole, rs->GetFieldInt(2));
             rows.append(row);
@@ -154,6 +157,14 @@ QString CUserListDialog::foldedCase(const QString &text)
     return text.toUpper().toLower();
 }
 
+bool CUserListDialog::writeMail(int id, const QString &mail)
+{
+    if (mail.isEmpty())
+        return m_db.DeleteWhere(u"tCollaborateurMail"_s, u"Collaborateur"_s, id);
+    return m_db.Execute(u"INSERT OR REPLACE INTO tCollaborateurMail (Collaborateur, Adresse) VALUES (?, ?)"_s,
+                        {id, mail});
+}
+
 void CUserListDialog::updateButtons()
 {
     const bool selected = selectedRow() != nullptr;
@@ -169,15 +180,20 @@ void CUserListDialog::newUser()
         return;
 
     const CRecordedChange step(m_db, u"New user"_s);
-    std::unique_ptr<CGenRecordSet> rs;
-    if (!m_db.AddNewRow(rs, u"tCollaborateur"_s))
+    int newId = 0;
+    const bool added = runInTransaction(m_db, [&] {
+        std::unique_ptr<CGenRecordSet> rs;
+        if (!m_db.AddNewRow(rs, u"tCollaborateur"_s))
+            return false;
+        rs->SetField(1, dialog.name());
+        rs->SetField(2, dialog.nickname());
+        if (!m_db.Update(rs.get()))
+            return false;
+        newId = int(m_db.MaxValue(u"tCollaborateur"_s, u"ID"_s));
+        return writeMail(newId, dialog.mail());
+    });
+    if (!added)
         return;
-    rs->SetField(1, dialog.name());
-    rs->SetField(2, dialog.nickname());
-    if (!m_db.Update(rs.get()))
-        return;
-
-    const int newId = int(m_db.MaxValue(u"tCollaborateur"_s, u"ID"_s));
     fillList();
     for (int i = 0; i < m_list->topLevelItemCount(); ++i) {
         QTreeWidgetItem *row = m_list->topLevelItem(i);
@@ -198,7 +214,7 @@ void CUserListDialog::modifyUser()
     const QString oldNickname = row->text(NicknameColumn);
 
     CUserDialog dialog(this);
-    dialog.setUser(row->text(NameColumn), oldNickname);
+    dialog.setUser(row->text(NameColumn), oldNickname, row->text(MailColumn));
     // Only another user's nickname is refused, so that a user's own
     // nickname can change case.
     dialog.setNicknameTaken([this, id, oldNickname](const QString &nickname) {
@@ -207,15 +223,20 @@ void CUserListDialog::modifyUser()
     if (dialog.exec() != QDialog::Accepted)
         return;
 
-    std::unique_ptr<CGenRecordSet> rs;
-    if (!m_db.EditWhere(rs, u"tCollaborateur"_s, u"ID"_s, id))
-        return;
-    rs->SetField(1, dialog.name());
-    rs->SetField(2, dialog.nickname());
-    if (const CRecordedChange step(m_db, u"Edit user"_s); !m_db.Update(rs.get()))
+    const CRecordedChange step(m_db, u"Edit user"_s);
+    const bool stored = runInTransaction(m_db, [&] {
+        std::unique_ptr<CGenRecordSet> rs;
+        if (!m_db.EditWhere(rs, u"tCollaborateur"_s, u"ID"_s, id))
+            return false;
+        rs->SetField(1, dialog.name());
+        rs->SetField(2, dialog.nickname());
+        return m_db.Update(rs.get()) && writeMail(id, dialog.mail());
+    });
+    if (!stored)
         return;
     row->setText(NicknameColumn, dialog.nickname());
     row->setText(NameColumn, dialog.name());
+    row->setText(MailColumn, dialog.mail());
 }
 
 void CUserListDialog::removeUser()

@@ -8,7 +8,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 
 /// The "User list" dialog: the users of the open data file sorted by
-/// nickname, with New, Modify and Remove. Nicknames stay unique without
+/// nickname, with their mail addresses, and New, Modify and Remove. Nicknames stay unique without
 /// regard to case. User 1 is the default user: it cannot be removed, and the
 /// tasks and periodic items of a removed user are handed to it.
 ///
@@ -22,7 +22,7 @@ public:
     explicit CUserListDialog(CGenDatabase &db, QWidget *parent = nullptr);
 
 private:
-    enum Column { NicknameColumn, NameColumn };
+    enum Column { NicknameColumn, NameColumn, MailColumn };
 
     /// Empties the list and fills it again from the data file.
     void fillList();
@@ -32,6 +32,8 @@ private:
     /// regard to case in any script.
     bool nicknameTaken(const QString &nickname, int exceptId);
     static QString foldedCase(const QString &text);
+    /// Stores the mail address of user id (none when mail is empty).
+    bool writeMail(int id, const QString &mail);
     void updateButtons();
 
     void newUser();

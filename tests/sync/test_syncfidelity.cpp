@@ -12,6 +12,10 @@
 #include "sync/cdavclient.h"
 #include "sync/csyncjob.h"
 
+#include "store/cgendatabase.h"
+#include "store/cgenrecordset.h"
+
+#include <QMap>
 #include <QTimeZone>
 
 #include <algorithm>
@@ -77,7 +81,106 @@ const QByteArray berlin =
     "BEGIN:DAYLIGHT\r\nDTSTART:19700329T020000\r\nRRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU\r\n"
     "TZOFFSETFROM:+0100\r\nTZOFFSETTO:+0200\r\nEND:DAYLIGHT\r\nEND:VTIMEZONE\r\n";
 
+/// The ATTENDEEs of the component of text whose summary is summary: the
+/// value under "", each parameter under its name, as libical reads them
+/// (servers may write parameters in another order or quoting).
+QList<QMap<QByteArray, QByteArray>> attendeesOf(const QByteArray &text, const QString &summary)
+{
+    QList<QMap<QByteArray, QByteArray>> attendees;
+    CIcalComponentPtr calendar(icalparser_parse_string(text.constData()));
+    if (!calendar)
+        return attendees;
+    for (icalcomponent *item = icalcomponent_get_first_component(calendar.get(), ICAL_ANY_COMPONENT); item;
+         item = icalcomponent_get_next_component(calendar.get(), ICAL_ANY_COMPONENT)) {
+        if (icalPropertyText(item, ICAL_SUMMARY_PROPERTY) != summary)
+            continue;
+        for (icalproperty *attendee = icalcomponent_get_first_property(item, ICAL_ATTENDEE_PROPERTY); attendee;
+             attendee = icalcomponent_get_next_property(item, ICAL_ATTENDEE_PROPERTY)) {
+            QMap<QByteArray, QByteArray> read{{QByteArray(), QByteArray(icalproperty_get_attendee(attendee))}};
+            for (icalparameter *parameter = icalproperty_get_first_parameter(attendee, ICAL_ANY_PARAMETER); parameter;
+                 parameter = icalproperty_get_next_parameter(attendee, ICAL_ANY_PARAMETER)) {
+                const QByteArray written(icalparameter_as_ical_string(parameter));
+                const qsizetype equals = written.indexOf('=');
+                QByteArray value = written.mid(equals + 1);
+                if (value.startsWith('"') && value.endsWith('"'))
+                    value = value.mid(1, value.size() - 2);
+                read.insert(written.left(equals).toUpper(), value);
+            }
+            attendees.append(read);
+        }
+    }
+    return attendees;
+}
+
 } // namespace
+
+TEST_P(SyncFidelityTest, UsersGoOutAsAttendeesAndAnotherClientsAnswersSurviveAnEditHere)
+{
+    using Attendee = QMap<QByteArray, QByteArray>;
+    TestDataFile file;
+    connect(file);
+    file.exec(u"INSERT INTO tCollaborateurMail (Collaborateur, Adresse) SELECT ID, 'anna@example.org' FROM "
+              "tCollaborateur WHERE Initiales = 'AN'"_s);
+    addTask(file, u"Call the plumber"_s);
+    addEvent(file, u"Dentist"_s, u"2027-01-20"_s, u"09:30"_s);
+    ASSERT_TRUE(sync(file).ok);
+
+    const Attendee anna{{"", "mailto:anna@example.org"}, {"CN", "Anna"}, {"X-PLENVO-NICK", "AN"}};
+    const QString taskUid = file.value(u"SELECT UID FROM tIcalUid WHERE Kind = 0"_s);
+    const QString eventUid = file.value(u"SELECT UID FROM tIcalUid WHERE Kind = 1"_s);
+    const QByteArray task = serverText(u"VTODO"_s, taskUid.toUtf8());
+    EXPECT_EQ(attendeesOf(task, u"Call the plumber"_s), QList<Attendee>{anna}) << task.constData();
+    EXPECT_EQ(attendeesOf(serverText(u"VEVENT"_s, eventUid.toUtf8()), u"Dentist"_s), QList<Attendee>{anna});
+    EXPECT_FALSE(task.contains("ORGANIZER"));
+
+    // Another client takes part: Anna is at work on it, Bob joins.
+    QList<QByteArray> there = componentLines(task, "VTODO", taskUid.toUtf8());
+    const qsizetype place =
+        std::find_if(there.cbegin(), there.cend(), [](const QByteArray &line) { return line.startsWith("ATTENDEE"); })
+        - there.cbegin();
+    ASSERT_LT(place, there.size());
+    there[place] = "ATTENDEE;CN=Anna;PARTSTAT=IN-PROCESS;X-PLENVO-NICK=AN:mailto:anna@example.org";
+    there.insert(place + 1, "ATTENDEE;ROLE=OPT-PARTICIPANT;PARTSTAT=ACCEPTED;CN=Bob:mailto:bob@example.org");
+    std::unique_ptr<CGenRecordSet> item;
+    ASSERT_EQ(file.db.OpenFirst(item, u"SELECT Href FROM tSyncItem WHERE Uid = ?"_s, {taskUid}), 1);
+    const QString href = item->GetField(0);
+    putAsOtherClient(u"VTODO"_s, href.section(u'/', -1), calendarOf(there.join("\r\n") + "\r\n"));
+    EXPECT_EQ(sync(file).received, 1);
+    EXPECT_EQ(file.value(u"SELECT Initiales FROM tCollaborateur JOIN tTache ON tTache.Qui = tCollaborateur.ID"_s),
+              u"AN"_s);
+
+    Attendee working = anna;
+    working.insert("PARTSTAT", "IN-PROCESS");
+    const Attendee bob{{"", "mailto:bob@example.org"},
+                       {"CN", "Bob"},
+                       {"ROLE", "OPT-PARTICIPANT"},
+                       {"PARTSTAT", "ACCEPTED"}};
+    file.exec(u"UPDATE tTache SET Tache = 'Call the plumber again'"_s);
+    EXPECT_EQ(sync(file).sent, 1);
+    EXPECT_EQ(attendeesOf(serverText(u"VTODO"_s, taskUid.toUtf8()), u"Call the plumber again"_s),
+              (QList<Attendee>{working, bob}));
+
+    // Given to another user here, Anna's part goes to her with its answer.
+    file.exec(u"INSERT INTO tCollaborateur (Nom, Initiales) VALUES ('Bea Lind', 'BL')"_s);
+    file.exec(u"UPDATE tTache SET Qui = (SELECT ID FROM tCollaborateur WHERE Initiales = 'BL')"_s);
+    EXPECT_EQ(sync(file).sent, 1);
+    const Attendee bea{{"", "urn:x-plenvo:user:BL"},
+                       {"CN", "Bea Lind"},
+                       {"X-PLENVO-NICK", "BL"},
+                       {"PARTSTAT", "IN-PROCESS"}};
+    EXPECT_EQ(attendeesOf(serverText(u"VTODO"_s, taskUid.toUtf8()), u"Call the plumber again"_s),
+              (QList<Attendee>{bea, bob}));
+
+    // A second Plenvo reads each item with its user.
+    TestDataFile second(u"second.plv"_s);
+    connect(second);
+    ASSERT_TRUE(sync(second).ok);
+    EXPECT_EQ(second.value(u"SELECT Initiales || ' ' || Nom FROM tCollaborateur JOIN tTache ON tTache.Qui = "
+                           "tCollaborateur.ID"_s),
+              u"BL Bea Lind"_s);
+    EXPECT_EQ(second.value(u"SELECT Initiales FROM tCollaborateur JOIN tEvent ON tEvent.Qui = tCollaborateur.ID"_s),
+              u"AN"_s);
+}
 
 TEST_P(SyncFidelityTest, ATaskOfAnotherClientDoneHereKeepsEverythingElseOnTheServer)
 {

@@ -2,6 +2,7 @@
 #include "users/cuserlistdialog.h"
 #include "appstate/cappstate.h"
 #include "store/cgenrecordset.h"
+#include "store/cundojournal.h"
 #include "qstringprinter.h"
 #include "scriptedprompt.h"
 #include "testdatafile.h"
@@ -116,6 +117,26 @@ protected:
             QTest::keyClicks(edit, text);
         }
     }
+    static void typeMail(CUserDialog &userDialog, const QString &mail)
+    {
+        auto *edit = userDialog.findChild<QLineEdit *>(u"mailEdit"_s);
+        ASSERT_NE(edit, nullptr);
+        edit->clear();
+        QTest::keyClicks(edit, mail);
+    }
+    /// "ID address" of every stored mail address, by user.
+    QStringList storedMails()
+    {
+        return file
+            .value(u"SELECT group_concat(Collaborateur || ' ' || Adresse, ',') FROM "
+                   u"(SELECT * FROM tCollaborateurMail ORDER BY Collaborateur)"_s)
+            .split(u',', Qt::SkipEmptyParts);
+    }
+    QString shownMail(const QString &nickname) const
+    {
+        const QList<QTreeWidgetItem *> rows = list->findItems(nickname, Qt::MatchExactly, 0);
+        return rows.size() == 1 ? rows.first()->text(2) : QString();
+    }
     static void pressOk(CUserDialog &userDialog)
     {
         QTest::mouseClick(userDialog.findChild<QPushButton *>(u"okButton"_s), Qt::LeftButton);
@@ -223,6 +244,78 @@ TEST_F(UserDialogs, RefusedNicknameKeepsWhatWasTyped)
     });
     EXPECT_EQ(prompt.messages, QStringList{alreadyUsed});
     EXPECT_EQ(storedUsers().last(), u"5 Bobby/bobby"_s);
+}
+
+TEST_F(UserDialogs, MailAddressIsStoredShownChangedAndCleared)
+{
+    file.exec(u"INSERT INTO tCollaborateurMail (Collaborateur, Adresse) VALUES (2, 'anne@example.org')"_s);
+    openList();
+    EXPECT_EQ(shownMail(u"anne"_s), u"anne@example.org"_s);
+    EXPECT_EQ(shownMail(u"bob"_s), QString());
+
+    // A new user with an address, the spaces around it dropped.
+    clickWithUserDialog(u"newButton"_s, [&](CUserDialog &userDialog) {
+        type(userDialog, u"carl"_s, u"Carl Jones"_s);
+        typeMail(userDialog, u"  carl.jones@mail.example.com "_s);
+        pressOk(userDialog);
+        EXPECT_FALSE(userDialog.isVisible());
+    });
+    EXPECT_EQ(storedMails(), (QStringList{u"2 anne@example.org"_s, u"5 carl.jones@mail.example.com"_s}));
+    EXPECT_EQ(shownMail(u"carl"_s), u"carl.jones@mail.example.com"_s);
+
+    const struct {
+        const char *what;
+        QString nickname;
+        QString mail;
+        QStringList stored;
+    } cases[] = {
+        {"changed",
+         u"anne"_s,
+         u"a.smith@example.net"_s,
+         {u"2 a.smith@example.net"_s, u"5 carl.jones@mail.example.com"_s}},
+        {"cleared", u"carl"_s, QString(), {u"2 a.smith@example.net"_s}},
+        {"given", u"bob"_s, u"bob@localhost"_s, {u"2 a.smith@example.net"_s, u"3 bob@localhost"_s}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        select(c.nickname);
+        QString prefilled;
+        clickWithUserDialog(u"modifyButton"_s, [&](CUserDialog &userDialog) {
+            prefilled = userDialog.mail();
+            typeMail(userDialog, c.mail);
+            pressOk(userDialog);
+        });
+        EXPECT_EQ(storedMails(), c.stored);
+        EXPECT_EQ(shownMail(c.nickname), c.mail);
+        openList();
+        EXPECT_EQ(shownMail(c.nickname), c.mail);
+    }
+    EXPECT_EQ(prompt.messages, QStringList());
+}
+
+TEST_F(UserDialogs, WhatIsNoMailAddressKeepsTheUserDialogOpenWithAllThatWasTyped)
+{
+    const QStringList users = storedUsers();
+    for (const QString &typed :
+         {u"anne"_s, u"anne@"_s, u"@example.org"_s, u"anne smith@example.org"_s, u"anne@example@org"_s}) {
+        SCOPED_TRACE(typed.toStdString());
+        prompt.messages.clear();
+        clickWithUserDialog(u"newButton"_s, [&](CUserDialog &userDialog) {
+            type(userDialog, u"carl"_s, u"Carl Jones"_s);
+            typeMail(userDialog, typed);
+            pressOk(userDialog);
+            EXPECT_TRUE(userDialog.isVisible());
+            EXPECT_EQ(userDialog.nickname(), u"carl"_s);
+            EXPECT_EQ(userDialog.name(), u"Carl Jones"_s);
+            EXPECT_EQ(userDialog.mail(), typed);
+            EXPECT_EQ(userDialog.focusWidget(), userDialog.findChild<QLineEdit *>(u"mailEdit"_s));
+        });
+        EXPECT_EQ(prompt.messages,
+                  QStringList{u"\"%1\" is not a mail address. Leave the mail address empty, or write it as "
+                              "name@example.org."_s.arg(typed)});
+        EXPECT_EQ(storedUsers(), users);
+    }
+    EXPECT_TRUE(storedMails().isEmpty());
 }
 
 TEST_F(UserDialogs, EmptyNameOrNicknameKeepsTheUserDialogOpen)
@@ -338,6 +431,50 @@ TEST_F(UserRemoval, HandsAllItsItemsToTheDefaultUser)
     EXPECT_EQ(owners(u"tLogTache"_s), u"1"_s);
 }
 
+TEST_F(UserRemoval, TakesItsMailAddressAlong)
+{
+    file.exec(u"INSERT INTO tCollaborateurMail (Collaborateur, Adresse) VALUES (2, 'anne@example.org'),"
+              u" (3, 'bob@example.org')"_s);
+    prompt.answers = {true};
+    select(u"anne"_s);
+    click(u"removeButton"_s);
+    EXPECT_EQ(file.value(u"SELECT group_concat(Collaborateur || ' ' || Adresse) FROM tCollaborateurMail"_s),
+              u"3 bob@example.org"_s);
+}
+
+TEST_F(UserRemoval, UndoAndRedoTakeTheMailAddressAlong)
+{
+    CUndoJournal journal(file.db);
+    clickWithUserDialog(u"newButton"_s, [&](CUserDialog &userDialog) {
+        type(userDialog, u"carl"_s, u"Carl Jones"_s);
+        typeMail(userDialog, u"carl@example.org"_s);
+        pressOk(userDialog);
+    });
+    select(u"carl"_s);
+    clickWithUserDialog(u"modifyButton"_s, [&](CUserDialog &userDialog) {
+        typeMail(userDialog, u"cj@example.org"_s);
+        pressOk(userDialog);
+    });
+    prompt.answers = {true};
+    select(u"carl"_s);
+    click(u"removeButton"_s);
+    ASSERT_EQ(storedMails(), QStringList());
+
+    // Back through the removal, the change and the new user, and forth again.
+    const QList<QStringList> states = {{}, {u"5 cj@example.org"_s}, {u"5 carl@example.org"_s}, {}};
+    QString refusal;
+    for (qsizetype i = 1; i < states.size(); ++i) {
+        ASSERT_TRUE(journal.undo(&refusal)) << refusal.toStdString();
+        EXPECT_EQ(storedMails(), states[i]);
+    }
+    EXPECT_EQ(storedUsers().size(), 4);
+    for (qsizetype i = states.size() - 2; i >= 0; --i) {
+        ASSERT_TRUE(journal.redo(&refusal)) << refusal.toStdString();
+        EXPECT_EQ(storedMails(), states[i]);
+    }
+    EXPECT_EQ(storedUsers().size(), 4);
+}
+
 TEST_F(UserRemoval, RefusedOrUnansweredChangesNothing)
 {
     struct Case {
@@ -393,7 +530,7 @@ TEST(UserDialogKeys, EachFieldIsReachedByTheAccessKeyOfItsLabel)
     const struct {
         Qt::Key key;
         const char *field;
-    } keys[] = {{Qt::Key_N, "nameEdit"}, {Qt::Key_I, "nicknameEdit"}};
+    } keys[] = {{Qt::Key_N, "nameEdit"}, {Qt::Key_I, "nicknameEdit"}, {Qt::Key_M, "mailEdit"}};
     for (const auto &k : keys) {
         SCOPED_TRACE(k.field);
         QTest::keyClick(QApplication::focusWidget(), k.key, Qt::AltModifier);
