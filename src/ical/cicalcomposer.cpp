@@ -4,6 +4,7 @@
 #include "cicalapplier.h"
 #include "cicalattendee.h"
 #include "cicalkepttext.h"
+#include "cicalseries.h"
 #include "cicalsources.h"
 #include "cicaltime.h"
 #include "store/cdatecalc.h"
@@ -307,6 +308,11 @@ bool CIcalComposer::deliverOccurrence(CIcalComponentPtr composed, const QByteArr
         const CIcalPrepared::Draft made = CIcalApplier::readDraft(master, calendar.get());
         const qint64 dueDays = made.start.valid && made.due.valid ? made.start.local.daysTo(made.due.local) : 0;
         m_series.insert(m_uid, {textsOf(made), dueDays});
+        // The occurrences removed here are excluded from the series.
+        QList<CIcalSeries::Occurrence> occurrences;
+        if (!CIcalSeries::occurrences(m_db, made.isEvent ? CIcalKind::Event : CIcalKind::Task, m_uid, &occurrences))
+            return false;
+        CIcalSeries::putRemoved(calendar.get(), master, occurrences);
         if (!deliverKept(std::move(calendar), nullptr, nullptr, sink))
             return false;
     }

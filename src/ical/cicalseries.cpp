@@ -80,17 +80,17 @@ icalcomponent_kind CIcalSeries::componentKind() const
     return m_kind == CIcalKind::Event ? ICAL_VEVENT_COMPONENT : ICAL_VTODO_COMPONENT;
 }
 
-bool CIcalSeries::occurrences(const QString &uid, QList<Occurrence> *result)
+bool CIcalSeries::occurrences(CGenDatabase &db, CIcalKind kind, const QString &uid, QList<Occurrence> *result)
 {
     result->clear();
-    const QByteArray table = CIcalUids::tableOf(m_kind).toLatin1();
-    CQuery rows(m_db,
+    const QByteArray table = CIcalUids::tableOf(kind).toLatin1();
+    CQuery rows(db,
                 QByteArray("SELECT u.Recurrence, t.ID FROM tIcalUid u LEFT JOIN " + table
                            + " t ON t.ID = u.ItemID WHERE u.UID = ? AND u.Kind = ? AND u.Recurrence <> '' "
                              "ORDER BY u.Recurrence")
                     .constData());
     rows.bind(1, uid);
-    rows.bind(2, int(m_kind));
+    rows.bind(2, int(kind));
     while (rows.next())
         result->append({rows.text(0), rows.isNull(1) ? 0 : int(rows.integer(1))});
     return !rows.failed();
@@ -127,21 +127,27 @@ CIcalComponentPtr CIcalSeries::object(const QString &uid)
             icalcomponent_add_component(calendar.get(), ours.release());
         }
     }
-    for (const Occurrence &occurrence : std::as_const(all)) {
-        if (occurrence.id != 0)
-            continue;
-        if (icalcomponent *kept = overrideIn(calendar.get(), componentKind(), occurrence.recurrence)) {
-            icalcomponent_remove_component(calendar.get(), kept);
-            icalcomponent_free(kept);
-        }
-        if (!excludes(master, calendar.get(), occurrence.recurrence))
-            exclude(master, occurrence.recurrence);
-    }
+    putRemoved(calendar.get(), master, all);
     // The object is this program's writing now.
     if (icalproperty *prodid = icalcomponent_get_first_property(calendar.get(), ICAL_PRODID_PROPERTY))
         icalproperty_set_prodid(prodid, "-//Plenvo//Plenvo//EN");
     CIcalKeptText::addMissingZones(calendar.get());
     return calendar;
+}
+
+void CIcalSeries::putRemoved(icalcomponent *calendar, icalcomponent *master, const QList<Occurrence> &all)
+{
+    const icalcomponent_kind kind = icalcomponent_isa(master);
+    for (const Occurrence &occurrence : all) {
+        if (occurrence.id != 0)
+            continue;
+        if (icalcomponent *kept = overrideIn(calendar, kind, occurrence.recurrence)) {
+            icalcomponent_remove_component(calendar, kept);
+            icalcomponent_free(kept);
+        }
+        if (!excludes(master, calendar, occurrence.recurrence))
+            exclude(master, occurrence.recurrence);
+    }
 }
 
 bool CIcalSeries::capture(const QString &uid, Pending *pending)

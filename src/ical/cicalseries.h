@@ -34,9 +34,14 @@ public:
         QString recurrence;
         int id = 0;
     };
-    /// Every occurrence of the series of uid, in the order of their
-    /// recurrences; false when they could not be read.
-    bool occurrences(const QString &uid, QList<Occurrence> *result);
+    /// Every occurrence of kind of the series of uid in db, in the order of
+    /// their recurrences; false when they could not be read.
+    static bool occurrences(CGenDatabase &db, CIcalKind kind, const QString &uid, QList<Occurrence> *result);
+    bool occurrences(const QString &uid, QList<Occurrence> *result) { return occurrences(m_db, m_kind, uid, result); }
+    /// Puts the occurrences of all removed here into calendar, the object of
+    /// their series whose series component is master: an EXDATE each,
+    /// without a RECURRENCE-ID component.
+    static void putRemoved(icalcomponent *calendar, icalcomponent *master, const QList<Occurrence> &all);
 
     /// The kept object of the series of uid with the occurrences changed
     /// and removed here put in; null when no object is kept for uid.
