@@ -96,9 +96,22 @@ bool CIcalSeries::occurrences(CGenDatabase &db, CIcalKind kind, const QString &u
     return !rows.failed();
 }
 
-bool CIcalSeries::changedHere(const QString &uid, Changes *changed)
+bool CIcalSeries::changedHere(const QString &uid, icalcomponent *calendar, Changes *changed)
 {
-    for (const CIcalItem &item : m_mapping.changedOccurrences(uid)) {
+    QList<CIcalItem> items = m_mapping.changedOccurrences(uid);
+    // An occurrence the object changes stands as its row holds it, even
+    // where that is as the series makes it.
+    const icalcomponent_kind kind = componentKind();
+    for (icalcomponent *each = icalcomponent_get_first_component(calendar, kind); each;
+         each = icalcomponent_get_next_component(calendar, kind)) {
+        const QString recurrence = recurrenceOf(each, calendar);
+        if (recurrence.isEmpty())
+            continue;
+        const std::optional<CIcalItem> item = m_mapping.uids().find(uid, recurrence);
+        if (item && !items.contains(*item))
+            items.append(*item);
+    }
+    for (const CIcalItem &item : std::as_const(items)) {
         QString recurrence;
         m_mapping.uids().uidOf(item, false, &recurrence);
         CIcalComponentPtr ours = m_mapping.toOwnComponent(item);
@@ -117,7 +130,7 @@ CIcalComponentPtr CIcalSeries::object(const QString &uid)
     if (!master || !occurrences(uid, &all))
         return nullptr;
     Changes changed;
-    if (!changedHere(uid, &changed))
+    if (!changedHere(uid, calendar.get(), &changed))
         return nullptr;
     for (auto &[recurrence, ours] : changed) {
         if (icalcomponent *kept = overrideIn(calendar.get(), componentKind(), recurrence)) {
@@ -161,7 +174,7 @@ bool CIcalSeries::capture(const QString &uid, Pending *pending)
     if (!occurrences(uid, &all))
         return false;
     Changes changed;
-    if (!changedHere(uid, &changed))
+    if (!changedHere(uid, base, &changed))
         return false;
     for (auto &[recurrence, ours] : changed) {
         // Sent before: the base holds it as it stands here.

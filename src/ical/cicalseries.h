@@ -69,9 +69,10 @@ public:
 
 private:
     icalcomponent_kind componentKind() const;
-    /// The occurrences of uid changed here from what its series makes,
-    /// each composed of its row; false when one cannot be composed.
-    bool changedHere(const QString &uid, Changes *changed);
+    /// The occurrences of uid changed here from what its series makes, and
+    /// those calendar (its object) holds a RECURRENCE-ID component of, each
+    /// composed of its row; false when one cannot be composed.
+    bool changedHere(const QString &uid, icalcomponent *calendar, Changes *changed);
     bool removeRow(int id);
 
     CGenDatabase &m_db;

@@ -457,6 +457,20 @@ TEST_P(SyncFidelityTest, ASeriesChangedThereWhileItsOccurrenceGoesUpIsFetchedMer
     EXPECT_TRUE(there[1].contains("SUMMARY:Choir in the church"));
 }
 
+TEST_P(SyncFidelityTest, AnOccurrenceChangedBackHereIsChangedBackOnTheServer)
+{
+    TestDataFile file;
+    receiveWeeklyChoir(file);
+    file.exec(u"UPDATE tEvent SET Event = 'Choir in the church' WHERE Quand = '%1'"_s.arg(choirDay(12)));
+    EXPECT_EQ(sync(file).sent, 1);
+    file.exec(u"UPDATE tEvent SET Event = 'Choir' WHERE Event = 'Choir in the church'"_s);
+    EXPECT_EQ(sync(file).sent, 1);
+    const QByteArray there = serverText(u"VEVENT"_s, "choir@other");
+    EXPECT_FALSE(there.contains("church")) << there.constData();
+    EXPECT_EQ(sync(file).sent, 0);
+    EXPECT_EQ(file.intValue(u"SELECT COUNT(*) FROM tEvent WHERE Event = 'Choir'"_s), 4);
+}
+
 TEST_P(SyncFidelityTest, AnOccurrenceChangedOnBothSidesKeepsTheChangeHereAsACopy)
 {
     TestDataFile file;
