@@ -572,7 +572,7 @@ bool CIcalSyncItems::store(const QByteArray &data, CLocalItem *item)
     // What changed here in the occurrences of a series and was not sent
     // yet is put back over the server's version.
     CIcalSeries::Pending pending;
-    if (!series().capture(uid, &pending))
+    if (item->table == seriesTable && !series().capture(uid, &pending))
         return false;
     // The object as it came: what is written back starts from it.
     if (!applyComponent(component, object.get(), item, data))
