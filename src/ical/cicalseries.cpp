@@ -84,9 +84,11 @@ bool CIcalSeries::occurrences(CGenDatabase &db, CIcalKind kind, const QString &u
 {
     result->clear();
     const QByteArray table = CIcalUids::tableOf(kind).toLatin1();
+    // Found by the UID's index ("+" keeps the planner off the kind's, which
+    // holds every item of the kind).
     CQuery rows(db,
                 QByteArray("SELECT u.Recurrence, t.ID FROM tIcalUid u LEFT JOIN " + table
-                           + " t ON t.ID = u.ItemID WHERE u.UID = ? AND u.Kind = ? AND u.Recurrence <> '' "
+                           + " t ON t.ID = u.ItemID WHERE u.UID = ? AND +u.Kind = ? AND u.Recurrence <> '' "
                              "ORDER BY u.Recurrence")
                     .constData());
     rows.bind(1, uid);

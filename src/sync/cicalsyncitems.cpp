@@ -238,9 +238,9 @@ bool CIcalSyncItems::list(std::vector<CLocalItem> *items)
 
     // The recurring items of other programs held as their occurrences.
     CQuery seriesRows(m_db,
-                      "SELECT s.ID, s.UID FROM tIcalSource s WHERE s.Recurrence = '' AND EXISTS (SELECT 1 FROM "
-                      "tIcalUid u WHERE u.UID = s.UID AND u.Kind = ? AND u.Recurrence <> '') AND NOT EXISTS "
-                      "(SELECT 1 FROM tIcalUid m WHERE m.UID = s.UID AND m.Recurrence = '')");
+                      "SELECT s.ID, s.UID FROM (SELECT DISTINCT UID FROM tIcalUid WHERE Kind = ? AND "
+                      "Recurrence <> '') o JOIN tIcalSource s ON s.UID = o.UID AND s.Recurrence = '' WHERE "
+                      "NOT EXISTS (SELECT 1 FROM tIcalUid m WHERE m.UID = o.UID AND m.Recurrence = '')");
     seriesRows.bind(1, int(kind));
     while (seriesRows.next()) {
         CLocalItem item{seriesTable, seriesRows.integer(0), seriesRows.text(1), QString()};
