@@ -20,6 +20,9 @@ packages=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools qt6-svg-dev libs
 packages+=(qt6-multimedia-dev)
 # iCalendar import and export.
 packages+=(libical-dev pkg-config)
+# bench_icalimport reads the import's peak memory through /usr/bin/time and
+# sets its time against calcurse.
+packages+=(time calcurse)
 if [ "$action" = test ]; then
     packages+=(poppler-utils)
     # Every test runs in a fixed time zone and locale, which must be

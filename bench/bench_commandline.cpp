@@ -7,6 +7,10 @@
 // BM_ListTodoAllJson: the list command in this process (opening the file
 // with its check, reading the rows, writing them to /dev/null), against
 // SQLite's C interface in this process; main-thread CPU.
+// BM_ListText/todo and BM_ListText/agenda: plenvo --list todo and --list
+// agenda in text (the open tasks; the tasks and events of the fixed day) on
+// files of 1,000 and 100,000 tasks, against SQLite's C interface stepping
+// the same rows in the same order and reading every field; main-thread CPU.
 // BM_ListTodoAllJsonProcess: the real program started for it, against the
 // sqlite3 program (sqlite3 -json) running the same query, each output read
 // through a pipe, each in a home and settings folder of its own made for
@@ -31,6 +35,7 @@
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <span>
 
 using namespace Qt::StringLiterals;
 
@@ -127,6 +132,53 @@ int rawJson(const QString &path, std::FILE *out)
     return rows;
 }
 
+/// The rows of --list todo and of --list agenda on 2024-01-01, each statement
+/// with its order, for SQLite alone.
+const char *const rawTodoSql[] = {
+    "SELECT tTache.ID, tTache.Numero, tTache.Status, tTache.Importance, tCollaborateur.Initiales, tTache.Quand, "
+    "tTache.Tache, tTache.Projet, tTache.Description, tTache.DateCreate, tAlarme.DateAlarme, tTacheDue.Temps FROM "
+    "tTache INNER JOIN tCollaborateur ON tTache.Qui = tCollaborateur.ID INNER JOIN tProjet ON tTache.Projet = "
+    "tProjet.ID LEFT JOIN tAlarme ON tTache.Alarme = tAlarme.ID LEFT JOIN tTacheDue ON tTacheDue.Tache = tTache.ID "
+    "WHERE tTache.Status = 1 ORDER BY tTache.UpProjet, tTache.Projet, tTache.Status, tTache.Importance, "
+    "tTache.Quand, tTache.Numero, tTache.ID"};
+const char *const rawAgendaSql[] =
+    {"SELECT tTache.ID, tTache.Numero, tTache.Status, tTache.Importance, tCollaborateur.Initiales, tTache.Quand, "
+     "tTache.Tache, tTache.Projet, tTache.Description, tTache.DateCreate, tAlarme.DateAlarme, tTacheDue.Temps FROM "
+     "tTache INNER JOIN tCollaborateur ON tTache.Qui = tCollaborateur.ID INNER JOIN tProjet ON tTache.Projet = "
+     "tProjet.ID LEFT JOIN tAlarme ON tTache.Alarme = tAlarme.ID LEFT JOIN tTacheDue ON tTacheDue.Tache = tTache.ID "
+     "WHERE tTache.Status = 1 AND tTache.Quand >= '2024-01-01' AND tTache.Quand < '2024-01-02' ORDER BY "
+     "tTache.Quand, tTache.Importance, tTache.UpProjet, tTache.Numero, tTache.ID",
+     "SELECT tEvent.ID, tEvent.Importance, tCollaborateur.Initiales, tEvent.Quand, tEvent.Event, tEvent.Description, "
+     "tAlarme.DateAlarme, tEvent.Temps, tEventEnd.Jour, tEventEnd.Temps FROM tEvent INNER JOIN tCollaborateur ON "
+     "tEvent.Qui = tCollaborateur.ID LEFT JOIN tAlarme ON tEvent.Alarme = tAlarme.ID LEFT JOIN tEventEnd ON "
+     "tEventEnd.Event = tEvent.ID WHERE tEvent.Quand < '2024-01-02' AND MAX(tEvent.Quand, IFNULL(tEventEnd.Jour, "
+     "'')) >= '2024-01-01' ORDER BY tEvent.Quand, tEvent.Temps, tEvent.Importance, tEvent.Event, tEvent.ID"};
+
+/// Opens the file with SQLite alone and steps through the rows of each
+/// statement, reading every field as text; the rows.
+int rawRows(const QString &path, std::span<const char *const> statements)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    int rows = 0;
+    std::size_t bytes = 0;
+    for (const char *sql : statements) {
+        sqlite3_stmt *stmt = nullptr;
+        sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            ++rows;
+            for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
+                sqlite3_column_text(stmt, i);
+                bytes += std::size_t(sqlite3_column_bytes(stmt, i));
+            }
+        }
+        sqlite3_finalize(stmt);
+    }
+    benchmark::DoNotOptimize(bytes);
+    sqlite3_close_v2(db);
+    return rows;
+}
+
 /// A home, settings and runtime folder of its own for a program run by the
 /// benchmark, and the fixed clock.
 QProcessEnvironment ownEnvironment(const QTemporaryDir &home)
@@ -155,20 +207,21 @@ double timedRun(const QString &program, const QStringList &arguments, const QPro
     return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0 && bytes > 0 ? seconds : -1;
 }
 
-void BM_ListTodoAllJson(benchmark::State &state)
+/// Times the list command on arguments (the data file last), in this
+/// process, against raw doing the same work; raw returns the rows.
+void timeListCommand(benchmark::State &state, const QStringList &arguments, const std::function<int()> &raw)
 {
-    const QString path = sharedLargeDataFile();
     const CAppState &app = *CAppState::instance();
     std::FILE *sink = std::fopen("/dev/null", "w");
-    double listed = 0, raw = 0;
+    double listed = 0, rawTotal = 0;
     int rows = 0;
     for (auto _ : state) {
-        raw += cpuTimeOf([&] { rows = rawJson(path, sink); });
+        rawTotal += cpuTimeOf([&] { rows = raw(); });
         int exitCode = -1;
         const double once = cpuTimeOf([&] {
             CListCommand command;
             command.setOutput(sink);
-            exitCode = command.run({u"todo-all"_s, u"--format"_s, u"json"_s, path}, app.templatePath());
+            exitCode = command.run(arguments, app.templatePath());
         });
         if (exitCode != 0)
             state.SkipWithError("the list command failed");
@@ -178,9 +231,35 @@ void BM_ListTodoAllJson(benchmark::State &state)
     std::fclose(sink);
     const double n = double(state.iterations());
     state.counters["list_ms"] = listed / n * 1000;
-    state.counters["raw_ms"] = raw / n * 1000;
-    state.counters["list_per_raw"] = listed / raw;
+    state.counters["raw_ms"] = rawTotal / n * 1000;
+    state.counters["list_per_raw"] = listed / rawTotal;
     state.counters["rows"] = rows;
+}
+
+void BM_ListTodoAllJson(benchmark::State &state)
+{
+    const QString path = sharedLargeDataFile();
+    std::FILE *rawSink = std::fopen("/dev/null", "w");
+    timeListCommand(state, {u"todo-all"_s, u"--format"_s, u"json"_s, path}, [&] { return rawJson(path, rawSink); });
+    std::fclose(rawSink);
+}
+
+void BM_ListText(benchmark::State &state, const char16_t *list, std::span<const char *const> rawStatements)
+{
+    const QString path = sharedDataFileOf(int(state.range(0)));
+    timeListCommand(state, {QString::fromUtf16(list), path}, [&] { return rawRows(path, rawStatements); });
+}
+
+/// The runs of BM_ListText: files of 1,000 and 100,000 tasks, five times each, the median.
+void textListRuns(benchmark::internal::Benchmark *benchmark)
+{
+    benchmark->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Arg(1000)
+        ->Arg(100000)
+        ->ArgName("tasks")
+        ->Repetitions(5)
+        ->ReportAggregatesOnly(true);
 }
 
 void BM_ListTodoAllJsonProcess(benchmark::State &state)
@@ -211,6 +290,8 @@ void BM_ListTodoAllJsonProcess(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_ListTodoAllJson)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK_CAPTURE(BM_ListText, todo, u"todo", rawTodoSql)->Apply(textListRuns);
+BENCHMARK_CAPTURE(BM_ListText, agenda, u"agenda", rawAgendaSql)->Apply(textListRuns);
 BENCHMARK(BM_ListTodoAllJsonProcess)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 int main(int argc, char **argv)

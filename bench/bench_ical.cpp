@@ -314,9 +314,13 @@ const QByteArray &foreignText()
 {
     static const QByteArray text = [] {
         QByteArray out;
-        for (const QByteArray &line : exportedText().split('\n'))
-            if (!line.startsWith("X-PLENVO-"))
+        bool dropped = false; // the line before, whose folded parts go too
+        for (const QByteArray &line : exportedText().split('\n')) {
+            const bool folded = line.startsWith(' ') || line.startsWith('\t');
+            dropped = folded ? dropped : line.startsWith("X-PLENVO-");
+            if (!dropped)
                 out += line + '\n';
+        }
         return out;
     }();
     return text;
@@ -425,6 +429,10 @@ void printRatio(const std::map<std::string, double> &medians, const std::string 
 
 int main(int argc, char **argv)
 {
+    // As the programs do: without TZ the C library reads /etc/localtime
+    // again for every local time it converts.
+    if (qEnvironmentVariableIsEmpty("TZ"))
+        qputenv("TZ", ":/etc/localtime");
     QCoreApplication qapp(argc, argv);
     // The middle of the generated dates, as in every benchmark.
     CClock::setNow(QDateTime(QDate(2024, 1, 1), QTime(10, 0)));

@@ -37,10 +37,10 @@ const QString taskDescription = u"SELECT tTache.[ID], tTache.[Description] FROM 
 const QString eventDescription = u"SELECT tEvent.[ID], tEvent.[Description] FROM tEvent WHERE tEvent.[ID] = %s"_s;
 
 // Positions in the event and task select lists.
-constexpr int eventTempsColumn = 7;
-constexpr int eventEndDayColumn = 8;
-constexpr int taskQuandColumn = 5;
-constexpr int taskDueTimeColumn = 12;
+constexpr int eventTempsColumn = CEventRecord::TimeColumn;
+constexpr int eventEndDayColumn = CEventRecord::EndDayColumn;
+constexpr int taskQuandColumn = CTaskRow::DueColumn;
+constexpr int taskDueTimeColumn = CTaskRow::DueTimeColumn;
 
 constexpr int hoursPerDay = 24;
 

@@ -3,6 +3,7 @@
 #include "appstate/commandids.h"
 
 #include <algorithm>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -13,7 +14,9 @@ namespace Id = CommandId;
 
 constexpr bool modal = true;
 
-const CommandInfo commands[] = {
+// The View commands of the lists come from the table of list modes and
+// go before ViewToolbar.
+const CommandInfo fixedCommands[] = {
     {Id::NewFile, u"&File...\tCtrl+N", u"Create a new file\nNew file", u"Ctrl+N", R::Always, modal},
     {Id::NewProject, u"&Project...\tCtrl+R", u"Create a new project\nNew project", u"Ctrl+R", R::TaskList, false},
     {Id::NewSubProject, u"&Sub-project...\tCtrl+S", u"Create a new sub-project\nNew sub-project", u"Ctrl+S",
@@ -70,17 +73,6 @@ const CommandInfo commands[] = {
     {Id::TodoAll, u"Todo a&ll...\tCtrl+L", u"Display all the tasks\nTodo all", u"Ctrl+L", R::TaskList, modal},
     {Id::Today, u"Tod&ay...\tHome", u"Display current day\nToday", u"Home", R::AgendaList, false},
 
-    {Id::ViewTodo, u"T&odo", u"View todo list\nTodo", u"", R::ShowsOtherList, false},
-    {Id::ViewLog, u"&Log (todo)", u"View log list\nLog", u"", R::ShowsOtherList, false},
-    {Id::ViewAgendaDay, u"&Agenda today", u"Display agenda (1 day)\n1 day", u"", R::ShowsOtherList, false},
-    {Id::ViewAgendaWeek5, u"A&genda week (5)", u"Display agenda (week, 5 days)\nAgenda week 5", u"", R::ShowsOtherList,
-     false},
-    {Id::ViewAgendaWeek7, u"Ag&enda week (7)", u"Display agenda (week, 7 days)\nAgenda week 7", u"", R::ShowsOtherList,
-     false},
-    {Id::ViewAgendaAll, u"Age&nda all", u"Display all the events\nAgenda all", u"", R::ShowsOtherList, false},
-    {Id::ViewPeriodicTodo, u"Periodic to&do", u"Dispaly periodics todo\nPeriodic todo", u"", R::ShowsOtherList, false},
-    {Id::ViewPeriodicEvent, u"Periodic e&vent", u"Displays periodic events\nPeriodic events", u"", R::ShowsOtherList,
-     false},
     {Id::ViewToolbar, u"&Toolbar", u"Show or hide the toolbar\nToggle ToolBar", u"", R::Always, false},
     {Id::ViewStatusBar, u"&Status Bar", u"Show or hide the status bar\nToggle StatusBar", u"", R::Always, false},
     {Id::WindowSplit, u"S&plit", u"Split the active window into panes\nSplit", u"", R::Never, false},
@@ -95,6 +87,21 @@ const CommandInfo commands[] = {
     {Id::PreviousPane, u"Previous pane", u"Switch back to the previous window pane\nPrevious Pane", u"Shift+F6",
      R::Always, false},
 };
+
+std::vector<CommandInfo> everyCommand()
+{
+    std::vector<CommandInfo> commands;
+    for (const CommandInfo &command : fixedCommands) {
+        if (command.id == Id::ViewToolbar) {
+            for (const ListModeRow &row : listModes()) {
+                for (const ListModeView &view : row.views)
+                    commands.push_back({view.viewCommand, view.menuText, view.prompt, u"", R::ShowsOtherList, false});
+            }
+        }
+        commands.push_back(command);
+    }
+    return commands;
+}
 
 /// The command is a View command of another list than the one shown now.
 bool showsOtherList(const CommandInfo &command, const CommandState &state)
@@ -122,13 +129,15 @@ QString CommandInfo::toolTip() const
 
 std::span<const CommandInfo> commandTable()
 {
+    static const std::vector<CommandInfo> commands = everyCommand();
     return commands;
 }
 
 const CommandInfo *findCommand(int id)
 {
+    const std::span<const CommandInfo> commands = commandTable();
     const auto found = std::ranges::find(commands, id, &CommandInfo::id);
-    return found == std::end(commands) ? nullptr : &*found;
+    return found == commands.end() ? nullptr : &*found;
 }
 
 bool isCommandEnabled(const CommandInfo &command, const CommandState &state)

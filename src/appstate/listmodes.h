@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <cstddef>
 #include <optional>
@@ -39,8 +40,33 @@ struct ListModeView {
     const char16_t *barIcon;
     /// The icon of the list pane's header, in icons/mode/.
     const char16_t *headerIcon;
-    /// The command of the View menu that shows the list.
+    /// The command of the View menu that shows the list, its menu text and
+    /// its prompt (the status-bar text, "\n", the tooltip).
     int viewCommand;
+    const char16_t *menuText;
+    const char16_t *prompt;
+    /// The group of the View menu that holds the command: the groups come in
+    /// the order of their numbers, separated by lines, each with its lists
+    /// in table order.
+    int menuGroup;
+    /// The name of the list's report for plenvo --export-pdf, null when the
+    /// list has no report there.
+    const char16_t *pdfName;
+    /// How the export's messages name the list ("5-day week agenda").
+    const char16_t *pdfTitle;
+    /// Where pdfName comes among the reports of every list, in the help and
+    /// in the messages that list them.
+    int pdfPlace;
+};
+
+/// A name plenvo --list takes for a mode.
+struct ListCommandName {
+    const char16_t *name;
+    /// Where the name comes among the names of every mode, in the help and
+    /// in the messages that list them.
+    int place;
+    /// The list holds the done and marked tasks too, not only the open ones.
+    bool everyStatus;
 };
 
 /// Everything the program knows of a list mode beside its class.
@@ -61,6 +87,8 @@ struct ListModeRow {
     /// The mode lists the tasks of the project tree's selection: the tree is
     /// built before it shows and is enabled only while it is shown.
     bool followsProjectTree;
+    /// The names plenvo --list takes for the mode; none when it has no list there.
+    std::span<const ListCommandName> listNames;
 
     bool prints() const { return report != ListReport::None; }
     bool hasIndex() const { return views.size() > 1; }
@@ -91,6 +119,34 @@ std::optional<ListViewKey> listShownBy(int commandId);
 std::vector<ShortcutFolder> shortcutFolders();
 /// The user guide's page on mode id, the contents for ListModeId::None.
 QString guidePageOf(ListModeId id);
+
+/// A report plenvo --export-pdf writes: its list and the view of that list.
+struct PdfReportList {
+    ListViewKey key;
+    const ListModeView *view;
+};
+/// The reports of --export-pdf in the order of their places.
+std::vector<PdfReportList> pdfReportLists();
+/// The names of the reports of --export-pdf, in that order.
+QStringList pdfReportNames();
+/// The report of --export-pdf called name, none for another name.
+std::optional<PdfReportList> findPdfReport(const QString &name);
+
+/// A list of plenvo --list: the mode and the name.
+struct ListCommandList {
+    ListModeId mode;
+    const ListCommandName *name;
+};
+/// The lists of --list in the order of their places.
+std::vector<ListCommandList> listCommandLists();
+/// The names of the lists of --list, in that order.
+QStringList listCommandNames();
+/// The list of --list called name, none for another name.
+std::optional<ListCommandList> findListCommandList(const QString &name);
+
+/// The View commands of the lists in the order of the View menu, 0 where a
+/// separator line goes between two groups.
+std::vector<int> viewMenuCommands();
 
 QString barIconPath(const ListModeView &view);
 QString headerIconPath(const ListModeView &view);

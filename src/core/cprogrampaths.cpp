@@ -8,7 +8,8 @@
 using namespace Qt::StringLiterals;
 
 CProgramPaths::CProgramPaths()
-    : programDir(QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath())
+    : programDir(QCoreApplication::instance() ? QCoreApplication::applicationDirPath()
+                                              : QFileInfo(u"/proc/self/exe"_s).canonicalPath())
 {
 }
 

@@ -5,8 +5,7 @@
 /// Where the files a program ships with are found: beside the executable
 /// in a build, under share/ of its prefix once installed.
 struct CProgramPaths {
-    /// The directory of the program's executable (the working directory
-    /// when there is no application object).
+    /// The directory of the program's executable.
     CProgramPaths();
 
     QString templatePath() const;     // "plenvo.plh" beside the program

@@ -3,15 +3,13 @@
 #include "store/cquery.h"
 
 #include "cicalcomponent.h"
+#include "cicaldraftreader.h"
 #include "cicalmapping.h"
 #include "cicalprepared.h"
-#include "cicaltime.h"
 #include "cicaluids.h"
 
 #include <QDate>
 #include <QDateTime>
-#include <QList>
-#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -20,28 +18,19 @@ class CGenDatabase;
 class CIcalDirectory;
 class CIcalSources;
 
-/// Writes what iCalendar components hold into the rows of a data file (see
-/// CIcalMapping for the mapping). Every write belongs in the caller's
-/// transaction.
+/// Writes what iCalendar components hold, read into drafts by
+/// CIcalDraftReader, into the rows of a data file (see CIcalMapping for the
+/// mapping). Every write belongs in the caller's transaction.
 class CIcalApplier
 {
 public:
-    struct Options {
-        QDate windowFrom;
-        QDate windowUntil;
-        QString defaultProject;
-        QString defaultNickname;
-        QSet<QString> parentUids; // see CIcalMapping::setParentUids
-    };
+    using Options = CIcalApplyOptions;
 
     CIcalApplier(CGenDatabase &db, CIcalDirectory &directory, CIcalUids &uids, CIcalSources &sources);
 
-    /// prepare() then write().
+    /// CIcalDraftReader::prepare() then write().
     bool apply(icalcomponent *component, icalcomponent *calendar, const Options &options, CIcalApplyReport &report);
-    /// Reads component with libical alone: safe in another thread than the
-    /// database's, as long as libical is used in that thread only.
-    static CIcalPrepared prepare(icalcomponent *component, icalcomponent *calendar, const Options &options);
-    /// Writes what prepare() read, with the database alone, and keeps the
+    /// Writes what CIcalDraftReader::prepare() read, with the database alone, and keeps the
     /// text it came with when prepared holds one.
     bool write(const CIcalPrepared &prepared, const Options &options, CIcalApplyReport &report);
     CIcalPreview preview(icalcomponent *component, icalcomponent *calendar, const Options &options);
@@ -49,37 +38,12 @@ public:
 
     QString errorText() const { return m_errorText; }
 
-    /// The text an occurrence's RECURRENCE-ID is stored under: the date
-    /// ("20270105") or the moment in UTC ("20270105T080000Z"), or the
-    /// floating time as written.
-    static QString recurrenceKey(const icaltimetype &value, icalproperty *property, icalcomponent *calendar);
-
-    /// What the mapping reads of component (of calendar), without counting
-    /// what it skips.
-    static CIcalPrepared::Draft readDraft(icalcomponent *component, icalcomponent *calendar);
-    /// Whether a RELATED-TO names the parent: RELTYPE=PARENT, or no RELTYPE.
-    static bool isParentLink(icalproperty *property);
-    /// The UID the first RELATED-TO of component that names a parent
-    /// (RELTYPE=PARENT, or no RELTYPE) holds; empty when none does.
-    static QString parentUidOf(icalcomponent *component);
-    /// The periodic rule component's RRULE maps to, if any, with the default window.
-    static std::optional<CIcalPrepared::Rule> ruleOf(icalcomponent *component, icalcomponent *calendar);
-
     /// Ends what the kept statements read (see CQueryCache).
     void resetStatements() { m_queries.resetAll(); }
 
 private:
     using Draft = CIcalPrepared::Draft;
     using Rule = CIcalPrepared::Rule;
-
-    static CIcalPreview::What classify(icalcomponent *component, icalcomponent *calendar, const Options &options,
-                                       Rule *rule);
-    static Draft read(icalcomponent *component, icalcomponent *calendar, CIcalApplyReport *report);
-    static bool mapsToRule(icalcomponent *component, icalcomponent *calendar, const Draft &draft,
-                           const Options &options, Rule *rule);
-    /// The occurrences of a recurring component within the window into prepared.
-    static void expand(icalcomponent *component, icalcomponent *calendar, const Options &options,
-                       CIcalPrepared &prepared);
 
     /// The item stored under uid (and recurrence), if any.
     std::optional<CIcalItem> stored(const QString &uid, const QString &recurrence = QString());

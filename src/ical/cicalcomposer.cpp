@@ -1,7 +1,7 @@
 #include "cicalcomposer.h"
 
 #include "cicaldirectory.h"
-#include "cicalapplier.h"
+#include "cicaldraftreader.h"
 #include "cicalattendee.h"
 #include "cicalkepttext.h"
 #include "cicalseries.h"
@@ -223,6 +223,7 @@ bool CIcalComposer::addIdentity(icalcomponent *component, const CIcalItem &item)
         return false;
     m_uid = uid;
     m_recurrence = recurrence;
+    m_projectId = 0;
     icalcomponent_add_property(component, icalproperty_new_uid(uid.toUtf8().constData()));
     if (!m_stamp.isValid())
         m_stamp = QDateTime::currentDateTimeUtc();
@@ -279,7 +280,12 @@ CIcalKeptText::Defaults CIcalComposer::keptDefaults()
 {
     if (m_defaultNickname.isNull())
         m_defaultNickname = m_directory.nickname(m_directory.defaultUser(QString()));
-    return {m_defaultNickname, u"Imported"_s, &m_directory};
+    CIcalKeptText::Project project;
+    if (m_projectId) {
+        project.id = m_projectId;
+        project.uid = m_uids.uidOf({CIcalKind::Project, m_projectId}, false);
+    }
+    return {m_defaultNickname, u"Imported"_s, project, &m_directory};
 }
 
 bool CIcalComposer::deliverKept(CIcalComponentPtr calendar, icalcomponent *item, icalcomponent *composed,
@@ -305,7 +311,7 @@ bool CIcalComposer::deliverOccurrence(CIcalComponentPtr composed, const QByteArr
             calendar ? CIcalKeptText::itemIn(calendar.get(), icalcomponent_isa(composed.get()), false) : nullptr;
         if (!master)
             return sink(std::move(composed));
-        const CIcalPrepared::Draft made = CIcalApplier::readDraft(master, calendar.get());
+        const CIcalPrepared::Draft made = CIcalDraftReader::readDraft(master, calendar.get());
         const qint64 dueDays = made.start.valid && made.due.valid ? made.start.local.daysTo(made.due.local) : 0;
         m_series.insert(m_uid, {textsOf(made), dueDays});
         // The occurrences removed here are excluded from the series.
@@ -318,7 +324,7 @@ bool CIcalComposer::deliverOccurrence(CIcalComponentPtr composed, const QByteArr
     }
     // The occurrence as the series makes it needs no word of its own.
     icalcomponent *occurrence = composed.get();
-    const CIcalPrepared::Draft draft = CIcalApplier::readDraft(occurrence, nullptr);
+    const CIcalPrepared::Draft draft = CIcalDraftReader::readDraft(occurrence, nullptr);
     icalproperty *recurrenceId = icalcomponent_get_first_property(occurrence, ICAL_RECURRENCEID_PROPERTY);
     const CIcalTime::Read planned = recurrenceId
         ? CIcalTime::read(icalproperty_get_recurrenceid(recurrenceId), recurrenceId, nullptr)
@@ -341,13 +347,8 @@ const CIcalComposer::Texts &CIcalComposer::projectTexts(int projectId)
     auto found = m_projectTexts.constFind(projectId);
     if (found != m_projectTexts.cend())
         return *found;
-    QString category = m_directory.projectName(projectId);
-    // CATEGORIES is a list separated by commas, which libical does not
-    // escape; the project path keeps the name exactly.
-    category.replace(u',', u' ').replace(u';', u' ');
     Texts texts;
-    if (!category.trimmed().isEmpty())
-        texts.first = category.toUtf8();
+    texts.first = CIcalKeptText::categoryOf(m_directory.projectName(projectId)).toUtf8();
     texts.second = m_directory.projectPath(projectId).toUtf8();
     return *m_projectTexts.insert(projectId, texts);
 }
@@ -375,6 +376,7 @@ bool CIcalComposer::addParentLink(icalcomponent *component, int projectId)
 
 bool CIcalComposer::addUserAndProject(icalcomponent *component, int userId, int projectId)
 {
+    m_projectId = projectId;
     if (projectId) {
         const Texts &project = projectTexts(projectId);
         if (!project.first.isEmpty())

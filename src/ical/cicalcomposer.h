@@ -93,6 +93,7 @@ private:
     CIcalSources &m_sources;
     QString m_uid; // of the item composed
     QString m_recurrence;
+    int m_projectId = 0; // the project the item composed is in
     /// The user an item whose text names none was given; null until asked.
     QString m_defaultNickname;
     /// The series written so far, and what their texts say of each

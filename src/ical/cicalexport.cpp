@@ -4,6 +4,7 @@
 #include "cicalmapping.h"
 #include "cicaltime.h"
 #include "store/cdberror.h"
+#include "store/cbulkwritecache.h"
 #include "store/cgendatabase.h"
 #include "core/coutputfile.h"
 #include "store/cquery.h"
@@ -59,7 +60,18 @@ CIcalExport::Result CIcalExport::run(const Selection &selection, const std::func
         m_errorText = m_db.error()->message();
         return Result::Failed;
     }
+    // The first export of a file gives every item its UID: many rows.
+    const CBulkWriteCache cache(m_db);
     CIcalMapping mapping(m_db);
+    // The UIDs an export of everything gives at once.
+    if (selection.everything) {
+        for (const CIcalKind kind : {CIcalKind::Task, CIcalKind::Event}) {
+            if (!mapping.uids().createMissing(kind)) {
+                m_errorText = m_db.error()->message();
+                return Result::Failed;
+            }
+        }
+    }
     mapping.uids().preload();
     // The items of a list go without the projects: no link to name them.
     mapping.setLinksProjects(selection.everything);

@@ -1,6 +1,6 @@
 #include "cicalimport.h"
 
-#include "cicalapplier.h"
+#include "cicaldraftreader.h"
 #include "cicalpreparer.h"
 
 #include "store/cdberror.h"
@@ -13,6 +13,9 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
+
+#include <malloc.h>
+#include <sqlite3.h>
 
 #include <limits>
 #include <numeric>
@@ -194,7 +197,7 @@ public:
         if (current.next())
             m_before = current.integer(0);
         current.reset();
-        CQuery(m_db, "PRAGMA cache_size = -131072").exec(); // 128 MB
+        CQuery(m_db, "PRAGMA cache_size = -16384").exec(); // 128 MB
     }
     ~CacheForImport()
     {
@@ -310,6 +313,115 @@ QString contentKey(const QByteArray &component)
     return QString::fromLatin1(hash.result().toHex().left(24));
 }
 
+/// A read transaction renewed every so many reads: the lookups of a check
+/// share a lock of the file instead of taking one each, and a writer of
+/// another program never waits long for it. Inside an enclosing transaction
+/// it does nothing.
+class ReadsTogether
+{
+public:
+    explicit ReadsTogether(CGenDatabase &db)
+        : m_db(db)
+    {
+        begin();
+    }
+    ~ReadsTogether() { end(); }
+    ReadsTogether(const ReadsTogether &) = delete;
+    ReadsTogether &operator=(const ReadsTogether &) = delete;
+
+    void read()
+    {
+        if (++m_reads % 500 == 0) {
+            end();
+            begin();
+        }
+    }
+
+private:
+    void begin() { m_open = sqlite3_get_autocommit(m_db.handle()) && CQuery(m_db, "BEGIN").exec(); }
+    void end()
+    {
+        if (m_open)
+            CQuery(m_db, "COMMIT").exec();
+        m_open = false;
+    }
+
+    CGenDatabase &m_db;
+    int m_reads = 0;
+    bool m_open = false;
+};
+
+/// What the order of an import needs to know of a component, gathered
+/// while the file is checked: the components themselves are not kept.
+struct Seen {
+    CIcalImportItem item;
+    bool changedOccurrence = false; // it has a RECURRENCE-ID
+    bool todo = false;
+    bool markedProject = false; // X-PLENVO-KIND:PROJECT
+    bool recurs = false;        // it has an RRULE
+    QString uid;                // of a todo
+    QString parentUid;          // the parent its RELATED-TO names
+    CIcalPreview preview;       // what it is, as long as it is not known to be a project
+
+    static Seen of(icalcomponent *component, const CIcalSpan *span)
+    {
+        Seen seen;
+        seen.item.span = span;
+        seen.changedOccurrence = icalcomponent_get_first_property(component, ICAL_RECURRENCEID_PROPERTY);
+        seen.todo = icalcomponent_isa(component) == ICAL_VTODO_COMPONENT;
+        seen.recurs = icalcomponent_get_first_property(component, ICAL_RRULE_PROPERTY);
+        if (!seen.todo)
+            return seen;
+        seen.uid = icalPropertyText(component, ICAL_UID_PROPERTY);
+        seen.parentUid = CIcalDraftReader::parentUidOf(component);
+        seen.markedProject = icalXText(component, "X-PLENVO-KIND").compare(u"PROJECT"_s, Qt::CaseInsensitive) == 0;
+        return seen;
+    }
+};
+
+/// The components of seen in import order into items: the ones without a
+/// RECURRENCE-ID first, and among those the todos that are projects first,
+/// each after the project it lies in. Returns the UIDs the todos name as
+/// their parent, and those of the todos marked projects.
+QSet<QString> importOrder(const std::vector<Seen> &seen, CIcalPreparer::Items &items)
+{
+    QSet<QString> parents;
+    for (const Seen &one : seen) {
+        if (!one.parentUid.isEmpty())
+            parents.insert(one.parentUid);
+        if (one.markedProject)
+            parents.insert(one.uid);
+    }
+    // The parent of each project, then its depth: how many projects of the
+    // calendar lie above it (a loop of links is cut at 64).
+    QHash<QString, QString> parentOf;
+    for (const Seen &one : seen)
+        if (one.todo && !one.changedOccurrence && parents.contains(one.uid))
+            parentOf.insert(one.uid, one.parentUid);
+    std::vector<int> rank(seen.size(), std::numeric_limits<int>::max());
+    for (size_t i = 0; i < seen.size(); ++i) {
+        const Seen &one = seen[i];
+        if (!one.todo || one.changedOccurrence || !parentOf.contains(one.uid))
+            continue;
+        int depth = 0;
+        for (QString above = parentOf.value(one.uid); parentOf.contains(above) && depth < 64;
+             above = parentOf.value(above))
+            ++depth;
+        rank[i] = depth;
+    }
+    std::vector<size_t> order(seen.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    // The changed occurrences last, all in the order of the text otherwise.
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        return std::pair(seen[a].changedOccurrence, rank[a]) < std::pair(seen[b].changedOccurrence, rank[b]);
+    });
+    items.clear();
+    items.reserve(seen.size());
+    for (const size_t i : order)
+        items.push_back(seen[i].item);
+    return parents;
+}
+
 } // namespace
 
 void CIcalImport::readFromText(CIcalPrepared &prepared, QHash<QString, int> &contents)
@@ -397,6 +509,9 @@ bool CIcalImport::loadText(const QByteArray &text)
     m_calendars.clear();
     m_blocks.clear();
     m_calendarSpans.clear();
+    m_items.clear();
+    m_parentUids.clear();
+    m_summary = Summary();
     m_errorText.clear();
     m_text.clear();
     if (text.size() > largestFile)
@@ -600,9 +715,26 @@ bool CIcalImport::parse(const QByteArray &text)
     const auto faultIn = [this, &text](icalcomponent *component, size_t block) {
         return faultOf(text, component, block);
     };
+    // What each component is, read once here: the components are read
+    // again a batch at a time by run(). Which todos are projects is known
+    // at the end. The UIDs are looked up in the data file one at a time:
+    // read all at once, they would take memory growing with the file.
+    m_mapping.setParentUids({});
+    std::vector<Seen> seen;
+    ReadsTogether reads(m_db);
+    QSet<QString> named; // the parents named, each text held once
     for (const CIcalCalendarSpan &span : m_calendarSpans) {
         CIcalParsedCalendar calendar;
-        if (!calendar.parse(text, span, faultIn)) {
+        const auto look = [&](icalcomponent *component, const CIcalSpan &at) {
+            Seen one = Seen::of(component, &at);
+            if (!one.parentUid.isEmpty())
+                one.parentUid = *named.insert(one.parentUid);
+            one.item.calendar = calendar.calendar();
+            one.preview = m_mapping.preview(component, calendar.calendar());
+            reads.read();
+            seen.push_back(std::move(one));
+        };
+        if (!calendar.parse(text, span, faultIn, look)) {
             const CIcalFault &fault = calendar.fault();
             // A calendar libical cannot read at all is named by its BEGIN line.
             const bool unread = fault.line == 0 && fault.block < m_blocks.size();
@@ -610,182 +742,124 @@ bool CIcalImport::parse(const QByteArray &text)
         }
         m_calendars.push_back(std::move(calendar));
     }
+    m_parentUids = importOrder(seen, m_items);
+    m_mapping.setParentUids(m_parentUids);
+    for (Seen &one : seen) {
+        // A todo another one names as its parent is a project.
+        CIcalPreview &preview = one.preview;
+        if (one.todo && !one.changedOccurrence && !one.recurs && preview.what != CIcalPreview::LogTask
+            && preview.what != CIcalPreview::Project && m_parentUids.contains(one.uid)) {
+            preview.what = CIcalPreview::Project;
+            preview.present = !one.uid.isEmpty() && m_mapping.uids().find(one.uid).has_value();
+        }
+        count(preview, m_summary);
+    }
+    // What the check held goes back to the system before the writing, which
+    // would otherwise grow on top of it.
+    seen = {};
+    malloc_trim(0);
     return true;
 }
 
-QList<QPair<icalcomponent *, icalcomponent *>> CIcalImport::components(std::vector<CIcalSpan> *spans) const
+void CIcalImport::count(const CIcalPreview &preview, Summary &summary)
 {
-    QList<QPair<icalcomponent *, icalcomponent *>> first;
-    QList<QPair<icalcomponent *, icalcomponent *>> changedOccurrences;
-    std::vector<CIcalSpan> firstSpans;
-    std::vector<CIcalSpan> changedSpans;
-    for (const CIcalParsedCalendar &calendar : m_calendars) {
-        calendar.forEachComponent([&](icalcomponent *child, const CIcalSpan &span) {
-            const bool changed = icalcomponent_get_first_property(child, ICAL_RECURRENCEID_PROPERTY);
-            (changed ? changedOccurrences : first).append(qMakePair(child, calendar.calendar()));
-            if (spans)
-                (changed ? changedSpans : firstSpans).push_back(span);
-        });
+    if (preview.present)
+        ++summary.present;
+    switch (preview.what) {
+    case CIcalPreview::Task:
+        ++summary.tasks;
+        break;
+    case CIcalPreview::Event:
+        ++summary.events;
+        break;
+    case CIcalPreview::PeriodicTodo:
+        ++summary.periodicTodos;
+        break;
+    case CIcalPreview::PeriodicEvent:
+        ++summary.periodicEvents;
+        break;
+    case CIcalPreview::LogTask:
+        ++summary.logTasks;
+        break;
+    case CIcalPreview::Occurrences:
+        ++summary.recurring;
+        break;
+    case CIcalPreview::Project:
+        ++summary.projects;
+        break;
+    case CIcalPreview::Skipped:
+        ++summary.skipped;
+        break;
     }
-    if (spans) {
-        *spans = std::move(firstSpans);
-        spans->insert(spans->end(), changedSpans.begin(), changedSpans.end());
-    }
-    return first + changedOccurrences;
 }
 
-QSet<QString> CIcalImport::putProjectsFirst(QList<QPair<icalcomponent *, icalcomponent *>> &all,
-                                            std::vector<CIcalSpan> *spans)
+bool CIcalImport::write(CIcalApplyReport &report, bool *cancelled)
 {
-    QList<icalcomponent *> components;
-    components.reserve(all.size());
-    for (const auto &pair : std::as_const(all))
-        components.append(pair.first);
-    const QSet<QString> parents = CIcalMapping::parentUidsOf(components);
-    if (parents.isEmpty())
-        return parents;
-    // The parent of each project, then its depth: how many projects of the
-    // calendar lie above it (a loop of links is cut at 64).
-    QHash<QString, QString> parentOf;
-    QList<QString> uids(all.size());
-    for (qsizetype i = 0; i < all.size(); ++i) {
-        icalcomponent *component = components.at(i);
-        if (icalcomponent_isa(component) != ICAL_VTODO_COMPONENT
-            || icalcomponent_get_first_property(component, ICAL_RECURRENCEID_PROPERTY))
-            continue;
-        const QString uid = icalPropertyText(component, ICAL_UID_PROPERTY);
-        if (parents.contains(uid)) {
-            parentOf.insert(uid, CIcalApplier::parentUidOf(component));
-            uids[i] = uid;
+    CIcalMapping mapping(m_db);
+    mapping.setOccurrenceWindow(m_mapping.windowFrom(), m_mapping.windowUntil());
+    mapping.setDefaultProject(m_mapping.defaultProject());
+    mapping.setDefaultNickname(m_mapping.defaultNickname());
+    mapping.setParentUids(m_parentUids);
+    mapping.beginBatch();
+    const int total = int(m_items.size());
+    int done = 0;
+    QHash<QString, int> contents; // the items without a UID, by their content
+    QSet<QString> uids;           // of the items without a RECURRENCE-ID
+    // libical reads the components ahead in the preparer's thread while
+    // this one writes them.
+    CIcalPreparer preparer(mapping, m_text, m_items);
+    for (std::vector<CIcalPrepared> batch = preparer.next(); !batch.empty(); batch = preparer.next()) {
+        for (CIcalPrepared &prepared : batch) {
+            // Each item keeps the text it came with.
+            const CIcalSpan &span = *m_items[size_t(done)].span;
+            prepared.source = m_text.sliced(span.begin, span.end - span.begin);
+            if (prepared.what != CIcalPreview::Skipped) {
+                readFromText(prepared, contents);
+                const QString &uid = prepared.draft.uid;
+                const bool repeated = !prepared.changedOccurrence && uids.contains(uid);
+                uids.insert(uid);
+                if (repeated)
+                    report.notes.append(u"\"%1\": the UID %2 names an item before it in the file, which this one "
+                                        "replaced"_s.arg(prepared.draft.summary.left(60), uid));
+            }
+            if (!mapping.applyPrepared(prepared, report)) {
+                m_errorText = mapping.errorText().isEmpty() ? m_db.error()->message() : mapping.errorText();
+                mapping.endBatch();
+                return false;
+            }
+            ++done;
+            if (m_progress && done % progressStep == 0 && !m_progress(done, total)) {
+                *cancelled = true;
+                mapping.endBatch();
+                return false;
+            }
         }
     }
-    std::vector<int> rank(size_t(all.size()), std::numeric_limits<int>::max());
-    for (qsizetype i = 0; i < all.size(); ++i) {
-        const QString &uid = uids.at(i);
-        if (uid.isNull())
-            continue;
-        int depth = 0;
-        for (QString above = parentOf.value(uid); parentOf.contains(above) && depth < 64; above = parentOf.value(above))
-            ++depth;
-        rank[size_t(i)] = depth;
+    if (preparer.failed()) {
+        m_errorText = u"libical cannot read this calendar"_s;
+        mapping.endBatch();
+        return false;
     }
-    std::vector<qsizetype> order(size_t(all.size()));
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](qsizetype a, qsizetype b) { return rank[size_t(a)] < rank[size_t(b)]; });
-    QList<QPair<icalcomponent *, icalcomponent *>> sorted;
-    sorted.reserve(all.size());
-    std::vector<CIcalSpan> sortedSpans;
-    for (const qsizetype i : order) {
-        sorted.append(all.at(i));
-        if (spans)
-            sortedSpans.push_back(spans->at(size_t(i)));
-    }
-    all = std::move(sorted);
-    if (spans)
-        *spans = std::move(sortedSpans);
-    return parents;
-}
-
-CIcalImport::Summary CIcalImport::summary()
-{
-    Summary summary;
-    m_mapping.uids().preload();
-    QList<QPair<icalcomponent *, icalcomponent *>> all = components();
-    m_mapping.setParentUids(putProjectsFirst(all, nullptr));
-    for (const auto &[component, calendar] : std::as_const(all)) {
-        const CIcalPreview preview = m_mapping.preview(component, calendar);
-        if (preview.present)
-            ++summary.present;
-        switch (preview.what) {
-        case CIcalPreview::Task:
-            ++summary.tasks;
-            break;
-        case CIcalPreview::Event:
-            ++summary.events;
-            break;
-        case CIcalPreview::PeriodicTodo:
-            ++summary.periodicTodos;
-            break;
-        case CIcalPreview::PeriodicEvent:
-            ++summary.periodicEvents;
-            break;
-        case CIcalPreview::LogTask:
-            ++summary.logTasks;
-            break;
-        case CIcalPreview::Occurrences:
-            ++summary.recurring;
-            break;
-        case CIcalPreview::Project:
-            ++summary.projects;
-            break;
-        case CIcalPreview::Skipped:
-            ++summary.skipped;
-            break;
-        }
-    }
-    return summary;
+    if (!report.skippedNames.isEmpty())
+        report.notes.append(u"Kept only in the items' iCalendar text: %1"_s.arg(report.skippedText()));
+    return mapping.endBatch();
 }
 
 CIcalImport::Result CIcalImport::run(CIcalApplyReport &report)
 {
     m_errorText.clear();
-    std::vector<CIcalSpan> spans;
-    QList<QPair<icalcomponent *, icalcomponent *>> all = components(&spans);
-    if (all.isEmpty())
+    if (m_items.empty())
         return Result::NothingToImport;
-    const QSet<QString> parentUids = putProjectsFirst(all, &spans);
+    const int total = int(m_items.size());
     bool cancelled = false;
     const CacheForImport cache(m_db);
     const bool imported = runInTransaction(m_db, [&] {
         // Each attempt starts afresh: a retried transaction must not use
         // the rows a rolled-back one added.
         report = CIcalApplyReport();
-        CIcalMapping mapping(m_db);
-        mapping.setOccurrenceWindow(m_mapping.windowFrom(), m_mapping.windowUntil());
-        mapping.setDefaultProject(m_mapping.defaultProject());
-        mapping.setDefaultNickname(m_mapping.defaultNickname());
-        mapping.setParentUids(parentUids);
+        // The indexes are made again once what the writing held is freed.
         IndexesSetAside indexes;
-        if (!indexes.drop(m_db, all.size()))
-            return false;
-        mapping.beginBatch();
-        int done = 0;
-        QHash<QString, int> contents; // the items without a UID, by their content
-        QSet<QString> uids;           // of the items without a RECURRENCE-ID
-        // libical reads the components ahead in the preparer's thread while
-        // this one writes them.
-        CIcalPreparer preparer(mapping, all);
-        for (std::vector<CIcalPrepared> batch = preparer.next(); !batch.empty(); batch = preparer.next()) {
-            for (CIcalPrepared &prepared : batch) {
-                // Each item keeps the text it came with.
-                const CIcalSpan &span = spans[size_t(done)];
-                prepared.source = m_text.sliced(span.begin, span.end - span.begin);
-                if (prepared.what != CIcalPreview::Skipped) {
-                    readFromText(prepared, contents);
-                    const QString &uid = prepared.draft.uid;
-                    const bool repeated = !prepared.changedOccurrence && uids.contains(uid);
-                    uids.insert(uid);
-                    if (repeated)
-                        report.notes.append(u"\"%1\": the UID %2 names an item before it in the file, which this one "
-                                            "replaced"_s.arg(prepared.draft.summary.left(60), uid));
-                }
-                if (!mapping.applyPrepared(prepared, report)) {
-                    m_errorText = mapping.errorText().isEmpty() ? m_db.error()->message() : mapping.errorText();
-                    mapping.endBatch();
-                    return false;
-                }
-                ++done;
-                if (m_progress && done % progressStep == 0 && !m_progress(done, int(all.size()))) {
-                    cancelled = true;
-                    mapping.endBatch();
-                    return false;
-                }
-            }
-        }
-        if (!report.skippedNames.isEmpty())
-            report.notes.append(u"Kept only in the items' iCalendar text: %1"_s.arg(report.skippedText()));
-        return mapping.endBatch() && indexes.restore(m_db);
+        return indexes.drop(m_db, total) && write(report, &cancelled) && indexes.restore(m_db);
     });
     if (cancelled)
         return Result::Cancelled;
@@ -795,6 +869,6 @@ CIcalImport::Result CIcalImport::run(CIcalApplyReport &report)
         return Result::Failed;
     }
     if (m_progress)
-        m_progress(int(all.size()), int(all.size()));
+        m_progress(total, total);
     return report.total() == 0 ? Result::NothingToImport : Result::Imported;
 }

@@ -4,6 +4,7 @@
 #include "cicalmapping.h"
 #include "cicalparsedcalendar.h"
 #include "cicalprepared.h"
+#include "cicalpreparer.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -17,8 +18,11 @@
 class CGenDatabase;
 
 /// Reads an iCalendar file into a data file: first load() checks the whole
-/// file and names the line of the first fault, then summary() tells what it
-/// holds, then run() imports it in one transaction (all of it or nothing).
+/// file, names the line of the first fault and counts what it holds, which
+/// summary() tells, then run() imports it in one transaction (all of it or
+/// nothing). libical reads the components a batch at a time, in load() and
+/// again in run(): what is kept between them is the text and where each
+/// component stands in it.
 class CIcalImport
 {
 public:
@@ -41,8 +45,9 @@ public:
 
     enum class Result { Imported, NothingToImport, Cancelled, Failed };
 
-    /// The largest file read, and the longest line (unfolded) in it.
-    static constexpr qint64 largestFile = qint64(256) << 20;
+    /// The largest file read (its lines are counted in an int), and the
+    /// longest line (unfolded) in it.
+    static constexpr qint64 largestFile = qint64(2047) << 20;
     static constexpr qint64 longestLine = qint64(16) << 20;
     /// Components nest deeper than this only in damaged or crafted files.
     static constexpr int deepestNesting = 8;
@@ -59,8 +64,8 @@ public:
     bool load(const QString &path);
     bool loadText(const QByteArray &text);
 
-    /// Counts what the loaded file holds.
-    Summary summary();
+    /// What the loaded file holds, counted by load().
+    Summary summary() const { return m_summary; }
 
     /// Called now and then with the components done and in all; returning
     /// false cancels the import, which then writes nothing.
@@ -68,7 +73,8 @@ public:
     /// Imports the loaded file in one transaction; report says what it did.
     Result run(CIcalApplyReport &report);
 
-    /// The mapping used, to set its window, default project or user.
+    /// The mapping used, to set its window, default project or user before
+    /// load().
     CIcalMapping &mapping() { return m_mapping; }
     QString errorText() const { return m_errorText; }
 
@@ -82,6 +88,8 @@ private:
 
     bool check(const QByteArray &text);
     bool checkValue(QByteArrayView name, QByteArrayView parameters, QByteArrayView value, int line);
+    /// Reads text with libical: its faults, what each component is, and
+    /// the order to import them in.
     bool parse(const QByteArray &text);
     /// The first fault libical found among the properties directly in
     /// component, the block-th of text, that stops the import.
@@ -90,15 +98,12 @@ private:
     /// (the block's own line when none does); *stops is cleared when that
     /// property is one the mapping does not read.
     int lineOfProperty(const QByteArray &text, const Block &block, const QString &message, bool *stops) const;
-    /// The VTODO and VEVENT components in import order: the ones without a
-    /// RECURRENCE-ID first, so that a changed occurrence finds its series;
-    /// where each stands in the text in *spans when given.
-    QList<QPair<icalcomponent *, icalcomponent *>> components(std::vector<CIcalSpan> *spans = nullptr) const;
-    /// The parent UIDs of all (see CIcalMapping::parentUidsOf), and all
-    /// (with spans) reordered so that the todos that are projects come
-    /// first, each after the project it lies in.
-    static QSet<QString> putProjectsFirst(QList<QPair<icalcomponent *, icalcomponent *>> &all,
-                                          std::vector<CIcalSpan> *spans);
+    /// Counts what preview says into summary.
+    static void count(const CIcalPreview &preview, Summary &summary);
+    /// Writes the items of the loaded file (run() in its transaction);
+    /// false on a failure, or with *cancelled set when the progress
+    /// callback cancelled.
+    bool write(CIcalApplyReport &report, bool *cancelled);
     bool fail(int line, const QString &message);
     /// What libical does not read as it stands in prepared's source text:
     /// the spaces around SUMMARY and UID; for an item without a UID, one
@@ -107,8 +112,15 @@ private:
 
     CGenDatabase &m_db;
     CIcalMapping m_mapping;
-    QByteArray m_text; // the text loaded: each item keeps its part of it
-    std::vector<CIcalParsedCalendar> m_calendars;
+    QByteArray m_text;                            // the text loaded: each item keeps its part of it
+    std::vector<CIcalParsedCalendar> m_calendars; // their own properties and time zones
+    /// The VTODO and VEVENT components in import order: the ones without a
+    /// RECURRENCE-ID first, so that a changed occurrence finds its series,
+    /// and among those the todos that are projects first, each after the
+    /// project it lies in.
+    CIcalPreparer::Items m_items;
+    QSet<QString> m_parentUids; // see CIcalMapping::setParentUids
+    Summary m_summary;
     std::vector<Block> m_blocks;
     std::vector<CIcalCalendarSpan> m_calendarSpans;
     std::function<bool(int, int)> m_progress;

@@ -1,12 +1,14 @@
 #include "cicalkepttext.h"
 
-#include "cicalapplier.h"
+#include "cicaldraftreader.h"
 #include "cicalattendee.h"
 #include "cicaldirectory.h"
 #include "cicalprepared.h"
 #include "core/cclock.h"
 
 #include <QCryptographicHash>
+#include <QDate>
+#include <QHash>
 #include <QSet>
 
 #include <initializer_list>
@@ -81,10 +83,10 @@ void setParentLinks(icalcomponent *kept, icalcomponent *ours)
         icalproperty *link = icalcomponent_get_first_property(from, ICAL_RELATEDTO_PROPERTY);
         while (link) {
             icalproperty *next = icalcomponent_get_next_property(from, ICAL_RELATEDTO_PROPERTY);
-            if (CIcalApplier::isParentLink(link) && from == kept) {
+            if (CIcalDraftReader::isParentLink(link) && from == kept) {
                 icalcomponent_remove_property(kept, link);
                 icalproperty_free(link);
-            } else if (CIcalApplier::isParentLink(link)) {
+            } else if (CIcalDraftReader::isParentLink(link)) {
                 icalcomponent_add_property(kept, icalproperty_new_clone(link));
             }
             link = next;
@@ -196,6 +198,19 @@ bool mergeAlarm(icalcomponent *kept, icalcomponent *calendar, const Draft &their
     icalcomponent *keptAlarm = readAlarm(kept, theirs, calendar, &keptMoment);
     QDateTime ourMoment;
     icalcomponent *ourAlarm = readAlarm(ours, mine, nullptr, &ourMoment);
+    // A periodic rule's row holds whether its occurrences have an alarm,
+    // not when: the kept one stays while it has one.
+    if (firstOf(ours, ICAL_RRULE_PROPERTY)) {
+        if ((keptAlarm != nullptr) == (ourAlarm != nullptr))
+            return false;
+        if (keptAlarm) {
+            icalcomponent_remove_component(kept, keptAlarm);
+            icalcomponent_free(keptAlarm);
+        } else {
+            icalcomponent_add_component(kept, icalcomponent_new_clone(ourAlarm));
+        }
+        return true;
+    }
     const bool isTask = !mine.isEvent;
     // What the row was given of the kept alarm: none once it had passed,
     // nor for a task that was done.
@@ -224,7 +239,7 @@ bool mergeTimes(icalcomponent *kept, icalcomponent *calendar, const Draft &their
         // A periodic rule: its start is the next occurrence the periodic
         // copy makes, which moves on; the rule and the time of day are the
         // row's.
-        const bool sameRule = CIcalApplier::ruleOf(kept, calendar) == CIcalApplier::ruleOf(ours, nullptr);
+        const bool sameRule = CIcalDraftReader::ruleOf(kept, calendar) == CIcalDraftReader::ruleOf(ours, nullptr);
         const bool sameClock = theirs.start.isDate == mine.start.isDate
             && (mine.start.isDate || theirs.start.local.time() == mine.start.local.time());
         if (sameRule && sameClock)
@@ -368,62 +383,237 @@ void restoreDigest(icalcomponent *item, icalcomponent *ours, icalproperty_kind k
         icalproperty_set_value(theirs, icalvalue_new_clone(value));
 }
 
+/// A content line of a kept text, unfolded, and the physical lines
+/// [first, next) it spans; inItem when it is a property of the VEVENT or
+/// VTODO itself.
+struct Line {
+    qsizetype first = 0;
+    qsizetype next = 0;
+    QByteArray unfolded;
+    bool inItem = false;
+};
+
+/// The name of the property of a content line, in capitals.
+QByteArray nameOf(const QByteArray &line)
+{
+    qsizetype end = 0;
+    while (end < line.size() && line.at(end) != ':' && line.at(end) != ';')
+        ++end;
+    return line.left(end).toUpper();
+}
+
+/// line (unfolded) with the long value of its SUMMARY or DESCRIPTION
+/// standing as the digest of the value as libical reads it; empty when it
+/// is no such line.
+QByteArray digestLine(const QByteArray &line)
+{
+    if (!line.startsWith("SUMMARY") && !line.startsWith("DESCRIPTION"))
+        return QByteArray();
+    // The value starts after the first colon outside quotes.
+    qsizetype colon = -1;
+    bool quoted = false;
+    for (qsizetype c = 0; c < line.size(); ++c) {
+        if (line.at(c) == '"') {
+            quoted = !quoted;
+        } else if (line.at(c) == ':' && !quoted) {
+            colon = c;
+            break;
+        }
+    }
+    if (colon <= 0 || line.size() - colon - 1 < shortestCondensed)
+        return QByteArray();
+    const QByteArray text = "BEGIN:VCALENDAR\r\nBEGIN:VTODO\r\n" + line + "\r\nEND:VTODO\r\nEND:VCALENDAR\r\n";
+    CIcalComponentPtr parsed(icalparser_parse_string(text.constData()));
+    icalcomponent *todo = parsed ? icalcomponent_get_first_component(parsed.get(), ICAL_VTODO_COMPONENT) : nullptr;
+    icalproperty *property = todo ? icalcomponent_get_first_property(todo, ICAL_ANY_PROPERTY) : nullptr;
+    icalvalue *value = property ? icalproperty_get_value(property) : nullptr;
+    if (!value || icalvalue_isa(value) != ICAL_TEXT_VALUE || holdsErrors(todo))
+        return QByteArray();
+    return line.left(colon + 1) + digestOf(QByteArray(icalvalue_get_text(value)));
+}
+
+/// The name of the placeholder property of condensed(); its value names
+/// what it stands for.
+constexpr QByteArrayView rowMark = "X-PLENVO-ROW";
+
+bool isPlaceholder(icalproperty *property)
+{
+    const char *name = icalproperty_isa(property) == ICAL_X_PROPERTY ? icalproperty_get_x_name(property) : nullptr;
+    return name && rowMark == QByteArrayView(name);
+}
+
+/// The properties ours (the row's) writes in the place of the placeholder
+/// what: none when the row holds none. A parent link stands for the link
+/// to the project the task was in ("RELATED-TO <id>"): ours holds it, or,
+/// where this writing links no projects, the UID of that project while the
+/// task is still in it.
+QList<icalproperty *> rowProperties(icalcomponent *ours, const QByteArray &what, const Defaults &defaults)
+{
+    static const QHash<QByteArray, icalproperty_kind> kinds{
+        {"DTSTAMP", ICAL_DTSTAMP_PROPERTY},
+        {"SUMMARY", ICAL_SUMMARY_PROPERTY},
+        {"DESCRIPTION", ICAL_DESCRIPTION_PROPERTY},
+        {"PRIORITY", ICAL_PRIORITY_PROPERTY},
+        {"DUE", ICAL_DUE_PROPERTY},
+        {"CATEGORIES", ICAL_CATEGORIES_PROPERTY},
+    };
+    QList<icalproperty *> made;
+    const auto kind = kinds.constFind(what);
+    if (kind != kinds.cend()) {
+        if (icalproperty *mine = firstOf(ours, *kind))
+            made.append(icalproperty_new_clone(mine));
+        return made;
+    }
+    if (!what.startsWith("RELATED-TO "))
+        return made;
+    for (icalproperty *link = firstOf(ours, ICAL_RELATEDTO_PROPERTY); link;
+         link = icalcomponent_get_next_property(ours, ICAL_RELATEDTO_PROPERTY))
+        if (CIcalDraftReader::isParentLink(link))
+            made.append(icalproperty_new_clone(link));
+    bool isNumber = false;
+    const int projectId = what.mid(11).toInt(&isNumber);
+    if (made.isEmpty() && isNumber && projectId == defaults.project.id && !defaults.project.uid.isEmpty()) {
+        icalproperty *link = icalproperty_new_relatedto(defaults.project.uid.toUtf8().constData());
+        icalproperty_add_parameter(link, icalparameter_new_reltype(ICAL_RELTYPE_PARENT));
+        made.append(link);
+    }
+    return made;
+}
+
+/// Puts the row's properties in the place of each placeholder of item.
+void fillPlaceholders(icalcomponent *item, icalcomponent *ours, const Defaults &defaults)
+{
+    QList<icalproperty *> properties;
+    bool holdsPlaceholder = false;
+    for (icalproperty *property = firstOf(item, ICAL_ANY_PROPERTY); property;
+         property = icalcomponent_get_next_property(item, ICAL_ANY_PROPERTY)) {
+        properties.append(property);
+        holdsPlaceholder = holdsPlaceholder || isPlaceholder(property);
+    }
+    if (!holdsPlaceholder)
+        return;
+    // libical adds at the end only: the properties go in again in order.
+    for (icalproperty *property : std::as_const(properties))
+        icalcomponent_remove_property(item, property);
+    for (icalproperty *property : std::as_const(properties)) {
+        if (!isPlaceholder(property)) {
+            icalcomponent_add_property(item, property);
+            continue;
+        }
+        const char *what = icalproperty_get_x(property);
+        for (icalproperty *made : rowProperties(ours, QByteArray(what ? what : ""), defaults))
+            icalcomponent_add_property(item, made);
+        icalproperty_free(property);
+    }
+}
+
 } // namespace
 
-QByteArray condensed(const QByteArray &text)
+QString categoryOf(const QString &name)
+{
+    // CATEGORIES is a list separated by commas, which libical does not
+    // escape; the project path keeps the name exactly.
+    QString category = name;
+    category.replace(u',', u' ').replace(u';', u' ');
+    return category.trimmed().isEmpty() ? QString() : category;
+}
+
+QByteArray condensed(const QByteArray &text, const Project &project)
 {
     if (text.count("BEGIN:VEVENT") + text.count("BEGIN:VTODO") != 1)
         return text;
-    QList<QByteArray> physical = text.split('\n');
-    QByteArray result;
-    result.reserve(text.size());
+    const QList<QByteArray> physical = text.split('\n');
+    QList<Line> lines;
+    QHash<QByteArray, int> counts; // of the item's own properties
+    bool isTodo = false;
+    bool relativeAlarm = false;
     QList<QByteArray> open;
     for (qsizetype i = 0; i < physical.size();) {
-        qsizetype next = i + 1;
-        while (next < physical.size() && (physical[next].startsWith(' ') || physical[next].startsWith('\t')))
-            ++next;
-        QByteArray unfolded;
-        for (qsizetype j = i; j < next; ++j) {
+        Line line{i, i + 1, QByteArray(), false};
+        while (line.next < physical.size()
+               && (physical[line.next].startsWith(' ') || physical[line.next].startsWith('\t')))
+            ++line.next;
+        for (qsizetype j = i; j < line.next; ++j) {
             QByteArray part = physical[j];
             if (part.endsWith('\r'))
                 part.chop(1);
-            unfolded += j == i ? part : part.mid(1);
+            line.unfolded += j == i ? part : part.mid(1);
         }
+        const QByteArray &unfolded = line.unfolded;
         if (unfolded.startsWith("BEGIN:"))
             open.append(unfolded.mid(6));
         else if (unfolded.startsWith("END:") && !open.isEmpty())
             open.removeLast();
-        const bool inItem = !open.isEmpty() && (open.last() == "VEVENT" || open.last() == "VTODO");
-        const bool owned = unfolded.startsWith("SUMMARY") || unfolded.startsWith("DESCRIPTION");
-        // The value starts after the first colon outside quotes.
-        qsizetype colon = -1;
-        bool quoted = false;
-        for (qsizetype c = 0; owned && c < unfolded.size(); ++c) {
-            if (unfolded.at(c) == '"')
-                quoted = !quoted;
-            else if (unfolded.at(c) == ':' && !quoted) {
-                colon = c;
-                break;
-            }
+        line.inItem = !open.isEmpty() && (open.last() == "VEVENT" || open.last() == "VTODO");
+        isTodo = isTodo || (line.inItem && open.last() == "VTODO");
+        const QByteArray name = nameOf(unfolded);
+        if (line.inItem)
+            ++counts[name];
+        else if (!open.isEmpty() && open.last() == "VALARM" && name == "TRIGGER")
+            relativeAlarm = relativeAlarm || !unfolded.startsWith("TRIGGER;VALUE=DATE-TIME:");
+        lines.append(line);
+        i = line.next;
+    }
+
+    // A text that counts its changes or repeats reads back what it kept:
+    // placeholders stand in no such text.
+    const bool rowWrites = !counts.contains("SEQUENCE") && !counts.contains("RRULE") && !counts.contains("RDATE")
+        && !counts.contains("EXDATE") && !counts.contains("RECURRENCE-ID");
+    const auto once = [&](const char *name) { return counts.value(name) == 1; };
+    // The category and the parent link of the project the task was put in
+    // go together: the row moves both.
+    const QByteArray category = "CATEGORIES:" + project.category.toUtf8();
+    const QByteArray parentLink = "RELATED-TO;RELTYPE=PARENT:" + project.uid.toUtf8();
+    bool namesProject = rowWrites && isTodo && project.id > 0 && !project.uid.isEmpty() && !project.category.isEmpty()
+        && !project.category.contains(u'\\') && once("CATEGORIES") && once("RELATED-TO");
+    if (namesProject) {
+        int found = 0;
+        for (const Line &line : std::as_const(lines))
+            found += line.inItem && (line.unfolded == category || line.unfolded == parentLink);
+        namesProject = found == 2;
+    }
+    const auto placeholderOf = [&](const Line &line) -> QByteArray {
+        const QByteArray &unfolded = line.unfolded;
+        if (!rowWrites || !line.inItem)
+            return QByteArray();
+        if (unfolded.startsWith("DTSTAMP:") && once("DTSTAMP"))
+            return "DTSTAMP";
+        // A value libical leaves out (an empty one) is kept as it came.
+        for (const char *name : {"SUMMARY", "DESCRIPTION"}) {
+            const qsizetype length = qstrlen(name);
+            if (unfolded.startsWith(name) && unfolded.size() > length + 1 && unfolded.at(length) == ':' && once(name))
+                return name;
         }
-        if (inItem && colon > 0 && unfolded.size() - colon - 1 >= shortestCondensed) {
-            // The digest of the value as libical reads it.
-            const QByteArray line =
-                "BEGIN:VCALENDAR\r\nBEGIN:VTODO\r\n" + unfolded + "\r\nEND:VTODO\r\nEND:VCALENDAR\r\n";
-            CIcalComponentPtr parsed(icalparser_parse_string(line.constData()));
-            icalcomponent *todo =
-                parsed ? icalcomponent_get_first_component(parsed.get(), ICAL_VTODO_COMPONENT) : nullptr;
-            icalproperty *property = todo ? icalcomponent_get_first_property(todo, ICAL_ANY_PROPERTY) : nullptr;
-            icalvalue *value = property ? icalproperty_get_value(property) : nullptr;
-            if (value && icalvalue_isa(value) == ICAL_TEXT_VALUE && !holdsErrors(todo)) {
-                result += unfolded.left(colon + 1) + digestOf(QByteArray(icalvalue_get_text(value))) + "\r\n";
-                i = next;
+        if ((unfolded == "PRIORITY:1" || unfolded == "PRIORITY:5" || unfolded == "PRIORITY:9") && once("PRIORITY"))
+            return "PRIORITY";
+        // A due day; an alarm counted from it reads the day it was kept with.
+        if (isTodo && !relativeAlarm && once("DUE") && unfolded.startsWith("DUE;VALUE=DATE:")
+            && QDate::fromString(QString::fromLatin1(unfolded.mid(15)), u"yyyyMMdd"_s).isValid())
+            return "DUE";
+        if (namesProject && unfolded == category)
+            return "CATEGORIES";
+        if (namesProject && unfolded == parentLink)
+            return "RELATED-TO " + QByteArray::number(project.id);
+        return QByteArray();
+    };
+
+    QByteArray result;
+    result.reserve(text.size());
+    for (const Line &line : std::as_const(lines)) {
+        const QByteArray placeholder = placeholderOf(line);
+        if (!placeholder.isEmpty()) {
+            result += rowMark.toByteArray() + ':' + placeholder + "\r\n";
+            continue;
+        }
+        if (line.inItem) {
+            const QByteArray digest = digestLine(line.unfolded);
+            if (!digest.isEmpty()) {
+                result += digest + "\r\n";
                 continue;
             }
         }
-        for (qsizetype j = i; j < next; ++j)
+        for (qsizetype j = line.first; j < line.next; ++j)
             result += physical[j] + (j + 1 < physical.size() ? "\n" : "");
-        i = next;
     }
     return result;
 }
@@ -477,10 +667,11 @@ icalcomponent *itemIn(icalcomponent *calendar, icalcomponent_kind kind, bool wit
 
 bool merge(icalcomponent *calendar, icalcomponent *item, icalcomponent *ours, const Defaults &defaults)
 {
+    fillPlaceholders(item, ours, defaults);
     restoreDigest(item, ours, ICAL_SUMMARY_PROPERTY);
     restoreDigest(item, ours, ICAL_DESCRIPTION_PROPERTY);
-    const Draft theirs = CIcalApplier::readDraft(item, calendar);
-    const Draft mine = CIcalApplier::readDraft(ours, nullptr);
+    const Draft theirs = CIcalDraftReader::readDraft(item, calendar);
+    const Draft mine = CIcalDraftReader::readDraft(ours, nullptr);
     bool changed = false;
     const auto replace = [&](bool same, std::initializer_list<icalproperty_kind> kinds) {
         if (same)

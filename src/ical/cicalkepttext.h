@@ -13,19 +13,37 @@ class CIcalDirectory;
 /// parameter and component of the text, and their order, stay as they were.
 namespace CIcalKeptText {
 
-/// What the mapping gives an item whose text names no user or project.
+/// A project of the data file as the text of a task in it names it: its
+/// row, the UID its parent link names and the category it is written with.
+struct Project {
+    int id = 0;
+    QString uid;
+    QString category;
+};
+
+/// What the mapping gives an item whose text names no user or project, and
+/// the project the item's row is in now (its id and UID).
 struct Defaults {
     QString nickname;
     QString projectPath;
+    Project project;
     /// The users an ATTENDEE may name; none are named without it.
     const CIcalDirectory *directory = nullptr;
 };
 
-/// text made smaller to keep, when it holds one VTODO or VEVENT: the long
-/// values of its SUMMARY and DESCRIPTION, which the item's row holds, stand
-/// as a digest of them; merge() puts the row's value back while it is the
-/// same, so that the text is written as it came.
-QByteArray condensed(const QByteArray &text);
+/// The CATEGORIES value a task of the project named name is written with;
+/// empty when it gets none.
+QString categoryOf(const QString &name);
+
+/// text made smaller to keep, when it holds one VTODO or VEVENT. A line of
+/// a property this program owns that the item's row writes back exactly as
+/// it stands (no parameters, the row's own form) stands as a placeholder
+/// merge() puts the row's property in; such lines of a text that counts its
+/// changes (SEQUENCE) or repeats stay, and their long SUMMARY and
+/// DESCRIPTION values stand as a digest, which merge() puts the row's value
+/// back in while it is the same. project is the project the item's row was
+/// put in, when its text names it by a parent link.
+QByteArray condensed(const QByteArray &text, const Project &project = Project());
 
 /// kept as a VCALENDAR; a text of bare components is read as the calendar
 /// of them. Null when libical cannot read it.
@@ -44,8 +62,9 @@ void addMissingZones(icalcomponent *calendar);
 /// task, the user (the ATTENDEE that named the item's user, its other
 /// parameters kept; another program's other ATTENDEEs stay), the alarm the row holds, the periodic rule and this
 /// program's own X-PLENVO- properties; the identity and stamp are ours.
-/// True when something the item's reader sees changed (SEQUENCE, when the
-/// item has one, then counts up).
+/// Each placeholder of condensed() holds the row's property first, in its
+/// place. True when something the item's reader sees changed (SEQUENCE,
+/// when the item has one, then counts up).
 bool merge(icalcomponent *calendar, icalcomponent *item, icalcomponent *ours, const Defaults &defaults);
 
 } // namespace CIcalKeptText

@@ -127,21 +127,6 @@ CIcalApplier::Options applierOptions(const CIcalMapping &mapping)
 
 } // namespace
 
-QSet<QString> CIcalMapping::parentUidsOf(const QList<icalcomponent *> &components)
-{
-    QSet<QString> uids;
-    for (icalcomponent *component : components) {
-        if (icalcomponent_isa(component) != ICAL_VTODO_COMPONENT)
-            continue;
-        const QString parent = CIcalApplier::parentUidOf(component);
-        if (!parent.isEmpty())
-            uids.insert(parent);
-        if (icalXText(component, "X-PLENVO-KIND").compare(u"PROJECT"_s, Qt::CaseInsensitive) == 0)
-            uids.insert(icalPropertyText(component, ICAL_UID_PROPERTY));
-    }
-    return uids;
-}
-
 bool CIcalMapping::apply(icalcomponent *component, icalcomponent *calendar, CIcalApplyReport &report)
 {
     return applyPrepared(prepare(component, calendar), report);
@@ -157,7 +142,7 @@ bool CIcalMapping::apply(icalcomponent *component, icalcomponent *calendar, CIca
 
 CIcalPrepared CIcalMapping::prepare(icalcomponent *component, icalcomponent *calendar) const
 {
-    return CIcalApplier::prepare(component, calendar, applierOptions(*this));
+    return CIcalDraftReader::prepare(component, calendar, applierOptions(*this));
 }
 
 bool CIcalMapping::applyPrepared(const CIcalPrepared &prepared, CIcalApplyReport &report)
@@ -195,7 +180,6 @@ void CIcalMapping::beginBatch()
 {
     m_batch = true;
     d->directory.setDeferTaskCounts(true);
-    m_uids.preload();
 }
 
 bool CIcalMapping::endBatch()

@@ -157,8 +157,9 @@ public:
     /// only), applyPrepared() the database alone.
     CIcalPrepared prepare(icalcomponent *component, icalcomponent *calendar) const;
     bool applyPrepared(const CIcalPrepared &prepared, CIcalApplyReport &report);
-    /// Starts many applies in one transaction (an import): the UIDs are read
-    /// at once, the statements stay prepared and the task counts of the
+    /// Starts many applies in one transaction (an import): the statements
+    /// stay prepared (the UIDs are looked up one at a time, so that memory
+    /// does not grow with the import) and the task counts of the
     /// projects are written at endBatch(), which ends what the statements
     /// read. False on a failed write.
     void beginBatch();
@@ -182,9 +183,6 @@ public:
     /// is one anyway.
     void setParentUids(const QSet<QString> &uids) { m_parentUids = uids; }
     QSet<QString> parentUids() const { return m_parentUids; }
-    /// The parent UIDs the todos of calendar name (with RELATED-TO,
-    /// RELTYPE=PARENT or none), and the UIDs of the todos marked projects.
-    static QSet<QString> parentUidsOf(const QList<icalcomponent *> &components);
     /// The user imported items go to when they name none; empty (the
     /// default): the first user of the file.
     void setDefaultNickname(const QString &nickname) { m_defaultNickname = nickname; }

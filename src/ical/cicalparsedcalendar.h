@@ -30,46 +30,81 @@ struct CIcalFault {
     QString message;
 };
 
-/// One VCALENDAR of a text, read by libical in parts on threads of their
-/// own: a large calendar is read several times faster than in one piece.
-/// The calendar's own properties and its VTIMEZONEs are read into one
-/// VCALENDAR, calendar(), against which the times of the other components
-/// are read; those are read, in runs of neighbours, into VCALENDARs of
-/// their own. Every component is read from its own text, exactly as libical
-/// reads it in the whole calendar.
+/// The first fault among the properties directly in component, whose BEGIN
+/// is the block-th of the text; called on several threads at once.
+using CIcalFaultOf = std::function<std::optional<CIcalFault>(icalcomponent *component, size_t block)>;
+
+/// Components of a text read by libical, in parts on threads of their own:
+/// many components are read several times faster than in one piece. Every
+/// component is read from its own text, exactly as libical reads it in the
+/// whole calendar.
+class CIcalParsedBatch
+{
+public:
+    CIcalParsedBatch() = default;
+    /// Frees the parts, each on a thread of its own.
+    ~CIcalParsedBatch();
+    CIcalParsedBatch(CIcalParsedBatch &&) = default;
+    CIcalParsedBatch &operator=(CIcalParsedBatch &&) = default;
+
+    /// Reads the components at spans of text (none a VTIMEZONE), in as many
+    /// parts as there are cores (8 at most). False when libical cannot read
+    /// one of them (fault() then has line 0), or faultOf, when given, finds
+    /// a fault in one: fault() is then the first in the text.
+    bool parse(const QByteArray &text, const std::vector<const CIcalSpan *> &spans, const CIcalFaultOf &faultOf = {});
+
+    /// One component for each span, in their order.
+    const std::vector<icalcomponent *> &components() const { return m_components; }
+    const std::optional<CIcalFault> &fault() const { return m_fault; }
+
+    /// The text of components a batch holds at the most, and of a part at
+    /// the least: a smaller part is not worth a thread.
+    static constexpr qsizetype largestBatch = qsizetype(256) << 10;
+    static constexpr qsizetype smallestPart = qsizetype(64) << 10;
+    static constexpr int mostParts = 8;
+
+private:
+    std::vector<CIcalComponentPtr> m_parts;
+    std::vector<icalcomponent *> m_components;
+    std::optional<CIcalFault> m_fault;
+};
+
+/// One VCALENDAR of a text, checked by libical a batch of components at a
+/// time, so that the memory it takes does not grow with the calendar. The
+/// calendar's own properties and its VTIMEZONEs are read into one
+/// VCALENDAR, calendar(), kept, against which the times of the other
+/// components are read.
 class CIcalParsedCalendar
 {
 public:
-    /// The first fault among the properties directly in component, whose
-    /// BEGIN is the block-th of the text; called on several threads at once.
-    using FaultOf = std::function<std::optional<CIcalFault>(icalcomponent *component, size_t block)>;
-
-    CIcalParsedCalendar() = default;
-    /// Frees the parts, each on a thread of its own.
-    ~CIcalParsedCalendar();
-    CIcalParsedCalendar(CIcalParsedCalendar &&) = default;
-    CIcalParsedCalendar &operator=(CIcalParsedCalendar &&) = default;
-
-    /// Reads span of text, in as many parts as there are cores (8 at most).
-    /// False when libical cannot read it, or faultOf finds a fault in it:
-    /// fault() is then the first in the text, with line 0 when libical
-    /// could not read the calendar at all.
-    bool parse(const QByteArray &text, const CIcalCalendarSpan &span, const FaultOf &faultOf);
+    /// Reads span of text; calls look with each component other than a
+    /// VTIMEZONE in the order of the text, and where it stands, before its
+    /// batch is freed. False when libical cannot read it, or faultOf finds a
+    /// fault in it: fault() is then the first in the text, with line 0 when
+    /// libical could not read the calendar at all.
+    bool parse(const QByteArray &text, const CIcalCalendarSpan &span, const CIcalFaultOf &faultOf,
+               const std::function<void(icalcomponent *, const CIcalSpan &)> &look);
 
     const CIcalFault &fault() const { return m_fault; }
     /// The calendar's properties and time zones.
     icalcomponent *calendar() const { return m_calendar.get(); }
-    /// Calls take with each component other than a VTIMEZONE, in the order
-    /// of the text, and where it stands in the text.
-    void forEachComponent(const std::function<void(icalcomponent *, const CIcalSpan &)> &take) const;
-
-    /// Components in a part at the least: fewer are not worth a thread.
-    static constexpr size_t smallestPart = 1000;
-    static constexpr int mostParts = 8;
 
 private:
     CIcalComponentPtr m_calendar;
-    std::vector<CIcalComponentPtr> m_parts;
-    std::vector<std::vector<const CIcalSpan *>> m_partSpans; // the spans of each part's components
     CIcalFault m_fault;
 };
+
+/// Cuts a run of spans into batches of at most CIcalParsedBatch::largestBatch
+/// bytes of text each (a larger component makes a batch of its own), and
+/// calls take with the first and the end of each, in order, until it
+/// returns false; false then.
+bool forEachBatch(size_t count, const std::function<qsizetype(size_t)> &sizeOf,
+                  const std::function<bool(size_t from, size_t until)> &take);
+
+/// Reads spans of text with libical in such batches (faultOf as in
+/// CIcalParsedBatch::parse), each while take works on the one before it, in
+/// order; take is given the batch and the place of its first span among
+/// spans, and returns false to stop. False when take stopped.
+bool forEachParsedBatch(const QByteArray &text, const std::vector<const CIcalSpan *> &spans,
+                        const CIcalFaultOf &faultOf,
+                        const std::function<bool(const CIcalParsedBatch &batch, size_t from)> &take);

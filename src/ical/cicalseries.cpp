@@ -1,6 +1,6 @@
 #include "cicalseries.h"
 
-#include "cicalapplier.h"
+#include "cicaldraftreader.h"
 #include "cicalkepttext.h"
 #include "cicalmapping.h"
 #include "store/cquery.h"
@@ -12,7 +12,7 @@ namespace {
 QString recurrenceOf(icalcomponent *component, icalcomponent *calendar)
 {
     icalproperty *property = icalcomponent_get_first_property(component, ICAL_RECURRENCEID_PROPERTY);
-    return property ? CIcalApplier::recurrenceKey(icalproperty_get_recurrenceid(property), property, calendar)
+    return property ? CIcalDraftReader::recurrenceKey(icalproperty_get_recurrenceid(property), property, calendar)
                     : QString();
 }
 
@@ -34,7 +34,7 @@ bool excludes(icalcomponent *master, icalcomponent *calendar, const QString &rec
     for (icalproperty *exdate = icalcomponent_get_first_property(master, ICAL_EXDATE_PROPERTY); exdate;
          exdate = icalcomponent_get_next_property(master, ICAL_EXDATE_PROPERTY)) {
         const icaltimetype value = icalproperty_get_exdate(exdate);
-        if (CIcalApplier::recurrenceKey(value, exdate, calendar) == recurrence)
+        if (CIcalDraftReader::recurrenceKey(value, exdate, calendar) == recurrence)
             return true;
     }
     return false;
@@ -60,8 +60,8 @@ bool sameTime(const CIcalTime::Read &a, const CIcalTime::Read &b)
 // occurrence.
 bool sameOwned(icalcomponent *a, icalcomponent *calendarOfA, icalcomponent *b, icalcomponent *calendarOfB)
 {
-    const CIcalPrepared::Draft x = CIcalApplier::readDraft(a, calendarOfA);
-    const CIcalPrepared::Draft y = CIcalApplier::readDraft(b, calendarOfB);
+    const CIcalPrepared::Draft x = CIcalDraftReader::readDraft(a, calendarOfA);
+    const CIcalPrepared::Draft y = CIcalDraftReader::readDraft(b, calendarOfB);
     return x.summary == y.summary && x.description == y.description && x.priority == y.priority && x.status == y.status
         && x.length == y.length && sameTime(x.start, y.start) && sameTime(x.due, y.due);
 }

@@ -15,7 +15,8 @@ QString keyOf(const QString &recurrence)
 // already: each time the UID stands in the text, the mark byte UidMark
 // stands for it. The lines most texts hold stand as a byte of their own
 // likewise, replaced in the order of this list and put back in the
-// opposite one. A text holding a control byte besides tab and line ends
+// opposite one (words added later come first: a text kept before holds
+// none of their bytes). A text holding a control byte besides tab and line ends
 // is kept as it is, after a byte that says so; a kept text with neither
 // byte in front predates the marks.
 constexpr char UidMark = '\x01';
@@ -25,6 +26,17 @@ struct Word {
     const char *text;
 };
 constexpr Word Words[] = {
+    // The placeholders of CIcalKeptText::condensed(), and the line that
+    // follows them most, first: they keep the line end before them and the
+    // one after them for the next word.
+    {'\x14', "\r\nX-PLENVO-ROW:DTSTAMP"},
+    {'\x15', "\r\nX-PLENVO-ROW:SUMMARY"},
+    {'\x16', "\r\nX-PLENVO-ROW:DESCRIPTION"},
+    {'\x17', "\r\nX-PLENVO-ROW:PRIORITY"},
+    {'\x18', "\r\nX-PLENVO-ROW:DUE"},
+    {'\x19', "\r\nSTATUS:NEEDS-ACTION"},
+    {'\x1a', "\r\nX-PLENVO-ROW:CATEGORIES"},
+    {'\x1b', "\r\nX-PLENVO-ROW:RELATED-TO "},
     {'\x03', "BEGIN:VTODO\r\n"},
     {'\x04', "END:VTODO\r\n"},
     {'\x05', "BEGIN:VEVENT\r\n"},

@@ -7,6 +7,8 @@
 #include <QRandomGenerator>
 #include <QUuid>
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <atomic>
 
@@ -64,6 +66,36 @@ QString CIcalUids::tableOf(CIcalKind kind)
     return QString();
 }
 
+namespace {
+
+/// SQL function plenvo_new_uid(): CIcalUids::newUid().
+void sqlNewUid(sqlite3_context *context, int, sqlite3_value **)
+{
+    const QByteArray uid = CIcalUids::newUid().toUtf8();
+    sqlite3_result_text(context, uid.constData(), int(uid.size()), SQLITE_TRANSIENT);
+}
+
+} // namespace
+
+bool CIcalUids::createMissing(CIcalKind kind)
+{
+    sqlite3 *handle = m_db.handle();
+    if (!handle
+        || sqlite3_create_function_v2(handle, "plenvo_new_uid", 0, SQLITE_UTF8, nullptr, sqlNewUid, nullptr, nullptr,
+                                      nullptr)
+            != SQLITE_OK)
+        return false;
+    // The table's name is one of tableOf()'s, never a caller's text.
+    const QByteArray sql = "INSERT INTO tIcalUid (Kind, ItemID, UID, Recurrence) SELECT ?1, ID, plenvo_new_uid(), '' "
+                           "FROM "
+        + tableOf(kind).toLatin1() + " WHERE ID NOT IN (SELECT ItemID FROM tIcalUid WHERE Kind = ?1) ORDER BY ID";
+    CQuery insert(m_db, sql.constData());
+    insert.bind(1, int(kind));
+    const bool inserted = insert.exec();
+    m_preloaded = false; // what is held in memory lacks them
+    return inserted;
+}
+
 bool CIcalUids::preload()
 {
     m_byItem.clear();
@@ -71,8 +103,9 @@ bool CIcalUids::preload()
     CQuery &all = m_queries("SELECT Kind, ItemID, UID, Recurrence FROM tIcalUid");
     while (all.next()) {
         const CIcalItem item{CIcalKind(all.integer(0)), int(all.integer(1))};
-        m_byItem.insert(item, {all.text(2), all.text(3)});
-        m_byUid.insert(all.text(2) + u'\n' + all.text(3), item);
+        const Stored stored{all.text(2), all.text(3)};
+        m_byItem.insert(item, stored);
+        m_byUid.insert(stored, item);
     }
     m_preloaded = !all.failed() && all.isValid();
     return m_preloaded;
@@ -114,8 +147,9 @@ QString CIcalUids::uidOf(const CIcalItem &item, bool create, QString *recurrence
     if (!insert.exec())
         return QString();
     if (m_preloaded) {
-        m_byItem.insert(item, {uid, u""_s});
-        m_byUid.insert(uid + u'\n', item);
+        const Stored stored{uid, u""_s};
+        m_byItem.insert(item, stored);
+        m_byUid.insert(stored, item);
     }
     return uid;
 }
@@ -134,7 +168,7 @@ std::optional<CIcalItem> CIcalUids::stored(const QString &uid, const QString &re
 {
     const QString occurrence = recurrence.isNull() ? u""_s : recurrence;
     if (m_preloaded) {
-        const auto found = m_byUid.constFind(uid + u'\n' + occurrence);
+        const auto found = m_byUid.constFind(Stored{uid, occurrence});
         if (found == m_byUid.cend())
             return std::nullopt;
         return *found;
@@ -191,14 +225,14 @@ bool CIcalUids::bind(const CIcalItem &item, const QString &uid, const QString &r
     if (!insert.exec())
         return false;
     if (m_preloaded) {
-        const QString key = uid + u'\n' + occurrence;
+        const Stored key{uid, occurrence};
         const auto holder = m_byUid.constFind(key);
         if (holder != m_byUid.cend())
             m_byItem.remove(*holder);
         const auto previous = m_byItem.constFind(item);
         if (previous != m_byItem.cend())
-            m_byUid.remove(previous->uid + u'\n' + previous->recurrence);
-        m_byItem.insert(item, {uid, occurrence});
+            m_byUid.remove(*previous);
+        m_byItem.insert(item, key);
         m_byUid.insert(key, item);
     }
     return true;
@@ -213,7 +247,7 @@ bool CIcalUids::forget(const CIcalItem &item)
         return false;
     const auto previous = m_byItem.constFind(item);
     if (previous != m_byItem.cend()) {
-        m_byUid.remove(previous->uid + u'\n' + previous->recurrence);
+        m_byUid.remove(*previous);
         m_byItem.remove(item);
     }
     return true;

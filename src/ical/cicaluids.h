@@ -57,6 +57,10 @@ public:
     /// Forgets the UID of item.
     bool forget(const CIcalItem &item);
 
+    /// Gives every row of kind's table that has no UID a new one, in one
+    /// statement: for an export of all the rows, before preload().
+    bool createMissing(CIcalKind kind);
+
     /// Reads every stored UID at once, for the export or import of many
     /// items: later uidOf and find calls are answered from memory (and kept
     /// up to date).
@@ -77,10 +81,16 @@ private:
     struct Stored {
         QString uid;
         QString recurrence;
+
+        bool operator==(const Stored &) const = default;
+        friend size_t qHash(const Stored &stored, size_t seed = 0)
+        {
+            return qHashMulti(seed, stored.uid, stored.recurrence);
+        }
     };
     CGenDatabase &m_db;
     CQueryCache m_queries;
     bool m_preloaded = false;
     QHash<CIcalItem, Stored> m_byItem;
-    QHash<QString, CIcalItem> m_byUid; // "uid\nrecurrence"
+    QHash<Stored, CIcalItem> m_byUid; // sharing the texts of m_byItem
 };

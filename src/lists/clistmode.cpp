@@ -35,7 +35,10 @@ QString orderKey(const QString &name)
 
 CListMode::CListMode() = default;
 
-CListMode::~CListMode() = default;
+CListMode::~CListMode()
+{
+    m_alive.reset();
+}
 
 bool CListMode::LoadWithFilter(const QString &filter)
 {
@@ -181,7 +184,9 @@ bool CListMode::Refresh(bool force)
         CListRow &old = *m_rows[i];
         if (fresh[i]->Equals(old))
             continue;
-        DrawRow(old.index(), fresh[i].get(), false);
+        // A row not drawn yet is drawn from its row object once it is shown.
+        if (m_list->isRowDrawn(old.index()))
+            DrawRow(old.index(), fresh[i].get(), false);
         old.CopyFrom(*fresh[i]);
     }
     rememberRead(stamp, now.date(), mark);
@@ -196,8 +201,7 @@ void CListMode::showRows(RowList &&fresh, qint64 stamp, const QDateTime &readAt,
         host()->clearRowStyles();
     m_rows = std::move(fresh);
     m_list->beginFill();
-    for (const auto &row : m_rows)
-        DrawRow(m_rowCount, row.get(), true);
+    showRowsWhenRead(m_rows);
     m_list->endFill();
     rememberRead(stamp, readAt.date(), mark);
     if (nextClient())
@@ -291,11 +295,11 @@ bool CListMode::fillFromQuery(const QString &sql, RowList &rows, bool show, cons
             continue;
         row->setIndex(int(rows.size()));
         rows.push_back(std::move(row));
-        if (show)
-            DrawRow(m_rowCount, rows.back().get(), true);
     }
     // The row objects hold what is shown; the rows read need not be kept.
     m_rs.reset();
+    if (show)
+        showRowsWhenRead(rows);
     return true;
 }
 
@@ -353,6 +357,29 @@ void CListMode::removeRows(QList<int> indexes)
     }
     for (std::size_t i = 0; i < m_rows.size(); ++i)
         m_rows[i]->setIndex(int(i));
+}
+
+void CListMode::showRowsWhenRead(const RowList &rows)
+{
+    if (!m_list)
+        return;
+    if (&rows != &m_rows) {
+        for (const auto &row : rows)
+            DrawRow(m_rowCount, row.get(), true);
+        return;
+    }
+    // List row i shows rows()[i], as everywhere in a mode.
+    m_rowCount += int(rows.size());
+    m_list->appendUndrawnRows(int(rows.size()), [this, alive = std::weak_ptr<bool>(m_alive)](int row) {
+        if (!alive.expired())
+            drawRowWhenRead(row);
+    });
+}
+
+void CListMode::drawRowWhenRead(int index)
+{
+    if (index >= 0 && std::size_t(index) < m_rows.size())
+        DrawRow(index, m_rows[std::size_t(index)].get(), false);
 }
 
 void CListMode::setRowStyle(int index, const RowStyle &style)

@@ -151,6 +151,12 @@ protected:
     int placeRow(int index, bool insert, const QString &text, int image = -1);
     /// Sets the style of list row index through the host, when there is one.
     void setRowStyle(int index, const RowStyle &style);
+    /// Puts rows, just read, in the list control after the rows there; each
+    /// is drawn only once the list reads it (shown on screen, say). Rows
+    /// that are not this mode's own rows() are drawn at once.
+    void showRowsWhenRead(const RowList &rows);
+    /// Draws row index of rows() in place, as the list first reads it.
+    virtual void drawRowWhenRead(int index);
     /// Takes the rows at indexes (in any order) out of the list and of
     /// rows(); the rows below move up.
     void removeRows(QList<int> indexes);
@@ -197,6 +203,9 @@ private:
     qint64 m_readStamp = 0;
     QDate m_readDay;
     qint64 m_readMark = -1;
+    // Held by the rows handed to the list undrawn: once this mode is gone, the
+    // list no longer asks it to draw them.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 /// Sets a mode's editing flag while it lives, so that the timed refresh

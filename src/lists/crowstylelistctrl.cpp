@@ -224,6 +224,16 @@ int CRowStyleListCtrl::rowCount() const
     return m_model->rowCount();
 }
 
+void CRowStyleListCtrl::appendUndrawnRows(int count, std::function<void(int row)> drawer)
+{
+    m_model->appendUndrawnRows(count, std::move(drawer));
+}
+
+bool CRowStyleListCtrl::isRowDrawn(int row) const
+{
+    return m_model->isRowDrawn(row);
+}
+
 void CRowStyleListCtrl::beginFill()
 {
     m_model->beginFill();

@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QTreeView>
 
+#include <functional>
+
 class CRowStyleListModel;
 class QStyledItemDelegate;
 
@@ -62,6 +64,11 @@ public:
     int cellImage(int row, int column) const;
     bool deleteAllRows();
     int rowCount() const;
+    /// Appends count rows that drawer writes (by the row's index, through
+    /// setCellText, setCellImage and setRowStyle) only once they are read:
+    /// shown, styled or asked for a cell. Dropped with the rows.
+    void appendUndrawnRows(int count, std::function<void(int row)> drawer);
+    bool isRowDrawn(int row) const;
     /// Rows inserted and written between beginFill and endFill reach the
     /// view at once, at endFill: the way to fill a long list. Calls nest.
     void beginFill();

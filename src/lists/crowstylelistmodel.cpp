@@ -225,7 +225,7 @@ void CRowStyleListModel::setCellText(int row, int column, const QString &text)
     if (!cell || cell->text == text)
         return;
     cell->text = text;
-    if (m_filling)
+    if (m_filling || m_drawing)
         return;
     const QModelIndex changed = index(row, column);
     emit dataChanged(changed, changed, {Qt::DisplayRole, Qt::ToolTipRole});
@@ -237,7 +237,7 @@ void CRowStyleListModel::setCellImage(int row, int column, int image)
     if (!cell || cell->image == image)
         return;
     cell->image = image;
-    if (m_filling)
+    if (m_filling || m_drawing)
         return;
     const QModelIndex changed = index(row, column);
     emit dataChanged(changed, changed, {Qt::DecorationRole});
@@ -269,6 +269,7 @@ void CRowStyleListModel::endFill()
 
 void CRowStyleListModel::clearRows()
 {
+    m_drawer = nullptr;
     if (m_rows.empty())
         return;
     if (m_filling) {
@@ -291,13 +292,14 @@ void CRowStyleListModel::setRowStyle(int row, const RowStyle &style)
     if (stored == style)
         return;
     stored = style;
-    if (!m_filling && row < rowCount() && columnCount() > 0)
+    if (!m_filling && !m_drawing && row < rowCount() && columnCount() > 0)
         emit dataChanged(index(row, 0), index(row, columnCount() - 1),
                          {Qt::FontRole, Qt::ForegroundRole, Qt::BackgroundRole});
 }
 
 RowStyle CRowStyleListModel::rowStyle(int row) const
 {
+    ensureDrawn(row);
     return row >= 0 && std::size_t(row) < m_styles.size() ? m_styles[std::size_t(row)] : RowStyle();
 }
 
@@ -310,10 +312,42 @@ void CRowStyleListModel::clearRowStyles()
                          {Qt::FontRole, Qt::ForegroundRole, Qt::BackgroundRole});
 }
 
+void CRowStyleListModel::appendUndrawnRows(int count, RowDrawer drawer)
+{
+    if (count <= 0)
+        return;
+    m_drawer = std::move(drawer);
+    const int first = rowCount();
+    if (!m_filling)
+        beginInsertRows(QModelIndex(), first, first + count - 1);
+    m_rows.resize(m_rows.size() + std::size_t(count));
+    if (!m_filling)
+        endInsertRows();
+}
+
+bool CRowStyleListModel::isRowDrawn(int row) const
+{
+    return row >= 0 && std::size_t(row) < m_rows.size() && !m_rows[std::size_t(row)].empty();
+}
+
+void CRowStyleListModel::ensureDrawn(int row) const
+{
+    if (m_drawing || !m_drawer || row < 0 || std::size_t(row) >= m_rows.size() || !m_rows[std::size_t(row)].empty())
+        return;
+    m_drawing = true;
+    // The drawer writes through the same setters as an eager fill; the row
+    // counts as drawn even when the drawer leaves it empty.
+    auto *self = const_cast<CRowStyleListModel *>(this);
+    m_rows[std::size_t(row)].resize(std::max<std::size_t>(m_columns.size(), 1));
+    self->m_drawer(row);
+    m_drawing = false;
+}
+
 const CRowStyleListModel::Cell *CRowStyleListModel::cellAt(int row, int column) const
 {
     if (row < 0 || std::size_t(row) >= m_rows.size() || column < 0)
         return nullptr;
+    ensureDrawn(row);
     const auto &cells = m_rows[std::size_t(row)];
     return std::size_t(column) < cells.size() ? &cells[std::size_t(column)] : nullptr;
 }
@@ -322,6 +356,9 @@ CRowStyleListModel::Cell *CRowStyleListModel::editableCell(int row, int column)
 {
     if (row < 0 || std::size_t(row) >= m_rows.size() || column < 0 || column >= columnCount())
         return nullptr;
+    // A row written in part is drawn in full first, so that the drawer never
+    // overwrites what was written after it.
+    ensureDrawn(row);
     auto &cells = m_rows[std::size_t(row)];
     if (std::size_t(column) >= cells.size())
         cells.resize(m_columns.size());

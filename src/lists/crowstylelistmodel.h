@@ -9,6 +9,7 @@
 #include <QList>
 #include <QPalette>
 
+#include <functional>
 #include <vector>
 
 /// The flat table behind CRowStyleListCtrl: cell texts and images, column
@@ -59,6 +60,17 @@ public:
     void beginFill();
     void endFill();
 
+    /// Writes the cells and the style of one row, through setCellText,
+    /// setCellImage and setRowStyle, when the row is first asked for.
+    using RowDrawer = std::function<void(int row)>;
+    /// Appends count rows that drawer writes only when they are first read
+    /// (shown, styled or asked for their texts): a long list costs its rows
+    /// on screen, not all of them. The drawer, which draws every undrawn row
+    /// from then on, stays until the rows are cleared.
+    void appendUndrawnRows(int count, RowDrawer drawer);
+    /// Whether row has been written, by hand or by the drawer.
+    bool isRowDrawn(int row) const;
+
     void setRowStyle(int row, const RowStyle &style);
     RowStyle rowStyle(int row) const;
     void clearRowStyles();
@@ -78,13 +90,19 @@ private:
 
     const Cell *cellAt(int row, int column) const;
     Cell *editableCell(int row, int column);
+    /// Has the drawer write row when it has not been written yet.
+    void ensureDrawn(int row) const;
 
     std::vector<Column> m_columns;
-    std::vector<std::vector<Cell>> m_rows;
+    // An undrawn row has no cells yet; a drawn one has at least one.
+    mutable std::vector<std::vector<Cell>> m_rows;
     std::vector<RowStyle> m_styles;
     QList<QIcon> m_images;
     QFont m_baseFont;
     QPalette m_palette;
     mutable QHash<int, QFont> m_styleFonts; // by weight and strike flag
     int m_filling = 0;
+    RowDrawer m_drawer;
+    // Set while the drawer writes a row: it is being read, nothing to announce.
+    mutable bool m_drawing = false;
 };

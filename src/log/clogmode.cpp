@@ -16,11 +16,7 @@ namespace {
 
 constexpr int doneDateColumn = 3;
 
-const QString logSelect =
-    u"SELECT DISTINCT tLogTache.[ID], tLogTache.[Numero], tLogTache.[Status], tLogTache.[Importance], "
-    "tCollaborateur.[Initiales], tLogTache.[Quand], tLogTache.[Tache], tProjet.[Nom] FROM tProjet INNER JOIN "
-    "(tLogTache INNER JOIN tCollaborateur ON tLogTache.[Qui] = tCollaborateur.[ID]) "
-    "ON tLogTache.[Projet] = tProjet.[ID]"_s;
+const QString logSelect = CTaskRow::logSelectText();
 
 struct SortOrder {
     const char16_t *first;  // the first click on the column

@@ -18,9 +18,11 @@ namespace {
 namespace Id = CommandId;
 
 // Menu layouts: command ids, separator for a separator line, newPopup
-// for the "&New" popup.
+// for the "&New" popup, viewLists for the View commands of the lists in the
+// order of the table of list modes.
 constexpr int separator = 0;
 constexpr int newPopup = -1;
+constexpr int viewLists = -2;
 
 struct MenuLayout {
     const char16_t *title;
@@ -37,10 +39,7 @@ const MenuLayout menuLayouts[] = {
     {u"&Tools",
      {Id::Options, Id::CheckDataFile, separator, Id::SyncAccounts, Id::SyncNow, separator, Id::Download, separator,
       Id::TodoImportant, Id::TodoAll, separator, Id::Today}},
-    {u"&View",
-     {Id::ViewTodo, separator, Id::ViewLog, separator, Id::ViewAgendaDay, Id::ViewAgendaWeek5, Id::ViewAgendaWeek7,
-      Id::ViewAgendaAll, separator, Id::ViewPeriodicTodo, Id::ViewPeriodicEvent, separator, Id::ViewToolbar,
-      Id::ViewStatusBar, Id::WindowSplit}},
+    {u"&View", {viewLists, separator, Id::ViewToolbar, Id::ViewStatusBar, Id::WindowSplit}},
     {u"&Help", {Id::HelpTopics, separator, Id::About}},
 };
 
@@ -167,11 +166,18 @@ void CFrameCommands::fillMenuBar(QMenuBar *menuBar)
 void CFrameCommands::addMenu(QMenu *menu, std::initializer_list<int> entries)
 {
     connect(menu, &QMenu::aboutToShow, this, &CFrameCommands::update);
+    addEntries(menu, entries);
+}
+
+void CFrameCommands::addEntries(QMenu *menu, std::span<const int> entries)
+{
     for (int id : entries) {
         if (id == separator)
             menu->addSeparator();
         else if (id == newPopup)
             addMenu(menu->addMenu(QString::fromUtf16(newMenu.title)), newMenu.entries);
+        else if (id == viewLists)
+            addEntries(menu, viewMenuCommands());
         else
             menu->addAction(action(id));
     }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <initializer_list>
 #include <map>
+#include <span>
 
 class QAction;
 class QMenu;
@@ -49,6 +50,7 @@ public slots:
 private:
     QAction *createAction(const CommandInfo &command);
     void addMenu(QMenu *menu, std::initializer_list<int> entries);
+    void addEntries(QMenu *menu, std::span<const int> entries);
 
     QWidget *m_window;
     StateSource m_state;

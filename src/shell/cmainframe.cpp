@@ -632,6 +632,7 @@ bool CMainFrame::OpenDataFile(const QString &path)
 
     app.fileOpen = true;
     setPanesEnabled(true);
+    m_listPane->holdCounts();
     handOutDatabase();
     setWindowTitle(programTitle + u" - "_s + path);
     CDataFile::rememberFile(path);
@@ -641,8 +642,10 @@ bool CMainFrame::OpenDataFile(const QString &path)
     m_alarmTimer.start(std::min(firstAlarmCheck, alarmCheckPeriod()));
     m_errorTimer.start(errorReportPeriod);
     updateCommands();
-    // The todo list is drawn first; the today pane and the sync follow.
+    // The todo list is drawn first; its header's counts, the today pane and
+    // the sync follow.
     runAfterListDrawn([this, path] {
+        m_listPane->showHeldCounts();
         m_lowerPane->ShowMode(ListModeId::Agenda, 0);
         m_sync->setDataFile(path);
     });
@@ -677,6 +680,7 @@ void CMainFrame::runWorkAfterListDrawn()
     const std::vector<std::function<void()>> work = std::exchange(m_afterListDrawn, {});
     if (!appState().fileOpen)
         return;
+    emit fileListDrawn();
     for (const auto &step : work)
         step();
 }

@@ -92,6 +92,8 @@ public:
 signals:
     /// The options dialog stored new options.
     void optionsChanged();
+    /// The list of a newly opened file has been drawn for the first time.
+    void fileListDrawn();
 
 public slots:
     /// Enables the commands for what the window shows now.

@@ -385,6 +385,9 @@ bool CMainListView::UpdateHeader(int kind, const QString &text)
     // The log has no counts and no project line: empty boxes would only
     // look like something failed to load.
     const auto header = ListHeaderKind(kind);
+    // Counts held back belong to a todo header shown before.
+    if (header != ListHeaderKind::Todo)
+        m_heldCounts.reset();
     m_progress->setVisible(header != ListHeaderKind::Log);
     m_projectLine->setVisible(header != ListHeaderKind::Log);
     bool done = true;
@@ -428,6 +431,25 @@ bool CMainListView::updateTodoHeader(const QString &text)
     m_userCombo->setEnabled(true);
     if (!m_db)
         return false;
+    if (m_holdCounts) {
+        // Read once the list is drawn (showHeldCounts).
+        m_heldCounts = text;
+        m_progress->setValue(0);
+        m_countText->clear();
+    } else if (!showTodoCounts(text)) {
+        return false;
+    }
+    m_projectCaption->setText(u"Project"_s);
+    const CListMode *todo = mode(ListModeId::Todo);
+    if (todo && !todo->findText().isEmpty())
+        m_projectLine->setText(u"Found: %1"_s.arg(todo->rows().size()));
+    else
+        m_projectLine->setText(projectLineFor(text));
+    return true;
+}
+
+bool CMainListView::showTodoCounts(const QString &text)
+{
     int open = 0;
     int done = 0;
     if (!m_taskCounts.read(*m_db, text, open, done))
@@ -438,13 +460,20 @@ bool CMainListView::updateTodoHeader(const QString &text)
     m_progress->setValue(done);
     m_countText->setText(total == 0 ? u"No task"_s
                                     : u"Task(s): %1 / Done: %2  (%3%)"_s.arg(total).arg(done).arg(done * 100 / total));
-    m_projectCaption->setText(u"Project"_s);
-    const CListMode *todo = mode(ListModeId::Todo);
-    if (todo && !todo->findText().isEmpty())
-        m_projectLine->setText(u"Found: %1"_s.arg(todo->rows().size()));
-    else
-        m_projectLine->setText(projectLineFor(text));
     return true;
+}
+
+void CMainListView::holdCounts()
+{
+    m_holdCounts = true;
+    m_heldCounts.reset();
+}
+
+void CMainListView::showHeldCounts()
+{
+    m_holdCounts = false;
+    if (const std::optional<QString> text = std::exchange(m_heldCounts, std::nullopt); text && m_db)
+        showTodoCounts(*text);
 }
 
 QString CMainListView::projectLineFor(const QString &text) const

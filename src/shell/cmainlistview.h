@@ -14,6 +14,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class CDataClient;
@@ -85,6 +86,12 @@ public:
     /// Shows the header of kind (a ListHeaderKind) for a mode's filter
     /// text; fails without a database or when a header query cannot be run.
     bool UpdateHeader(int kind, const QString &text) override;
+    /// From now until showHeldCounts, the todo header shows no task counts:
+    /// the first list of a file is drawn before a pass over all its tasks.
+    void holdCounts();
+    /// Reads and shows the counts of the todo header held back, if it is
+    /// still shown; the header reads its counts at once again afterwards.
+    void showHeldCounts();
 
     void RefreshCurrent() override;
     CRowStyleListCtrl *listControl() const override { return m_list; }
@@ -142,6 +149,8 @@ private:
     /// Gives the three mode buttons images and shows them, or hides them.
     void setButtons(const std::array<int, 3> &images, bool shown);
     bool updateTodoHeader(const QString &text);
+    /// The progress bar and the count text of the tasks of text.
+    bool showTodoCounts(const QString &text);
     bool updateAgendaHeader();
     QString projectLineFor(const QString &text) const;
     void onUserChosen(int index);
@@ -175,6 +184,9 @@ private:
     CGenDatabase *m_db = nullptr;
     std::unique_ptr<CGenRecordSet> m_rs;
     CTaskCounts m_taskCounts;
+    bool m_holdCounts = false;
+    // The text whose counts are held back, while the todo header shows it.
+    std::optional<QString> m_heldCounts;
     CProjectTree *m_tree = nullptr;
     ProjectTreeLink m_treeLink;
     CDataClient *m_description = nullptr;

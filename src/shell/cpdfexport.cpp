@@ -1,6 +1,7 @@
 #include "shell/cpdfexport.h"
 
 #include "appstate/cappstate.h"
+#include "appstate/listmodes.h"
 #include "lists/clistmode.h"
 #include "lists/cprojecttree.h"
 #include "print/cpdfdestination.h"
@@ -12,36 +13,9 @@
 
 #include <QFileInfo>
 
-#include <array>
-
 using namespace Qt::StringLiterals;
 
 namespace {
-
-struct ReportList {
-    const char16_t *name;
-    const char16_t *title; // as messages name the list
-    ListModeId mode;
-    int index;
-};
-
-const std::array<ReportList, 6> reportLists = {{
-    {u"todo", u"todo list", ListModeId::Todo, 0},
-    {u"log", u"log", ListModeId::Log, 0},
-    {u"events", u"list of all events", ListModeId::AllEvents, 0},
-    {u"day", u"day agenda", ListModeId::Agenda, 0},
-    {u"week5", u"5-day week agenda", ListModeId::Agenda, 1},
-    {u"week7", u"7-day week agenda", ListModeId::Agenda, 2},
-}};
-
-const ReportList *findReport(const QString &name)
-{
-    for (const ReportList &list : reportLists) {
-        if (name == QString::fromUtf16(list.name))
-            return &list;
-    }
-    return nullptr;
-}
 
 /// Why no PDF file can be written at path, whatever the report holds;
 /// empty when one may be.
@@ -60,35 +34,19 @@ QString unwritablePdf(const QString &path)
 
 } // namespace
 
-QStringList CPdfExport::reportNames()
-{
-    QStringList names;
-    for (const ReportList &list : reportLists)
-        names.append(QString::fromUtf16(list.name));
-    return names;
-}
-
 CPdfExport::Result CPdfExport::fail(const QString &message)
 {
     m_message = message;
     return Result::Failed;
 }
 
-CPdfExport::Result CPdfExport::run(const QString &report, const QString &dataFile, const QString &pdfPath)
+CPdfExport::Result CPdfExport::run(const QString &report, CGenDatabase &db, const QString &path, const QString &pdfPath)
 {
     m_message.clear();
-    const ReportList *list = findReport(report);
+    const std::optional<PdfReportList> list = findPdfReport(report);
     if (!list)
         return fail(
-            u"Unknown report %1: choose one of %2."_s.arg(quotedForMessage(report), reportNames().join(u", "_s)));
-    const QString path = commandDataFile(dataFile);
-    if (path.isEmpty())
-        return fail(u"No data file was given, and Plenvo has none to open at its start."_s);
-    CDbError error;
-    CGenDatabase db(&error);
-    if (const QString problem = openForCommand(db, *appState().prompt, appState().templatePath(), path);
-        !problem.isEmpty())
-        return fail(problem);
+            u"Unknown report %1: choose one of %2."_s.arg(quotedForMessage(report), pdfReportNames().join(u", "_s)));
 
     CAppState &app = appState();
     app.dataFilePath = QFileInfo(path).absoluteFilePath();
@@ -99,19 +57,19 @@ CPdfExport::Result CPdfExport::run(const QString &report, const QString &dataFil
     if (const QString problem = unwritablePdf(pdfPath); !problem.isEmpty())
         return fail(u"Cannot write the PDF file %1: %2"_s.arg(pdfPath, problem));
 
-    const QString listTitle = QString::fromUtf16(list->title);
+    const QString listTitle = QString::fromUtf16(list->view->pdfTitle);
     CProjectTree tree;
     CMainListView pane;
     pane.Attach(&tree, nullptr);
     // The file is read as it is: the opening work of the window (housekeeping,
     // periodic copy) is not run, so nothing but the report's work table changes.
     pane.SetDatabase(&db);
-    if (!pane.ShowMode(list->mode, list->index) || !pane.currentMode())
-        return fail(u"Cannot read the %1 of %2: %3"_s.arg(listTitle, path, error.message()));
+    if (!pane.ShowMode(list->key.mode, list->key.index) || !pane.currentMode())
+        return fail(u"Cannot read the %1 of %2: %3"_s.arg(listTitle, path, db.error()->message()));
 
     CPdfDestination pdf(pdfPath);
     if (!printList(pane.currentRow()->report, *pane.currentMode(), &tree, &pdf))
-        return fail(u"Cannot prepare the report of the %1 of %2: %3"_s.arg(listTitle, path, error.message()));
+        return fail(u"Cannot prepare the report of the %1 of %2: %3"_s.arg(listTitle, path, db.error()->message()));
     if (!pdf.errorText().isEmpty())
         return fail(pdf.errorText());
     if (!pdf.wroteFile()) {

@@ -1,7 +1,8 @@
 #pragma once
 
 #include <QString>
-#include <QStringList>
+
+class CGenDatabase;
 
 /// Writes the report of one list of a data file into a PDF file without
 /// showing a window: the report "&Print..." prints for that list, with the
@@ -17,13 +18,10 @@ public:
         Failed,
     };
 
-    /// The report names: "todo", "log", "events", "day", "week5", "week7".
-    static QStringList reportNames();
-
-    /// Exports report of dataFile (empty: the file the program opens at its
-    /// start) into pdfPath. On failure no PDF file is left behind (an earlier
-    /// file of that name stays as it was).
-    Result run(const QString &report, const QString &dataFile, const QString &pdfPath);
+    /// Exports report of db, the data file at path opened for a command (see
+    /// openForCommand), into pdfPath. On failure no PDF file is left behind
+    /// (an earlier file of that name stays as it was).
+    Result run(const QString &report, CGenDatabase &db, const QString &path, const QString &pdfPath);
     /// Why the last run failed or printed nothing, for the user.
     QString message() const { return m_message; }
 

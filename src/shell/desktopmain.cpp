@@ -10,6 +10,8 @@
 #include <QApplication>
 #include <QIcon>
 
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
 
 // The desktop program, which the program "plenvo" starts in its place for
@@ -47,6 +49,10 @@ int main(int argc, char *argv[])
     prompt.setParent(&frame);
     CTrayController tray(frame);
     channel.setHandler([&](const QStringList &request) { return CWindowStart::carryOut(request, frame, tray); });
+    // For timing the start from outside, as a whole process: the program
+    // ends the moment the list of its file is first drawn.
+    if (!qEnvironmentVariableIsEmpty("PLENVO_EXIT_WHEN_DRAWN"))
+        QObject::connect(&frame, &CMainFrame::fileListDrawn, [] { _exit(0); });
     start.show(frame, tray);
     return qapp.exec();
 }

@@ -43,12 +43,12 @@ void CEventRecord::CopyFrom(const CListRow &other)
 
 bool CEventRecord::LoadRow(const CGenRecordSet &rs)
 {
-    id = rs.GetFieldInt(0);
-    priority = rs.GetFieldInt(1);
+    id = rs.GetFieldInt(IdColumn);
+    priority = rs.GetFieldInt(PriorityColumn);
     if (priority > 3)
         priority = 1;
-    nickname = rs.GetField(2);
-    const QString quand = rs.GetField(3);
+    nickname = rs.GetField(NicknameColumn);
+    const QString quand = rs.GetField(DayColumn);
     const QDate day = CDateCalc::dayOfText(quand);
     if (day.isValid()) {
         date = CDateCalc::localMidnight(day);
@@ -56,13 +56,13 @@ bool CEventRecord::LoadRow(const CGenRecordSet &rs)
     } else {
         dateText.clear();
     }
-    eventText = rs.GetField(4);
+    eventText = rs.GetField(TextColumn);
     displayText = eventText;
-    description = rs.GetField(5);
-    alarmId = rs.GetFieldInt(6);
-    time = rs.GetField(7);
-    endDay = rs.GetField(8);
-    endTime = rs.GetField(9);
+    description = rs.GetField(DescriptionColumn);
+    alarmId = rs.GetFieldInt(AlarmColumn);
+    time = rs.GetField(TimeColumn);
+    endDay = rs.GetField(EndDayColumn);
+    endTime = rs.GetField(EndTimeColumn);
     return true;
 }
 

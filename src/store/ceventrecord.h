@@ -11,6 +11,20 @@
 class CEventRecord : public CListRow
 {
 public:
+    /// The columns of selectText(), by position.
+    enum Column {
+        IdColumn,          // ID
+        PriorityColumn,    // Importance
+        NicknameColumn,    // the user's Initiales
+        DayColumn,         // Quand
+        TextColumn,        // Event
+        DescriptionColumn, // Description
+        AlarmColumn,       // Alarme
+        TimeColumn,        // Temps
+        EndDayColumn,      // the end's Jour
+        EndTimeColumn,     // the end's Temps
+    };
+
     CEventRecord();
 
     bool Equals(const CListRow &other) const override;

@@ -1,5 +1,6 @@
 #include "cgendatabase.h"
 
+#include "ccheckedfiles.h"
 #include "cgenrecordset.h"
 #include "crecordshape.h"
 #include "cstatementcache.h"
@@ -149,12 +150,23 @@ CGenDatabase::~CGenDatabase()
 {
     // Statements go before the connection they were prepared on.
     m_statements->clear();
+    if (m_db)
+        rememberIfSound();
+}
+
+void CGenDatabase::rememberIfSound() const
+{
+    // Written through the engine since it was found sound, the file still is.
+    if (!m_sawDamage)
+        CCheckedFiles::rememberSound(m_path);
 }
 
 int CGenDatabase::fail(DbErrorCode code, const QString &message, int engineCode)
 {
     m_lastBusy = isBusy(engineCode);
     m_lastDamage.clear();
+    if ((engineCode & 0xff) == SQLITE_CORRUPT)
+        m_sawDamage = true;
     if (m_error)
         m_error->set(code, message);
     return 0;
@@ -198,6 +210,14 @@ int CGenDatabase::OpenDatabase(const QString &path, Access access)
         return refuse(QString::fromUtf8(sqlite3_errstr(SQLITE_READONLY)));
 
     // sqlite3_open_v2 accepts any file: damage shows only at the first read.
+    // A file left as it was when last found sound needs no new check.
+    m_sawDamage = false;
+    if (CCheckedFiles::isKnownSound(path)) {
+        m_db.reset(db);
+        m_path = path;
+        m_lastDamage.clear();
+        return 1;
+    }
     CStatement check;
     rc = check.prepare(db, u"PRAGMA quick_check"_s);
     if (rc == SQLITE_OK)
@@ -222,6 +242,7 @@ int CGenDatabase::OpenDatabase(const QString &path, Access access)
     m_db.reset(db);
     m_path = path;
     m_lastDamage.clear();
+    CCheckedFiles::rememberSound(path);
     return 1;
 }
 
@@ -242,6 +263,7 @@ int CGenDatabase::CloseDatabase()
         return fail(DbErrorCode::Close, QString::fromUtf8(sqlite3_errstr(rc)), rc);
     // Closed above: the pointer only has to be dropped.
     (void)m_db.release();
+    rememberIfSound();
     m_path.clear();
     return 1;
 }

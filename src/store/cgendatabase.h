@@ -135,6 +135,8 @@ public:
 private:
     friend class CTransaction;
     int fail(DbErrorCode code, const QString &message, int engineCode = 0);
+    /// Remembers the open file as sound unless the engine found damage in it.
+    void rememberIfSound() const;
     /// Prepares (or takes from the cache), binds and steps a statement that
     /// returns no rows.
     int runWithoutRows(const QString &sql, const QVariantList &values, DbErrorCode errorCode);
@@ -158,6 +160,9 @@ private:
     std::unique_ptr<CStatementCache> m_statements;
     QString m_path;
     bool m_lastBusy = false;
+    // The engine found damage since the file was opened: it is not
+    // remembered as sound when closed.
+    bool m_sawDamage = false;
     QString m_lastDamage;
     int m_busyTimeout = busyTimeoutMs;
     CUndoJournal *m_journal = nullptr;

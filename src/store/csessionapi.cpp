@@ -32,7 +32,7 @@ CSessionApi lookUpSessionApi()
     lookUp(api.isEmpty, "sqlite3session_isempty", missing);
     lookUp(api.invert, "sqlite3changeset_invert", missing);
     lookUp(api.concat, "sqlite3changeset_concat", missing);
-    lookUp(api.apply, "sqlite3changeset_apply", missing);
+    lookUp(api.apply, "sqlite3changeset_apply_v2", missing);
     lookUp(api.op, "sqlite3changeset_op", missing);
     lookUp(api.pk, "sqlite3changeset_pk", missing);
     lookUp(api.oldValue, "sqlite3changeset_old", missing);

@@ -24,7 +24,7 @@ struct CSessionApi {
     decltype(&sqlite3session_isempty) isEmpty = nullptr;
     decltype(&sqlite3changeset_invert) invert = nullptr;
     decltype(&sqlite3changeset_concat) concat = nullptr;
-    decltype(&sqlite3changeset_apply) apply = nullptr;
+    decltype(&sqlite3changeset_apply_v2) apply = nullptr;
     decltype(&sqlite3changeset_op) op = nullptr;
     decltype(&sqlite3changeset_pk) pk = nullptr;
     decltype(&sqlite3changeset_old) oldValue = nullptr;

@@ -98,7 +98,7 @@ QString CTaskRow::dayCountText(const QDate &due, const QDate &today)
 
 bool CTaskRow::LoadRow(const CGenRecordSet &rs)
 {
-    const QString quand = rs.GetField(5);
+    const QString quand = rs.GetField(DueColumn);
     const QDate day = CDateCalc::dayOfText(quand);
     if (day.isValid()) {
         dueDate = CDateCalc::localMidnight(day);
@@ -108,23 +108,23 @@ bool CTaskRow::LoadRow(const CGenRecordSet &rs)
         dueDateText.clear();
     }
 
-    id = rs.GetFieldInt(0);
-    number = rs.GetField(1);
-    status = rs.GetFieldInt(2);
+    id = rs.GetFieldInt(IdColumn);
+    number = rs.GetField(NumberColumn);
+    status = rs.GetFieldInt(StatusColumn);
     if (status > 3)
         status = 1;
-    priority = rs.GetFieldInt(3);
+    priority = rs.GetFieldInt(PriorityColumn);
     if (priority > 3)
         priority = 1;
-    nickname = rs.GetField(4);
-    taskText = rs.GetField(6);
+    nickname = rs.GetField(NicknameColumn);
+    taskText = rs.GetField(TextColumn);
     displayText = taskText;
-    projectName = rs.GetField(7);
-    projectId = rs.GetFieldInt(8);
-    description = rs.GetField(9);
-    topProjectId = rs.GetFieldInt(10);
-    alarmId = rs.GetFieldInt(11);
-    dueTime = rs.GetField(12);
+    projectName = rs.GetField(ProjectNameColumn);
+    projectId = rs.GetFieldInt(ProjectColumn);
+    description = rs.GetField(DescriptionColumn);
+    topProjectId = rs.GetFieldInt(TopProjectColumn);
+    alarmId = rs.GetFieldInt(AlarmColumn);
+    dueTime = rs.GetField(DueTimeColumn);
     return true;
 }
 
@@ -157,14 +157,24 @@ bool CTaskRow::reload(CGenDatabase &db)
     return LoadRow(*rs);
 }
 
-QString CTaskRow::selectText(bool distinct)
+QString CTaskRow::selectText(bool distinct, bool withDescription)
 {
     return (distinct ? u"SELECT DISTINCT "_s : u"SELECT "_s)
         + u"tTache.[ID], tTache.[Numero], tTache.[Status], tTache.[Importance], tCollaborateur.[Initiales], "
-          "tTache.[Quand], tTache.[Tache], tProjet.[Nom], tTache.[Projet], tTache.[Description], "
-          "tTache.[UpProjet], tTache.[Alarme], tTacheDue.[Temps] FROM (tProjet INNER JOIN (tTache INNER JOIN "
-          "tCollaborateur ON tTache.[Qui] = tCollaborateur.[ID]) ON tTache.[Projet] = tProjet.[ID]) LEFT JOIN "
-          "tTacheDue ON tTacheDue.[Tache] = tTache.[ID]"_s;
+          "tTache.[Quand], tTache.[Tache], tProjet.[Nom], tTache.[Projet], "_s
+        + (withDescription ? u"tTache.[Description]"_s : u"NULL AS [Description]"_s)
+        + u", tTache.[UpProjet], tTache.[Alarme], tTacheDue.[Temps], tTache.[DateCreate] FROM (tProjet INNER JOIN "
+          "(tTache INNER JOIN tCollaborateur ON tTache.[Qui] = tCollaborateur.[ID]) ON tTache.[Projet] = "
+          "tProjet.[ID]) LEFT JOIN tTacheDue ON tTacheDue.[Tache] = tTache.[ID]"_s;
+}
+
+QString CTaskRow::logSelectText(bool withProjectAndDescription)
+{
+    return u"SELECT DISTINCT tLogTache.[ID], tLogTache.[Numero], tLogTache.[Status], tLogTache.[Importance], "
+           "tCollaborateur.[Initiales], tLogTache.[Quand], tLogTache.[Tache], tProjet.[Nom]"_s
+        + (withProjectAndDescription ? u", tLogTache.[Projet], tLogTache.[Description]"_s : QString())
+        + u" FROM tProjet INNER JOIN (tLogTache INNER JOIN tCollaborateur ON tLogTache.[Qui] = tCollaborateur.[ID]) "
+          "ON tLogTache.[Projet] = tProjet.[ID]"_s;
 }
 
 void CTaskRow::takeEdits(const CTaskRow &edited, const CTaskRow &before)

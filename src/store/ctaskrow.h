@@ -7,14 +7,31 @@
 #include <QString>
 
 /// One task in memory: a row of the todo list, of the log list and a task
-/// cell of the agenda. Loaded from the columns of selectText() by position:
-/// 0 ID, 1 Numero, 2 Status, 3 Importance, 4 Initiales, 5 Quand, 6 Tache,
-/// 7 Nom, 8 Projet, 9 Description, 10 UpProjet, 11 Alarme, 12 the due time
-/// of tTacheDue. Columns a query
-/// lacks read as empty (the log list supplies only the first eight).
+/// cell of the agenda. Loaded from the columns of selectText() by position
+/// (Column). Columns a query lacks read as empty (the log list supplies
+/// only the first eight, logSelectText()).
 class CTaskRow : public CListRow
 {
 public:
+    /// The columns of selectText() and, up to DescriptionColumn, of
+    /// logSelectText(true), by position.
+    enum Column {
+        IdColumn,          // ID
+        NumberColumn,      // Numero
+        StatusColumn,      // Status
+        PriorityColumn,    // Importance
+        NicknameColumn,    // the user's Initiales
+        DueColumn,         // Quand: the due day (the day done in the log)
+        TextColumn,        // Tache
+        ProjectNameColumn, // the project's Nom
+        ProjectColumn,     // Projet
+        DescriptionColumn, // Description
+        TopProjectColumn,  // UpProjet
+        AlarmColumn,       // Alarme
+        DueTimeColumn,     // the due time of tTacheDue
+        CreatedColumn,     // DateCreate, which no list shows
+    };
+
     /// A new task in the given project under the given top project (for a
     /// top project its own ID); the todo list passes the project selected
     /// in the tree.
@@ -27,9 +44,15 @@ public:
     /// Reads the current row of rs; with showDayCount the due date text
     /// becomes a count of days from today ("today", "1 day", "ov. 3 days").
     bool LoadRow(const CGenRecordSet &rs) override;
-    /// The select of the thirteen columns LoadRow reads, from tTache with its
-    /// user and project, without condition; DISTINCT when distinct is set.
-    static QString selectText(bool distinct = false);
+    /// The select of the columns of Column, from tTache with its user and
+    /// project, without condition; DISTINCT when distinct is set. Without
+    /// withDescription the description column is there but empty: a long
+    /// list that shows no description need not copy every one.
+    static QString selectText(bool distinct = false, bool withDescription = true);
+    /// The select of the columns up to ProjectNameColumn (with
+    /// withProjectAndDescription up to DescriptionColumn) from tLogTache with
+    /// its user and project, without condition.
+    static QString logSelectText(bool withProjectAndDescription = false);
     /// Writes the task to tTache in one transaction, adding its row when
     /// isNew. A new task, or one moved under another top project, takes
     /// that top project's next number (MaxTaches + 1). changed is set when

@@ -439,8 +439,11 @@ bool CUndoJournal::apply(Step &step, bool inverse, QString *refused)
     }
     Conflict conflict;
     conflict.api = &api;
-    const int result =
-        api.apply(m_db.handle(), static_cast<int>(changeset.size()), changeset.data(), nullptr, onConflict, &conflict);
+    // The step is applied inside this transaction, which is rolled back
+    // whole when the step fails: a savepoint of its own would only copy
+    // every page it changes into a statement journal first.
+    const int result = api.apply(m_db.handle(), static_cast<int>(changeset.size()), changeset.data(), nullptr,
+                                 onConflict, &conflict, nullptr, nullptr, SQLITE_CHANGESETAPPLY_NOSAVEPOINT);
     if (conflict.seen) {
         transaction.rollback();
         *refused = refusal(step, inverse, itemText(conflict.table, conflict.rowId, conflict.name));

@@ -32,10 +32,12 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString todoQuery = CTaskRow::selectText();
+// The rows keep no description: only a find text reads it.
+const QString todoQueryWithoutDescription = CTaskRow::selectText(false, false);
 
 // Columns of the todo query read before a row object is made.
-constexpr int queryTache = 6;
-constexpr int queryDescription = 9;
+constexpr int queryTache = CTaskRow::TextColumn;
+constexpr int queryDescription = CTaskRow::DescriptionColumn;
 
 struct SortOrder {
     const char16_t *ascending;
@@ -141,7 +143,7 @@ QString CTodoMode::BuildQuery(const QString &filter, int pass)
     if (isSplit())
         conditions.append(pass == 0 ? datedOpenCondition : otherThanDatedOpenCondition);
 
-    QString sql = todoQuery;
+    QString sql = m_findText.isEmpty() ? todoQueryWithoutDescription : todoQuery;
     if (!conditions.isEmpty())
         sql += u" WHERE "_s + conditions.join(u" AND "_s);
     if (m_printing)
@@ -173,6 +175,7 @@ bool CTodoMode::Fill(const QString &filter, RowList &rows, bool show)
     prototype.showDayCount = appState().options.nbDays != 0;
     prototype.countedFrom = prototype.dueDate.date();
     m_fillMoment = prototype.dueDate;
+    QSet<QString> shared;
     for (int pass = 0; pass < (split ? 2 : 1); ++pass) {
         if (!db->OpenRecordset(m_rs, BuildQuery(filter, pass))) {
             m_fillMoment = QDateTime();
@@ -184,15 +187,32 @@ bool CTodoMode::Fill(const QString &filter, RowList &rows, bool show)
                 continue;
             auto task = std::make_unique<CTaskRow>(prototype);
             task->LoadRow(*m_rs);
+            // The list shows no description (read above for a find text only):
+            // the description pane, the task dialog and the report read it
+            // from the file. Thousands of rows
+            // show one user, project or day count: they share one copy of its text.
+            task->description = QString();
+            for (QString *text : {&task->nickname, &task->projectName, &task->dueDateText})
+                *text = *shared.insert(*text);
             task->setIndex(int(rows.size()));
             rows.push_back(std::move(task));
-            if (show)
-                DrawRow(m_rowCount, rows.back().get(), true);
         }
     }
     m_rs.reset();
+    if (show) {
+        m_shownMoment = m_fillMoment;
+        showRowsWhenRead(rows);
+    }
     m_fillMoment = QDateTime();
     return true;
+}
+
+void CTodoMode::drawRowWhenRead(int index)
+{
+    // A row drawn late is drawn against the moment its list was read.
+    m_fillMoment = m_shownMoment;
+    CListMode::drawRowWhenRead(index);
+    m_fillMoment = QDateTime();
 }
 
 bool CTodoMode::readReportRows(const QString &filter, const QString &condition, RowList &rows)
@@ -251,7 +271,9 @@ bool CTodoMode::refreshChangedRows(qint64 mark)
         CTaskRow *now = read.value(it.key());
         if (!now || now->Equals(*it.value()))
             continue;
-        DrawRow(it.value()->index(), now, false);
+        // A row not drawn yet is drawn from its row object once it is shown.
+        if (listControl()->isRowDrawn(it.value()->index()))
+            DrawRow(it.value()->index(), now, false);
         it.value()->CopyFrom(*now);
     }
     if (!gone.isEmpty()) {

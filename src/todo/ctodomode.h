@@ -98,6 +98,7 @@ public:
 
 protected:
     CListMode &reportedList() override { return *this; }
+    void drawRowWhenRead(int index) override;
 
 private:
     bool isSplit() const;
@@ -125,6 +126,8 @@ private:
     bool m_allUsers = false;
     // While Fill runs: the moment its rows are drawn against.
     QDateTime m_fillMoment;
+    // The moment of the list shown, which its rows drawn later are drawn against.
+    QDateTime m_shownMoment;
     // While the written tasks are read again: the condition that selects them.
     QString m_onlyTasks;
     // Per task marked by clicks since the list was shown: the status the clicks started from.

@@ -28,7 +28,8 @@ CUserDialog::CUserDialog(QWidget *parent)
     m_name->setMinimumWidth(m_name->fontMetrics().averageCharWidth() * 40);
     m_mail->setObjectName(u"mailEdit"_s);
     m_mail->setMaxLength(mailLength);
-    m_mail->setPlaceholderText(u"Optional, as other calendar programs know the user"_s);
+    m_mail->setPlaceholderText(u"Optional: name@example.org"_s);
+    m_mail->setToolTip(u"The address other calendar programs know the user by; may be left empty"_s);
 
     auto *fields = new QFormLayout;
     // QFormLayout makes each label the buddy of its field: the access keys reach the fields.

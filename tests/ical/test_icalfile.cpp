@@ -5,16 +5,21 @@
 
 #include "ical/cicalexport.h"
 #include "ical/cicalimport.h"
+#include "ical/cicalparsedcalendar.h"
 #include "qstringprinter.h"
 #include "core/cclock.h"
 #include "store/cgenrecordset.h"
 #include "store/chousekeeping.h"
+#include "store/ctransaction.h"
 #include "testdatafile.h"
 
 #include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -286,7 +291,7 @@ TEST_F(IcalFileTest, AFileLargerThanTheLimitIsNotRead)
     out.close();
     CIcalImport importer(file.db);
     EXPECT_FALSE(importer.load(path));
-    EXPECT_EQ(importer.errorText(), u"%1 is too large to import (256 MB; at most 256 MB)"_s.arg(path));
+    EXPECT_EQ(importer.errorText(), u"%1 is too large to import (2047 MB; at most 2047 MB)"_s.arg(path));
 }
 
 TEST_F(IcalFileTest, AFailureHalfwayOrACancelWritesNothing)
@@ -400,6 +405,117 @@ TEST_F(IcalFileTest, ALargeCalendarIsReadInPartsAsAWhole)
         EXPECT_FALSE(importer.loadText(c.text));
         EXPECT_EQ(importer.errorText(), lineOf(c.text, c.firstFault) + QString::fromUtf8(message + c.value));
     }
+}
+
+TEST_F(IcalFileTest, WhatLiesInSeveralBatchesIsImportedInTheOrderItNeeds)
+{
+    // More text than a batch of components holds, several times over: a
+    // changed occurrence comes first and its series last, a task first and
+    // the todo it names as its project last.
+    QByteArray text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:x\r\n"
+                      "BEGIN:VEVENT\r\nUID:series\r\nRECURRENCE-ID:20270105T090000Z\r\nSUMMARY:moved\r\n"
+                      "DTSTART:20270105T150000Z\r\nEND:VEVENT\r\n"
+                      "BEGIN:VTODO\r\nUID:child\r\nSUMMARY:in the garden\r\nRELATED-TO:garden\r\nEND:VTODO\r\n";
+    const QByteArray filler(200, 'x');
+    int tasks = 1;
+    while (text.size() < 4 * CIcalParsedBatch::largestBatch) {
+        text += "BEGIN:VTODO\r\nUID:t" + QByteArray::number(tasks) + "\r\nSUMMARY:task\r\nDESCRIPTION:" + filler
+            + "\r\nEND:VTODO\r\n";
+        ++tasks;
+    }
+    const QByteArray tail = "BEGIN:VEVENT\r\nUID:series\r\nSUMMARY:standup\r\nDTSTART:20270104T090000Z\r\n"
+                            "RRULE:FREQ=DAILY;COUNT=3\r\nEND:VEVENT\r\n"
+                            "BEGIN:VTODO\r\nUID:garden\r\nSUMMARY:Garden\r\nEND:VTODO\r\n";
+    text += tail + "END:VCALENDAR\r\n";
+
+    TestDataFile file;
+    file.exec(u"INSERT INTO tCollaborateur (Nom, Initiales) VALUES ('Me', 'me')"_s);
+    CIcalImport importer(file.db);
+    ASSERT_TRUE(importer.loadText(text)) << importer.errorText().toStdString();
+    const CIcalImport::Summary summary = importer.summary();
+    EXPECT_EQ(summary.projects, 1);
+    EXPECT_EQ(summary.tasks, tasks);
+    EXPECT_EQ(summary.recurring, 1);
+    CIcalApplyReport report;
+    ASSERT_EQ(importer.run(report), CIcalImport::Result::Imported) << importer.errorText().toStdString();
+    EXPECT_EQ(column(file,
+                     u"SELECT p.Nom FROM tTache t JOIN tProjet p ON p.ID = t.Projet WHERE t.Tache = "
+                     "'in the garden'"_s),
+              QStringList{u"Garden"_s});
+    // The project, a todo still to do with a child, is also a task in it.
+    EXPECT_EQ(column(file, u"SELECT COUNT(*) FROM tTache"_s), QStringList{QString::number(tasks + 1)});
+    EXPECT_EQ(column(file, u"SELECT Event || ' ' || Quand || ' ' || Temps FROM tEvent ORDER BY Quand"_s),
+              (QStringList{u"standup "_s + local("2027-01-04T09:00:00Z"), u"moved "_s + local("2027-01-05T15:00:00Z"),
+                           u"standup "_s + local("2027-01-06T09:00:00Z")}));
+
+    // A fault in the last batch is found before anything is written.
+    QByteArray faulty = text;
+    faulty.insert(faulty.indexOf("UID:garden"), "RRULE:FREQ=SELDOM\r\n");
+    TestDataFile other;
+    CIcalImport refused(other.db);
+    EXPECT_FALSE(refused.loadText(faulty));
+    EXPECT_EQ(refused.errorText(),
+              u"line %1: Can't parse as RECUR value in RRULE property. Removing entire property: FREQ=SELDOM"_s.arg(
+                  faulty.left(faulty.indexOf("RRULE:FREQ=SELDOM")).count('\n') + 1));
+}
+
+TEST_F(IcalFileTest, TheCheckLeavesTheTransactionsOfTheFileAsItFoundThem)
+{
+    // More components than the check reads in one read transaction.
+    QByteArray text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:x\r\n";
+    for (int i = 0; i < 1200; ++i)
+        text += "BEGIN:VTODO\r\nUID:t" + QByteArray::number(i) + "\r\nSUMMARY:task\r\nEND:VTODO\r\n";
+    text += "END:VCALENDAR\r\n";
+    const struct {
+        const char *name;
+        bool enclosing;
+    } cases[] = {{"on its own", false}, {"inside a transaction of the caller", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TestDataFile file;
+        std::optional<CTransaction> caller;
+        if (c.enclosing)
+            caller.emplace(file.db);
+        CIcalImport importer(file.db);
+        ASSERT_TRUE(importer.loadText(text)) << importer.errorText().toStdString();
+        EXPECT_EQ(importer.summary().tasks, 1200);
+        EXPECT_EQ(sqlite3_get_autocommit(file.db.handle()) == 0, c.enclosing);
+    }
+}
+
+TEST(IcalBatches, ComponentsAreCutIntoBatchesOfBoundedText)
+{
+    constexpr qsizetype most = CIcalParsedBatch::largestBatch;
+    const struct {
+        const char *name;
+        std::vector<qsizetype> sizes;
+        std::vector<std::pair<size_t, size_t>> batches;
+    } cases[] = {
+        {"none", {}, {}},
+        {"one small", {10}, {{0, 1}}},
+        {"exactly full", {most / 2, most / 2, 1}, {{0, 2}, {2, 3}}},
+        {"a large one alone", {1, most * 2, 1}, {{0, 1}, {1, 2}, {2, 3}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::pair<size_t, size_t>> made;
+        EXPECT_TRUE(forEachBatch(
+            c.sizes.size(), [&](size_t i) { return c.sizes[i]; },
+            [&](size_t from, size_t until) {
+                made.emplace_back(from, until);
+                return true;
+            }));
+        EXPECT_EQ(made, c.batches);
+    }
+    // Stopped by take, it says so and takes no more.
+    int taken = 0;
+    EXPECT_FALSE(forEachBatch(
+        3, [](size_t) { return most; },
+        [&](size_t, size_t) {
+            ++taken;
+            return false;
+        }));
+    EXPECT_EQ(taken, 1);
 }
 
 TEST_F(IcalFileTest, ALargeImportKeepsTheIndexesDoneOrCancelled)
@@ -604,4 +720,35 @@ TEST_F(IcalFileTest, ValidFilesImportAsTheyMeanAndSayWhatTheySkip)
         EXPECT_EQ(report.added, round == 0 ? 1 : 0);
     }
     EXPECT_EQ(file.value(u"SELECT UID FROM tIcalUid"_s), u" spaced "_s);
+}
+
+TEST_F(IcalFileTest, TheFirstExportGivesEachItemItsUidOnceAndLaterOnesKeepIt)
+{
+    TestDataFile file;
+    fillEveryKind(file);
+    file.exec(u"INSERT INTO tIcalUid (Kind, ItemID, UID, Recurrence) "
+              "SELECT 0, MIN(ID), 'given-before@other', '' FROM tTache"_s);
+    const QString rows = u"SELECT group_concat(Kind || ':' || ItemID || '=' || UID, ',') FROM "
+                         "(SELECT * FROM tIcalUid ORDER BY Kind, ItemID)"_s;
+    const QByteArray first = exportIcalText(file);
+    const QString given = file.value(rows);
+    for (const auto &[table, kind] : {std::pair{u"tTache"_s, 0}, std::pair{u"tEvent"_s, 1}}) {
+        SCOPED_TRACE(table.toStdString());
+        EXPECT_EQ(file.intValue(u"SELECT COUNT(*) FROM %1 WHERE ID NOT IN "
+                                "(SELECT ItemID FROM tIcalUid WHERE Kind = %2)"_s.arg(table)
+                                    .arg(kind)),
+                  0);
+        EXPECT_EQ(file.intValue(u"SELECT COUNT(*) FROM tIcalUid WHERE Kind = %1"_s.arg(kind)),
+                  file.intValue(u"SELECT COUNT(*) FROM %1"_s.arg(table)));
+    }
+    EXPECT_EQ(file.intValue(u"SELECT COUNT(DISTINCT UID) FROM tIcalUid"_s),
+              file.intValue(u"SELECT COUNT(*) FROM tIcalUid"_s));
+    EXPECT_EQ(file.intValue(u"SELECT COUNT(*) FROM tIcalUid WHERE UID = 'given-before@other'"_s), 1);
+    const QStringList uids =
+        file.value(u"SELECT group_concat(UID, ' ') FROM tIcalUid WHERE Kind IN (0, 1)"_s).split(u' ');
+    for (const QString &uid : uids)
+        EXPECT_TRUE(first.contains(QByteArray("UID:" + uid.toUtf8()))) << uid.toStdString();
+
+    exportIcalText(file);
+    EXPECT_EQ(file.value(rows), given);
 }

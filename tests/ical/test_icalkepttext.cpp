@@ -368,3 +368,101 @@ TEST_F(IcalKeptTextTest, LongTextsTheRowHoldsAreKeptAsADigestAndWrittenAsTheyCam
     EXPECT_TRUE(keepsLines(original, changed, {"DTSTAMP", "DESCRIPTION"}));
     EXPECT_TRUE(changed.contains("DESCRIPTION;ALTREP=\"cid:part1\":Short now")) << changed.join('\n').constData();
 }
+
+TEST_F(IcalKeptTextTest, OwnedLinesTheRowWritesAlikeAreKeptAsPlaceholdersAndComeBackInTheirPlace)
+{
+    const auto project = [](const char *uid, const char *name, const char *parent) -> QByteArray {
+        QByteArray text = QByteArray("BEGIN:VTODO\r\nUID:") + uid + "\r\nDTSTAMP:20261201T080000Z\r\nSUMMARY:" + name
+            + "\r\nX-PLENVO-KIND:PROJECT\r\n";
+        if (*parent)
+            text += QByteArray("RELATED-TO;RELTYPE=PARENT:") + parent + "\r\n";
+        return text + "END:VTODO\r\n";
+    };
+    const QByteArray projects = project("garden@other", "Garden", "") + project("shed@other", "Shed", "")
+        + project("tools@other", "Tools", "shed@other");
+    const QByteArray task = "BEGIN:VTODO\r\n"
+                            "UID:hedge@other\r\n"
+                            "DTSTAMP:20261201T080000Z\r\n"
+                            "X-OTHER-FIRST:1\r\n"
+                            "SUMMARY:Cut the hedge\r\n"
+                            "LOCATION;LANGUAGE=de:Hinterhof\r\n"
+                            "DESCRIPTION:Both sides\\, and the top\r\n"
+                            "PRIORITY:5\r\n"
+                            "DUE;VALUE=DATE:20270110\r\n"
+                            "STATUS:NEEDS-ACTION\r\n"
+                            "CATEGORIES:Garden\r\n"
+                            "RELATED-TO;RELTYPE=PARENT:garden@other\r\n"
+                            "X-OTHER-LAST;X-WHY=because:yes\r\n"
+                            "END:VTODO\r\n";
+    TestDataFile file;
+    importIcalText(file, wrap(projects + task));
+    ASSERT_EQ(file.intValue(u"SELECT COUNT(*) FROM tTache"_s), 1);
+    const QString kept = file.value(u"SELECT Source FROM tIcalSource WHERE UID = 'hedge@other'"_s);
+    for (const QString &owned :
+         {u"20261201T080000Z"_s, u"Cut the hedge"_s, u"Both sides"_s, u"20270110"_s, u"Garden"_s, u"garden@other"_s})
+        EXPECT_FALSE(kept.contains(owned)) << owned.toStdString() << " in " << kept.toStdString();
+    EXPECT_TRUE(kept.contains(u"LOCATION;LANGUAGE=de:Hinterhof"_s)) << kept.toStdString();
+
+    const QList<QByteArray> original = componentLines(wrap(task), "VTODO", "hedge@other");
+    const auto written = [&](CIcalExport::Selection selection = CIcalExport::Selection()) {
+        QByteArray out;
+        EXPECT_EQ(CIcalExport(file.db).text(selection, &out), CIcalExport::Result::Written);
+        return componentLines(out, "VTODO", "hedge@other");
+    };
+    // As it came, but for the stamp; a writing that links no projects (a
+    // few items, as a server is sent them) keeps the link as well.
+    CIcalExport::Selection oneTask;
+    oneTask.everything = false;
+    oneTask.tasks = {file.intValue(u"SELECT ID FROM tTache"_s)};
+    for (const CIcalExport::Selection &selection : {CIcalExport::Selection(), oneTask}) {
+        const QList<QByteArray> unchanged = written(selection);
+        EXPECT_TRUE(keepsLines(original, unchanged, {"DTSTAMP"})) << unchanged.join('\n').constData();
+        EXPECT_EQ(unchanged.size(), original.size()) << unchanged.join('\n').constData();
+        EXPECT_TRUE(unchanged.at(2).startsWith("DTSTAMP:")) << unchanged.join('\n').constData();
+    }
+
+    // Changed here: the row's values stand where the old ones stood.
+    file.exec(u"UPDATE tTache SET Tache = 'Trim the hedge', Importance = 1, Quand = '2027-01-20', "
+              "Projet = (SELECT ID FROM tProjet WHERE Nom = 'Tools')"_s);
+    const QList<QByteArray> changed = written();
+    EXPECT_TRUE(keepsLines(original, changed, {"DTSTAMP", "SUMMARY", "PRIORITY", "DUE", "CATEGORIES", "RELATED-TO"}))
+        << changed.join('\n').constData();
+    const QList<std::pair<QByteArray, QByteArray>> moved = {
+        {"SUMMARY:Cut the hedge", "SUMMARY:Trim the hedge"},
+        {"PRIORITY:5", "PRIORITY:1"},
+        {"DUE;VALUE=DATE:20270110", "DUE;VALUE=DATE:20270120"},
+        {"CATEGORIES:Garden", "CATEGORIES:Tools"},
+        {"RELATED-TO;RELTYPE=PARENT:garden@other", "RELATED-TO;RELTYPE=PARENT:tools@other"},
+    };
+    for (const auto &[before, after] : moved)
+        EXPECT_EQ(changed.indexOf(after), original.indexOf(before)) << after.constData() << "\n"
+                                                                    << changed.join('\n').constData();
+    EXPECT_TRUE(changed.contains("DESCRIPTION:Both sides\\, and the top"));
+}
+
+TEST_F(IcalKeptTextTest, APeriodicItemKeepsItsOwnAlarmOnceItsFirstOccurrenceHasPassed)
+{
+    const QByteArray rule = "BEGIN:VTODO\r\n"
+                            "UID:bins@other\r\n"
+                            "DTSTAMP:20261201T080000Z\r\n"
+                            "SUMMARY:Put the bins out\r\n"
+                            "DTSTART;VALUE=DATE:20261201\r\n"
+                            "RRULE:FREQ=WEEKLY;BYDAY=TU\r\n"
+                            "BEGIN:VALARM\r\n"
+                            "ACTION:DISPLAY\r\n"
+                            "DESCRIPTION:Bins\r\n"
+                            "TRIGGER:-PT1H\r\n"
+                            "END:VALARM\r\n"
+                            "END:VTODO\r\n";
+    TestDataFile file;
+    importIcalText(file, wrap(rule));
+    ASSERT_EQ(file.intValue(u"SELECT COUNT(*) FROM tPeriodique WHERE Alarme <> 0"_s), 1);
+    const QList<QByteArray> original = componentLines(wrap(rule), "VTODO");
+    const QList<QByteArray> written = componentLines(exportText(file), "VTODO", "bins@other");
+    EXPECT_EQ(written.count("BEGIN:VALARM"), 1) << written.join('\n').constData();
+    EXPECT_TRUE(written.contains("TRIGGER:-PT1H")) << written.join('\n').constData();
+
+    file.exec(u"UPDATE tPeriodique SET Alarme = 0"_s);
+    const QList<QByteArray> silent = componentLines(exportText(file), "VTODO", "bins@other");
+    EXPECT_EQ(silent.count("BEGIN:VALARM"), 0) << silent.join('\n').constData();
+}

@@ -41,6 +41,9 @@ TEST(IcalSources, KeepsEveryTextAsItCame)
         {"a UID of other scripts", u"\u00e9v\u00e9nement-\u4e00@other"_s, QString(),
          "UID:\u00e9v\u00e9nement-\u4e00@other\r\nSUMMARY:\u00e9t\u00e9\r\n"_ba},
         {"an empty text", u"empty@other"_s, QString(), QByteArray()},
+        {"placeholders of the lines a row writes", u"t@other"_s, QString(),
+         "BEGIN:VTODO\r\nUID:t@other\r\nX-PLENVO-ROW:DTSTAMP\r\nX-PLENVO-ROW:SUMMARY\r\nX-PLENVO-ROW:DUE\r\n"
+         "STATUS:NEEDS-ACTION\r\nX-PLENVO-ROW:CATEGORIES\r\nX-PLENVO-ROW:RELATED-TO 12\r\nEND:VTODO\r\n"},
     };
     for (const KeptCase &kept : cases) {
         SCOPED_TRACE(kept.what);
@@ -70,4 +73,17 @@ TEST(IcalSources, StoresTheUidAndTheCommonLinesAsMarks)
     EXPECT_EQ(file.value(u"SELECT count(*) FROM tIcalSource"_s), u"1"_s);
     ASSERT_TRUE(sources.forget(uid));
     EXPECT_TRUE(sources.find(uid).isEmpty());
+}
+
+TEST(IcalSources, ReadsTheMarksOfTextsKeptBefore)
+{
+    // As the version before placeholders stored a task: its UID, and its
+    // common lines each as a byte.
+    TestDataFile file;
+    file.exec(u"INSERT INTO tIcalSource (UID, Recurrence, Source) VALUES ('t@other', '', "
+              "char(1, 3) || 'UID:' || char(1, 8) || '20261201T080000Z' || char(11) || 'Hedge' || char(12) || '5' "
+              "|| char(14) || '20270110' || char(15) || 'X-A:1' || char(13, 10, 4))"_s);
+    EXPECT_EQ(CIcalSources(file.db).find(u"t@other"_s),
+              "BEGIN:VTODO\r\nUID:t@other\r\nDTSTAMP:20261201T080000Z\r\nSUMMARY:Hedge\r\nPRIORITY:5\r\n"
+              "DUE;VALUE=DATE:20270110\r\nSTATUS:NEEDS-ACTION\r\nX-A:1\r\nEND:VTODO\r\n"_ba);
 }

@@ -56,6 +56,16 @@ protected:
         ASSERT_EQ((db ? db : &file.db)->Execute(sql), 1);
     }
 
+    /// Adds open tasks up to ID last and shows them all in a list of a few rows' height.
+    void showTasksUpTo(int last)
+    {
+        for (int i = 5; i <= last; ++i)
+            addTask(i, u"Task %1"_s.arg(i), 1);
+        list.resize(400, 200);
+        list.show();
+        ASSERT_TRUE(mode.LoadWithFilter(QString()));
+    }
+
     /// A second connection to the data file, as the alarm program has.
     CGenDatabase &otherProgram()
     {
@@ -163,16 +173,17 @@ TEST_F(ListModeTest, RowAtGivesTheRowObjectOfAListRow)
 
 TEST_F(ListModeTest, TimedRefreshRedrawsOnlyChangedRowsKeepingSelectionAndScrollPosition)
 {
-    for (int i = 5; i <= 200; ++i)
-        addTask(i, u"Task %1"_s.arg(i), 1);
-    list.resize(400, 200);
-    list.show();
-    ASSERT_TRUE(mode.LoadWithFilter(QString()));
+    showTasksUpTo(200);
     list.selectRow(150);
     list.scrollTo(list.model()->index(150, 0));
     const int scrolled = list.verticalScrollBar()->value();
     ASSERT_GT(scrolled, 0);
     QSignalSpy selections(&list, &CRowStyleListCtrl::rowSelected);
+    // Rows are drawn as they are first read: every one is read here, so that
+    // from here on only the refresh's redraws count.
+    for (int row = 0; row < list.rowCount(); ++row)
+        list.cellText(row, 0);
+    mode.redrawn.clear();
 
     EXPECT_TRUE(otherProgram().Execute(u"UPDATE tTache SET Tache = 'Renamed', Status = 2 WHERE ID IN (3, 151)"_s));
     CClock::advance(5);
@@ -187,6 +198,36 @@ TEST_F(ListModeTest, TimedRefreshRedrawsOnlyChangedRowsKeepingSelectionAndScroll
     EXPECT_EQ(selections.count(), 0);
     EXPECT_EQ(mode.rowCount(), 200);
     EXPECT_EQ(description.loads, QStringList{u"0"_s}); // no reload happened
+}
+
+TEST_F(ListModeTest, RowsAreDrawnOnlyOnceReadAndThenFromTheirLatestObject)
+{
+    showTasksUpTo(300);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list.rowCount(), 300);
+    EXPECT_TRUE(list.isRowDrawn(0));
+    EXPECT_FALSE(list.isRowDrawn(299));
+    // The rows drawn are about the rows on screen, not the whole list.
+    EXPECT_LT(mode.redrawn.size(), 60);
+
+    // A refresh changes the row objects of undrawn rows without drawing them;
+    // the rows show the change once read.
+    mode.redrawn.clear();
+    EXPECT_TRUE(otherProgram().Execute(u"UPDATE tTache SET Tache = 'Renamed', Status = 2 WHERE ID IN (1, 290)"_s));
+    CClock::advance(5);
+    ASSERT_TRUE(mode.Refresh(false));
+    EXPECT_EQ(mode.redrawn, QList<int>{0});
+    EXPECT_FALSE(list.isRowDrawn(289));
+    EXPECT_EQ(list.cellText(289, 1), u"Renamed"_s);
+    EXPECT_TRUE(list.rowStyle(289).strike);
+    EXPECT_EQ(list.cellText(288, 1), u"Task 289"_s);
+    EXPECT_EQ(list.cellText(0, 1), u"Renamed"_s);
+
+    // Scrolled to the end, the last rows are drawn.
+    list.scrollToBottom();
+    list.repaint();
+    EXPECT_TRUE(list.isRowDrawn(299));
 }
 
 TEST_F(ListModeTest, TimedRefreshReloadsWhenTheNumberOfRowsChangedAndDropsTheFindText)
@@ -533,6 +574,44 @@ TEST_F(RowStyleListCtrlTest, RowsAreInsertedAndUpdatedInPlace)
     EXPECT_TRUE(list.deleteAllRows());
     EXPECT_EQ(list.rowCount(), 0);
     EXPECT_EQ(list.selectedRow(), -1);
+}
+
+TEST_F(RowStyleListCtrlTest, UndrawnRowsAreWrittenByTheirDrawerWhenFirstRead)
+{
+    QList<int> drawn;
+    QSignalSpy changes(list.model(), &QAbstractItemModel::dataChanged);
+    list.appendUndrawnRows(3, [&](int row) {
+        drawn.append(row);
+        list.setCellText(row, 0, u"lazy %1"_s.arg(row));
+        list.setCellText(row, 2, u"late %1"_s.arg(row));
+        list.setRowStyle(row, RowStyle{700, 1, 0, false});
+    });
+    EXPECT_EQ(list.rowCount(), 8);
+    EXPECT_TRUE(drawn.isEmpty());
+    EXPECT_TRUE(list.isRowDrawn(4));
+    EXPECT_FALSE(list.isRowDrawn(5));
+
+    // Each way of reading a row draws it, once, without announcing a change.
+    EXPECT_EQ(data(6, 2, Qt::DisplayRole).toString(), u"late 6"_s);
+    EXPECT_EQ(list.rowStyle(5).weight, 700);
+    EXPECT_EQ(list.cellText(6, 0), u"lazy 6"_s);
+    EXPECT_EQ(drawn, (QList<int>{6, 5}));
+    EXPECT_EQ(changes.count(), 0);
+
+    // A cell written into an undrawn row comes on top of the drawn row.
+    list.setCellText(7, 1, u"written"_s);
+    EXPECT_EQ(list.cellText(7, 0), u"lazy 7"_s);
+    EXPECT_EQ(list.cellText(7, 1), u"written"_s);
+    EXPECT_EQ(changes.count(), 1);
+
+    // Rows keep their drawer when rows above them go; clearing drops it.
+    list.appendUndrawnRows(2, [&](int row) { drawn.append(row); });
+    list.removeRow(0);
+    EXPECT_EQ(list.cellText(3, 2), u"third 4"_s);
+    ASSERT_TRUE(list.deleteAllRows());
+    list.insertRow(0, u"eager"_s);
+    EXPECT_EQ(list.cellText(0, 0), u"eager"_s);
+    EXPECT_EQ(drawn, (QList<int>{6, 5, 7}));
 }
 
 TEST_F(RowStyleListCtrlTest, ColumnOrderAcceptsOnlyAnArrangementOfEveryColumn)

@@ -12,6 +12,7 @@
 #include "appstate/listmodes.h"
 #include "lists/clistmode.h"
 #include "lists/cmaintreeview.h"
+#include "shell/ccommandline.h"
 #include "shell/cframecommands.h"
 #include "shell/cmainlistview.h"
 #include "shell/cshortcutbar.h"
@@ -19,10 +20,14 @@
 
 #include <QAction>
 #include <QFile>
+#include <QMenu>
+#include <QMenuBar>
 #include <QSet>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -98,6 +103,96 @@ TEST(ListModeTable, EveryListHasItsOwnViewCommandAndBarItem)
     for (const ShortcutFolder &folder : shortcutFolders())
         barItems += int(folder.items.size());
     EXPECT_EQ(barItems, lists);
+}
+
+TEST(ListModeTable, TheViewMenuHoldsEveryListOnceByGroup)
+{
+    QWidget window;
+    CFrameCommands commands(&window, [] { return CommandState{true, ListModeId::Todo, 0, false}; });
+    QMenuBar bar;
+    commands.fillMenuBar(&bar);
+    const QList<QAction *> menus = bar.actions();
+    const auto view = std::ranges::find(menus, u"&View"_s, &QAction::text);
+    ASSERT_NE(view, menus.end());
+    std::vector<int> shown;
+    for (const QAction *action : (*view)->menu()->actions())
+        shown.push_back(action->isSeparator() ? 0 : action->data().toInt());
+
+    // The lists' commands, then a line, then the commands of the window.
+    const std::vector<int> lists = viewMenuCommands();
+    ASSERT_GT(shown.size(), lists.size());
+    EXPECT_EQ(std::vector<int>(shown.begin(), shown.begin() + std::ptrdiff_t(lists.size())), lists);
+    EXPECT_EQ(shown.at(lists.size()), 0);
+
+    int lastGroup = 0;
+    std::size_t at = 0;
+    for (const int id : lists) {
+        SCOPED_TRACE(at++);
+        if (id == 0)
+            continue;
+        const std::optional<ListViewKey> key = listShownBy(id);
+        ASSERT_TRUE(key.has_value());
+        const int group = findListView(*key)->menuGroup;
+        EXPECT_GE(group, lastGroup) << "a group comes in one piece, the groups by number";
+        // A line parts two groups, and only two groups.
+        EXPECT_EQ(at > 1 && lists[at - 2] == 0, group != lastGroup && lastGroup != 0);
+        lastGroup = group;
+    }
+    std::size_t views = 0;
+    for (const ListModeRow &row : listModes())
+        views += row.views.size();
+    EXPECT_EQ(std::size_t(std::ranges::count_if(lists, [](int id) { return id != 0; })), views);
+}
+
+TEST(ListModeTable, CommandLineNamesComeFromTheRowsInTheirPlaces)
+{
+    struct Named {
+        int place;
+        QString name;
+    };
+    std::vector<Named> listed, reports;
+    for (const ListModeRow &row : listModes()) {
+        SCOPED_TRACE(int(row.id));
+        for (const ListCommandName &name : row.listNames) {
+            listed.push_back({name.place, text(name.name)});
+            const std::optional<ListCommandList> found = findListCommandList(text(name.name));
+            ASSERT_TRUE(found.has_value()) << text(name.name).toStdString();
+            EXPECT_EQ(found->mode, row.id);
+            EXPECT_EQ(found->name, &name);
+        }
+        for (std::size_t index = 0; index < row.views.size(); ++index) {
+            const ListModeView &view = row.views[index];
+            if (!view.pdfName)
+                continue;
+            EXPECT_TRUE(row.prints()) << "a report of --export-pdf is one the window prints";
+            EXPECT_NE(view.pdfTitle, nullptr);
+            reports.push_back({view.pdfPlace, text(view.pdfName)});
+            const std::optional<PdfReportList> found = findPdfReport(text(view.pdfName));
+            ASSERT_TRUE(found.has_value());
+            EXPECT_EQ(found->key.mode, row.id);
+            EXPECT_EQ(found->key.index, int(index));
+        }
+    }
+    EXPECT_FALSE(findListCommandList(u"periodic"_s).has_value());
+    EXPECT_FALSE(findPdfReport(u"month"_s).has_value());
+
+    // Each name and each place once; the names listed in the order of their places.
+    for (std::vector<Named> *names : {&listed, &reports}) {
+        std::ranges::sort(*names, {}, &Named::place);
+        QStringList ordered;
+        for (std::size_t n = 0; n < names->size(); ++n) {
+            if (n > 0) {
+                EXPECT_NE((*names)[n].place, (*names)[n - 1].place) << (*names)[n].name.toStdString();
+            }
+            ordered.append((*names)[n].name);
+        }
+        EXPECT_EQ(QSet<QString>(ordered.begin(), ordered.end()).size(), ordered.size());
+        EXPECT_EQ(ordered, names == &listed ? listCommandNames() : pdfReportNames());
+    }
+    const QString help = commandLineHelp();
+    EXPECT_TRUE(help.contains(u"plenvo --list <%1> "_s.arg(listCommandNames().join(u'|')))) << help.toStdString();
+    EXPECT_TRUE(help.contains(u"plenvo --export-pdf <%1> <out.pdf>"_s.arg(pdfReportNames().join(u'|'))))
+        << help.toStdString();
 }
 
 TEST(ListModeTable, TheListPaneHasAnObjectOfEveryMode)

@@ -1,4 +1,5 @@
 #include "store/ctaskrow.h"
+#include "store/ceventrecord.h"
 #include "store/rowsaving.h"
 #include "core/cclock.h"
 #include "store/cgenrecordset.h"
@@ -389,5 +390,69 @@ TEST(UserLookup, ANicknameOfAnyTextFindsItsUserAndNoOther)
             EXPECT_EQ(id, c.id);
         }
         EXPECT_EQ(file.error.code(), 0) << file.error.message().toStdString();
+    }
+}
+
+// The named columns of the row objects' statements, which the lists and the
+// command line read by name: each name at its position, as the statement
+// selects it from the template.
+TEST(RowColumns, EachNamedColumnIsWhereTheStatementSelectsIt)
+{
+    TestDataFile file;
+    using Task = CTaskRow::Column;
+    using Event = CEventRecord::Column;
+    const struct {
+        QString select;
+        std::vector<std::pair<int, const char16_t *>> columns;
+        int count;
+    } statements[] = {
+        {CTaskRow::selectText(),
+         {{Task::IdColumn, u"ID"},
+          {Task::NumberColumn, u"Numero"},
+          {Task::StatusColumn, u"Status"},
+          {Task::PriorityColumn, u"Importance"},
+          {Task::NicknameColumn, u"Initiales"},
+          {Task::DueColumn, u"Quand"},
+          {Task::TextColumn, u"Tache"},
+          {Task::ProjectNameColumn, u"Nom"},
+          {Task::ProjectColumn, u"Projet"},
+          {Task::DescriptionColumn, u"Description"},
+          {Task::TopProjectColumn, u"UpProjet"},
+          {Task::AlarmColumn, u"Alarme"},
+          {Task::DueTimeColumn, u"Temps"},
+          {Task::CreatedColumn, u"DateCreate"}},
+         Task::CreatedColumn + 1},
+        {CTaskRow::selectText(false, false),
+         {{Task::ProjectColumn, u"Projet"}, {Task::DescriptionColumn, u"Description"}, {Task::DueTimeColumn, u"Temps"}},
+         Task::CreatedColumn + 1},
+        {CTaskRow::logSelectText(true),
+         {{Task::IdColumn, u"ID"},
+          {Task::DueColumn, u"Quand"},
+          {Task::TextColumn, u"Tache"},
+          {Task::ProjectNameColumn, u"Nom"},
+          {Task::ProjectColumn, u"Projet"},
+          {Task::DescriptionColumn, u"Description"}},
+         Task::DescriptionColumn + 1},
+        {CTaskRow::logSelectText(), {{Task::ProjectNameColumn, u"Nom"}}, Task::ProjectNameColumn + 1},
+        {CEventRecord::selectText(),
+         {{Event::IdColumn, u"ID"},
+          {Event::PriorityColumn, u"Importance"},
+          {Event::NicknameColumn, u"Initiales"},
+          {Event::DayColumn, u"Quand"},
+          {Event::TextColumn, u"Event"},
+          {Event::DescriptionColumn, u"Description"},
+          {Event::AlarmColumn, u"Alarme"},
+          {Event::TimeColumn, u"Temps"},
+          {Event::EndDayColumn, u"Jour"},
+          {Event::EndTimeColumn, u"Temps"}},
+         Event::EndTimeColumn + 1},
+    };
+    for (const auto &statement : statements) {
+        SCOPED_TRACE(statement.select.toStdString());
+        std::unique_ptr<CGenRecordSet> rs;
+        ASSERT_TRUE(file.db.OpenRecordset(rs, statement.select)) << file.error.message().toStdString();
+        EXPECT_EQ(rs->columnCount(), statement.count);
+        for (const auto &[position, name] : statement.columns)
+            EXPECT_EQ(rs->columnName(position), QString::fromUtf16(name)) << position;
     }
 }

@@ -5,6 +5,7 @@
 #include "core/csettings.h"
 #include "sync/cdavclient.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QThread>
@@ -104,9 +105,22 @@ TEST_F(SyncCommandTest, FailuresEndWithOneAndTheReason)
     EXPECT_EQ(process.exitCode(), 1);
     EXPECT_TRUE(process.readAllStandardError().contains("has no calendar account"));
 
-    process.start(binDir() + u"/plenvo"_s, {u"--sync"_s, a.path(), plain.path()});
+    // Two data files, or an option --sync does not take: the usage alone.
+    for (const QStringList &arguments : {QStringList{a.path(), plain.path()}, QStringList{u"--all"_s, a.path()}}) {
+        SCOPED_TRACE(arguments.join(u' ').toStdString());
+        process.start(binDir() + u"/plenvo"_s, QStringList{u"--sync"_s} + arguments);
+        ASSERT_TRUE(process.waitForFinished(30000));
+        EXPECT_EQ(process.exitCode(), 2);
+        EXPECT_EQ(process.readAllStandardError(), "plenvo: usage: plenvo --sync [<data file>]\n");
+    }
+
+    // A file given by a relative path is named by its absolute one.
+    process.setWorkingDirectory(plain.dir());
+    process.start(binDir() + u"/plenvo"_s, {u"--sync"_s, u"missing.plv"_s});
     ASSERT_TRUE(process.waitForFinished(30000));
-    EXPECT_EQ(process.exitCode(), 2);
+    EXPECT_EQ(process.exitCode(), 1);
+    EXPECT_EQ(QString::fromLocal8Bit(process.readAllStandardError()),
+              u"plenvo: The data file %1/missing.plv does not exist.\n"_s.arg(QDir(plain.dir()).absolutePath()));
 }
 
 TEST_F(SyncCommandTest, KillDuringALargeFirstSyncLosesNothing)

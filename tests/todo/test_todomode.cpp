@@ -10,6 +10,7 @@
 #include "core/cclock.h"
 #include "store/cgenrecordset.h"
 #include "store/clistrow.h"
+#include "store/ctaskrow.h"
 #include "todo/ctaskdialog.h"
 #include "todo/ctodomode.h"
 #include "todofixture.h"
@@ -663,3 +664,27 @@ TEST_F(TodoModeTest, NicknameWithAQuoteFiltersTheList)
 }
 
 } // namespace
+
+TEST_F(TodoModeTest, RowsKeepNoDescriptionAndShareTheTextsTheyRepeat)
+{
+    addTask({.text = u"First"_s, .project = home, .description = u"About the first"_s});
+    addTask({.text = u"Second"_s, .project = home, .quand = u"2001-03-01"_s, .description = u"About the second"_s});
+    addTask({.text = u"Third"_s, .project = home, .quand = u"2001-03-01"_s});
+    showAll();
+    ASSERT_EQ(todo().rows().size(), 3u);
+
+    const auto task = [this](int row) -> const CTaskRow & {
+        return static_cast<const CTaskRow &>(*todo().rows()[std::size_t(row)]);
+    };
+    const CTaskRow &first = task(rowOf(u"First"_s));
+    const CTaskRow &second = task(rowOf(u"Second"_s));
+    const CTaskRow &third = task(rowOf(u"Third"_s));
+    // The description is read when it is shown, not with the list.
+    EXPECT_TRUE(second.description.isEmpty());
+    EXPECT_EQ(todo().DescriptionText(ListHit{rowOf(u"Second"_s), 0, -1}), u"About the second"_s);
+    // One user, one project and one day count: one copy each.
+    EXPECT_EQ(first.nickname.constData(), second.nickname.constData());
+    EXPECT_EQ(first.projectName.constData(), third.projectName.constData());
+    EXPECT_EQ(second.dueDateText.constData(), third.dueDateText.constData());
+    EXPECT_EQ(list().cellText(rowOf(u"Third"_s), CTodoMode::DueDateColumn), second.dueDateText);
+}

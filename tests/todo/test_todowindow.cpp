@@ -21,6 +21,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -79,6 +80,7 @@ protected:
         return texts;
     }
     QString projectLine() const { return frame->listPane()->findChild<QLineEdit *>(u"projectLine"_s)->text(); }
+    QString countText() const { return frame->listPane()->findChild<QLabel *>(u"countText"_s)->text(); }
     QStringList rows(const QString &sql)
     {
         QStringList values;
@@ -133,6 +135,28 @@ TEST_F(TodoWindowTest, CreatesTheExampleFileAndShowsItsTutorial)
     EXPECT_EQ(tree().topLevelItemCount(), 1);
     EXPECT_EQ(tree().topLevelItem(0)->text(0), u"Tutorial"_s);
     EXPECT_EQ(rows(u"SELECT COUNT(*) FROM tTache"_s), QStringList{u"7"_s});
+}
+
+TEST_F(TodoWindowTest, TheFirstListIsDrawnBeforeItsHeaderCounts)
+{
+    start();
+    frame.reset();
+    frame = std::make_unique<CMainFrame>();
+    QStringList shownWhenDrawn;
+    QObject::connect(frame.get(), &CMainFrame::fileListDrawn, [&] { shownWhenDrawn << shownTasks() << countText(); });
+    frame->show();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !frame->timer(CMainFrame::StartupTimer).isActive() && frame->openingSettled(); },
+                        3000));
+    ASSERT_TRUE(appState().fileOpen);
+
+    // Todo++ was drawn with its header's counts still to come; they follow.
+    EXPECT_EQ(shownWhenDrawn, (QStringList{u"Click on this task"_s, QString()}));
+    EXPECT_EQ(countText(), u"Task(s): 1 / Done: 0  (0%)"_s);
+    // Later headers read their counts at once.
+    ASSERT_TRUE(frame->database().Execute(u"UPDATE tTache SET Status = 2 WHERE Numero = 2"_s));
+    ASSERT_TRUE(frame->listPane()->TodoAll());
+    EXPECT_EQ(countText(), u"Task(s): 7 / Done: 1  (14%)"_s);
 }
 
 TEST_F(TodoWindowTest, NewFileAsksForTheExampleContent)

@@ -26,12 +26,14 @@ CCommand::~CCommand() = default;
 int CCommand::run(const QStringList &arguments, const QString &templatePath)
 {
     QString problem = parse(arguments);
+    if (!problem.isEmpty() && !m_usage.isEmpty())
+        return nothingToDo(m_usage);
     if (problem.isEmpty())
         problem = checkArguments();
     if (!problem.isEmpty())
         return nothingToDo(u"%1: %2 (plenvo --help lists the options)"_s.arg(m_verb, problem));
 
-    const QString path = commandDataFile(m_dataFile);
+    const QString path = dataFilePath(m_dataFile);
     if (path.isEmpty())
         return fail(u"No data file was given, and Plenvo has none to open at its start."_s);
     CDbError error;
@@ -42,6 +44,17 @@ int CCommand::run(const QStringList &arguments, const QString &templatePath)
         !refused.isEmpty())
         return fail(refused);
     return execute(db, path);
+}
+
+QString CCommand::dataFilePath(const QString &given) const
+{
+    return commandDataFile(given);
+}
+
+void CCommand::takeArguments(int count, const QString &usage)
+{
+    m_argumentCount = count;
+    m_usage = usage;
 }
 
 const CCommand::Option *CCommand::findOption(const QString &name) const
@@ -89,9 +102,11 @@ QString CCommand::parse(const QStringList &arguments)
             return u"--%1 needs a value"_s.arg(name);
         }
     }
-    if (positional.isEmpty())
+    if (positional.size() < m_argumentCount)
         return u"%1 is missing"_s.arg(m_subjectName);
-    if (positional.size() > 2) {
+    if (positional.size() > m_argumentCount + 1) {
+        if (m_argumentCount != 1)
+            return u"too many arguments"_s;
         // Say which argument is one too many, rather than take the second for the data file.
         const auto second = std::find_if(positional.begin() + 1, positional.end(),
                                          [this](const QString &argument) { return isSubject(argument); });
@@ -106,8 +121,9 @@ QString CCommand::parse(const QStringList &arguments)
             .arg(quotedForMessage(positional.at(0)), m_subjectName, quotedForMessage(positional.at(1)),
                  extra.join(u", "_s));
     }
-    m_subject = positional.at(0);
-    m_dataFile = positional.value(1);
+    m_arguments = positional.first(m_argumentCount);
+    m_subject = m_arguments.value(0);
+    m_dataFile = positional.value(m_argumentCount);
     return QString();
 }
 

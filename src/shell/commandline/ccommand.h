@@ -51,6 +51,9 @@ protected:
     /// messages ("a list", "the task's text") and the options taken.
     CCommand(const char16_t *verb, const char16_t *subjectName, QList<Option> options);
 
+    /// The data file the verb works on for the one given (empty: none given);
+    /// empty when there is none (see commandDataFile).
+    virtual QString dataFilePath(const QString &given) const;
     /// Checks the subject and the option values before the file is opened:
     /// the reason why they are wrong, empty when they are right.
     virtual QString checkArguments() = 0;
@@ -67,7 +70,14 @@ protected:
         return false;
     }
 
+    /// For a verb that takes count arguments before the data file (none, or
+    /// the subject and more) and is known by its usage line alone: wrong
+    /// arguments print usage, nothing else.
+    void takeArguments(int count, const QString &usage);
+
     QString subject() const { return m_subject; }
+    /// Argument n before the data file, the subject being argument 0.
+    QString argument(int n) const { return m_arguments.value(n); }
     bool has(const char16_t *option) const;
     QString value(const char16_t *option) const;
 
@@ -96,7 +106,10 @@ private:
     QString m_verb;
     QString m_subjectName;
     QList<Option> m_options;
+    int m_argumentCount = 1;
+    QString m_usage;
     QString m_subject;
+    QStringList m_arguments;
     QString m_dataFile;
     QHash<QString, QString> m_values;
 };

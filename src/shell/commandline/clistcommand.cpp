@@ -1,88 +1,37 @@
 #include "clistcommand.h"
 
-#include "store/rowsaving.h"
+#include "appstate/listmodes.h"
 #include "core/cclock.h"
 #include "store/cdberror.h"
+#include "store/ceventrecord.h"
 #include "store/cgendatabase.h"
 #include "store/cgenrecordset.h"
 #include "store/cprojectpaths.h"
+#include "store/ctaskrow.h"
 #include "store/headlessopen.h"
-
-#include <array>
+#include "store/rowsaving.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-struct ListName {
-    const char16_t *name;
-    int list;
-};
-
-constexpr std::array<ListName, 5> listNameTable = {{
-    {u"todo", 0},
-    {u"todo-all", 1},
-    {u"agenda", 2},
-    {u"events", 3},
-    {u"log", 4},
-}};
-
 // Longest span of days a list may ask for: ten years.
 constexpr int mostDays = 3660;
 
-const QString taskSelect =
-    u"SELECT tTache.[ID], tTache.[Numero], tTache.[Status], tTache.[Importance], tCollaborateur.[Initiales], "
-    "tTache.[Quand], tTache.[Tache], tTache.[Projet], tTache.[Description], tTache.[DateCreate], "
-    "tAlarme.[DateAlarme], tTacheDue.[Temps] FROM tTache INNER JOIN tCollaborateur ON tTache.[Qui] = "
-    "tCollaborateur.[ID] INNER JOIN tProjet ON tTache.[Projet] = tProjet.[ID] LEFT JOIN tAlarme ON tTache.[Alarme] = "
-    "tAlarme.[ID] LEFT JOIN tTacheDue ON tTacheDue.[Tache] = tTache.[ID]"_s;
+// The rows are read with the statements the lists of the window read their
+// row objects with, the columns by their positions there; the order is the
+// command's own.
 const QString taskOrder = u" ORDER BY tTache.[UpProjet], tTache.[Projet], tTache.[Status], tTache.[Importance], "
                           "tTache.[Quand], tTache.[Numero], tTache.[ID]"_s;
-enum TaskColumn {
-    TaskNumber = 1,
-    TaskStatus,
-    TaskPriority,
-    TaskUser,
-    TaskDue,
-    TaskText,
-    TaskProject,
-    TaskDescription,
-    TaskCreated,
-    TaskAlarm,
-    TaskDueTime
-};
-
-const QString eventSelect =
-    u"SELECT tEvent.[ID], tEvent.[Importance], tCollaborateur.[Initiales], tEvent.[Quand], tEvent.[Event], "
-    "tEvent.[Description], tAlarme.[DateAlarme], tEvent.[Temps], tEventEnd.[Jour], tEventEnd.[Temps] FROM tEvent "
-    "INNER JOIN tCollaborateur ON tEvent.[Qui] = tCollaborateur.[ID] LEFT JOIN tAlarme ON tEvent.[Alarme] = "
-    "tAlarme.[ID] LEFT JOIN tEventEnd ON tEventEnd.[Event] = tEvent.[ID]"_s;
+const QString agendaTaskOrder =
+    u" ORDER BY tTache.[Quand], tTache.[Importance], tTache.[UpProjet], tTache.[Numero], tTache.[ID]"_s;
 const QString eventOrder = u" ORDER BY tEvent.[Quand], tEvent.[Temps], tEvent.[Importance], tEvent.[Event], "
                            "tEvent.[ID]"_s;
-enum EventColumn {
-    EventPriority = 1,
-    EventUser,
-    EventDate,
-    EventText,
-    EventDescription,
-    EventAlarm,
-    EventTime,
-    EventEndDay,
-    EventEndTime
-};
-
-const QString logSelect =
-    u"SELECT tLogTache.[ID], tLogTache.[Numero], tLogTache.[Status], tLogTache.[Importance], "
-    "tCollaborateur.[Initiales], tLogTache.[Quand], tLogTache.[Tache], tLogTache.[Projet], "
-    "tLogTache.[Description] FROM tLogTache INNER JOIN tCollaborateur ON tLogTache.[Qui] = tCollaborateur.[ID] "
-    "INNER JOIN tProjet ON tLogTache.[Projet] = tProjet.[ID]"_s;
 const QString logOrder = u" ORDER BY tLogTache.[Quand], tLogTache.[UpProjet], tLogTache.[Projet], "
                          "tLogTache.[Numero], tLogTache.[ID]"_s;
 
-QString where(const QStringList &conditions)
-{
-    return conditions.isEmpty() ? QString() : u" WHERE "_s + conditions.join(u" AND "_s);
-}
+using Task = CTaskRow::Column;
+using Event = CEventRecord::Column;
 
 // A day as the data file writes it: the first ten characters.
 QByteArrayView dayOf(QByteArrayView text)
@@ -126,14 +75,21 @@ QByteArrayView orNull(QByteArrayView text)
 /// event, null without an end.
 QByteArray eventEnd(const CGenRecordSet &rs)
 {
-    const QByteArrayView day = dayOf(rs.GetFieldUtf8(EventEndDay));
+    const QByteArrayView day = dayOf(rs.GetFieldUtf8(Event::EndDayColumn));
     if (day.isEmpty())
         return QByteArray();
-    const QByteArrayView time = rs.GetFieldUtf8(EventEndTime);
+    const QByteArrayView time = rs.GetFieldUtf8(Event::EndTimeColumn);
     return time.isEmpty() ? day.toByteArray() : day.toByteArray() + ' ' + time.toByteArray();
 }
 
 } // namespace
+
+void CListCommand::Conditions::add(const QString &condition, const QVariantList &conditionValues)
+{
+    sql += sql.isEmpty() ? u" WHERE "_s : u" AND "_s;
+    sql += condition;
+    values += conditionValues;
+}
 
 CListCommand::CListCommand()
     : CCommand(u"--list", u"the list to write",
@@ -141,21 +97,14 @@ CListCommand::CListCommand()
 {
 }
 
-QStringList CListCommand::listNames()
-{
-    QStringList names;
-    for (const ListName &name : listNameTable)
-        names.append(QString::fromUtf16(name.name));
-    return names;
-}
-
 QString CListCommand::checkArguments()
 {
-    const QStringList names = listNames();
-    const qsizetype list = names.indexOf(subject());
-    if (list < 0)
-        return u"unknown list %1: choose one of %2"_s.arg(quotedForMessage(subject()), names.join(u", "_s));
-    m_list = List(listNameTable[std::size_t(list)].list);
+    const std::optional<ListCommandList> list = findListCommandList(subject());
+    if (!list)
+        return u"unknown list %1: choose one of %2"_s.arg(quotedForMessage(subject()),
+                                                          listCommandNames().join(u", "_s));
+    m_mode = list->mode;
+    m_everyStatus = list->name->everyStatus;
 
     if (has(u"format")) {
         const auto format = CListOutput::formatNamed(value(u"format").toUtf8());
@@ -177,7 +126,7 @@ QString CListCommand::checkArguments()
                 quotedForMessage(value(u"days")));
         m_days = *days;
     }
-    if (m_list == List::Agenda) {
+    if (m_mode == ListModeId::Agenda) {
         if (!m_from.isValid())
             m_from = CClock::today();
         if (m_days == 0)
@@ -185,19 +134,24 @@ QString CListCommand::checkArguments()
     } else if (m_days != 0 && !m_from.isValid()) {
         m_from = CClock::today();
     }
-    if (m_list == List::Events && has(u"project"))
+    if (m_mode == ListModeId::AllEvents && has(u"project"))
         return u"--project does not apply to events, which belong to no project"_s;
     return QString();
 }
 
-QString CListCommand::dayCondition(const QString &column) const
+void CListCommand::addDays(Conditions &conditions, const QString &column) const
 {
     if (!m_from.isValid())
-        return QString();
-    QString condition = u"%1 >= '%2'"_s.arg(column, m_from.toString(u"yyyy-MM-dd"_s));
+        return;
+    conditions.add(column + u" >= ?"_s, {m_from.toString(u"yyyy-MM-dd"_s)});
     if (m_days > 0)
-        condition += u" AND %1 < '%2'"_s.arg(column, m_from.addDays(m_days).toString(u"yyyy-MM-dd"_s));
-    return condition;
+        conditions.add(column + u" < ?"_s, {m_from.addDays(m_days).toString(u"yyyy-MM-dd"_s)});
+}
+
+QByteArrayView CListCommand::alarmMinute(int alarmId) const
+{
+    const auto alarm = m_alarms.constFind(alarmId);
+    return alarm == m_alarms.cend() ? QByteArrayView() : orNull(minuteOf(*alarm));
 }
 
 QByteArrayView CListCommand::projectPath(int id)
@@ -215,57 +169,61 @@ int CListCommand::execute(CGenDatabase &db, const QString &dataFile)
         return fail(u"Cannot read the projects of %1: %2"_s.arg(dataFile, db.error()->message()));
     m_paths = &paths;
 
-    QStringList taskConditions;
-    QStringList eventConditions;
-    QStringList logConditions;
+    if (!readAlarms(db))
+        return fail(u"Cannot read the alarms of %1: %2"_s.arg(dataFile, db.error()->message()));
+
+    Conditions taskConditions;
+    Conditions eventConditions;
+    Conditions logConditions;
     if (has(u"user")) {
         QString userId;
         if (!findUserId(db, value(u"user"), userId))
             return fail(u"No user of %1 has the nickname %2."_s.arg(dataFile, quotedForMessage(value(u"user"))));
-        taskConditions.append(u"tTache.[Qui] = %1"_s.arg(userId));
-        eventConditions.append(u"tEvent.[Qui] = %1"_s.arg(userId));
-        logConditions.append(u"tLogTache.[Qui] = %1"_s.arg(userId));
+        taskConditions.add(u"tTache.[Qui] = ?"_s, {userId.toInt()});
+        eventConditions.add(u"tEvent.[Qui] = ?"_s, {userId.toInt()});
+        logConditions.add(u"tLogTache.[Qui] = ?"_s, {userId.toInt()});
     }
     if (has(u"project")) {
         const int project = findProject(paths, value(u"project"), dataFile);
         if (project == 0)
             return Failed;
-        QStringList ids;
+        QVariantList ids;
         for (const int id : paths.withSubProjects(project))
-            ids.append(QString::number(id));
-        taskConditions.append(u"tTache.[Projet] IN (%1)"_s.arg(ids.join(u',')));
-        logConditions.append(u"tLogTache.[Projet] IN (%1)"_s.arg(ids.join(u',')));
+            ids.append(id);
+        QStringList marks(ids.size(), u"?"_s);
+        const QString in = u" IN (%1)"_s.arg(marks.join(u','));
+        taskConditions.add(u"tTache.[Projet]"_s + in, ids);
+        logConditions.add(u"tLogTache.[Projet]"_s + in, ids);
     }
-    if (m_list == List::Todo || m_list == List::Agenda)
-        taskConditions.append(u"tTache.[Status] = 1"_s);
-    if (const QString days = dayCondition(u"tTache.[Quand]"_s); !days.isEmpty())
-        taskConditions.append(days);
-    if (m_list == List::Agenda) {
+    if (!m_everyStatus)
+        taskConditions.add(u"tTache.[Status] = 1"_s);
+    addDays(taskConditions, u"tTache.[Quand]"_s);
+    if (m_mode == ListModeId::Agenda) {
         // The agenda's days show every event that covers one of them.
-        eventConditions.append(
-            u"tEvent.[Quand] < '%1' AND MAX(tEvent.[Quand], IFNULL(tEventEnd.[Jour], '')) >= '%2'"_s
-                .arg(m_from.addDays(m_days).toString(u"yyyy-MM-dd"_s), m_from.toString(u"yyyy-MM-dd"_s)));
-    } else if (const QString days = dayCondition(u"tEvent.[Quand]"_s); !days.isEmpty()) {
-        eventConditions.append(days);
+        eventConditions.add(u"tEvent.[Quand] < ? AND MAX(tEvent.[Quand], IFNULL(tEventEnd.[Jour], '')) >= ?"_s,
+                            {m_from.addDays(m_days).toString(u"yyyy-MM-dd"_s), m_from.toString(u"yyyy-MM-dd"_s)});
+    } else {
+        addDays(eventConditions, u"tEvent.[Quand]"_s);
     }
-    if (const QString days = dayCondition(u"tLogTache.[Quand]"_s); !days.isEmpty())
-        logConditions.append(days);
+    addDays(logConditions, u"tLogTache.[Quand]"_s);
 
     CListOutput out(m_format, m_out);
     bool read = false;
-    switch (m_list) {
-    case List::Todo:
-    case List::TodoAll:
-        read = writeTasks(db, where(taskConditions), out);
+    switch (m_mode) {
+    case ListModeId::Todo:
+        read = writeTasks(db, taskConditions, out);
         break;
-    case List::Events:
-        read = writeEvents(db, where(eventConditions), out);
+    case ListModeId::AllEvents:
+        read = writeEvents(db, eventConditions, out);
         break;
-    case List::Log:
-        read = writeLog(db, where(logConditions), out);
+    case ListModeId::Log:
+        read = writeLog(db, logConditions, out);
         break;
-    case List::Agenda:
-        read = writeAgenda(db, where(taskConditions), where(eventConditions), out);
+    case ListModeId::Agenda:
+        read = writeAgenda(db, taskConditions, eventConditions, out);
+        break;
+    case ListModeId::Periodic:
+    case ListModeId::None:
         break;
     }
     if (!read)
@@ -275,81 +233,89 @@ int CListCommand::execute(CGenDatabase &db, const QString &dataFile)
     return Done;
 }
 
-bool CListCommand::writeTasks(CGenDatabase &db, const QString &conditions, CListOutput &out)
+bool CListCommand::readAlarms(CGenDatabase &db)
 {
     std::unique_ptr<CGenRecordSet> rs;
-    if (!db.OpenRecordset(rs, taskSelect + conditions + taskOrder))
+    if (!db.OpenRecordset(rs, u"SELECT tAlarme.[ID], tAlarme.[DateAlarme] FROM tAlarme"_s))
+        return false;
+    while (db.Next(rs.get()))
+        m_alarms.insert(rs->GetFieldInt(0), rs->GetFieldUtf8(1).toByteArray());
+    return true;
+}
+
+bool CListCommand::writeTasks(CGenDatabase &db, const Conditions &conditions, CListOutput &out)
+{
+    std::unique_ptr<CGenRecordSet> rs;
+    if (!db.OpenRecordset(rs, CTaskRow::selectText() + conditions.sql + taskOrder, conditions.values))
         return false;
     while (db.Next(rs.get())) {
         out.beginRecord();
         out.addText("type", "task", false);
-        out.addText("project", projectPath(rs->GetFieldInt(TaskProject)));
-        out.addNumber("number", rs->GetFieldInt(TaskNumber));
-        out.addText("status", statusText(rs->GetFieldInt(TaskStatus)));
-        out.addNumber("priority", priorityOf(rs->GetFieldInt(TaskPriority)));
-        out.addText("due", dayOf(rs->GetFieldUtf8(TaskDue)));
-        out.addText("user", rs->GetFieldUtf8(TaskUser));
-        out.addText("alarm", orNull(minuteOf(rs->GetFieldUtf8(TaskAlarm))));
-        out.addText("text", rs->GetFieldUtf8(TaskText));
-        out.addText("created", dayOf(rs->GetFieldUtf8(TaskCreated)), false);
-        out.addText("description", rs->GetFieldUtf8(TaskDescription), false);
-        out.addJsonText("due_time", orNull(rs->GetFieldUtf8(TaskDueTime)));
+        out.addText("project", projectPath(rs->GetFieldInt(Task::ProjectColumn)));
+        out.addNumber("number", rs->GetFieldInt(Task::NumberColumn));
+        out.addText("status", statusText(rs->GetFieldInt(Task::StatusColumn)));
+        out.addNumber("priority", priorityOf(rs->GetFieldInt(Task::PriorityColumn)));
+        out.addText("due", dayOf(rs->GetFieldUtf8(Task::DueColumn)));
+        out.addText("user", rs->GetFieldUtf8(Task::NicknameColumn));
+        out.addText("alarm", alarmMinute(rs->GetFieldInt(Task::AlarmColumn)));
+        out.addText("text", rs->GetFieldUtf8(Task::TextColumn));
+        out.addText("created", dayOf(rs->GetFieldUtf8(Task::CreatedColumn)), false);
+        out.addText("description", rs->GetFieldUtf8(Task::DescriptionColumn), false);
+        out.addJsonText("due_time", orNull(rs->GetFieldUtf8(Task::DueTimeColumn)));
         out.endRecord();
     }
     return true;
 }
 
-bool CListCommand::writeEvents(CGenDatabase &db, const QString &conditions, CListOutput &out)
+bool CListCommand::writeEvents(CGenDatabase &db, const Conditions &conditions, CListOutput &out)
 {
     std::unique_ptr<CGenRecordSet> rs;
-    if (!db.OpenRecordset(rs, eventSelect + conditions + eventOrder))
+    if (!db.OpenRecordset(rs, CEventRecord::selectText() + conditions.sql + eventOrder, conditions.values))
         return false;
     while (db.Next(rs.get())) {
         out.beginRecord();
         out.addText("type", "event", false);
-        out.addText("date", dayOf(rs->GetFieldUtf8(EventDate)));
-        out.addText("time", orNull(rs->GetFieldUtf8(EventTime)));
-        out.addNumber("priority", priorityOf(rs->GetFieldInt(EventPriority)));
-        out.addText("user", rs->GetFieldUtf8(EventUser));
-        out.addText("alarm", orNull(minuteOf(rs->GetFieldUtf8(EventAlarm))));
-        out.addText("text", rs->GetFieldUtf8(EventText));
-        out.addText("description", rs->GetFieldUtf8(EventDescription), false);
+        out.addText("date", dayOf(rs->GetFieldUtf8(Event::DayColumn)));
+        out.addText("time", orNull(rs->GetFieldUtf8(Event::TimeColumn)));
+        out.addNumber("priority", priorityOf(rs->GetFieldInt(Event::PriorityColumn)));
+        out.addText("user", rs->GetFieldUtf8(Event::NicknameColumn));
+        out.addText("alarm", alarmMinute(rs->GetFieldInt(Event::AlarmColumn)));
+        out.addText("text", rs->GetFieldUtf8(Event::TextColumn));
+        out.addText("description", rs->GetFieldUtf8(Event::DescriptionColumn), false);
         out.addJsonText("end", orNull(eventEnd(*rs)));
         out.endRecord();
     }
     return true;
 }
 
-bool CListCommand::writeLog(CGenDatabase &db, const QString &conditions, CListOutput &out)
+bool CListCommand::writeLog(CGenDatabase &db, const Conditions &conditions, CListOutput &out)
 {
     std::unique_ptr<CGenRecordSet> rs;
-    if (!db.OpenRecordset(rs, logSelect + conditions + logOrder))
+    if (!db.OpenRecordset(rs, CTaskRow::logSelectText(true) + conditions.sql + logOrder, conditions.values))
         return false;
     while (db.Next(rs.get())) {
         out.beginRecord();
         out.addText("type", "log", false);
-        out.addText("done", dayOf(rs->GetFieldUtf8(TaskDue)));
-        out.addText("project", projectPath(rs->GetFieldInt(TaskProject)));
-        out.addNumber("number", rs->GetFieldInt(TaskNumber));
-        out.addNumber("priority", priorityOf(rs->GetFieldInt(TaskPriority)));
-        out.addText("user", rs->GetFieldUtf8(TaskUser));
-        out.addText("text", rs->GetFieldUtf8(TaskText));
-        out.addText("description", rs->GetFieldUtf8(TaskDescription), false);
+        out.addText("done", dayOf(rs->GetFieldUtf8(Task::DueColumn)));
+        out.addText("project", projectPath(rs->GetFieldInt(Task::ProjectColumn)));
+        out.addNumber("number", rs->GetFieldInt(Task::NumberColumn));
+        out.addNumber("priority", priorityOf(rs->GetFieldInt(Task::PriorityColumn)));
+        out.addText("user", rs->GetFieldUtf8(Task::NicknameColumn));
+        out.addText("text", rs->GetFieldUtf8(Task::TextColumn));
+        out.addText("description", rs->GetFieldUtf8(Task::DescriptionColumn), false);
         out.endRecord();
     }
     return true;
 }
 
-bool CListCommand::writeAgenda(CGenDatabase &db, const QString &taskConditions, const QString &eventConditions,
+bool CListCommand::writeAgenda(CGenDatabase &db, const Conditions &taskConditions, const Conditions &eventConditions,
                                CListOutput &out)
 {
     std::unique_ptr<CGenRecordSet> tasks;
     std::unique_ptr<CGenRecordSet> events;
-    if (!db.OpenRecordset(tasks,
-                          taskSelect + taskConditions
-                              + u" ORDER BY tTache.[Quand], tTache.[Importance], "
-                                "tTache.[UpProjet], tTache.[Numero], tTache.[ID]"_s)
-        || !db.OpenRecordset(events, eventSelect + eventConditions + eventOrder))
+    if (!db.OpenRecordset(tasks, CTaskRow::selectText() + taskConditions.sql + agendaTaskOrder, taskConditions.values)
+        || !db.OpenRecordset(events, CEventRecord::selectText() + eventConditions.sql + eventOrder,
+                             eventConditions.values))
         return false;
     bool task = db.Next(tasks.get());
     bool event = db.Next(events.get());
@@ -357,36 +323,37 @@ bool CListCommand::writeAgenda(CGenDatabase &db, const QString &taskConditions, 
         // Each day: its all-day events, its tasks, then its events by time.
         bool taskFirst = !event;
         if (task && event) {
-            const QByteArrayView taskDay = dayOf(tasks->GetFieldUtf8(TaskDue));
-            const QByteArrayView eventDay = dayOf(events->GetFieldUtf8(EventDate));
-            taskFirst = taskDay < eventDay || (taskDay == eventDay && !events->GetFieldUtf8(EventTime).isEmpty());
+            const QByteArrayView taskDay = dayOf(tasks->GetFieldUtf8(Task::DueColumn));
+            const QByteArrayView eventDay = dayOf(events->GetFieldUtf8(Event::DayColumn));
+            taskFirst =
+                taskDay < eventDay || (taskDay == eventDay && !events->GetFieldUtf8(Event::TimeColumn).isEmpty());
         }
         out.beginRecord();
         if (taskFirst) {
             out.addText("type", "task");
-            out.addText("date", dayOf(tasks->GetFieldUtf8(TaskDue)));
+            out.addText("date", dayOf(tasks->GetFieldUtf8(Task::DueColumn)));
             out.addText("time", QByteArrayView());
-            out.addNumber("priority", priorityOf(tasks->GetFieldInt(TaskPriority)));
-            out.addText("user", tasks->GetFieldUtf8(TaskUser));
-            out.addText("alarm", orNull(minuteOf(tasks->GetFieldUtf8(TaskAlarm))));
-            out.addText("text", tasks->GetFieldUtf8(TaskText));
-            out.addText("project", projectPath(tasks->GetFieldInt(TaskProject)));
-            out.addNumber("number", tasks->GetFieldInt(TaskNumber));
-            out.addText("description", tasks->GetFieldUtf8(TaskDescription), false);
+            out.addNumber("priority", priorityOf(tasks->GetFieldInt(Task::PriorityColumn)));
+            out.addText("user", tasks->GetFieldUtf8(Task::NicknameColumn));
+            out.addText("alarm", alarmMinute(tasks->GetFieldInt(Task::AlarmColumn)));
+            out.addText("text", tasks->GetFieldUtf8(Task::TextColumn));
+            out.addText("project", projectPath(tasks->GetFieldInt(Task::ProjectColumn)));
+            out.addNumber("number", tasks->GetFieldInt(Task::NumberColumn));
+            out.addText("description", tasks->GetFieldUtf8(Task::DescriptionColumn), false);
             out.addJsonText("end", QByteArrayView());
-            out.addJsonText("due_time", orNull(tasks->GetFieldUtf8(TaskDueTime)));
+            out.addJsonText("due_time", orNull(tasks->GetFieldUtf8(Task::DueTimeColumn)));
             task = db.Next(tasks.get());
         } else {
             out.addText("type", "event");
-            out.addText("date", dayOf(events->GetFieldUtf8(EventDate)));
-            out.addText("time", orNull(events->GetFieldUtf8(EventTime)));
-            out.addNumber("priority", priorityOf(events->GetFieldInt(EventPriority)));
-            out.addText("user", events->GetFieldUtf8(EventUser));
-            out.addText("alarm", orNull(minuteOf(events->GetFieldUtf8(EventAlarm))));
-            out.addText("text", events->GetFieldUtf8(EventText));
+            out.addText("date", dayOf(events->GetFieldUtf8(Event::DayColumn)));
+            out.addText("time", orNull(events->GetFieldUtf8(Event::TimeColumn)));
+            out.addNumber("priority", priorityOf(events->GetFieldInt(Event::PriorityColumn)));
+            out.addText("user", events->GetFieldUtf8(Event::NicknameColumn));
+            out.addText("alarm", alarmMinute(events->GetFieldInt(Event::AlarmColumn)));
+            out.addText("text", events->GetFieldUtf8(Event::TextColumn));
             out.addText("project", QByteArrayView());
             out.addText("number", QByteArrayView());
-            out.addText("description", events->GetFieldUtf8(EventDescription), false);
+            out.addText("description", events->GetFieldUtf8(Event::DescriptionColumn), false);
             out.addJsonText("end", orNull(eventEnd(*events)));
             out.addJsonText("due_time", QByteArrayView());
             event = db.Next(events.get());

@@ -3,8 +3,11 @@
 #include "ccommand.h"
 #include "clistoutput.h"
 
+#include "appstate/listmodes.h"
+
 #include <QByteArray>
 #include <QHash>
+#include <QVariantList>
 
 class CGenRecordSet;
 class CProjectPaths;
@@ -26,9 +29,6 @@ class CListCommand : public CCommand
 public:
     CListCommand();
 
-    /// The list names, as typed.
-    static QStringList listNames();
-
     /// Writes the list to out instead of the standard output.
     void setOutput(std::FILE *out) { m_out = out; }
 
@@ -36,25 +36,36 @@ protected:
     QString checkArguments() override;
     int execute(CGenDatabase &db, const QString &dataFile) override;
     bool onlyReads() const override { return true; }
-    bool isSubject(const QString &text) const override { return listNames().contains(text); }
+    bool isSubject(const QString &text) const override { return listCommandNames().contains(text); }
 
 private:
-    enum class List { Todo, TodoAll, Agenda, Events, Log };
+    /// The WHERE clause of a list, its values bound in order.
+    struct Conditions {
+        QString sql;
+        QVariantList values;
+        void add(const QString &condition, const QVariantList &conditionValues = {});
+    };
 
-    /// The SQL condition of the days asked for on column, empty for all days.
-    QString dayCondition(const QString &column) const;
-    bool writeTasks(CGenDatabase &db, const QString &conditions, CListOutput &out);
-    bool writeEvents(CGenDatabase &db, const QString &conditions, CListOutput &out);
-    bool writeLog(CGenDatabase &db, const QString &conditions, CListOutput &out);
-    bool writeAgenda(CGenDatabase &db, const QString &taskConditions, const QString &eventConditions, CListOutput &out);
+    /// Adds the condition of the days asked for on column, none for all days.
+    void addDays(Conditions &conditions, const QString &column) const;
+    bool readAlarms(CGenDatabase &db);
+    bool writeTasks(CGenDatabase &db, const Conditions &conditions, CListOutput &out);
+    bool writeEvents(CGenDatabase &db, const Conditions &conditions, CListOutput &out);
+    bool writeLog(CGenDatabase &db, const Conditions &conditions, CListOutput &out);
+    bool writeAgenda(CGenDatabase &db, const Conditions &taskConditions, const Conditions &eventConditions,
+                     CListOutput &out);
+    /// The moment of alarm alarmId to the minute, null for none.
+    QByteArrayView alarmMinute(int alarmId) const;
     /// The path of project id as UTF-8, read once per project.
     QByteArrayView projectPath(int id);
 
-    List m_list = List::Todo;
+    ListModeId m_mode = ListModeId::Todo;
+    bool m_everyStatus = false; // the done and marked tasks too
     CListOutput::Format m_format = CListOutput::Format::Text;
     QDate m_from;
     int m_days = 0; // 0: from m_from on, or every day when m_from is not set
     std::FILE *m_out = stdout;
     const CProjectPaths *m_paths = nullptr;
     QHash<int, QByteArray> m_pathTexts;
+    QHash<int, QByteArray> m_alarms; // DateAlarme by ID
 };

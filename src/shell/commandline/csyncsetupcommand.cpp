@@ -1,7 +1,7 @@
 #include "csyncsetupcommand.h"
 
 #include "cerrorstreamprompt.h"
-#include "shell/csynccommandline.h"
+#include "csynccommand.h"
 
 #include "store/cgendatabase.h"
 #include "store/ctransaction.h"

@@ -1,22 +1,16 @@
-#include "csynccommandline.h"
+#include "csynccommand.h"
 
-#include "appstate/cappstate.h"
-#include "commandline/cerrorstreamprompt.h"
-#include "store/cdatafile.h"
-#include "store/cdberror.h"
+#include "cerrorstreamprompt.h"
 #include "store/cgendatabase.h"
-#include "store/headlessopen.h"
 #include "sync/cdavclient.h"
 #include "sync/csecretstore.h"
 #include "sync/csyncjob.h"
 #include "sync/csyncpassword.h"
 #include "tools/csyncsettings.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 
 #include <cstdio>
-#include <cstring>
 #include <iostream>
 #include <string>
 
@@ -26,15 +20,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-const char syncOption[] = "--sync";
-
-enum ExitCode { Synced = 0, Failed = 1, BadArguments = 2 };
-
-void printError(const QString &text)
-{
-    std::fprintf(stderr, "plenvo: %s\n", text.toLocal8Bit().constData());
-}
 
 // One line of standard input, without echo on a terminal.
 bool readPassword(const QString &prompt, QString *password)
@@ -78,52 +63,35 @@ bool commandLinePassword(const QString &server, const QString &user, QString *pa
     }
     if (secretStoreIsSessionOnly())
         why = u"no secret store is used (PLENVO_SECRET_STORE=none)"_s;
-    printError(why + u": the password is read from standard input."_s);
+    CErrorStreamPrompt::printError(why + u": the password is read from standard input."_s);
     return readPassword(u"Password for %1: "_s.arg(who), password);
 }
 
-int runSyncCommandLine(int argc, char *argv[])
+CSyncCommand::CSyncCommand()
+    : CCommand(u"--sync", u"the data file", {})
 {
-    if (argc < 2 || std::strcmp(argv[1], syncOption) != 0)
-        return -1;
-    QCoreApplication qapp(argc, argv);
-    QCoreApplication::setApplicationName(u"Plenvo"_s);
-    const QStringList arguments = QCoreApplication::arguments().mid(2);
-    if (arguments.size() > 1) {
-        printError(u"usage: plenvo --sync [<data file>]"_s);
-        return BadArguments;
-    }
-    QString path = arguments.value(0);
-    if (path.isEmpty()) {
-        path = CDataFile::rememberedFile();
-        if (path.isEmpty() || path == CDataFile::noFile()) {
-            printError(u"No data file was given, and Plenvo has none to open at its start."_s);
-            return Failed;
-        }
-    }
-    path = QFileInfo(path).absoluteFilePath();
-    {
-        // A file of another version, or of none, is refused as by every command.
-        CDbError error;
-        CGenDatabase db(&error);
-        CErrorStreamPrompt prompt;
-        const CAppState app;
-        if (const QString refused = openForCommand(db, prompt, app.templatePath(), path, CommandAccess::Reads);
-            !refused.isEmpty()) {
-            printError(refused);
-            return Failed;
-        }
-    }
+    takeArguments(0, u"usage: plenvo --sync [<data file>]"_s);
+}
 
+QString CSyncCommand::dataFilePath(const QString &given) const
+{
+    const QString path = CCommand::dataFilePath(given);
+    return path.isEmpty() ? path : QFileInfo(path).absoluteFilePath();
+}
+
+int CSyncCommand::execute(CGenDatabase &db, const QString &path)
+{
+    // The job opens the file on its own connections.
+    db.CloseDatabase();
     CSyncAccountRow account;
     QString problem;
     if (!CSyncJob::readAccount(path, &account, &problem)) {
-        printError(problem);
+        CErrorStreamPrompt::printError(problem);
         return Failed;
     }
     QString password;
     if (!commandLinePassword(account.server, account.userName, &password)) {
-        printError(u"No password was given: nothing was synced."_s);
+        CErrorStreamPrompt::printError(u"No password was given: nothing was synced."_s);
         return Failed;
     }
 
@@ -134,16 +102,18 @@ int runSyncCommandLine(int argc, char *argv[])
     job.setLockWait(CDavClient::defaultDeadlineMs);
     const CSyncReport report = job.run(path, password);
     if (!report.ok) {
-        printError(report.summary());
+        CErrorStreamPrompt::printError(report.summary());
         if (!report.untrustedFingerprint.isEmpty())
-            printError(u"The certificate's SHA-256 fingerprint is %1; accept it in Tools > Sync accounts."_s.arg(
-                report.untrustedFingerprint));
+            CErrorStreamPrompt::printError(
+                u"The certificate's SHA-256 fingerprint is %1; accept it in Tools > Sync accounts."_s.arg(
+                    report.untrustedFingerprint));
         if (report.calendarGone)
-            printError(u"Choose another calendar, or name a new one to create, in Tools > Sync accounts or with: "
-                       "plenvo --sync-setup %1 --user %2 --tasks-calendar <name or address> --events-calendar "
-                       "<name or address> %3"_s.arg(account.server, account.userName, path));
+            CErrorStreamPrompt::printError(
+                u"Choose another calendar, or name a new one to create, in Tools > Sync accounts or with: "
+                "plenvo --sync-setup %1 --user %2 --tasks-calendar <name or address> --events-calendar "
+                "<name or address> %3"_s.arg(account.server, account.userName, path));
         return Failed;
     }
     std::printf("%s\n", report.summary().toLocal8Bit().constData());
-    return Synced;
+    return Done;
 }
