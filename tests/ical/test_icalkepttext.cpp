@@ -278,10 +278,18 @@ TEST_F(IcalKeptTextTest, ShapesOfOtherProgramsImportExportAndImportAgainUnchange
     }
 }
 
+namespace {
+
+// Another program's weekly event of four occurrences.
+const QByteArray weeklySeries = "BEGIN:VEVENT\r\nUID:weekly@other\r\nDTSTAMP:20261201T080000Z\r\nSUMMARY:Choir\r\n"
+                                "DTSTART:20270105T180000Z\r\nRRULE:FREQ=WEEKLY;COUNT=4\r\nX-OTHER:kept\r\n"
+                                "END:VEVENT\r\n";
+
+} // namespace
+
 TEST_F(IcalKeptTextTest, AnOccurrenceRemovedHereGoesOutAsAnExdateOfItsSeries)
 {
-    const QByteArray series = "BEGIN:VEVENT\r\nUID:weekly@other\r\nDTSTAMP:20261201T080000Z\r\nSUMMARY:Choir\r\n"
-                              "DTSTART:20270105T180000Z\r\nRRULE:FREQ=WEEKLY;COUNT=4\r\nX-OTHER:kept\r\nEND:VEVENT\r\n";
+    const QByteArray &series = weeklySeries;
     TestDataFile file;
     importIcalText(file, wrap(series));
     ASSERT_EQ(file.intValue(u"SELECT COUNT(*) FROM tEvent"_s), 4);
@@ -300,8 +308,7 @@ TEST_F(IcalKeptTextTest, AnOccurrenceRemovedHereGoesOutAsAnExdateOfItsSeries)
 
 TEST_F(IcalKeptTextTest, AnOccurrenceChangedHereGoesOutAsAnOverrideOfItsSeries)
 {
-    const QByteArray series = "BEGIN:VEVENT\r\nUID:weekly@other\r\nDTSTAMP:20261201T080000Z\r\nSUMMARY:Choir\r\n"
-                              "DTSTART:20270105T180000Z\r\nRRULE:FREQ=WEEKLY;COUNT=4\r\nX-OTHER:kept\r\nEND:VEVENT\r\n";
+    const QByteArray &series = weeklySeries;
     TestDataFile file;
     importIcalText(file, wrap(series));
     ASSERT_EQ(file.intValue(u"SELECT COUNT(*) FROM tEvent"_s), 4);

@@ -49,9 +49,17 @@ protected:
     }
     /// Another client's weekly series, received by file.
     void receiveWeeklyChoir(TestDataFile &file);
+    /// receiveWeeklyChoir(), then its occurrence of the 12th changed to
+    /// "Choir in the church" here and sent.
+    void sendChurchOccurrence(TestDataFile &file);
+    /// After report, both file and the server hold the series renamed "Choir
+    /// rehearsal" there and its occurrence of the 12th "Choir in the church" here.
+    void expectBothChoirChanges(TestDataFile &file, const CSyncReport &report);
     /// A weekly todo on Wednesdays in file, copied on the 12th of January
     /// (its copy of the 13th), then synced; the UID of the rule.
     QString syncWateringCopiedOnThe13th(TestDataFile &file);
+    /// The same todo synced on the 10th, before its copy; the UID of the rule.
+    QString syncWateringBeforeItsCopy(TestDataFile &file);
     /// The text of the item whose UID is uid on the server.
     QByteArray serverText(const QString &component, const QByteArray &uid)
     {
@@ -352,6 +360,13 @@ QString choirDay(int day)
     return QDateTime(QDate(2027, 1, day), QTime(18, 0), Qt::UTC).toLocalTime().toString(u"yyyy-MM-dd"_s);
 }
 
+void SyncFidelityTest::sendChurchOccurrence(TestDataFile &file)
+{
+    receiveWeeklyChoir(file);
+    file.exec(u"UPDATE tEvent SET Event = 'Choir in the church' WHERE Quand = '%1'"_s.arg(choirDay(12)));
+    EXPECT_EQ(sync(file).sent, 1);
+}
+
 // The components of uid in object, each as its lines.
 QList<QList<QByteArray>> componentsOf(const QByteArray &object, const QByteArray &uid)
 {
@@ -363,6 +378,17 @@ QList<QList<QByteArray>> componentsOf(const QByteArray &object, const QByteArray
         rest = rest.mid(rest.indexOf("END:VEVENT") + 10);
     }
     return components;
+}
+
+void SyncFidelityTest::expectBothChoirChanges(TestDataFile &file, const CSyncReport &report)
+{
+    EXPECT_EQ(report.conflicts, 0);
+    EXPECT_EQ(file.intValue(u"SELECT COUNT(*) FROM tEvent WHERE Event = 'Choir rehearsal'"_s), 3);
+    EXPECT_EQ(file.intValue(u"SELECT COUNT(*) FROM tEvent WHERE Event = 'Choir in the church'"_s), 1);
+    const QList<QList<QByteArray>> there = componentsOf(serverText(u"VEVENT"_s, "choir@other"), "choir@other");
+    ASSERT_EQ(there.size(), 2);
+    EXPECT_TRUE(there[0].contains("SUMMARY:Choir rehearsal"));
+    EXPECT_TRUE(there[1].contains("SUMMARY:Choir in the church"));
 }
 
 } // namespace
@@ -418,14 +444,8 @@ TEST_P(SyncFidelityTest, AnOccurrenceChangedHereWhileTheSeriesChangedThereIsMerg
                      withLine(calendarOf(weeklyChoir), "SUMMARY:Choir", "SUMMARY:Choir rehearsal"));
     const CSyncReport report = sync(file);
     EXPECT_TRUE(report.ok) << qPrintable(report.error);
-    EXPECT_EQ(report.conflicts, 0);
     EXPECT_EQ(report.sent, 1);
-    EXPECT_EQ(file.intValue(u"SELECT COUNT(*) FROM tEvent WHERE Event = 'Choir rehearsal'"_s), 3);
-    EXPECT_EQ(file.intValue(u"SELECT COUNT(*) FROM tEvent WHERE Event = 'Choir in the church'"_s), 1);
-    const QList<QList<QByteArray>> there = componentsOf(serverText(u"VEVENT"_s, "choir@other"), "choir@other");
-    ASSERT_EQ(there.size(), 2);
-    EXPECT_TRUE(there[0].contains("SUMMARY:Choir rehearsal"));
-    EXPECT_TRUE(there[1].contains("SUMMARY:Choir in the church"));
+    expectBothChoirChanges(file, report);
 }
 
 TEST_P(SyncFidelityTest, ASeriesChangedThereWhileItsOccurrenceGoesUpIsFetchedMergedAndSentAgain)
@@ -448,21 +468,13 @@ TEST_P(SyncFidelityTest, ASeriesChangedThereWhileItsOccurrenceGoesUpIsFetchedMer
     const CSyncReport report = job.run(file.path(), calendarServer().password());
     EXPECT_TRUE(changedThere);
     EXPECT_TRUE(report.ok) << qPrintable(report.error);
-    EXPECT_EQ(report.conflicts, 0);
-    EXPECT_EQ(file.intValue(u"SELECT COUNT(*) FROM tEvent WHERE Event = 'Choir rehearsal'"_s), 3);
-    EXPECT_EQ(file.intValue(u"SELECT COUNT(*) FROM tEvent WHERE Event = 'Choir in the church'"_s), 1);
-    const QList<QList<QByteArray>> there = componentsOf(serverText(u"VEVENT"_s, "choir@other"), "choir@other");
-    ASSERT_EQ(there.size(), 2);
-    EXPECT_TRUE(there[0].contains("SUMMARY:Choir rehearsal"));
-    EXPECT_TRUE(there[1].contains("SUMMARY:Choir in the church"));
+    expectBothChoirChanges(file, report);
 }
 
 TEST_P(SyncFidelityTest, AnOccurrenceChangedBackHereIsChangedBackOnTheServer)
 {
     TestDataFile file;
-    receiveWeeklyChoir(file);
-    file.exec(u"UPDATE tEvent SET Event = 'Choir in the church' WHERE Quand = '%1'"_s.arg(choirDay(12)));
-    EXPECT_EQ(sync(file).sent, 1);
+    sendChurchOccurrence(file);
     file.exec(u"UPDATE tEvent SET Event = 'Choir' WHERE Event = 'Choir in the church'"_s);
     EXPECT_EQ(sync(file).sent, 1);
     const QByteArray there = serverText(u"VEVENT"_s, "choir@other");
@@ -474,9 +486,7 @@ TEST_P(SyncFidelityTest, AnOccurrenceChangedBackHereIsChangedBackOnTheServer)
 TEST_P(SyncFidelityTest, AnOccurrenceChangedOnBothSidesKeepsTheChangeHereAsACopy)
 {
     TestDataFile file;
-    receiveWeeklyChoir(file);
-    file.exec(u"UPDATE tEvent SET Event = 'Choir in the church' WHERE Quand = '%1'"_s.arg(choirDay(12)));
-    EXPECT_EQ(sync(file).sent, 1);
+    sendChurchOccurrence(file);
 
     // The same occurrence changed again on both sides.
     file.exec(u"UPDATE tEvent SET Event = 'Choir in the crypt' WHERE Event = 'Choir in the church'"_s);
@@ -533,6 +543,15 @@ QString SyncFidelityTest::syncWateringCopiedOnThe13th(TestDataFile &file)
     return file.value(u"SELECT UID FROM tIcalUid WHERE Kind = 2"_s);
 }
 
+QString SyncFidelityTest::syncWateringBeforeItsCopy(TestDataFile &file)
+{
+    connect(file);
+    CClock::setNow(QDateTime(QDate(2027, 1, 10), QTime(9, 0)));
+    addRule(file, {0, u"Water the plants"_s, 1, 2, 0, QString(), u"2027-01-06"_s});
+    EXPECT_TRUE(sync(file).ok);
+    return file.value(u"SELECT UID FROM tIcalUid WHERE Kind = 2"_s);
+}
+
 // The days of the copies of the watering, each with its status, after the
 // periodic copy on day.
 QStringList wateringCopiesOn(TestDataFile &file, const QDate &day)
@@ -578,11 +597,7 @@ TEST_P(SyncFidelityTest, APhoneCompletingTheCurrentOccurrenceInPlaceKeepsItFromB
 TEST_P(SyncFidelityTest, APhoneCompletingAnOccurrenceCopiedHereMarksTheCopyDone)
 {
     TestDataFile file;
-    connect(file);
-    CClock::setNow(QDateTime(QDate(2027, 1, 10), QTime(9, 0)));
-    addRule(file, {0, u"Water the plants"_s, 1, 2, 0, QString(), u"2027-01-06"_s});
-    EXPECT_TRUE(sync(file).ok);
-    const QString uid = file.value(u"SELECT UID FROM tIcalUid WHERE Kind = 2"_s);
+    const QString uid = syncWateringBeforeItsCopy(file);
     const QByteArray object = serverText(u"VTODO"_s, uid.toUtf8());
     ASSERT_TRUE(object.contains("DTSTART;VALUE=DATE:20270113")) << object.constData();
 
@@ -606,11 +621,7 @@ TEST_P(SyncFidelityTest, APhoneCompletingAnOccurrenceCopiedHereMarksTheCopyDone)
 TEST_P(SyncFidelityTest, ADoneCopyOfTheOccurrenceMadeThereIsTheCopyMadeHere)
 {
     TestDataFile file;
-    connect(file);
-    CClock::setNow(QDateTime(QDate(2027, 1, 10), QTime(9, 0)));
-    addRule(file, {0, u"Water the plants"_s, 1, 2, 0, QString(), u"2027-01-06"_s});
-    EXPECT_TRUE(sync(file).ok);
-    const QString uid = file.value(u"SELECT UID FROM tIcalUid WHERE Kind = 2"_s);
+    const QString uid = syncWateringBeforeItsCopy(file);
     const QByteArray object = serverText(u"VTODO"_s, uid.toUtf8());
     copyOnThe12th(file);
 
