@@ -34,6 +34,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -42,6 +43,10 @@ namespace {
 
 constexpr int largeTasks = 10000;
 constexpr int largeEvents = 2000;
+// The tasks lie in this many projects: a tenth of them top projects, each
+// of the others under one of those.
+constexpr int largeProjects = 1000;
+constexpr int topProjects = largeProjects / 10;
 
 QString templatePath()
 {
@@ -85,15 +90,24 @@ QString makeDataFile(const QString &path, RadicaleServer &server, const Calendar
     open(db, path);
     run(db, u"BEGIN"_s);
     run(db, u"INSERT INTO tCollaborateur (Nom, Initiales) VALUES ('Anna', 'AN')"_s);
-    run(db, u"INSERT INTO tProjet (Nom, MaxTaches, UpProjet) VALUES ('Home', 0, 0)"_s);
+    const int projects = tasks > 0 ? std::min(tasks / 10, largeProjects) : 0;
+    for (int i = 0; i < projects; ++i) {
+        run(db,
+            u"INSERT INTO tProjet (ID, Nom, MaxTaches, UpProjet) VALUES (%1, 'Project %1', 0, %2)"_s.arg(i + 1).arg(
+                i < topProjects ? 0 : 1 + i % topProjects));
+    }
     for (int i = 0; i < tasks; ++i) {
+        const int project = 1 + i % projects;
+        const int top = project <= topProjects ? project : 1 + (project - 1) % topProjects;
         run(db,
             u"INSERT INTO tTache (Numero, Tache, Description, Projet, Importance, Qui, DateCreate, Quand, "
-            "Status, UpProjet, Alarme) VALUES (%1, 'Task %1', 'Some words about task %1', 1, %2, 1, "
-            "'2026-12-01 09:00:00', '2027-0%3-1%4', 1, 1, 0)"_s.arg(i + 1)
+            "Status, UpProjet, Alarme) VALUES (%1, 'Task %1', 'Some words about task %1', %5, %2, 1, "
+            "'2026-12-01 09:00:00', '2027-0%3-1%4', 1, %6, 0)"_s.arg(i + 1)
                 .arg(1 + i % 3)
                 .arg(1 + i % 9)
-                .arg(i % 10));
+                .arg(i % 10)
+                .arg(project)
+                .arg(top));
     }
     for (int i = 0; i < events; ++i) {
         run(db,
@@ -112,23 +126,39 @@ QString makeDataFile(const QString &path, RadicaleServer &server, const Calendar
     return path;
 }
 
-// Items another client left in a calendar, written into Radicale's storage.
+// Items another client left in a calendar, written into Radicale's storage;
+// the tasks lie in largeProjects projects, written as this program does.
 void seedStorage(RadicaleServer &server, const QUrl &calendar, const QString &component, int count)
 {
     const QString folder = server.storageDir() + u"/collection-root"_s + calendar.path();
-    for (int i = 0; i < count; ++i) {
-        const QString uid = u"seed-%1-%2@example.org"_s.arg(component.toLower()).arg(i);
-        QString body = component == u"VTODO"_s
-            ? u"BEGIN:VTODO\r\nUID:%1\r\nDTSTAMP:20261201T090000Z\r\nSUMMARY:Seeded task %2\r\n"
-              "DUE;VALUE=DATE:202702%3\r\nPRIORITY:5\r\nSTATUS:NEEDS-ACTION\r\nEND:VTODO\r\n"_s
-            : u"BEGIN:VEVENT\r\nUID:%1\r\nDTSTAMP:20261201T090000Z\r\nSUMMARY:Seeded event %2\r\n"
-              "DTSTART;VALUE=DATE:202703%3\r\nDTEND;VALUE=DATE:202703%3\r\nEND:VEVENT\r\n"_s;
-        body = body.arg(uid).arg(i).arg(10 + i % 18);
+    const auto write = [&](const QString &uid, const QString &body) {
         QFile file(folder + uid + u".ics"_s);
         if (!file.open(QIODevice::WriteOnly))
             qFatal("cannot write into %s", qPrintable(folder));
         file.write("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Another client//EN\r\n" + body.toUtf8()
                    + "END:VCALENDAR\r\n");
+    };
+    const auto projectUid = [](int i) { return u"seed-project-%1@example.org"_s.arg(i); };
+    const bool tasks = component == u"VTODO"_s;
+    for (int i = 0; tasks && i < largeProjects; ++i) {
+        const QString parent =
+            i < topProjects ? QString() : u"RELATED-TO;RELTYPE=PARENT:%1\r\n"_s.arg(projectUid(i % topProjects));
+        write(projectUid(i),
+              u"BEGIN:VTODO\r\nUID:%1\r\nDTSTAMP:20261201T090000Z\r\nSUMMARY:Seeded project %2\r\n"
+              "X-PLENVO-KIND:PROJECT\r\n%3END:VTODO\r\n"_s.arg(projectUid(i))
+                  .arg(i)
+                  .arg(parent));
+    }
+    for (int i = 0; i < count; ++i) {
+        const QString uid = u"seed-%1-%2@example.org"_s.arg(component.toLower()).arg(i);
+        QString body = tasks
+            ? u"BEGIN:VTODO\r\nUID:%1\r\nDTSTAMP:20261201T090000Z\r\nSUMMARY:Seeded task %2\r\n"
+              "DUE;VALUE=DATE:202702%3\r\nPRIORITY:5\r\nSTATUS:NEEDS-ACTION\r\nRELATED-TO;RELTYPE=PARENT:%4\r\n"
+              "END:VTODO\r\n"_s
+            : u"BEGIN:VEVENT\r\nUID:%1\r\nDTSTAMP:20261201T090000Z\r\nSUMMARY:Seeded event %2\r\n"
+              "DTSTART;VALUE=DATE:202703%3\r\nDTEND;VALUE=DATE:202703%3\r\nEND:VEVENT\r\n"_s;
+        body = body.arg(uid).arg(i).arg(10 + i % 18);
+        write(uid, tasks ? body.arg(projectUid(i % largeProjects)) : body);
     }
 }
 

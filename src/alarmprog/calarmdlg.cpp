@@ -4,6 +4,8 @@
 #include "bellicon.h"
 #include "calarmcommandline.h"
 #include "core/cclock.h"
+#include "store/alarmlistmarker.h"
+#include "store/calarmack.h"
 #include "store/cdatecalc.h"
 #include "store/cgendatabase.h"
 #include "store/cgenrecordset.h"
@@ -118,6 +120,11 @@ void CAlarmDlg::buildControls()
     moments->addWidget(m_alarmTime, 0, 1);
     moments->addWidget(m_eventCaption, 1, 0);
     moments->addWidget(m_eventTime, 1, 1);
+    m_missed = new QLabel(u"Missed while the computer was asleep or off."_s, this);
+    m_missed->setObjectName(u"missed"_s);
+    m_missed->setWordWrap(true);
+    m_missed->hide();
+    moments->addWidget(m_missed, 2, 0, 1, 2);
 
     m_description = descriptionView(this);
 
@@ -256,6 +263,10 @@ bool CAlarmDlg::loadAlarm(int id)
     QDateTime alarmTime;
     if (CDateCalc().ParseDateText(alarmTimeText, alarmTime)) {
         m_alarmTime->setText(strftimeText(momentFormat, alarmTime));
+        m_missed->setVisible(alarmTime < CClock::now().addSecs(-missedAlarmSeconds));
+        // The note takes room the window was not given for it.
+        layout()->activate();
+        resize(size().expandedTo(sizeHint()));
     } else {
         m_alarmTime->setText(alarmTimeText);
         reportError(UnreadableTime);
@@ -354,6 +365,10 @@ void CAlarmDlg::setLater()
         m_rs->SetField(1, strftimeText(u"%Y-%m-%d %H:%M:00"_s, moment));
         if (!m_db->Update(m_rs.get()))
             return int(LaterUpdate);
+        // The moment as the row holds it, on the minute.
+        const QDateTime putOffTo(moment.date(), QTime(moment.time().hour(), moment.time().minute()));
+        if (!CAlarmAck::record(*m_db, m_kind, m_itemId, m_storedAlarmTime, CClock::now(), putOffTo))
+            return int(LaterUpdate);
         return linkItem(m_alarmId, RelinkOpen, RelinkUpdate);
     });
     if (moved)
@@ -405,6 +420,9 @@ int CAlarmDlg::linkItem(int alarm, int openStep, int updateStep)
 
 int CAlarmDlg::deleteAlarm()
 {
+    // The acknowledgement is kept for the calendar programs of other devices.
+    if (!CAlarmAck::record(*m_db, m_kind, m_itemId, m_storedAlarmTime, CClock::now(), QDateTime()))
+        return DeleteAlarm;
     return m_db->DeleteWhere(u"tAlarme"_s, u"ID"_s, m_alarmId) ? 0 : int(DeleteAlarm);
 }
 

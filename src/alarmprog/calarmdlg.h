@@ -90,6 +90,7 @@ private:
 
     QLabel *m_title;
     QLineEdit *m_alarmTime;
+    QLabel *m_missed;
     QString m_storedAlarmTime;
     QLineEdit *m_eventTime;
     QLabel *m_eventCaption;

@@ -5,6 +5,8 @@
 #include "alarmwidgets.h"
 #include "bellicon.h"
 #include "core/cclock.h"
+#include "store/alarmlistmarker.h"
+#include "store/calarmack.h"
 #include "store/cdatecalc.h"
 #include "store/cgendatabase.h"
 #include "store/cgenrecordset.h"
@@ -167,6 +169,7 @@ bool CAlarmListDlg::readDue(const QString &sql, bool task, const QDateTime &now,
         alarm.alarmTime = rs->GetField(1);
         if (alarm.alarmTime.size() < 8 || !dates.ParseDateText(alarm.alarmTime, alarm.moment) || alarm.moment > now)
             continue;
+        alarm.missed = alarm.moment < now.addSecs(-missedAlarmSeconds);
         alarm.task = task;
         alarm.itemId = rs->GetFieldInt(2);
         alarm.title = rs->GetField(3);
@@ -238,12 +241,23 @@ void CAlarmListDlg::showList()
         m_table->setCellWidget(row, ActionColumn, actions);
     }
     m_allTodoOk->setVisible(anyTask);
-    const QString count = m_alarms.size() == 1 ? u"1 alarm is due"_s : u"%1 alarms are due"_s.arg(m_alarms.size());
+    const QString count = countText();
     m_count->setText(count);
     setWindowTitle(u"Alarms: "_s + count);
     if (!m_alarms.isEmpty() && m_table->currentRow() < 0)
         m_table->selectRow(0);
     showDescription();
+}
+
+QString CAlarmListDlg::countText() const
+{
+    const qsizetype due = m_alarms.size();
+    const qsizetype missed =
+        std::count_if(m_alarms.cbegin(), m_alarms.cend(), [](const Alarm &alarm) { return alarm.missed; });
+    if (missed == due)
+        return due == 1 ? u"1 alarm was missed"_s : u"%1 alarms were missed"_s.arg(due);
+    const QString dueText = due == 1 ? u"1 alarm is due"_s : u"%1 alarms are due"_s.arg(due);
+    return missed == 0 ? dueText : u"%1, %2 of them missed"_s.arg(dueText).arg(missed);
 }
 
 void CAlarmListDlg::showDescription()
@@ -255,13 +269,20 @@ void CAlarmListDlg::showDescription()
 bool CAlarmListDlg::runOne(Action action, const Alarm &alarm, const QString &laterText)
 {
     const auto deleteAlarm = [&] { return m_db->Execute(u"DELETE FROM tAlarme WHERE ID = ?"_s, {alarm.alarmId}); };
+    // The acknowledgement is kept for the calendar programs of other devices.
+    const auto acknowledge = [&](const QDateTime &putOffTo) {
+        return CAlarmAck::record(*m_db, alarm.task ? CAlarmAck::Task : CAlarmAck::Event, alarm.itemId, alarm.alarmTime,
+                                 CClock::now(), putOffTo);
+    };
     switch (action) {
     case Action::AlarmOk:
-        return deleteAlarm();
+        return acknowledge(QDateTime()) && deleteAlarm();
     case Action::TodoOk:
-        return m_db->Execute(u"UPDATE tTache SET Status = 2 WHERE ID = ?"_s, {alarm.itemId}) && deleteAlarm();
+        return m_db->Execute(u"UPDATE tTache SET Status = 2 WHERE ID = ?"_s, {alarm.itemId}) && acknowledge(QDateTime())
+            && deleteAlarm();
     case Action::Later:
         return m_db->Execute(u"UPDATE tAlarme SET DateAlarme = ? WHERE ID = ?"_s, {laterText, alarm.alarmId})
+            && acknowledge(CAlarmAck::momentOf(laterText))
             && m_db->Execute(u"UPDATE "_s + itemTable(alarm.task) + u" SET Alarme = ? WHERE ID = ?"_s,
                              {alarm.alarmId, alarm.itemId});
     }

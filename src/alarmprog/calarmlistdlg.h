@@ -45,6 +45,7 @@ public:
         QString description;
         QString alarmTime;
         QDateTime moment;
+        bool missed = false; // due for longer than missedAlarmSeconds when taken
     };
     const QList<Alarm> &alarms() const { return m_alarms; }
 
@@ -67,6 +68,8 @@ private:
     bool runOne(Action action, const Alarm &alarm, const QString &laterText);
     void runForAll(Action action);
     void showList();
+    /// "3 alarms are due", "2 alarms were missed", "3 alarms are due, 2 of them missed".
+    QString countText() const;
     void showDescription();
     void reportError();
 

@@ -5,6 +5,7 @@
 #include <QDateEdit>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -137,6 +138,8 @@ void CDialogScript::dump()
     if (auto *eventTime = m_dialog->findChild<QLineEdit *>(u"eventTime"_s); eventTime && eventTime->isVisible())
         print(u"eventTime: "_s + eventTime->text());
     print(u"description: "_s + m_dialog->findChild<QPlainTextEdit *>(u"description"_s)->toPlainText());
+    if (auto *missed = m_dialog->findChild<QLabel *>(u"missed"_s); missed && !missed->isHidden())
+        print(u"missed: "_s + missed->text());
     // The window of many alarms: one line per listed alarm, its cells joined by "|".
     if (auto *table = m_dialog->findChild<QTableWidget *>(u"alarms"_s)) {
         for (int row = 0; row < table->rowCount(); ++row) {

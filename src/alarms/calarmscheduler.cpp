@@ -15,6 +15,7 @@
 #include <QScopedValueRollback>
 
 #include <algorithm>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -102,6 +103,9 @@ void CAlarmScheduler::CheckAlarms()
     const QScopedValueRollback checking(m_checking, true);
 
     const QDateTime now = CClock::now();
+    // The checks stop while the computer sleeps: what fell due since the
+    // last one was missed.
+    const QDateTime previousCheck = std::exchange(m_lastCheck, now);
     if (!mustRead(now))
         return;
     // Taken before reading: a write that lands meanwhile is read next time.
@@ -125,7 +129,7 @@ void CAlarmScheduler::CheckAlarms()
         return;
     m_readValid = true;
     keepClaimed(due, now);
-    startWindows(due, now);
+    startWindows(due, now, previousCheck);
     unlinkFinishedTasks();
 }
 
@@ -165,7 +169,7 @@ bool CAlarmScheduler::collectDueAlarms(const QString &sql, const QDateTime &now,
         const auto recent = m_recentStarts.constFind(startKey(alarmIdText));
         if (recent != m_recentStarts.cend() && recent->alarmTime == alarmTimeText)
             continue;
-        due.append({alarmIdText, alarmTimeText});
+        due.append({alarmIdText, alarmTimeText, alarmTime});
     }
     m_rs.reset();
     return true;
@@ -193,7 +197,7 @@ void CAlarmScheduler::keepClaimed(QList<DueAlarm> &due, const QDateTime &now)
         m_nextMoment = claimEnds;
 }
 
-void CAlarmScheduler::startWindows(const QList<DueAlarm> &due, const QDateTime &now)
+void CAlarmScheduler::startWindows(const QList<DueAlarm> &due, const QDateTime &now, const QDateTime &previousCheck)
 {
     if (due.isEmpty())
         return;
@@ -210,7 +214,14 @@ void CAlarmScheduler::startWindows(const QList<DueAlarm> &due, const QDateTime &
     const QStringList listArguments{appState().dataFilePath, alarmListMarker()};
     const bool listOpen = std::any_of(open.cbegin(), open.cend(),
                                       [&](const CAlarmWindow &window) { return window.arguments == listArguments; });
-    if (listOpen || open.size() + due.size() > mostSingleWindows) {
+    // Alarms that fell due while the computer slept ring together when it
+    // wakes, in one window that counts them, not in a window each.
+    const QDateTime missedBefore = now.addSecs(-missedAlarmSeconds);
+    const bool woke = previousCheck.isValid() && previousCheck < missedBefore;
+    const auto missed = std::count_if(due.cbegin(), due.cend(), [&](const DueAlarm &alarm) {
+        return woke && alarm.moment > previousCheck && alarm.moment < missedBefore;
+    });
+    if (listOpen || missed > 1 || open.size() + due.size() > mostSingleWindows) {
         // The window of many alarms reads the due alarms itself; a second
         // start while it is open hands the new ones to it.
         const bool started = startAlarmProgram(alarmListMarker(), 0);

@@ -43,7 +43,9 @@ public:
     /// so that of several programs with the file open one only starts each. Each claimed alarm gets a window of
     /// its own, unless that would make more than mostSingleWindows alarm
     /// windows open at once (the programs started that have not ended), or
-    /// the window that lists this file's alarms is open: then one program is
+    /// the window that lists this file's alarms is open, or several of them
+    /// fell due while the computer slept (the last check was longer than
+    /// missedAlarmSeconds ago): then one program is
     /// started with the list marker (alarmListMarker) instead of an alarm id,
     /// and its window lists every due alarm of the file.
     /// An alarm started less than restartDelaySeconds ago is not started
@@ -69,6 +71,7 @@ private:
     struct DueAlarm {
         QString idText;
         QString timeText;
+        QDateTime moment;
     };
     /// Whether the alarms must be read again: the file was written, the
     /// edited alarm changed, or a known moment has come.
@@ -80,7 +83,9 @@ private:
     /// Claims the alarms of due in one transaction and drops from due those
     /// this program may not start.
     void keepClaimed(QList<DueAlarm> &due, const QDateTime &now);
-    void startWindows(const QList<DueAlarm> &due, const QDateTime &now);
+    /// Starts the programs of due; previousCheck: when the check before this
+    /// one began (invalid for the first).
+    void startWindows(const QList<DueAlarm> &due, const QDateTime &now, const QDateTime &previousCheck);
     /// Starts the program for one alarm; false when the start failed.
     bool startAlarmProgram(const QString &alarmIdText, int position);
     QString startKey(const QString &alarmIdText) const;
@@ -113,4 +118,6 @@ private:
     QDateTime m_readAt;
     QDateTime m_nextMoment;
     std::function<QPoint()> m_cascadeCentre;
+    /// When the last check began.
+    QDateTime m_lastCheck;
 };

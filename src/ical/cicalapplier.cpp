@@ -1,10 +1,12 @@
 #include "cicalapplier.h"
 
+#include "cicalalarmack.h"
 #include "cicalattendee.h"
 #include "cicaldirectory.h"
 #include "cicalkepttext.h"
 #include "cicalsources.h"
 #include "core/cclock.h"
+#include "store/calarmack.h"
 #include "store/cgendatabase.h"
 #include "store/cperiodicrecord.h"
 #include "store/cquery.h"
@@ -170,27 +172,58 @@ int CIcalApplier::projectOf(const Draft &draft)
     return m_directory.projectForPath(path.isEmpty() ? u"Imported"_s : path);
 }
 
-QDateTime CIcalApplier::alarmFor(const Draft &draft, const QDateTime &start, const QDateTime &end,
-                                 CIcalApplyReport &report)
+QDateTime CIcalApplier::triggerOf(const Draft &draft, const QDateTime &start, const QDateTime &end)
 {
     if (!draft.hasAlarm)
         return QDateTime();
-    QDateTime moment;
-    if (draft.alarmAbsolute) {
-        moment = draft.alarmMoment;
-    } else {
-        const QDateTime base = draft.alarmFromEnd && end.isValid() ? end : start.isValid() ? start : end;
-        if (!base.isValid())
-            return QDateTime();
-        moment = base.addSecs(draft.alarmOffset);
-    }
+    if (draft.alarmAbsolute)
+        return draft.alarmMoment;
+    const QDateTime base = draft.alarmFromEnd && end.isValid() ? end : start.isValid() ? start : end;
+    return base.isValid() ? base.addSecs(draft.alarmOffset) : QDateTime();
+}
+
+QDateTime CIcalApplier::alarmFor(const Draft &draft, const QDateTime &trigger, const QDateTime &held,
+                                 CIcalApplyReport &report)
+{
+    QDateTime moment = trigger;
     if (!moment.isValid())
         return QDateTime();
-    if (moment < CClock::now()) {
+    // Put off on another device, it rings then; dealt with there since it
+    // fell due, it rings no more.
+    if (draft.alarmSnoozed.isValid())
+        moment = draft.alarmSnoozed;
+    else if (draft.alarmAcknowledged.isValid() && draft.alarmAcknowledged >= moment)
+        return QDateTime();
+    // A moment that passed while the item's alarm row waited for it (this
+    // program was not running) still rings: it was missed, not dealt with.
+    if (moment < CClock::now() && moment != held) {
         ++report.alarmsInPast;
         return QDateTime();
     }
     return moment;
+}
+
+bool CIcalApplier::writeAck(CIcalKind kind, int itemId, bool present, const Draft &draft, const QDateTime &trigger)
+{
+    const bool tells = draft.alarmAcknowledged.isValid() || draft.alarmSnoozed.isValid();
+    // A new item has no row to remove.
+    if (!tells && !present)
+        return true;
+    const int ackKind = kind == CIcalKind::Task ? CAlarmAck::Task : CAlarmAck::Event;
+    if (!tells) {
+        CQuery &remove = m_queries("DELETE FROM tAlarmAck WHERE Kind = ? AND Item = ?");
+        remove.bind(1, ackKind);
+        remove.bind(2, itemId);
+        return remove.exec();
+    }
+    CQuery &write = m_queries("INSERT OR REPLACE INTO tAlarmAck (Kind, Item, Alarm, Acknowledged, Snoozed) VALUES "
+                              "(?, ?, ?, ?, ?)");
+    write.bind(1, ackKind);
+    write.bind(2, itemId);
+    write.bind(3, CAlarmAck::momentText(trigger));
+    write.bind(4, CAlarmAck::momentText(draft.alarmAcknowledged));
+    write.bind(5, CAlarmAck::momentText(draft.alarmSnoozed));
+    return write.exec();
 }
 
 bool CIcalApplier::writeAlarm(int existing, const QDateTime &moment, int unit, int amount, int *id)
@@ -292,14 +325,18 @@ bool CIcalApplier::writeTask(const Draft &draft, const QString &recurrence, cons
     const int id = presentAs(held, CIcalKind::Task);
     int alarmId = 0;
     int number = 0;
+    QDateTime heldAlarm;
     if (id) {
-        CQuery &current = m_queries("SELECT Alarme, UpProjet, Numero FROM tTache WHERE ID = ?"_ba);
+        CQuery &current =
+            m_queries("SELECT tTache.Alarme, UpProjet, Numero, tAlarme.DateAlarme FROM tTache LEFT JOIN "
+                      "tAlarme ON tAlarme.ID = tTache.Alarme AND tTache.Alarme <> 0 WHERE tTache.ID = ?"_ba);
         current.bind(1, id);
         if (!current.next())
             return false;
         alarmId = int(current.integer(0));
         if (int(current.integer(1)) == top)
             number = int(current.integer(2));
+        heldAlarm = CAlarmAck::momentOf(current.text(3));
     }
     if (!number) {
         number = m_directory.numberTask(top, draft.number, id);
@@ -310,8 +347,8 @@ bool CIcalApplier::writeTask(const Draft &draft, const QString &recurrence, cons
     const QDateTime end = due.isValid()
         ? QDateTime(due, draft.due.isDate || !draft.due.valid ? QTime(0, 0) : draft.due.local.time())
         : QDateTime();
-    const QDateTime alarm =
-        draft.status == 1 ? alarmFor(draft, start.isValid() ? start : end, end, report) : QDateTime();
+    const QDateTime trigger = triggerOf(draft, start.isValid() ? start : end, end);
+    const QDateTime alarm = draft.status == 1 ? alarmFor(draft, trigger, heldAlarm, report) : QDateTime();
     if (!writeAlarm(alarmId, alarm, 0, 0, &alarmId))
         return false;
 
@@ -339,7 +376,7 @@ bool CIcalApplier::writeTask(const Draft &draft, const QString &recurrence, cons
                 query.bind(11, alarmId);
             },
             &rowId)
-        || !writeDueTime(rowId, dueTime))
+        || !writeDueTime(rowId, dueTime) || !writeAck(CIcalKind::Task, rowId, id != 0, draft, trigger))
         return false;
     ++report.tasks;
     return true;
@@ -382,12 +419,15 @@ bool CIcalApplier::writeEvent(const Draft &draft, const QString &recurrence, con
         return false;
     const int id = presentAs(held, CIcalKind::Event);
     int alarmId = 0;
+    QDateTime heldAlarm;
     if (id) {
-        CQuery &current = m_queries("SELECT Alarme FROM tEvent WHERE ID = ?"_ba);
+        CQuery &current = m_queries("SELECT tEvent.Alarme, tAlarme.DateAlarme FROM tEvent LEFT JOIN tAlarme ON "
+                                    "tAlarme.ID = tEvent.Alarme AND tEvent.Alarme <> 0 WHERE tEvent.ID = ?"_ba);
         current.bind(1, id);
         if (!current.next())
             return false;
         alarmId = int(current.integer(0));
+        heldAlarm = CAlarmAck::momentOf(current.text(1));
     }
     const QDateTime begin = timed ? start : QDateTime(start.date(), QTime(0, 0));
     int unit = 0;
@@ -396,7 +436,8 @@ bool CIcalApplier::writeEvent(const Draft &draft, const QString &recurrence, con
         unit = draft.alarmUnit;
         amount = draft.alarmAmount;
     }
-    const QDateTime alarm = alarmFor(draft, begin, QDateTime(), report);
+    const QDateTime trigger = triggerOf(draft, begin, QDateTime());
+    const QDateTime alarm = alarmFor(draft, trigger, heldAlarm, report);
     if (!writeAlarm(alarmId, alarm, alarm.isValid() ? unit : 0, alarm.isValid() ? amount : 0, &alarmId))
         return false;
     // A timed event ends its length after its start; an all-day event lasts
@@ -425,7 +466,7 @@ bool CIcalApplier::writeEvent(const Draft &draft, const QString &recurrence, con
                 query.bind(7, timed ? clockText(start.time()) : u""_s);
             },
             &rowId)
-        || !writeEventEnd(rowId, lastDay, endTime))
+        || !writeEventEnd(rowId, lastDay, endTime) || !writeAck(CIcalKind::Event, rowId, id != 0, draft, trigger))
         return false;
     ++report.events;
     return true;
@@ -615,9 +656,15 @@ bool CIcalApplier::write(const CIcalPrepared &prepared, const Options &options, 
     m_writtenUid.clear();
     if (!writeItems(prepared, report))
         return false;
-    // A project is written from its row alone.
-    if (prepared.source.isEmpty() || prepared.what == CIcalPreview::Skipped || prepared.what == CIcalPreview::Project)
+    if (prepared.source.isEmpty() || prepared.what == CIcalPreview::Skipped)
         return true;
+    // A project of this program's own is written from its row alone; one
+    // of another program keeps its text, as its other items do.
+    if (prepared.what == CIcalPreview::Project) {
+        if (prepared.draft.markedProject || prepared.draft.uid.isEmpty())
+            return true;
+        return m_sources.keep(prepared.draft.uid, QString(), CIcalKeptText::condensed(prepared.source));
+    }
     // The occurrences of a recurring component keep its text under its
     // UID; any other item under the UID it was written with.
     const bool occurrences = prepared.what == CIcalPreview::Occurrences && !prepared.changedOccurrence;
@@ -782,14 +829,16 @@ bool CIcalApplier::writeProject(const Draft &draft, const std::optional<CIcalIte
     if (draft.markedProject || (draft.status != 1 && !wasTask))
         return true;
     // Another program's parent still to be done is also a task of its own,
-    // in the project, under a UID of its own: made once, with the project.
+    // in the project, made once, with the project. Its UID is made of the
+    // parent's, so that every data file taking the parent in (through one
+    // calendar server) makes the same task rather than one each.
     Draft task = draft;
-    task.uid = wasTask ? CIcalUids::newUid() : QString();
+    task.uid = draft.uid.isEmpty() ? CIcalUids::newUid() : draft.uid + u"#task"_s;
     task.parentUid = draft.uid;
     if (wasTask && !m_uids.bind(*held, task.uid))
         return false;
-    return writeTask(task, QString(), draft.due.valid ? draft.due.local.date() : QDate(), wasTask ? held : std::nullopt,
-                     report);
+    return writeTask(task, QString(), draft.due.valid ? draft.due.local.date() : QDate(),
+                     wasTask ? held : stored(task.uid), report);
 }
 
 std::optional<CIcalItem> CIcalApplier::stored(const QString &uid, const QString &recurrence)

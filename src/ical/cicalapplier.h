@@ -96,9 +96,18 @@ private:
     /// write() but the keeping of the text.
     bool writeItems(const CIcalPrepared &prepared, CIcalApplyReport &report);
 
-    /// The moment of draft's alarm for an item starting at start (ending at
-    /// end); invalid when there is none or it has passed (counted).
-    QDateTime alarmFor(const Draft &draft, const QDateTime &start, const QDateTime &end, CIcalApplyReport &report);
+    /// The moment draft's alarm falls due for an item starting at start
+    /// (ending at end); invalid when it has none.
+    static QDateTime triggerOf(const Draft &draft, const QDateTime &start, const QDateTime &end);
+    /// The moment the row's alarm is to ring for the alarm falling due at
+    /// trigger, after what the item tells of its state: invalid when there
+    /// is none, it was dealt with, or it has passed (counted) other than at
+    /// held, the moment the item's alarm row waits for.
+    QDateTime alarmFor(const Draft &draft, const QDateTime &trigger, const QDateTime &held, CIcalApplyReport &report);
+    /// Stores what draft tells of the alarm state of item itemId of kind
+    /// (trigger: the moment its alarm fell due), or removes what a present
+    /// item held when draft tells nothing.
+    bool writeAck(CIcalKind kind, int itemId, bool present, const Draft &draft, const QDateTime &trigger);
     /// Writes alarm row existing (0 for a new one) with moment, or deletes
     /// it when moment is invalid; the row's ID in *id (0 for none).
     bool writeAlarm(int existing, const QDateTime &moment, int unit, int amount, int *id);

@@ -65,15 +65,22 @@ QString icalPropertyText(icalcomponent *component, icalproperty_kind kind)
     return QString::fromUtf8(icalvalue_get_text(value));
 }
 
-QString icalXText(icalcomponent *component, const char *name)
+icalproperty *icalXProperty(icalcomponent *component, const char *name)
 {
     for (icalproperty *property = icalcomponent_get_first_property(component, ICAL_X_PROPERTY); property;
          property = icalcomponent_get_next_property(component, ICAL_X_PROPERTY)) {
         const char *xName = icalproperty_get_x_name(property);
-        if (xName && qstricmp(xName, name) == 0) {
-            const char *value = icalproperty_get_x(property);
-            return QString::fromUtf8(value ? value : "");
-        }
+        if (xName && qstricmp(xName, name) == 0)
+            return property;
     }
-    return QString();
+    return nullptr;
+}
+
+QString icalXText(icalcomponent *component, const char *name)
+{
+    icalproperty *property = icalXProperty(component, name);
+    if (!property)
+        return QString();
+    const char *value = icalproperty_get_x(property);
+    return QString::fromUtf8(value ? value : "");
 }

@@ -21,5 +21,7 @@ QByteArray icalText(const icalcomponent *component);
 
 /// The value of a text property of component, empty when it has none.
 QString icalPropertyText(icalcomponent *component, icalproperty_kind kind);
+/// The first X- property named name (in any case) of component, null when it has none.
+icalproperty *icalXProperty(icalcomponent *component, const char *name);
 /// The value of the X- property named name, null when component has none.
 QString icalXText(icalcomponent *component, const char *name);

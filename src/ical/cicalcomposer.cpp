@@ -1,12 +1,14 @@
 #include "cicalcomposer.h"
 
 #include "cicaldirectory.h"
+#include "cicalalarmack.h"
 #include "cicaldraftreader.h"
 #include "cicalattendee.h"
 #include "cicalkepttext.h"
 #include "cicalseries.h"
 #include "cicalsources.h"
 #include "cicaltime.h"
+#include "store/calarmack.h"
 #include "store/cdatecalc.h"
 #include "store/cgendatabase.h"
 #include "store/cperiodicrecord.h"
@@ -59,8 +61,8 @@ void addTime(icalcomponent *component, icalproperty *(*make)(icaltimetype), cons
 }
 
 /// A VALARM that shows summary when trigger falls due.
-void addAlarm(icalcomponent *component, const icaltriggertype &trigger, const QString &summary,
-              bool relatedToEnd = false)
+icalcomponent *addAlarm(icalcomponent *component, const icaltriggertype &trigger, const QString &summary,
+                        bool relatedToEnd = false)
 {
     icalcomponent *alarm = icalcomponent_new_valarm();
     icalcomponent_add_property(alarm, icalproperty_new_action(ICAL_ACTION_DISPLAY));
@@ -70,6 +72,7 @@ void addAlarm(icalcomponent *component, const icaltriggertype &trigger, const QS
     icalcomponent_add_property(alarm, when);
     icalcomponent_add_property(alarm, icalproperty_new_description(summary.toUtf8().constData()));
     icalcomponent_add_component(component, alarm);
+    return alarm;
 }
 
 /// STATUS, PERCENT-COMPLETE and COMPLETED of a done task: COMPLETED is the
@@ -142,6 +145,47 @@ QDateTime alarmMoment(const QString &text)
     if (text.isEmpty() || !dates.ParseDateText(text, moment))
         return QDateTime();
     return moment;
+}
+
+/// The acknowledgement of the columns Alarm, Acknowledged and Snoozed of
+/// tAlarmAck, from column first of row on.
+CAlarmAck ackOf(const CQuery &row, int first)
+{
+    return {CAlarmAck::momentOf(row.text(first)), CAlarmAck::momentOf(row.text(first + 1)),
+            CAlarmAck::momentOf(row.text(first + 2))};
+}
+
+/// The columns Alarm, Acknowledged and Snoozed of tAlarmAck for items of
+/// kind, and join, the join that gives them; NULLs without the join when no
+/// item of kind has an acknowledgement, as in most files.
+std::pair<QByteArray, QByteArray> ackSql(CGenDatabase &db, int kind, const char *join)
+{
+    CQuery any(db, "SELECT 1 FROM tAlarmAck WHERE Kind = ? LIMIT 1");
+    any.bind(1, kind);
+    if (!any.next())
+        return {"NULL, NULL, NULL", QByteArray()};
+    return {"tAlarmAck.Alarm, tAlarmAck.Acknowledged, tAlarmAck.Snoozed", join};
+}
+
+/// The VALARM of an item whose row rings at linked by trigger, or, when it
+/// holds no alarm, at the moment that rang last if it was acknowledged since;
+/// with what the acknowledgement tells other programs.
+void addAlarmWithAck(icalcomponent *component, const QDateTime &linked, const icaltriggertype &trigger,
+                     const QString &summary, const CAlarmAck &ack)
+{
+    const bool putOff = linked.isValid() && ack.snoozed.isValid() && ack.snoozed == linked;
+    icalcomponent *alarm = nullptr;
+    if (linked.isValid()) {
+        // Put off, it is still the alarm of the moment it first rang.
+        const bool absolute = !icaltime_is_null_time(trigger.time);
+        alarm = addAlarm(component, putOff && absolute && ack.alarm.isValid() ? absoluteTrigger(ack.alarm) : trigger,
+                         summary);
+    } else if (ack.alarm.isValid() && ack.acknowledged.isValid() && !ack.snoozed.isValid()) {
+        alarm = addAlarm(component, absoluteTrigger(ack.alarm), summary);
+    }
+    // An alarm set anew after the acknowledgement is not acknowledged.
+    if (alarm && (putOff || !linked.isValid() || ack.acknowledged < linked))
+        CIcalAlarmAck::write(component, alarm, ack, putOff);
 }
 
 /// Runs rows with the IDs of ids bound to its one parameter, one after the
@@ -291,8 +335,13 @@ CIcalKeptText::Defaults CIcalComposer::keptDefaults()
 bool CIcalComposer::deliverKept(CIcalComponentPtr calendar, icalcomponent *item, icalcomponent *composed,
                                 const Sink &sink)
 {
-    if (composed)
-        CIcalKeptText::merge(calendar.get(), item, composed, keptDefaults());
+    if (composed) {
+        const CIcalKeptText::Defaults defaults = keptDefaults();
+        if (icalXText(composed, "X-PLENVO-KIND") == u"PROJECT"_s)
+            CIcalKeptText::mergeProject(calendar.get(), item, composed, defaults);
+        else
+            CIcalKeptText::merge(calendar.get(), item, composed, defaults);
+    }
     // The object is this program's writing now.
     if (icalproperty *prodid = icalcomponent_get_first_property(calendar.get(), ICAL_PRODID_PROPERTY))
         icalproperty_set_prodid(prodid, "-//Plenvo//Plenvo//EN");
@@ -415,15 +464,20 @@ bool CIcalComposer::composeProjects(const QList<int> *ids, const Sink &sink)
         const int parent = int(row.integer(2));
         if (m_directory.hasProject(parent) && !addParentLink(todo.get(), parent))
             return false;
-        return sink(std::move(todo));
+        return deliver(std::move(todo), sink);
     });
 }
 
 bool CIcalComposer::composeTasks(const QList<int> *ids, const Sink &sink)
 {
+    const auto [ackColumns, ackJoin] =
+        ackSql(m_db, CAlarmAck::Task, " LEFT JOIN tAlarmAck ON tAlarmAck.Kind = 1 AND tAlarmAck.Item = tTache.ID");
     QByteArray sql = "SELECT tTache.ID, Numero, tTache.Tache, Description, Projet, Importance, Qui, DateCreate, Quand, "
-                     "Status, tAlarme.DateAlarme, tTacheDue.Temps FROM tTache LEFT JOIN tAlarme ON tAlarme.ID = "
-                     "tTache.Alarme AND tTache.Alarme <> 0 LEFT JOIN tTacheDue ON tTacheDue.Tache = tTache.ID";
+                     "Status, tAlarme.DateAlarme, tTacheDue.Temps, "
+        + ackColumns
+        + " FROM tTache LEFT JOIN tAlarme ON tAlarme.ID = tTache.Alarme AND tTache.Alarme <> 0 LEFT JOIN tTacheDue ON "
+          "tTacheDue.Tache = tTache.ID"
+        + ackJoin;
     sql += ids ? " WHERE tTache.ID = ?" : " ORDER BY tTache.ID";
     CQuery rows(m_db, sql.constData());
     return forRows(rows, ids, [&](CQuery &row) {
@@ -452,8 +506,9 @@ bool CIcalComposer::composeTasks(const QList<int> *ids, const Sink &sink)
         if (!row.text(7).isEmpty())
             addX(todo.get(), "X-PLENVO-CHANGED", row.text(7));
         const QDateTime alarm = alarmMoment(row.text(10));
-        if (alarm.isValid())
-            addAlarm(todo.get(), absoluteTrigger(alarm), summary);
+        // No moment is worked out for the many items without an alarm.
+        const icaltriggertype trigger = alarm.isValid() ? absoluteTrigger(alarm) : icaltriggertype{};
+        addAlarmWithAck(todo.get(), alarm, trigger, summary, ackOf(row, 12));
         return deliver(std::move(todo), sink);
     });
 }
@@ -485,11 +540,14 @@ bool CIcalComposer::composeLog(const QList<int> *ids, const Sink &sink)
 
 bool CIcalComposer::composeEvents(const QList<int> *ids, const Sink &sink)
 {
+    const auto [ackColumns, ackJoin] =
+        ackSql(m_db, CAlarmAck::Event, " LEFT JOIN tAlarmAck ON tAlarmAck.Kind = 2 AND tAlarmAck.Item = tEvent.ID");
     QByteArray sql = "SELECT tEvent.ID, tEvent.Event, Description, Importance, Qui, Quand, tEvent.Temps, "
-                     "tAlarme.DateAlarme, "
-                     "tAlarme.Periode, tAlarme.Parametre, tEventEnd.Jour, tEventEnd.Temps FROM tEvent LEFT JOIN "
-                     "tAlarme ON tAlarme.ID = tEvent.Alarme AND tEvent.Alarme <> 0 LEFT JOIN tEventEnd ON "
-                     "tEventEnd.Event = tEvent.ID";
+                     "tAlarme.DateAlarme, tAlarme.Periode, tAlarme.Parametre, tEventEnd.Jour, tEventEnd.Temps, "
+        + ackColumns
+        + " FROM tEvent LEFT JOIN tAlarme ON tAlarme.ID = tEvent.Alarme AND tEvent.Alarme <> 0 LEFT JOIN tEventEnd ON "
+          "tEventEnd.Event = tEvent.ID"
+        + ackJoin;
     sql += ids ? " WHERE tEvent.ID = ?" : " ORDER BY tEvent.ID";
     CQuery rows(m_db, sql.constData());
     return forRows(rows, ids, [&](CQuery &row) {
@@ -519,10 +577,12 @@ bool CIcalComposer::composeEvents(const QList<int> *ids, const Sink &sink)
         addUserAndProject(event.get(), int(row.integer(4)), 0);
         const QDateTime alarm = alarmMoment(row.text(7));
         const int amount = int(row.integer(9));
+        icaltriggertype trigger{};
         if (alarm.isValid() && amount > 0 && time.isValid())
-            addAlarm(event.get(), relativeTrigger(alarmInterval(int(row.integer(8)), amount)), summary);
+            trigger = relativeTrigger(alarmInterval(int(row.integer(8)), amount));
         else if (alarm.isValid())
-            addAlarm(event.get(), absoluteTrigger(alarm), summary);
+            trigger = absoluteTrigger(alarm);
+        addAlarmWithAck(event.get(), alarm, trigger, summary, ackOf(row, 12));
         return deliver(std::move(event), sink);
     });
 }

@@ -1,5 +1,6 @@
 #include "cicaldraftreader.h"
 
+#include "cicalalarmack.h"
 #include "cicalattendee.h"
 #include "cicaltime.h"
 #include "core/cclock.h"
@@ -268,11 +269,15 @@ CIcalDraftReader::Draft CIcalDraftReader::read(icalcomponent *component, icalcom
     // none has a moment), the others are counted as skipped.
     int alarms = 0;
     QDateTime earliest;
+    icalcomponent *chosenAlarm = nullptr;
     for (icalcomponent *child = icalcomponent_get_first_component(component, ICAL_ANY_COMPONENT); child;
          child = icalcomponent_get_next_component(component, ICAL_ANY_COMPONENT)) {
         icalproperty *trigger = icalcomponent_isa(child) == ICAL_VALARM_COMPONENT
             ? icalcomponent_get_first_property(child, ICAL_TRIGGER_PROPERTY)
             : nullptr;
+        // A VALARM that puts another off tells that alarm's state.
+        if (trigger && CIcalAlarmAck::isSnooze(child))
+            continue;
         if (!trigger) {
             if (report) {
                 ++report->skippedComponents;
@@ -297,6 +302,7 @@ CIcalDraftReader::Draft CIcalDraftReader::read(icalcomponent *component, icalcom
         const bool earlier = moment.isValid() && (!earliest.isValid() || moment < earliest);
         if (draft.hasAlarm && !earlier)
             continue;
+        chosenAlarm = child;
         draft.hasAlarm = true;
         draft.alarmAbsolute = absolute;
         draft.alarmMoment = absolute ? moment : QDateTime();
@@ -310,6 +316,11 @@ CIcalDraftReader::Draft CIcalDraftReader::read(icalcomponent *component, icalcom
     }
     if (report && alarms > 1)
         report->skippedAlarms += alarms - 1;
+    if (chosenAlarm) {
+        const CIcalAlarmAck::Told told = CIcalAlarmAck::read(component, chosenAlarm, calendar);
+        draft.alarmAcknowledged = told.acknowledged;
+        draft.alarmSnoozed = told.snoozed;
+    }
 
     if (report) {
         for (icalproperty *property = icalcomponent_get_first_property(component, ICAL_ANY_PROPERTY); property;

@@ -1,5 +1,6 @@
 #include "cicalkepttext.h"
 
+#include "cicalalarmack.h"
 #include "cicaldraftreader.h"
 #include "cicalattendee.h"
 #include "cicaldirectory.h"
@@ -28,13 +29,7 @@ icalproperty *firstOf(icalcomponent *component, icalproperty_kind kind)
 
 icalproperty *firstX(icalcomponent *component, const char *name)
 {
-    for (icalproperty *property = firstOf(component, ICAL_X_PROPERTY); property;
-         property = icalcomponent_get_next_property(component, ICAL_X_PROPERTY)) {
-        const char *xName = icalproperty_get_x_name(property);
-        if (xName && qstricmp(xName, name) == 0)
-            return property;
-    }
-    return nullptr;
+    return icalXProperty(component, name);
 }
 
 /// Removes the properties of kind from component, but keep.
@@ -177,7 +172,7 @@ icalcomponent *readAlarm(icalcomponent *component, const Draft &draft, icalcompo
     icalcomponent *chosen = nullptr;
     for (icalcomponent *alarm = icalcomponent_get_first_component(component, ICAL_VALARM_COMPONENT); alarm;
          alarm = icalcomponent_get_next_component(component, ICAL_VALARM_COMPONENT)) {
-        if (!firstOf(alarm, ICAL_TRIGGER_PROPERTY))
+        if (!firstOf(alarm, ICAL_TRIGGER_PROPERTY) || CIcalAlarmAck::isSnooze(alarm))
             continue;
         const QDateTime at = alarmMoment(alarm, draft, calendar);
         const bool earlier = at.isValid() && (!moment->isValid() || at < *moment);
@@ -220,6 +215,9 @@ bool mergeAlarm(icalcomponent *kept, icalcomponent *calendar, const Draft &their
     if (!ourAlarm && isTask && mine.status != 1)
         return false;
     if (held ? ourAlarm && ourMoment == keptMoment : !ourAlarm)
+        return false;
+    // The row rings at the moment the text does: the text's alarm stays.
+    if (keptAlarm && ourAlarm && keptMoment.isValid() && keptMoment == ourMoment)
         return false;
     if (keptAlarm && (held || !ourAlarm)) {
         icalcomponent_remove_component(kept, keptAlarm);
@@ -381,6 +379,13 @@ void restoreDigest(icalcomponent *item, icalcomponent *ours, icalproperty_kind k
     icalvalue *value = mine ? icalproperty_get_value(mine) : nullptr;
     if (value && icalvalue_isa(value) == ICAL_TEXT_VALUE && digestOf(QByteArray(icalvalue_get_text(value))) == kept)
         icalproperty_set_value(theirs, icalvalue_new_clone(value));
+}
+
+// SEQUENCE, when the item has one, counts a change its reader sees.
+void countSequence(icalcomponent *item)
+{
+    if (icalproperty *sequence = firstOf(item, ICAL_SEQUENCE_PROPERTY))
+        icalproperty_set_sequence(sequence, icalproperty_get_sequence(sequence) + 1);
 }
 
 /// A content line of a kept text, unfolded, and the physical lines
@@ -718,16 +723,47 @@ bool merge(icalcomponent *calendar, icalcomponent *item, icalcomponent *ours, co
     }
     changed = mergeUser(item, theirs, ours, mine, defaults) || changed;
     changed = mergeAlarm(item, calendar, theirs, ours, mine) || changed;
+    // Without a state told by the row, the other program's stands as it is.
+    if (CIcalAlarmAck::tellsState(ours)) {
+        QDateTime keptMoment;
+        QDateTime ourMoment;
+        changed = CIcalAlarmAck::merge(item, readAlarm(item, theirs, calendar, &keptMoment), ours,
+                                       readAlarm(ours, mine, nullptr, &ourMoment))
+            || changed;
+    }
     // This program's bookkeeping follows the row where the text holds it.
     for (const char *name : {"X-PLENVO-NUMBER", "X-PLENVO-CHANGED", "X-PLENVO-DAYS-BEFORE", "X-PLENVO-LAST-COPY"})
         setX(item, ours, name, false);
     setX(item, ours, "X-PLENVO-LOG", true);
     setX(item, ours, "X-PLENVO-REPEAT", true);
 
-    if (changed) {
-        if (icalproperty *sequence = firstOf(item, ICAL_SEQUENCE_PROPERTY))
-            icalproperty_set_sequence(sequence, icalproperty_get_sequence(sequence) + 1);
+    if (changed)
+        countSequence(item);
+    return changed;
+}
+
+bool mergeProject(icalcomponent *calendar, icalcomponent *item, icalcomponent *ours, const Defaults &defaults)
+{
+    fillPlaceholders(item, ours, defaults);
+    restoreDigest(item, ours, ICAL_SUMMARY_PROPERTY);
+    const Draft theirs = CIcalDraftReader::readDraft(item, calendar);
+    const Draft mine = CIcalDraftReader::readDraft(ours, nullptr);
+    setLike(item, ours, ICAL_UID_PROPERTY);
+    setLike(item, ours, ICAL_DTSTAMP_PROPERTY);
+    bool changed = false;
+    if (theirs.summary != mine.summary) {
+        setLike(item, ours, ICAL_SUMMARY_PROPERTY);
+        changed = true;
     }
+    // A project here without a parent never had one here: a link of theirs
+    // names an item this file does not know, and stays.
+    if (!mine.parentUid.isEmpty() && theirs.parentUid != mine.parentUid) {
+        setParentLinks(item, ours);
+        changed = true;
+    }
+    setX(item, ours, "X-PLENVO-PROJECT", false);
+    if (changed)
+        countSequence(item);
     return changed;
 }
 

@@ -66,5 +66,8 @@ void addMissingZones(icalcomponent *calendar);
 /// place. True when something the item's reader sees changed (SEQUENCE,
 /// when the item has one, then counts up).
 bool merge(icalcomponent *calendar, icalcomponent *item, icalcomponent *ours, const Defaults &defaults);
+/// merge() for a project of another program: only its name and its parent
+/// link are this program's.
+bool mergeProject(icalcomponent *calendar, icalcomponent *item, icalcomponent *ours, const Defaults &defaults);
 
 } // namespace CIcalKeptText

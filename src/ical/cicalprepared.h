@@ -52,6 +52,9 @@ struct CIcalPrepared {
         int alarmUnit = 0;     // and as the event dialog's interval,
         int alarmAmount = 0;   // 0 and 0 when it is none
         bool alarmFromEnd = false;
+        // what the item tells of its alarm's state (local; invalid: nothing)
+        QDateTime alarmAcknowledged;
+        QDateTime alarmSnoozed;
         bool zoneUnknown = false;
     };
     /// A periodic rule that an RRULE maps to exactly.

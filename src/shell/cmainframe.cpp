@@ -162,7 +162,13 @@ CMainFrame::CMainFrame(QWidget *parent)
     m_sync = new CSyncController(programSecretStore(), this);
     // What a sync brought is shown at once, not at the next timed refresh.
     connect(m_sync, &CSyncController::finished, this, [this](const CSyncReport &report) {
-        if (appState().fileOpen && report.received + report.removedHere > 0) {
+        // The first sync of a file shows the account's user's items.
+        if (appState().fileOpen && report.accountUser) {
+            appState().userFilter = report.accountUser;
+            CSettings::writeInt(u"Options"_s, u"Qui"_s, report.accountUser);
+            m_listPane->FillUserCombo();
+        }
+        if (appState().fileOpen && (report.received + report.removedHere > 0 || report.accountUser)) {
             m_listPane->RefreshCurrent();
             m_lowerPane->RefreshCurrent();
         }

@@ -76,7 +76,7 @@ QString valueText(sqlite3_value *value)
 bool deletedWithItsOwner(const char *table)
 {
     return qstricmp(table, "tTacheDue") == 0 || qstricmp(table, "tEventEnd") == 0
-        || qstricmp(table, "tCollaborateurMail") == 0;
+        || qstricmp(table, "tCollaborateurMail") == 0 || qstricmp(table, "tAlarmAck") == 0;
 }
 
 int onConflict(void *context, int type, sqlite3_changeset_iter *iter)

@@ -3,6 +3,8 @@
 #include "csyncstate.h"
 #include "csynclocalitemsfactory.h"
 
+#include "ical/cicaldraftreader.h"
+#include "ical/cicaldirectory.h"
 #include "ical/cicalkepttext.h"
 #include "ical/cicalmapping.h"
 #include "ical/cicalseries.h"
@@ -27,6 +29,7 @@ const QString ruleTable = u"tPeriodique"_s;
 // A recurring item of another program held as its occurrences: the row of
 // its kept text stands for it.
 const QString seriesTable = u"tIcalSource"_s;
+const QString projectTable = u"tProjet"_s;
 
 // Columns a task keeps when it is copied to the log, then everything else
 // the server receives of it.
@@ -45,6 +48,7 @@ const char ruleRows[] =
     "SELECT t.ID, t.Type, t.ProjetID, t.Prio, t.Tache, t.Description, t.Qui, t.Alarme, t.Periodicite, t.Param1, "
     "t.Param2, t.Heure, t.JourAvantCopie, t.DateDerniereCopie, r.Mode FROM tPeriodique t "
     "LEFT JOIN tPeriodiqueRepeat r ON r.Periodique = t.ID";
+const char projectRows[] = "SELECT t.ID, t.Nom, t.UpProjet FROM tProjet t";
 constexpr int carriedColumns = 8;  // 1..8 of the task and log rows
 constexpr int lastCopyColumn = 13; // of the rule rows
 
@@ -82,6 +86,8 @@ QString rowFingerprint(const CQuery &row, const QString &table)
         return hashOf(row, 1, 9) + endHash(row, 10, 11);
     if (table == ruleTable)
         return hashOf(row, 1, lastCopyColumn) + endHash(row, 14, 14);
+    if (table == projectTable)
+        return hashOf(row, 1, 2);
     if (table == taskTable)
         return hashOf(row, 1, carriedColumns) + u'.' + hashOf(row, 1, 13) + endHash(row, 14, 14);
     return hashOf(row, 1, carriedColumns) + u'.' + hashOf(row, 1, 10);
@@ -97,6 +103,7 @@ QByteArray rowsQuery(const QString &table, bool one)
     QByteArray sql = table == eventTable ? eventRows
         : table == taskTable             ? taskRows
         : table == ruleTable             ? ruleRows
+        : table == projectTable          ? projectRows
                                          : logRows;
     if (one)
         sql += " WHERE t.ID = ?";
@@ -154,6 +161,11 @@ void putNote(icalcomponent *component, const QString &note)
     icalcomponent_add_property(component, icalproperty_new_uid(CIcalUids::newUid().toUtf8().constData()));
 }
 
+bool markedProject(icalcomponent *component)
+{
+    return icalXText(component, "X-PLENVO-KIND").compare(u"PROJECT"_s, Qt::CaseInsensitive) == 0;
+}
+
 QDateTime utcOf(const icaltimetype &value)
 {
     if (icaltime_is_null_time(value))
@@ -175,9 +187,7 @@ CIcalMapping &CIcalSyncItems::mapping()
 {
     if (!m_mapping) {
         m_mapping = std::make_unique<CIcalMapping>(m_db);
-        // The projects do not go to the server: a link there would name
-        // an item it does not hold.
-        m_mapping->setLinksProjects(false);
+        m_mapping->setParentUids(m_parentUids);
     }
     return *m_mapping;
 }
@@ -195,6 +205,8 @@ CIcalKind CIcalSyncItems::kindOf(const QString &table) const
         return CIcalKind::Event;
     if (table == ruleTable)
         return CIcalKind::Periodic;
+    if (table == projectTable)
+        return CIcalKind::Project;
     return table == logTable ? CIcalKind::LogTask : CIcalKind::Task;
 }
 
@@ -207,8 +219,9 @@ QString CIcalSyncItems::tableOf(CIcalKind kind) const
         return logTable;
     case CIcalKind::Task:
         return taskTable;
+    case CIcalKind::Project:
+        return projectTable;
     case CIcalKind::Periodic:
-    case CIcalKind::Project: // not an item of the sync (see applyComponent)
         break;
     }
     return ruleTable;
@@ -264,7 +277,18 @@ bool CIcalSyncItems::list(std::vector<CLocalItem> *items)
         item.uid = uids.uidOf({CIcalKind::Periodic, int(item.id)}, false);
         items->push_back(std::move(item));
     }
-    return !rules.failed();
+    if (rules.failed() || m_events)
+        return !rules.failed();
+
+    // The projects, each a todo its tasks and sub-projects name as their
+    // parent.
+    CQuery projects(m_db, projectRows);
+    while (projects.next()) {
+        CLocalItem item{projectTable, projects.integer(0), QString(), rowFingerprint(projects, projectTable)};
+        item.uid = uids.uidOf({CIcalKind::Project, int(item.id)}, false);
+        items->push_back(std::move(item));
+    }
+    return !projects.failed();
 }
 
 bool CIcalSyncItems::assignUid(const CLocalItem &item)
@@ -276,7 +300,8 @@ bool CIcalSyncItems::fingerprint(const CLocalItem &item, QString *fingerprint)
 {
     if (item.table == seriesTable)
         return seriesFingerprint(item, fingerprint);
-    if (item.table != taskTable && item.table != logTable && item.table != eventTable && item.table != ruleTable)
+    if (item.table != taskTable && item.table != logTable && item.table != eventTable && item.table != ruleTable
+        && item.table != projectTable)
         return false;
     CQuery row(m_db, rowsQuery(item.table, true).constData());
     row.bind(1, item.id);
@@ -525,7 +550,46 @@ CParsedRemote CIcalSyncItems::parse(const QByteArray &data)
     prepareForStore(component);
     parsed.fingerprint = normalContent(icalText(object.get()));
     parsed.valid = true;
+    if (m_events)
+        return parsed;
+    parsed.parentUid = CIcalDraftReader::parentUidOf(component);
+    // A todo another names as its parent is a project here.
+    if (!parsed.parentUid.isEmpty() && !m_parentUids.contains(parsed.parentUid)) {
+        m_parentUids.insert(parsed.parentUid);
+        if (m_mapping)
+            m_mapping->setParentUids(m_parentUids);
+    }
+    if (markedProject(component)) {
+        const QString path = icalXText(component, "X-PLENVO-PROJECT");
+        if (const qint64 id =
+                projectAt(path.isEmpty() ? QString::fromUtf8(icalcomponent_get_summary(component)) : path))
+            parsed.localKey = CLocalItem{projectTable, id, QString(), QString()}.key();
+    }
     return parsed;
+}
+
+qint64 CIcalSyncItems::projectAt(const QString &path)
+{
+    qint64 id = 0;
+    const QStringList names = CIcalDirectory::splitPath(path);
+    for (const QString &name : names) {
+        CQuery project(m_db, "SELECT ID FROM tProjet WHERE UpProjet = ? AND Nom = ? ORDER BY ID LIMIT 1");
+        project.bind(1, id);
+        project.bind(2, name);
+        if (!project.next())
+            return 0;
+        id = project.integer(0);
+    }
+    return id;
+}
+
+bool CIcalSyncItems::isProject(icalcomponent *component)
+{
+    const QString uid = QString::fromUtf8(icalcomponent_get_uid(component));
+    if (markedProject(component) || m_parentUids.contains(uid))
+        return true;
+    const std::optional<CIcalItem> held = mapping().uids().find(uid);
+    return held && held->kind == CIcalKind::Project;
 }
 
 bool CIcalSyncItems::applyComponent(icalcomponent *component, icalcomponent *calendar, CLocalItem *item,
@@ -548,12 +612,6 @@ bool CIcalSyncItems::applyComponent(icalcomponent *component, icalcomponent *cal
         *item = CLocalItem{kept ? seriesTable : QString(), kept ? sourceRow.integer(0) : 0, uid, QString()};
         return item->id == 0 || fingerprint(*item, &item->fingerprint);
     }
-    if (stored->kind == CIcalKind::Project) {
-        // A project (an export of this program put on the server) stays in
-        // the data file: nothing here to follow.
-        *item = CLocalItem{QString(), 0, uid, QString()};
-        return true;
-    }
     *item = CLocalItem{tableOf(stored->kind), stored->id, uid, QString()};
     return fingerprint(*item, &item->fingerprint);
 }
@@ -574,6 +632,11 @@ bool CIcalSyncItems::store(const QByteArray &data, CLocalItem *item)
     CIcalSeries::Pending pending;
     if (item->table == seriesTable && !series().capture(uid, &pending))
         return false;
+    // A project here stays one, whether or not its children came with it.
+    if (!m_events && !m_parentUids.contains(uid) && isProject(component)) {
+        m_parentUids.insert(uid);
+        mapping().setParentUids(m_parentUids);
+    }
     // The object as it came: what is written back starts from it.
     if (!applyComponent(component, object.get(), item, data))
         return false;
@@ -615,6 +678,13 @@ bool CIcalSyncItems::applyOccurrencesOfRule(icalcomponent *calendar, CLocalItem 
 
 bool CIcalSyncItems::remove(const CLocalItem &item)
 {
+    if (item.table == projectTable) {
+        // Only an empty project is removed (see holdsOthers); removeByUid
+        // would keep its row.
+        CQuery remove(m_db, "DELETE FROM tProjet WHERE ID = ?");
+        remove.bind(1, item.id);
+        return remove.exec() && mapping().uids().forget({CIcalKind::Project, int(item.id)});
+    }
     if (!item.uid.isEmpty())
         return mapping().removeByUid(item.uid);
     if (item.table == seriesTable)
@@ -622,8 +692,43 @@ bool CIcalSyncItems::remove(const CLocalItem &item)
     return m_db.DeleteWhere(item.table, u"ID"_s, item.id);
 }
 
+bool CIcalSyncItems::holdsOthers(const CLocalItem &item)
+{
+    if (item.table != projectTable)
+        return false;
+    CQuery held(m_db,
+                "SELECT EXISTS (SELECT 1 FROM tTache WHERE Projet = ?1) OR EXISTS (SELECT 1 FROM tLogTache "
+                "WHERE Projet = ?1) OR EXISTS (SELECT 1 FROM tPeriodique WHERE ProjetID = ?1) OR EXISTS "
+                "(SELECT 1 FROM tProjet WHERE UpProjet = ?1)");
+    held.bind(1, item.id);
+    // A file that cannot tell keeps the project.
+    return !held.next() || held.integer(0) != 0;
+}
+
+int CIcalSyncItems::removalRank(const CLocalItem &item)
+{
+    if (item.table != projectTable)
+        return 0;
+    // Deeper projects first, so that a tree removed on the server goes
+    // from its leaves up.
+    constexpr int deepest = 1000;
+    int depth = 0;
+    for (qint64 at = item.id; at != 0 && depth < deepest; ++depth) {
+        CQuery parent(m_db, "SELECT UpProjet FROM tProjet WHERE ID = ?");
+        parent.bind(1, at);
+        at = parent.next() ? parent.integer(0) : 0;
+    }
+    return 1 + deepest - depth;
+}
+
 bool CIcalSyncItems::copyWithNote(const CLocalItem &item, const QString &note, CLocalItem *copy)
 {
+    // A project is its name and place: the later change wins, without a
+    // second project.
+    if (item.table == projectTable) {
+        *copy = CLocalItem();
+        return true;
+    }
     const Object object = objectOf(item);
     if (!object.component)
         return false;
@@ -637,6 +742,10 @@ bool CIcalSyncItems::storeCopyWithNote(const QByteArray &data, const QString &no
     icalcomponent *component = itemOf(object.get(), m_events);
     if (!component)
         return false;
+    if (!m_events && isProject(component)) {
+        *copy = CLocalItem();
+        return true;
+    }
     putNote(component, note);
     return applyComponent(component, object.get(), copy);
 }

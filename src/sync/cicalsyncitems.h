@@ -7,6 +7,7 @@
 
 #include <QHash>
 #include <QMultiHash>
+#include <QSet>
 
 #include <memory>
 
@@ -35,6 +36,8 @@ public:
     CParsedRemote parse(const QByteArray &data) override;
     bool store(const QByteArray &data, CLocalItem *item) override;
     bool remove(const CLocalItem &item) override;
+    bool holdsOthers(const CLocalItem &item) override;
+    int removalRank(const CLocalItem &item) override;
     bool copyWithNote(const CLocalItem &item, const QString &note, CLocalItem *copy) override;
     bool storeCopyWithNote(const QByteArray &data, const QString &note, CLocalItem *copy) override;
     void discardCaches() override;
@@ -48,6 +51,11 @@ public:
 
 private:
     CIcalMapping &mapping();
+    /// The project of path ("Home\\Kitchen"), 0 when there is none.
+    qint64 projectAt(const QString &path);
+    /// Whether component stands for a project here: marked one, named as a
+    /// parent, or held as one.
+    bool isProject(icalcomponent *component);
     CIcalSeries &series();
     /// The UID of the series whose kept text is the row sourceId.
     QString seriesUid(qint64 sourceId);
@@ -75,4 +83,8 @@ private:
     std::unique_ptr<CIcalSeries> m_series;
     /// Log rows not yet synced, by the carried part of their fingerprint.
     std::unique_ptr<QMultiHash<QString, qint64>> m_logByCarried;
+    /// The UIDs the todos received name as their parent, and those of the
+    /// projects received: each is a project here (see
+    /// CIcalMapping::setParentUids).
+    QSet<QString> m_parentUids;
 };

@@ -12,6 +12,8 @@
 #include <QSet>
 #include <QUuid>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -67,6 +69,9 @@ struct Plan {
         CLocalItem local; // id 0: a new row
         qint64 stateId = 0;
         bool copyLocalFirst = false;
+        /// The item's UID and its parent's, from the server's version.
+        QString uid;
+        QString parentUid;
         /// The file's item keeps its own changes through the store: it is
         /// sent again in the next round.
         bool sendAfter = false;
@@ -89,6 +94,31 @@ struct Plan {
     std::vector<qint64> stateRemovals;
     bool again = false;
 };
+
+// Puts every item received after the one it names as its parent, when that
+// came too: a task finds its project, a sub-project the project above it.
+void orderParentsFirst(std::vector<Plan::Apply> &applies)
+{
+    QHash<QString, QString> parentOf;
+    for (const Plan::Apply &apply : applies)
+        if (!apply.uid.isEmpty() && !apply.parentUid.isEmpty())
+            parentOf.insert(apply.uid, apply.parentUid);
+    if (parentOf.isEmpty())
+        return;
+    QHash<QString, int> depthOf;
+    const auto depth = [&](const QString &uid) {
+        int levels = 0;
+        // A loop of links counts each item once.
+        for (QString at = parentOf.value(uid); !at.isEmpty() && levels <= parentOf.size(); at = parentOf.value(at))
+            ++levels;
+        return levels;
+    };
+    for (const Plan::Apply &apply : applies)
+        depthOf.insert(apply.uid, depth(apply.uid));
+    std::stable_sort(applies.begin(), applies.end(), [&](const Plan::Apply &one, const Plan::Apply &other) {
+        return depthOf.value(one.uid) < depthOf.value(other.uid);
+    });
+}
 
 } // namespace
 
@@ -358,6 +388,9 @@ bool CSyncEngine::exchange(Work &work, CSyncReport &report)
     // Server changes, one by one against the file.
     for (CRemoteItem &remote : fetched) {
         const CParsedRemote parsed = local.parse(remote.data);
+        auto apply = [&](CRemoteItem item, const CLocalItem &into, qint64 stateId, bool copyLocalFirst) {
+            plan.applies.push_back({std::move(item), into, stateId, copyLocalFirst, parsed.uid, parsed.parentUid});
+        };
         int si = stateByHref.value(remote.href, -1);
         if (si >= 0)
             stateDone[si] = true;
@@ -392,6 +425,19 @@ bool CSyncEngine::exchange(Work &work, CSyncReport &report)
                 remember(remote, rememberedId);
                 continue;
             }
+            // An item made on both sides alike before either was synced
+            // (a project of the same name and place): the file's takes
+            // the server's UID and version.
+            const int alike = li < 0 && !uidsTaken.contains(parsed.uid) ? localByKey.value(parsed.localKey, -1) : -1;
+            if (alike >= 0 && !localDone[alike] && locals[alike].uid.isEmpty()
+                && !stateByKey.contains(locals[alike].key())) {
+                uidsTaken.insert(parsed.uid);
+                localDone[alike] = true;
+                locals[alike].uid = parsed.uid;
+                newIdentities.push_back(locals[alike]);
+                apply(std::move(remote), locals[alike], rememberedId, false);
+                continue;
+            }
         }
         if (li >= 0 && localDone[li]) {
             ++report.uidClashes;
@@ -409,21 +455,22 @@ bool CSyncEngine::exchange(Work &work, CSyncReport &report)
             const CLocalItem &item = locals[li];
             const bool localChanged = si < 0 || item.fingerprint != states[si].fingerprint;
             if (!localChanged) {
-                plan.applies.push_back({std::move(remote), item, stateId, false});
+                apply(std::move(remote), item, stateId, false);
             } else if (parsed.fingerprint == local.contentFingerprint(item)) {
                 // Both hold the same (a sync cut short after sending).
                 plan.stateWrites.push_back(stateRow(remote.href, remote.etag, item, stateId));
             } else if (local.mergesOwnChanges(item, si >= 0 ? states[si].fingerprint : QString(), remote.data)) {
                 // Both changed, in parts the file's side merges: the merge
                 // goes to the server in the next round.
-                plan.applies.push_back({std::move(remote), item, stateId, false, true});
+                apply(std::move(remote), item, stateId, false);
+                plan.applies.back().sendAfter = true;
                 plan.again = true;
             } else {
                 ++report.conflicts;
                 const QString seen = si >= 0 && !states[si].localSeen.isEmpty() ? states[si].localSeen : now;
                 const QDateTime localTime = QDateTime::fromString(seen, Qt::ISODate);
                 if (parsed.lastModified.isValid() && parsed.lastModified > localTime) {
-                    plan.applies.push_back({std::move(remote), item, stateId, true});
+                    apply(std::move(remote), item, stateId, true);
                 } else {
                     // This file's version wins: the server's is first kept
                     // here as a copy; the next round sends both.
@@ -431,7 +478,7 @@ bool CSyncEngine::exchange(Work &work, CSyncReport &report)
                     row.fingerprint.clear(); // still to send
                     row.localSeen = seen;
                     plan.stateWrites.push_back(row);
-                    plan.applies.push_back({{QString(), QString(), std::move(remote.data)}, CLocalItem(), -1, false});
+                    apply({QString(), QString(), std::move(remote.data)}, CLocalItem(), -1, false);
                     plan.again = true;
                 }
             }
@@ -454,8 +501,9 @@ bool CSyncEngine::exchange(Work &work, CSyncReport &report)
         }
         // New on the server, or changed there after it was removed here:
         // the change wins.
-        plan.applies.push_back({std::move(remote), CLocalItem(), stateId, false});
+        apply(std::move(remote), CLocalItem(), stateId, false);
     }
+    orderParentsFirst(plan.applies);
 
     // Items removed on the server.
     for (const QString &href : std::as_const(changes.removed)) {
@@ -797,10 +845,21 @@ bool CSyncEngine::store(std::vector<Work> &works, CSyncReport &report, bool only
                     return false;
                 ++received;
             }
+            std::stable_sort(plan.localRemovals.begin(), plan.localRemovals.end(),
+                             [&](const Plan::LocalRemoval &one, const Plan::LocalRemoval &other) {
+                                 return local.removalRank(one.local) < local.removalRank(other.local);
+                             });
             for (const Plan::LocalRemoval &removal : plan.localRemovals) {
                 QString current;
                 if (local.fingerprint(removal.local, &current) && current != removal.local.fingerprint) {
                     skipped = true;
+                    continue;
+                }
+                if (local.holdsOthers(removal.local)) {
+                    // Forgotten on the server only: the next round sends it again.
+                    if (!state.removeItem(removal.stateId))
+                        return false;
+                    plan.again = true;
                     continue;
                 }
                 if (!local.remove(removal.local) || !state.removeItem(removal.stateId))

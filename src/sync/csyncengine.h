@@ -44,6 +44,10 @@ struct CSyncReport {
     /// another must be chosen.
     bool calendarGone = false;
     int requests = 0;
+    /// After the first sync of a data file: the user of the file whose
+    /// name or nickname is the account's user name, 0 when none is. The
+    /// lists then show that user's items ("my tasks").
+    int accountUser = 0;
 
     /// One line for the status bar and the command line.
     QString summary() const;

@@ -6,10 +6,13 @@
 #include "store/cdberror.h"
 #include "store/cgendatabase.h"
 #include "store/cgenrecordset.h"
+#include "store/cquery.h"
 #include "store/cversioncheck.h"
 
 #include <QFileInfo>
 #include <QLockFile>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -88,7 +91,24 @@ CSyncReport CSyncJob::run(const QString &path, const QString &password)
     CDavClient client({QUrl(account.server), account.userName, password, account.certificate});
     client.setTimeout(m_timeoutMs);
     client.setCancelFlag(&m_cancel);
+    std::vector<CSyncCollectionRow> collections;
+    CSyncState(db).readCollections(&collections);
+    const bool first = std::all_of(collections.cbegin(), collections.cend(),
+                                   [](const CSyncCollectionRow &collection) { return collection.lastSync.isEmpty(); });
     CSyncEngine engine(db, client, &createSyncLocalItems);
     engine.setProgress(m_progress);
-    return engine.run();
+    report = engine.run();
+    if (report.ok && first)
+        report.accountUser = userNamed(db, account.userName);
+    return report;
+}
+
+int CSyncJob::userNamed(CGenDatabase &db, const QString &name)
+{
+    // Names and nicknames compare without case.
+    CQuery user(db,
+                "SELECT ID FROM tCollaborateur WHERE Initiales = ?1 OR Nom = ?1 ORDER BY Initiales = ?1 DESC, ID "
+                "LIMIT 1");
+    user.bind(1, name.trimmed());
+    return user.next() ? int(user.integer(0)) : 0;
 }

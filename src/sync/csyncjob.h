@@ -39,6 +39,10 @@ public:
     /// Callable from any thread while run() works.
     void cancel() { m_cancel = true; }
 
+    /// The user of db whose nickname or name is name (without case), 0
+    /// when none is.
+    static int userNamed(CGenDatabase &db, const QString &name);
+
 private:
     std::function<void(const QString &)> m_progress;
     int m_timeoutMs = 30000;

@@ -29,6 +29,12 @@ struct CParsedRemote {
     /// The item's content without its stamps, comparable with
     /// CSyncLocalItems::contentFingerprint.
     QString fingerprint;
+    /// The UID of the item it names as its parent: stored after that one.
+    QString parentUid;
+    /// The item of the file (CLocalItem::key) it stands for when its UID
+    /// names none there, such as a project of the same name and place that
+    /// has no UID yet; empty when none.
+    QString localKey;
 };
 
 /// The data file's side of the sync for one kind of component (VTODO for
@@ -61,6 +67,12 @@ public:
     /// gets the row's table, id, uid and fingerprint.
     virtual bool store(const QByteArray &data, CLocalItem *item) = 0;
     virtual bool remove(const CLocalItem &item) = 0;
+    /// Whether item still holds others in the file (a project its tasks):
+    /// then it is not removed when the server's copy is, but sent again.
+    virtual bool holdsOthers(const CLocalItem &) { return false; }
+    /// The removals of one round run in increasing rank: an item that may
+    /// hold others ranks after what it holds.
+    virtual int removalRank(const CLocalItem &) { return 0; }
     /// A new row holding a copy of item, under a new UID, with note at the
     /// head of its description.
     virtual bool copyWithNote(const CLocalItem &item, const QString &note, CLocalItem *copy) = 0;

@@ -317,6 +317,25 @@ CREATE INDEX ixCollaborateurMailAdresse ON tCollaborateurMail (Adresse);
 CREATE TRIGGER trCollaborateurMailDeleted AFTER DELETE ON tCollaborateur
 BEGIN DELETE FROM tCollaborateurMail WHERE Collaborateur = OLD.ID; END;
 
+-- The last acknowledgement of the alarm of a task (Kind 1, tTache.ID) or an
+-- event (Kind 2, tEvent.ID), here or on another device through a calendar
+-- server. Alarm is the moment that rang, Acknowledged when it was dealt
+-- with, Snoozed the moment it was put off to (empty when it was not), all
+-- as local "yyyy-MM-dd HH:mm:ss" like tAlarme.DateAlarme. An item without a
+-- row has no acknowledgement to tell.
+CREATE TABLE tAlarmAck (
+    Kind          INTEGER NOT NULL,
+    Item          INTEGER NOT NULL,
+    Alarm         TEXT COLLATE NOCASE,
+    Acknowledged  TEXT COLLATE NOCASE,
+    Snoozed       TEXT COLLATE NOCASE,
+    PRIMARY KEY (Kind, Item)
+);
+CREATE TRIGGER trAlarmAckTaskDeleted AFTER DELETE ON tTache
+BEGIN DELETE FROM tAlarmAck WHERE Kind = 1 AND Item = OLD.ID; END;
+CREATE TRIGGER trAlarmAckEventDeleted AFTER DELETE ON tEvent
+BEGIN DELETE FROM tAlarmAck WHERE Kind = 2 AND Item = OLD.ID; END;
+
 -- How a periodic todo (tPeriodique.ID) repeats: Mode 1, from completion
 -- (its next occurrence is copied only when the last copy is done, and the
 -- occurrences that came meanwhile are not made). A rule without a row, or

@@ -10,9 +10,9 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QStringList scriptPrefixes = {
-    u"message: "_s,        u"title: "_s,    u"alarmTime: "_s,   u"description: "_s, u"buttons:"_s,
-    u"later: "_s,          u"position: "_s, u"size: "_s,        u"eventTime: "_s,   u"row: "_s,
-    u"window left open"_s, u"no button "_s, u"unknown step "_s, u"window: "_s,      u"sound: "_s,
+    u"message: "_s,     u"title: "_s,  u"alarmTime: "_s, u"description: "_s, u"buttons:"_s,         u"later: "_s,
+    u"position: "_s,    u"size: "_s,   u"eventTime: "_s, u"row: "_s,         u"window left open"_s, u"no button "_s,
+    u"unknown step "_s, u"window: "_s, u"sound: "_s,     u"missed: "_s,
 };
 
 } // namespace

@@ -249,6 +249,58 @@ TEST_F(BellwickTest, SetLaterMovesTheAlarmAndLinksItAgain)
     CClock::setNow(QDateTime());
 }
 
+TEST_F(BellwickTest, EachWayOfDealingWithAnAlarmLeavesItsAcknowledgementForOtherDevices)
+{
+    // The clock of the program runs on from its start: the seconds vary.
+    const QString rows = u"SELECT Kind, Item, Alarm, substr(Acknowledged, 1, 16), ifnull(Snoozed, '') FROM tAlarmAck "
+                         "ORDER BY Kind"_s;
+    struct Run {
+        int alarm;
+        const char16_t *script;
+        const char16_t *now;
+    };
+    const struct {
+        const char *name;
+        QList<Run> runs; // one after the other
+        const char16_t *rows;
+    } cases[] = {
+        {"alarm ok",
+         {{taskAlarm, u"click alarmOk", u"2024-05-01T10:00:00"}},
+         u"1|1|2024-05-01 09:30:00|2024-05-01 10:00|"},
+        {"todo ok",
+         {{taskAlarm, u"click todoOk", u"2024-05-01T10:00:00"}},
+         u"1|1|2024-05-01 09:30:00|2024-05-01 10:00|"},
+        {"an event's window closed",
+         {{eventAlarm, u"close", u"2024-05-01T10:00:00"}},
+         u"2|1|2024-05-01 08:00:00|2024-05-01 10:00|"},
+        {"later",
+         {{taskAlarm, u"time 11:00;click setLater", u"2024-05-01T10:00:00"}},
+         u"1|1|2024-05-01 09:30:00|2024-05-01 10:00|2024-05-01 11:00:00"},
+        // Rung again at the moment it was put off to, it is still the alarm
+        // of 09:30 for other programs.
+        {"later, then ok",
+         {{taskAlarm, u"time 11:00;click setLater", u"2024-05-01T10:00:00"},
+          {taskAlarm, u"click alarmOk", u"2024-05-01T11:00:00"}},
+         u"1|1|2024-05-01 09:30:00|2024-05-01 11:00|"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        file.exec(u"DELETE FROM tAlarmAck"_s);
+        file.exec(u"DELETE FROM tAlarme"_s);
+        file.exec(u"INSERT INTO tAlarme (ID, DateAlarme, Periode, Parametre) VALUES "
+                  "(5, '2024-05-01 09:30:00', 0, 0), (6, '2024-05-01 08:00:00', 2, 15)"_s);
+        file.exec(u"UPDATE tTache SET Alarme = 5, Status = 1 WHERE ID = 1"_s);
+        file.exec(u"UPDATE tEvent SET Alarme = 6"_s);
+        for (const Run &run : c.runs) {
+            const BellwickResult result =
+                runBellwick(arguments(run.alarm), QString::fromUtf16(run.script), QString::fromUtf16(run.now));
+            EXPECT_EQ(result.exitCode, 0);
+            EXPECT_TRUE(result.messages.isEmpty()) << result.messages.join(u'\n').toStdString();
+        }
+        EXPECT_EQ(rowsText(file, rows), QString::fromUtf16(c.rows));
+    }
+}
+
 TEST_F(BellwickTest, UnreadableAlarmTimeIsReportedAndTheWindowStillWorks)
 {
     file.exec(u"UPDATE tAlarme SET DateAlarme = 'after lunch' WHERE ID = 5"_s);

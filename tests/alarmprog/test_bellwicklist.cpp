@@ -67,7 +67,8 @@ TEST_F(BellwickListTest, ListsEveryDueAlarmByMomentAndTakesThemAllAtOnce)
 
     EXPECT_EQ(result.exitCode, 3) << "left open by the script";
     EXPECT_TRUE(result.messages.isEmpty()) << result.messages.join(u'\n').toStdString();
-    EXPECT_EQ(result.value(u"title"_s), u"Alarms: 5 alarms are due"_s);
+    // All but the alarm of 10:00 fell due more than two minutes before the window opened.
+    EXPECT_EQ(result.value(u"title"_s), u"Alarms: 5 alarms are due, 4 of them missed"_s);
     EXPECT_EQ(rowsOf(result),
               (QStringList{
                   u"2024-04-30 08:00:00|Task|Pay rent"_s,
@@ -144,6 +145,14 @@ TEST_F(BellwickListTest, ActionsForAllRows)
                   QString::fromUtf16(c.done));
         EXPECT_EQ(file.intValue(u"SELECT count(*) FROM tAlarme WHERE DateAlarme = '2024-05-01 11:00:00'"_s),
                   c.movedTo11);
+        // Every alarm dealt with leaves its acknowledgement for other devices.
+        EXPECT_EQ(file.intValue(
+                      u"SELECT count(*) FROM tAlarmAck WHERE substr(Acknowledged, 1, 16) = '2024-05-01 10:00'"_s),
+                  5);
+        EXPECT_EQ(file.intValue(u"SELECT count(*) FROM tAlarmAck WHERE Snoozed = '2024-05-01 11:00:00'"_s),
+                  c.movedTo11);
+        EXPECT_EQ(file.value(u"SELECT Alarm FROM tAlarmAck WHERE Kind = 2 AND Item = 1"_s), u"2024-05-01 07:00:00"_s);
+        file.exec(u"DELETE FROM tAlarmAck"_s);
     }
 }
 

@@ -22,6 +22,9 @@ void fillSample(TestDataFile &file)
               "1, 1, 0), (11, 2, 'Fix tap', NULL, 1, 1, 7, '2026-01-03 00:00:00', '2026-02-01', 3, 1, 0)"_s);
     file.exec(u"INSERT INTO tEvent (ID, Event, Description, Importance, Qui, Quand, Alarme, Temps) VALUES "
               "(20, 'Dentist', '', 2, 7, '2026-03-04 09:00:00', 0, '0:30')"_s);
+    // The event's alarm was acknowledged: the row goes with the event.
+    file.exec(u"INSERT INTO tAlarmAck (Kind, Item, Alarm, Acknowledged, Snoozed) VALUES "
+              "(2, 20, '2026-03-04 08:45:00', '2026-03-04 08:46:10', NULL)"_s);
 }
 
 struct Script {

@@ -49,6 +49,16 @@ bool RadicaleServer::writeFiles()
     if (!runTool(u"htpasswd"_s, {u"-B"_s, u"-C"_s, u"4"_s, u"-b"_s, u"-c"_s, users, m_options.user, m_options.password},
                  &m_error))
         return false;
+    for (const auto &[user, password] : std::as_const(m_options.otherUsers))
+        if (!runTool(u"htpasswd"_s, {u"-B"_s, u"-C"_s, u"4"_s, u"-b"_s, users, user, password}, &m_error))
+            return false;
+    QString rights = u"type = owner_only\n"_s;
+    if (!m_options.rights.isEmpty()) {
+        QFile file(m_dir.filePath(u"rights"_s));
+        if (!file.open(QIODevice::WriteOnly) || file.write(m_options.rights.toUtf8()) < 0)
+            return false;
+        rights = u"type = from_file\nfile = %1\n"_s.arg(file.fileName());
+    }
 
     QString tls = u"ssl = False\n"_s;
     if (m_options.tls) {
@@ -61,14 +71,15 @@ bool RadicaleServer::writeFiles()
     QFile config(m_dir.filePath(u"config"_s));
     if (!config.open(QIODevice::WriteOnly))
         return false;
-    config.write(u"[server]\nhosts = 127.0.0.1:%1\n%2"
-                 "[auth]\ntype = htpasswd\nhtpasswd_filename = %3\nhtpasswd_encryption = bcrypt\ndelay = 0.05\n"
-                 "[rights]\ntype = owner_only\n"
-                 "[storage]\nfilesystem_folder = %4\n"
-                 "[web]\ntype = none\n"
-                 "[logging]\nlevel = %5\n"_s.arg(m_port)
-                     .arg(tls, users, storageDir(), qEnvironmentVariable("PLENVO_TEST_RADICALE_LOG", u"critical"_s))
-                     .toUtf8());
+    config.write(
+        u"[server]\nhosts = 127.0.0.1:%1\n%2"
+        "[auth]\ntype = htpasswd\nhtpasswd_filename = %3\nhtpasswd_encryption = bcrypt\ndelay = 0.05\n"
+        "[rights]\n%4"
+        "[storage]\nfilesystem_folder = %5\n"
+        "[web]\ntype = none\n"
+        "[logging]\nlevel = %6\n"_s.arg(m_port)
+            .arg(tls, users, rights, storageDir(), qEnvironmentVariable("PLENVO_TEST_RADICALE_LOG", u"critical"_s))
+            .toUtf8());
     return true;
 }
 

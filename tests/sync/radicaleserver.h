@@ -2,6 +2,8 @@
 
 #include "caldavtestserver.h"
 
+#include <QList>
+#include <QPair>
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
@@ -18,6 +20,11 @@ public:
         QString password = QStringLiteral("s3cret pass");
         /// Serve https with a certificate made for the test.
         bool tls = false;
+        /// More users of the htpasswd file, by name and password.
+        QList<QPair<QString, QString>> otherUsers;
+        /// The text of a rights file (rights type from_file); empty: each
+        /// user reaches only the collections of their own (owner_only).
+        QString rights;
     };
 
     RadicaleServer();

@@ -1,5 +1,7 @@
 #include "syncfixture.h"
 
+#include "../ical/icaltestsupport.h"
+
 #include "sync/ccaldavsession.h"
 #include "sync/cdavclient.h"
 #include "sync/csyncjob.h"
@@ -9,9 +11,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-QStringList rows(TestDataFile &file, const QString &sql)
+QStringList SyncFixture::sortedRows(TestDataFile &file, const QString &sql)
 {
     QStringList texts;
     std::unique_ptr<CGenRecordSet> rs;
@@ -25,8 +25,6 @@ QStringList rows(TestDataFile &file, const QString &sql)
     texts.sort();
     return texts;
 }
-
-} // namespace
 
 void SyncFixture::SetUp()
 {
@@ -54,6 +52,26 @@ CSyncReport SyncFixture::sync(TestDataFile &file, const QString &password)
 {
     CSyncJob job;
     return job.run(file.path(), password.isEmpty() ? calendarServer().password() : password);
+}
+
+void SyncFixture::startPlenvo(QProcess &process, const QStringList &arguments, const QString &password)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"PLENVO_SECRET_STORE"_s, u"none"_s);
+    process.setProcessEnvironment(environment);
+    process.start(binDir() + u"/plenvo"_s, arguments);
+    ASSERT_TRUE(process.waitForStarted());
+    process.write((password + u'\n').toUtf8());
+    process.closeWriteChannel();
+}
+
+SyncFixture::Run SyncFixture::runPlenvo(const QStringList &arguments, const QString &password)
+{
+    QProcess process;
+    startPlenvo(process, arguments, password);
+    EXPECT_TRUE(process.waitForFinished(240000));
+    return {process.exitCode(), QString::fromLocal8Bit(process.readAllStandardOutput()),
+            QString::fromLocal8Bit(process.readAllStandardError())};
 }
 
 int SyncFixture::addTask(TestDataFile &file, const QString &text, const QString &due)
@@ -100,54 +118,82 @@ int SyncFixture::addRule(TestDataFile &file, const Rule &rule)
 
 QStringList SyncFixture::tasks(TestDataFile &file)
 {
-    return rows(file,
-                u"SELECT t.Tache, t.Description, t.Status, t.Quand, t.Importance, p.Nom, c.Initiales "
-                "FROM tTache t LEFT JOIN tProjet p ON p.ID = t.Projet LEFT JOIN tCollaborateur c ON c.ID = t.Qui"_s);
+    return sortedRows(
+        file,
+        u"SELECT t.Tache, t.Description, t.Status, t.Quand, t.Importance, p.Nom, c.Initiales "
+        "FROM tTache t LEFT JOIN tProjet p ON p.ID = t.Projet LEFT JOIN tCollaborateur c ON c.ID = t.Qui"_s);
 }
 
 QStringList SyncFixture::events(TestDataFile &file)
 {
-    return rows(file,
-                u"SELECT e.Event, e.Description, e.Quand, e.Temps, e.Importance, c.Initiales "
-                "FROM tEvent e LEFT JOIN tCollaborateur c ON c.ID = e.Qui"_s);
+    return sortedRows(file,
+                      u"SELECT e.Event, e.Description, e.Quand, e.Temps, e.Importance, c.Initiales "
+                      "FROM tEvent e LEFT JOIN tCollaborateur c ON c.ID = e.Qui"_s);
 }
 
 QStringList SyncFixture::rules(TestDataFile &file)
 {
-    return rows(file,
-                u"SELECT r.Type, r.Tache, r.Description, r.Prio, r.Alarme, r.Periodicite, r.Param1, r.Param2, "
-                "r.Heure, r.JourAvantCopie, r.DateDerniereCopie, p.Nom, c.Initiales FROM tPeriodique r "
-                "LEFT JOIN tProjet p ON p.ID = r.ProjetID LEFT JOIN tCollaborateur c ON c.ID = r.Qui"_s);
+    return sortedRows(file,
+                      u"SELECT r.Type, r.Tache, r.Description, r.Prio, r.Alarme, r.Periodicite, r.Param1, r.Param2, "
+                      "r.Heure, r.JourAvantCopie, r.DateDerniereCopie, p.Nom, c.Initiales FROM tPeriodique r "
+                      "LEFT JOIN tProjet p ON p.ID = r.ProjetID LEFT JOIN tCollaborateur c ON c.ID = r.Qui"_s);
 }
 
-QList<QByteArray> SyncFixture::serverItems(const QString &component)
+std::vector<CRemoteItem> SyncFixture::serverListing(const QString &component)
 {
     const CalDavTestServer &running = calendarServer();
     CDavClient client({running.url(), running.user(), running.password(), {}});
     CCalDavSession session(client);
-    const QUrl calendar = component == u"VTODO"_s ? tasksUrl : eventsUrl;
     std::vector<CRemoteItem> listed;
-    EXPECT_TRUE(session.listETags(calendar, component, &listed)) << qPrintable(session.error());
+    EXPECT_TRUE(session.listETags(component == u"VTODO"_s ? tasksUrl : eventsUrl, component, &listed))
+        << qPrintable(session.error());
+    return listed;
+}
+
+QList<QByteArray> SyncFixture::serverItems(const QString &component)
+{
     QStringList hrefs;
-    for (const CRemoteItem &item : listed)
+    for (const CRemoteItem &item : serverListing(component))
         hrefs.append(item.href);
+    const CalDavTestServer &running = calendarServer();
+    CDavClient client({running.url(), running.user(), running.password(), {}});
+    CCalDavSession session(client);
     std::vector<CRemoteItem> items;
-    EXPECT_TRUE(session.fetch(calendar, hrefs, &items)) << qPrintable(session.error());
+    EXPECT_TRUE(session.fetch(component == u"VTODO"_s ? tasksUrl : eventsUrl, hrefs, &items))
+        << qPrintable(session.error());
     QList<QByteArray> data;
     for (const CRemoteItem &item : items)
         data.append(item.data);
     return data;
 }
 
-int SyncFixture::serverCount(const QString &component)
+QByteArray SyncFixture::serverText(const QString &component, const QByteArray &uid)
 {
+    for (const QByteArray &data : serverItems(component))
+        if (!componentLines(data, component.toLatin1(), uid).isEmpty())
+            return data;
+    return QByteArray();
+}
+
+void SyncFixture::putAsOtherClient(const QString &component, const QString &name, const QByteArray &data)
+{
+    QString etag;
+    for (const CRemoteItem &item : serverListing(component))
+        if (item.href.endsWith(u'/' + name))
+            etag = item.etag;
     const CalDavTestServer &running = calendarServer();
     CDavClient client({running.url(), running.user(), running.password(), {}});
     CCalDavSession session(client);
-    std::vector<CRemoteItem> items;
-    EXPECT_TRUE(session.listETags(component == u"VTODO"_s ? tasksUrl : eventsUrl, component, &items))
+    const QUrl calendar = component == u"VTODO"_s ? tasksUrl : eventsUrl;
+    std::vector<CCalDavSession::UploadResult> results;
+    ASSERT_TRUE(session.upload(calendar, {{calendar.path() + name, etag, data}}, &results))
         << qPrintable(session.error());
-    return int(items.size());
+    ASSERT_TRUE(results.front().ok()) << results.front().status;
+}
+
+int SyncFixture::serverCount(const QString &component)
+{
+    return int(serverListing(component).size());
 }
 
 CalDavTestServer &SyncOnEachServer::calendarServer()
@@ -161,3 +207,4 @@ std::string SyncOnEachServer::nameOf(const ::testing::TestParamInfo<ServerKind> 
 {
     return info.param == ServerKind::Xandikos ? "Xandikos" : "Radicale";
 }
+

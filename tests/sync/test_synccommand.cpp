@@ -17,12 +17,6 @@ namespace {
 class SyncCommandTest : public SyncFixture
 {
 protected:
-    struct Run {
-        int exitCode = -1;
-        QString out;
-        QString err;
-    };
-
     void SetUp() override
     {
         SyncFixture::SetUp();
@@ -32,24 +26,14 @@ protected:
         connect(b);
     }
 
-    void start(QProcess &process, TestDataFile &file, const QString &password)
+    static void start(QProcess &process, TestDataFile &file, const QString &password)
     {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(u"PLENVO_SECRET_STORE"_s, u"none"_s);
-        process.setProcessEnvironment(environment);
-        process.start(binDir() + u"/plenvo"_s, {u"--sync"_s, file.path()});
-        ASSERT_TRUE(process.waitForStarted());
-        process.write((password + u'\n').toUtf8());
-        process.closeWriteChannel();
+        startPlenvo(process, {u"--sync"_s, file.path()}, password);
     }
 
     Run runSync(TestDataFile &file, const QString &password = QString())
     {
-        QProcess process;
-        start(process, file, password.isNull() ? server.password() : password);
-        EXPECT_TRUE(process.waitForFinished(240000));
-        return {process.exitCode(), QString::fromLocal8Bit(process.readAllStandardOutput()),
-                QString::fromLocal8Bit(process.readAllStandardError())};
+        return runPlenvo({u"--sync"_s, file.path()}, password.isNull() ? server.password() : password);
     }
 
     static void fill(TestDataFile &file, int count)
@@ -75,10 +59,10 @@ TEST_F(SyncCommandTest, SyncsWithThePasswordFromStandardInput)
     addTask(a, u"Book the train"_s);
     const Run run = runSync(a);
     EXPECT_EQ(run.exitCode, 0) << qPrintable(run.err);
-    EXPECT_TRUE(run.out.startsWith(u"Synced: 1 sent"_s)) << qPrintable(run.out);
+    EXPECT_TRUE(run.out.startsWith(u"Synced: 2 sent"_s)) << qPrintable(run.out);
     EXPECT_TRUE(run.err.contains(u"no secret store is used"_s)) << qPrintable(run.err);
     EXPECT_FALSE(run.err.contains(server.password())) << "the password is never written out";
-    EXPECT_EQ(serverCount(u"VTODO"_s), 1);
+    EXPECT_EQ(serverCount(u"VTODO"_s), 1 + homeProject);
 }
 
 TEST_F(SyncCommandTest, FailuresEndWithOneAndTheReason)
@@ -144,7 +128,7 @@ TEST_F(SyncCommandTest, KillDuringALargeFirstSyncLosesNothing)
 
     const Run finish = runSync(a);
     ASSERT_EQ(finish.exitCode, 0) << qPrintable(finish.err);
-    EXPECT_EQ(serverCount(u"VTODO"_s), tasksBefore.size()) << "no item sent twice";
+    EXPECT_EQ(serverCount(u"VTODO"_s), tasksBefore.size() + homeProject) << "no item sent twice";
     EXPECT_EQ(serverCount(u"VEVENT"_s), eventsBefore.size());
 
     const Run other = runSync(b);
@@ -191,7 +175,7 @@ TEST_F(SyncCommandTest, TwoSyncsOfOneFileAtOnceSendEachItemOnce)
     ASSERT_TRUE(second.waitForFinished(240000));
     EXPECT_EQ(first.exitCode(), 0) << first.readAllStandardError().constData();
     EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().constData();
-    EXPECT_EQ(serverCount(u"VTODO"_s) + serverCount(u"VEVENT"_s), items + 1) << "no item sent twice";
+    EXPECT_EQ(serverCount(u"VTODO"_s) + serverCount(u"VEVENT"_s), items + 1 + homeProject) << "no item sent twice";
 }
 
 namespace {
@@ -199,25 +183,9 @@ namespace {
 class SyncSetupCommandTest : public SyncFixture
 {
 protected:
-    struct Run {
-        int exitCode = -1;
-        QString out;
-        QString err;
-    };
-
-    Run runSetup(const QStringList &arguments, const QString &password)
+    static Run runSetup(const QStringList &arguments, const QString &password)
     {
-        QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(u"PLENVO_SECRET_STORE"_s, u"none"_s);
-        process.setProcessEnvironment(environment);
-        process.start(binDir() + u"/plenvo"_s, QStringList{u"--sync-setup"_s} + arguments);
-        EXPECT_TRUE(process.waitForStarted());
-        process.write((password + u'\n').toUtf8());
-        process.closeWriteChannel();
-        EXPECT_TRUE(process.waitForFinished(120000));
-        return {process.exitCode(), QString::fromLocal8Bit(process.readAllStandardOutput()),
-                QString::fromLocal8Bit(process.readAllStandardError())};
+        return runPlenvo(QStringList{u"--sync-setup"_s} + arguments, password);
     }
 
     QStringList account(const QStringList &more) const
@@ -249,16 +217,8 @@ TEST_F(SyncSetupCommandTest, SetsUpTheAccountWithCalendarsFoundOrCreated)
     c.exec(u"INSERT INTO tEvent (Event, Description, Importance, Qui, Quand, Alarme, Temps) "
            "VALUES ('Standup', '', 2, 1, '2027-01-11', 0, '09:00')"_s);
     c.db.CloseDatabase();
-    QProcess sync;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(u"PLENVO_SECRET_STORE"_s, u"none"_s);
-    sync.setProcessEnvironment(environment);
-    sync.start(binDir() + u"/plenvo"_s, {u"--sync"_s, c.path()});
-    ASSERT_TRUE(sync.waitForStarted());
-    sync.write((server.password() + u'\n').toUtf8());
-    sync.closeWriteChannel();
-    ASSERT_TRUE(sync.waitForFinished(120000));
-    EXPECT_EQ(sync.exitCode(), 0) << sync.readAllStandardError().constData();
+    const Run sync = runPlenvo({u"--sync"_s, c.path()}, server.password());
+    EXPECT_EQ(sync.exitCode, 0) << qPrintable(sync.err);
     EXPECT_EQ(serverCount(u"VEVENT"_s), 0) << "the event went to Meetings, not to Plenvo events";
 }
 
@@ -266,6 +226,10 @@ TEST_F(SyncSetupCommandTest, RefusesWhatCannotBeSetUpAndStoresNothing)
 {
     c.db.CloseDatabase();
     const QString right = server.password();
+    // The calendar itself, named by another host: the login goes to the
+    // account's server only.
+    QUrl elsewhere = tasksUrl;
+    elsewhere.setHost(u"localhost"_s);
     const struct {
         const char *name;
         QStringList arguments;
@@ -282,6 +246,8 @@ TEST_F(SyncSetupCommandTest, RefusesWhatCannotBeSetUpAndStoresNothing)
         {"wrong password", account({c.path()}), u"not it"_s, 1, "refused the user name or the password"},
         {"no password", account({c.path()}), QString(), 1, "No password was given"},
         {"no calendar there", account({u"--tasks-calendar"_s, u"/anna/nothing-here/"_s, c.path()}), right, 1,
+         "The server has no calendar at"},
+        {"a calendar of another server", account({u"--tasks-calendar"_s, elsewhere.toString(), c.path()}), right, 1,
          "The server has no calendar at"},
         {"calendar of events for the tasks", account({u"--tasks-calendar"_s, u"Plenvo events"_s, c.path()}), right, 1,
          "does not take tasks"},

@@ -56,13 +56,13 @@ TEST_F(SyncEngineTest, AddEditCompleteAndDeleteOnEachSideConverge)
 
     const CSyncReport first = sync(a);
     EXPECT_SYNCED(first);
-    EXPECT_EQ(first.sent, 3);
+    EXPECT_EQ(first.sent, 3 + homeProject);
     EXPECT_SYNCED(sync(b));
     EXPECT_SYNCED(sync(a));
     EXPECT_EQ(tasks(a).size(), 2);
     EXPECT_EQ(tasks(a), tasks(b));
     EXPECT_EQ(events(a), events(b));
-    EXPECT_EQ(serverCount(u"VTODO"_s), 2);
+    EXPECT_EQ(serverCount(u"VTODO"_s), 2 + homeProject);
     EXPECT_EQ(serverCount(u"VEVENT"_s), 2);
 
     // Edit and complete in a, delete in b, edit and add in b.
@@ -85,7 +85,7 @@ TEST_F(SyncEngineTest, AddEditCompleteAndDeleteOnEachSideConverge)
     syncBoth();
     EXPECT_EQ(tasks(b), tasks(a));
     EXPECT_EQ(tasks(b).size(), 1);
-    EXPECT_EQ(serverCount(u"VTODO"_s), 1);
+    EXPECT_EQ(serverCount(u"VTODO"_s), 1 + homeProject);
 
     // Nothing changed: nothing travels.
     expectIdle(a);
@@ -115,7 +115,7 @@ TEST_F(SyncEngineTest, ChangeOnBothSidesKeepsBothVersions)
         1);
     EXPECT_TRUE(
         a.value(u"SELECT Description FROM tTache WHERE Tache = 'Paint the door green'"_s).startsWith(u"Conflict: "_s));
-    EXPECT_EQ(serverCount(u"VTODO"_s), 2);
+    EXPECT_EQ(serverCount(u"VTODO"_s), 2 + homeProject);
 }
 
 TEST_F(SyncEngineTest, ChangeWinsOverRemovalOnTheOtherSide)
@@ -144,13 +144,13 @@ TEST_F(SyncEngineTest, TaskCopiedToTheLogIsCompletedOnTheServer)
     EXPECT_EQ(report.removedThere, 0) << "a task in the log stays on the server";
     EXPECT_SYNCED(sync(b));
     EXPECT_EQ(b.value(u"SELECT Status FROM tTache WHERE Tache = 'File the taxes'"_s), u"2"_s);
-    EXPECT_EQ(serverCount(u"VTODO"_s), 1);
+    EXPECT_EQ(serverCount(u"VTODO"_s), 1 + homeProject);
 
     // b's own copy to the log changes nothing more, on either side.
     ASSERT_TRUE(CHousekeeping(b.db).CopyToLog());
     syncBoth();
     EXPECT_SYNCED(sync(b));
-    EXPECT_EQ(serverCount(u"VTODO"_s), 1);
+    EXPECT_EQ(serverCount(u"VTODO"_s), 1 + homeProject);
     EXPECT_EQ(a.intValue(u"SELECT COUNT(*) FROM tLogTache"_s), 1);
     EXPECT_EQ(b.intValue(u"SELECT COUNT(*) FROM tLogTache"_s), 1);
     const CSyncReport quiet = sync(a);
@@ -188,7 +188,7 @@ TEST_P(LoggedTaskTest, IsFoundInTheLogAndCompletedOnTheServer)
     EXPECT_EQ(report.removedThere, 0) << "a task in the log stays on the server";
     EXPECT_SYNCED(sync(b));
     EXPECT_EQ(b.value(u"SELECT Tache || ' ' || Status FROM tTache"_s), QString::fromUtf8(c.text) + u" 2"_s);
-    EXPECT_EQ(serverCount(u"VTODO"_s), 1);
+    EXPECT_EQ(serverCount(u"VTODO"_s), 1 + homeProject);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -232,7 +232,7 @@ TEST_F(SyncEngineTest, PeriodicRulesTravelWithTheirRecurrence)
     EXPECT_EQ(rules(b).join(u'\n').toStdString(), rules(a).join(u'\n').toStdString());
     EXPECT_TRUE(tasks(b).isEmpty()) << "a rule arrives as a rule, not as its occurrences";
     EXPECT_TRUE(events(b).isEmpty());
-    ASSERT_EQ(serverCount(u"VTODO"_s), 2);
+    ASSERT_EQ(serverCount(u"VTODO"_s), 2 + homeProject);
     const QList<QByteArray> events = serverItems(u"VEVENT"_s);
     ASSERT_EQ(events.size(), 1);
     EXPECT_TRUE(events[0].contains("RRULE:FREQ=MONTHLY;BYMONTHDAY=15")) << events[0].constData();
@@ -260,7 +260,7 @@ TEST_F(SyncEngineTest, PeriodicRulesTravelWithTheirRecurrence)
     syncBoth();
     EXPECT_EQ(rules(b).join(u'\n').toStdString(), rules(a).join(u'\n').toStdString());
     EXPECT_EQ(rules(b).size(), 2);
-    EXPECT_EQ(serverCount(u"VTODO"_s), 1);
+    EXPECT_EQ(serverCount(u"VTODO"_s), 1 + homeProject);
     expectIdle(b);
 }
 
@@ -278,9 +278,9 @@ TEST_F(SyncEngineTest, LargeFirstUploadGoesInOneRequestAndSyncsOnAsUsual)
 
     const CSyncReport first = sync(a);
     EXPECT_SYNCED(first);
-    EXPECT_EQ(first.sent, tasksHere + eventsHere);
+    EXPECT_EQ(first.sent, tasksHere + eventsHere + homeProject);
     EXPECT_LT(first.requests, 20) << "one request per item";
-    EXPECT_EQ(serverCount(u"VTODO"_s), tasksHere);
+    EXPECT_EQ(serverCount(u"VTODO"_s), tasksHere + homeProject);
     EXPECT_EQ(serverCount(u"VEVENT"_s), eventsHere);
 
     // The calendars keep their names and kinds.
@@ -304,8 +304,8 @@ TEST_F(SyncEngineTest, LargeFirstUploadGoesInOneRequestAndSyncsOnAsUsual)
     const CSyncReport other = sync(b);
     EXPECT_SYNCED(other);
     EXPECT_EQ(other.sent, 60);
-    EXPECT_EQ(other.received, tasksHere + eventsHere);
-    EXPECT_EQ(serverCount(u"VTODO"_s), tasksHere + 60);
+    EXPECT_EQ(other.received, tasksHere + eventsHere + homeProject);
+    EXPECT_EQ(serverCount(u"VTODO"_s), tasksHere + 60 + homeProject);
     EXPECT_SYNCED(sync(a));
     EXPECT_EQ(tasks(a), tasks(b));
     EXPECT_EQ(events(a), events(b));
@@ -319,7 +319,7 @@ TEST_F(SyncEngineTest, LargeFirstUploadGoesInOneRequestAndSyncsOnAsUsual)
     EXPECT_EQ(tasks(a), tasks(b));
     EXPECT_EQ(events(a), events(b));
     EXPECT_EQ(b.value(u"SELECT Temps FROM tEvent WHERE Event = 'Meeting 3'"_s), u"18:00"_s);
-    EXPECT_EQ(serverCount(u"VTODO"_s), tasksHere + 60);
+    EXPECT_EQ(serverCount(u"VTODO"_s), tasksHere + 60 + homeProject);
 }
 
 TEST_F(SyncEngineTest, SyncOfAFileAnotherSyncHoldsIsReportedAndChangesNothing)
@@ -333,7 +333,7 @@ TEST_F(SyncEngineTest, SyncOfAFileAnotherSyncHoldsIsReportedAndChangesNothing)
     EXPECT_EQ(serverCount(u"VTODO"_s), 0);
     held.unlock();
     EXPECT_SYNCED(sync(a));
-    EXPECT_EQ(serverCount(u"VTODO"_s), 1);
+    EXPECT_EQ(serverCount(u"VTODO"_s), 1 + homeProject);
 }
 
 TEST_F(SyncEngineTest, EndsAndDueTimesTravelBothWaysAndFromAnotherClient)
@@ -377,7 +377,7 @@ TEST_F(SyncEngineTest, EndsAndDueTimesTravelBothWaysAndFromAnotherClient)
     a.exec(u"UPDATE tTacheDue SET Temps = '16:00'"_s);
     const CSyncReport pushed = sync(a);
     EXPECT_SYNCED(pushed);
-    EXPECT_EQ(pushed.sent, 2);
+    EXPECT_EQ(pushed.sent, 2 + homeProject);
     bool meetingSeen = false;
     for (const QByteArray &item : serverItems(u"VEVENT"_s)) {
         if (item.contains("SUMMARY:Meeting")) {
@@ -391,7 +391,9 @@ TEST_F(SyncEngineTest, EndsAndDueTimesTravelBothWaysAndFromAnotherClient)
     }
     EXPECT_TRUE(meetingSeen);
     for (const QByteArray &item : serverItems(u"VTODO"_s)) {
-        EXPECT_TRUE(item.contains("T160000")) << item.constData();
+        if (!item.contains("X-PLENVO-KIND:PROJECT")) {
+            EXPECT_TRUE(item.contains("T160000")) << item.constData();
+        }
     }
     EXPECT_SYNCED(sync(b));
     EXPECT_EQ(ends(b), u"Conference 2027-01-11 -2027-01-15 ;Meeting 2027-01-11 10:00-2027-01-11 12:15"_s);

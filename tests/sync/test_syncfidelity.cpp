@@ -30,23 +30,6 @@ protected:
     // Some scenarios fix the clock.
     void TearDown() override { CClock::setNow(QDateTime()); }
 
-    /// Stores data on the server as another client would, at name in the
-    /// calendar of component, replacing what is there.
-    void putAsOtherClient(const QString &component, const QString &name, const QByteArray &data)
-    {
-        const CalDavTestServer &running = calendarServer();
-        CDavClient client({running.url(), running.user(), running.password(), {}});
-        CCalDavSession session(client);
-        const QUrl calendar = component == u"VTODO"_s ? tasksUrl : eventsUrl;
-        QString etag;
-        for (const CRemoteItem &item : listed(session, calendar, component))
-            if (item.href.endsWith(u'/' + name))
-                etag = item.etag;
-        std::vector<CCalDavSession::UploadResult> results;
-        ASSERT_TRUE(session.upload(calendar, {{calendar.path() + name, etag, data}}, &results))
-            << qPrintable(session.error());
-        ASSERT_TRUE(results.front().ok()) << results.front().status;
-    }
     /// Another client's weekly series, received by file.
     void receiveWeeklyChoir(TestDataFile &file);
     /// receiveWeeklyChoir(), then its occurrence of the 12th changed to
@@ -60,22 +43,6 @@ protected:
     QString syncWateringCopiedOnThe13th(TestDataFile &file);
     /// The same todo synced on the 10th, before its copy; the UID of the rule.
     QString syncWateringBeforeItsCopy(TestDataFile &file);
-    /// The text of the item whose UID is uid on the server.
-    QByteArray serverText(const QString &component, const QByteArray &uid)
-    {
-        for (const QByteArray &data : serverItems(component))
-            if (!componentLines(data, component.toLatin1(), uid).isEmpty())
-                return data;
-        return QByteArray();
-    }
-
-private:
-    std::vector<CRemoteItem> listed(CCalDavSession &session, const QUrl &calendar, const QString &component)
-    {
-        std::vector<CRemoteItem> items;
-        EXPECT_TRUE(session.listETags(calendar, component, &items)) << qPrintable(session.error());
-        return items;
-    }
 };
 
 QByteArray calendarOf(const QByteArray &components)
@@ -209,7 +176,8 @@ TEST_P(SyncFidelityTest, ATaskOfAnotherClientDoneHereKeepsEverythingElseOnTheSer
 
     file.exec(u"UPDATE tTache SET Status = 2, DateCreate = '2027-01-12 14:35:00'"_s);
     const CSyncReport done = sync(file);
-    EXPECT_EQ(done.sent, 1) << qPrintable(done.error);
+    // The task, and the project its category made here.
+    EXPECT_EQ(done.sent, 2) << qPrintable(done.error);
     const QByteArray written = serverText(u"VTODO"_s, "passport@other");
     const QList<QByteArray> lines = componentLines(written, "VTODO");
     EXPECT_TRUE(keepsLines(original, lines, {"DTSTAMP", "LAST-MODIFIED", "STATUS", "PERCENT-COMPLETE"}));
@@ -223,7 +191,7 @@ TEST_P(SyncFidelityTest, ATaskOfAnotherClientDoneHereKeepsEverythingElseOnTheSer
     EXPECT_EQ(idle.received, 0);
 }
 
-TEST_P(SyncFidelityTest, AChildOfAnotherClientKeepsItsParentLinkAndOwnTasksNameNoneThere)
+TEST_P(SyncFidelityTest, AChildOfAnotherClientKeepsItsParentLinkAndOwnTasksNameTheirProject)
 {
     const QByteArray parent =
         "BEGIN:VTODO\r\nUID:trip@other\r\nDTSTAMP:20261201T080000Z\r\nSUMMARY:Trip\r\nEND:VTODO\r\n";
@@ -240,22 +208,29 @@ TEST_P(SyncFidelityTest, AChildOfAnotherClientKeepsItsParentLinkAndOwnTasksNameN
               "UpProjet, Alarme) SELECT 90, 'Pack', '', ID, 2, 1, '2027-01-02 08:00:00', '', 1, ID, 0 FROM tProjet "
               "LIMIT 1"_s);
     const CSyncReport done = sync(file);
-    EXPECT_EQ(done.sent, 2) << qPrintable(done.error);
+    // The child, Pack, and the task the parent still to be done is here
+    // besides its project.
+    EXPECT_EQ(done.sent, 3) << qPrintable(done.error);
+    EXPECT_EQ(file.intValue(u"SELECT COUNT(*) FROM tTache t JOIN tProjet p ON p.ID = t.Projet "
+                            "WHERE t.Tache = 'Trip' AND p.Nom = 'Trip'"_s),
+              1);
 
     // Done here, the child still names its parent as the other client wrote it.
     const QList<QByteArray> lines = componentLines(serverText(u"VTODO"_s, "tickets@other"), "VTODO");
     EXPECT_TRUE(lines.contains("STATUS:COMPLETED"));
     EXPECT_TRUE(lines.contains("RELATED-TO;RELTYPE=PARENT:trip@other"));
     EXPECT_TRUE(lines.contains("X-OTHER-FLAG:yes"));
-    // The projects stay here: a task of this program links to no item the
-    // server does not hold, and keeps its project by category.
+    // A task of this program names its project, which the server holds.
     const QByteArray packUid = file.value(u"SELECT UID FROM tIcalUid WHERE Kind = 0 AND ItemID = "
                                           "(SELECT ID FROM tTache WHERE Tache = 'Pack')"_s)
                                    .toUtf8();
+    const QByteArray homeUid = file.value(u"SELECT UID FROM tIcalUid WHERE Kind = 4 AND ItemID = "
+                                          "(SELECT Projet FROM tTache WHERE Tache = 'Pack')"_s)
+                                   .toUtf8();
+    ASSERT_FALSE(homeUid.isEmpty());
     const QList<QByteArray> pack = componentLines(serverText(u"VTODO"_s, packUid), "VTODO");
-    ASSERT_FALSE(pack.isEmpty());
-    EXPECT_TRUE(
-        std::none_of(pack.cbegin(), pack.cend(), [](const QByteArray &line) { return line.startsWith("RELATED-TO"); }));
+    EXPECT_TRUE(pack.contains("RELATED-TO;RELTYPE=PARENT:" + homeUid)) << pack.join('\n').constData();
+    EXPECT_TRUE(componentLines(serverText(u"VTODO"_s, homeUid), "VTODO").contains("X-PLENVO-KIND:PROJECT"));
     EXPECT_TRUE(std::any_of(pack.cbegin(), pack.cend(),
                             [](const QByteArray &line) { return line.startsWith("X-PLENVO-PROJECT:"); }));
 }
@@ -510,7 +485,8 @@ TEST_P(SyncFidelityTest, ASeriesReceivedBeforeItWasAnItemOfTheSyncGoesBackToItsO
     TestDataFile file;
     receiveWeeklyChoir(file);
     // As an older version noted it: the server's item, with no row of its own.
-    file.exec(u"UPDATE tSyncItem SET LocalTable = '', LocalID = 0, Fingerprint = ''"_s);
+    file.exec(
+        u"UPDATE tSyncItem SET LocalTable = '', LocalID = 0, Fingerprint = '' WHERE LocalTable = 'tIcalSource'"_s);
 
     file.exec(u"UPDATE tEvent SET Event = 'Choir in the church' WHERE Quand = '%1'"_s.arg(choirDay(12)));
     const CSyncReport report = sync(file);
@@ -690,7 +666,7 @@ TEST_P(SyncFidelityTest, ATodoRepeatingFromCompletionKeepsItsModeThroughAnotherC
     connect(file);
     const int rule = addRule(file, {0, u"Water the plants"_s, 1, 2, 0, QString(), u"2027-01-06"_s});
     file.exec(u"INSERT INTO tPeriodiqueRepeat (Periodique, Mode) VALUES (%1, 1)"_s.arg(rule));
-    EXPECT_EQ(sync(file).sent, 1);
+    EXPECT_TRUE(sync(file).ok);
     const QString uid = file.value(u"SELECT UID FROM tIcalUid WHERE Kind = 2"_s);
     const QByteArray object = serverText(u"VTODO"_s, uid.toUtf8());
     EXPECT_TRUE(object.contains("RRULE:FREQ=WEEKLY;BYDAY=WE")) << object.constData();

@@ -12,6 +12,9 @@
 #include "sync/csyncstate.h"
 #include "tools/csyncsettings.h"
 
+#include "appstate/cappstate.h"
+#include "core/csettings.h"
+
 #include <QApplication>
 #include <QDateTime>
 #include <QTest>
@@ -170,4 +173,24 @@ TEST_F(SyncFrameTest, CalendarGoneFromTheServerOffersToChooseAnother)
     CGenDatabase db(&error);
     ASSERT_TRUE(db.OpenDatabase(path));
     EXPECT_EQ(db.Exists(u"SELECT ID FROM tTache WHERE Tache = 'Still here'"_s), 1);
+}
+
+TEST_F(SyncFrameTest, FirstSyncShowsTheItemsOfTheAccountsUser)
+{
+    // The login (anna) is the name of the file's second user.
+    const QString path = connectedFile();
+    CDbError error;
+    CGenDatabase db(&error);
+    ASSERT_TRUE(db.OpenDatabase(path));
+    ASSERT_TRUE(db.Execute(u"UPDATE tCollaborateur SET Nom = 'Ben', Initiales = 'BE'"_s));
+    ASSERT_TRUE(db.Execute(u"INSERT INTO tCollaborateur (Nom, Initiales) VALUES ('Anna', 'AN')"_s));
+    const int anna = int(db.MaxValue(u"tCollaborateur"_s, u"ID"_s));
+    db.CloseDatabase();
+    rememberFile(path);
+    startFrame();
+    auto *status = frame->findChild<QToolButton *>(u"syncStatus"_s);
+    ASSERT_NE(status, nullptr);
+    ASSERT_TRUE(waitFor([&] { return status->text().startsWith(u"Synced "_s); }, 120000)) << qPrintable(status->text());
+    EXPECT_EQ(appState().userFilter, anna);
+    EXPECT_EQ(CSettings::readInt(u"Options"_s, u"Qui"_s, 0), anna);
 }

@@ -114,6 +114,9 @@ protected:
         file.exec(u"INSERT INTO tProjet (Nom, MaxTaches, UpProjet) VALUES ('Home', 0, 0)"_s);
     }
 
+    // The project of SetUp, which goes to the tasks calendar too.
+    static constexpr int homeProject = 1;
+
     // A calendar for tasks holding serverItems; each PUT answered with putStatus.
     void serve(int putStatus)
     {
@@ -180,8 +183,8 @@ TEST_F(SyncHostileServerTest, ItemsRefusedEveryTimeAreReportedAsNotSent)
     const CSyncReport report = sync();
     EXPECT_FALSE(report.ok);
     EXPECT_EQ(report.sent, 0);
-    EXPECT_EQ(report.unsent, 2);
-    EXPECT_TRUE(report.summary().contains(u"2 of this file's items could not be sent"_s))
+    EXPECT_EQ(report.unsent, 2 + homeProject);
+    EXPECT_TRUE(report.summary().contains(u"3 of this file's items could not be sent"_s))
         << qPrintable(report.summary());
     EXPECT_GT(puts, 2) << "a refused item is tried again after the server's version is fetched";
 }
@@ -203,7 +206,7 @@ TEST_F(SyncHostileServerTest, FailedSyncTakesInNothingItReceived)
     serve(201);
     const CSyncReport next = sync();
     EXPECT_TRUE(next.ok) << qPrintable(next.summary());
-    EXPECT_EQ(next.sent, 1);
+    EXPECT_EQ(next.sent, 1 + homeProject);
     EXPECT_EQ(next.received, 1);
     EXPECT_EQ(file.intValue(u"SELECT COUNT(*) FROM tTache WHERE Tache = 'Theirs'"_s), 1);
 }

@@ -69,9 +69,9 @@ TEST_F(SyncWindowTest, OpeningSyncsInTheBackgroundAndTheStatusBarSaysWhen)
     const CSyncReport report = waitForSync(controller, [&] { controller.setDataFile(file.path()); });
     EXPECT_TRUE(report.ok) << qPrintable(report.summary());
     EXPECT_TRUE(controller.statusText().startsWith(u"Synced "_s)) << qPrintable(controller.statusText());
-    EXPECT_TRUE(controller.statusText().contains(u"1 sent"_s)) << qPrintable(controller.statusText());
+    EXPECT_TRUE(controller.statusText().contains(u"2 sent"_s)) << qPrintable(controller.statusText());
     EXPECT_EQ(asked, 0);
-    EXPECT_EQ(serverCount(u"VTODO"_s), 1);
+    EXPECT_EQ(serverCount(u"VTODO"_s), 1 + homeProject);
 }
 
 TEST_F(SyncWindowTest, FailureIsOneLineAndAPasswordIsAskedOnlyOnce)

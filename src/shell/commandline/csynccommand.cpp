@@ -1,6 +1,7 @@
 #include "csynccommand.h"
 
 #include "cerrorstreamprompt.h"
+#include "core/csettings.h"
 #include "store/cgendatabase.h"
 #include "sync/cdavclient.h"
 #include "sync/csecretstore.h"
@@ -115,5 +116,13 @@ int CSyncCommand::execute(CGenDatabase &db, const QString &path)
         return Failed;
     }
     std::printf("%s\n", report.summary().toLocal8Bit().constData());
+    if (report.accountUser) {
+        CSettings::writeInt(u"Options"_s, u"Qui"_s, report.accountUser);
+        std::printf("%s\n",
+                    u"The lists show the items of %1, the user of the account, from now on (the user filter)."_s
+                        .arg(account.userName)
+                        .toLocal8Bit()
+                        .constData());
+    }
     return Done;
 }

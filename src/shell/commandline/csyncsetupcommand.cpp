@@ -44,6 +44,11 @@ QString folderPath(const QUrl &url)
     return path;
 }
 
+int portOf(const QUrl &url)
+{
+    return url.port(url.scheme() == u"https"_s ? 443 : 80);
+}
+
 } // namespace
 
 CSyncSetupCommand::CSyncSetupCommand()
@@ -81,6 +86,22 @@ bool CSyncSetupCommand::chooseCalendar(CCalDavSession &session, const QString &c
             if (calendar.url.host().compare(address.host(), Qt::CaseInsensitive) == 0
                 && folderPath(calendar.url) == folderPath(address))
                 return take(calendar);
+        }
+        // A calendar another user shares is not among this user's own: it
+        // is asked for at its address, on the account's server only, where
+        // the login goes anyway.
+        const bool sameServer = address.scheme() == m_server.scheme()
+            && address.host().compare(m_server.host(), Qt::CaseInsensitive) == 0 && portOf(address) == portOf(m_server);
+        std::vector<CCalendarCollection> described;
+        std::vector<bool> gone;
+        if (sameServer && session.properties({address}, &described, &gone) && !described.empty() && !gone.front()) {
+            CCalendarCollection shared = described.front();
+            shared.url = address;
+            if (shared.displayName.isEmpty())
+                shared.displayName = folderPath(address);
+            print(u"The shared calendar \"%1\" for the %2: %3"_s.arg(shared.displayName, kind,
+                                                                     address.toDisplayString()));
+            return take(shared);
         }
         CErrorStreamPrompt::printError(
             u"The server has no calendar at %1 (its calendars are listed above)."_s.arg(address.toDisplayString()));
