@@ -8,6 +8,7 @@
 #include "core/cclock.h"
 #include "store/calarmack.h"
 #include "store/cgendatabase.h"
+#include "store/cperiodicrecord.h"
 #include "store/cquery.h"
 
 #include <QByteArrayList>
@@ -489,6 +490,20 @@ bool CIcalApplier::writeRule(const Draft &draft, const Rule &rule, const std::op
         // Occurrences before today are history: the periodic copy starts
         // with the first one from today on.
         lastCopy = dayText(qMax(first, CClock::today()).addDays(-1));
+    } else if (const int ruleId = presentAs(held, CIcalKind::Periodic)) {
+        // The start of a rule is the next occurrence the periodic copy makes.
+        // A phone app that completes the occurrence of a recurring todo
+        // moves its DTSTART and DUE on to the next occurrence in place
+        // (Tasks.org and jtx Board do): the occurrences the start passed
+        // over are done.
+        const QDate written = CPeriodicRecord::nextDueDay(rule.periodicity, rule.param1, rule.param2,
+                                                          QDate::fromString(lastCopy, Qt::ISODate));
+        const QDate until = !draft.isEvent && written.isValid() && first > written ? first : written;
+        QDate copied;
+        if (!completeOccurrences(ruleId, written, until, &copied))
+            return false;
+        // What was copied here is never copied again.
+        lastCopy = dayText(qMax(copied, QDate::fromString(lastCopy, Qt::ISODate)));
     }
     bool daysOk = false;
     int daysBefore = draft.daysBefore.toInt(&daysOk);
@@ -496,23 +511,38 @@ bool CIcalApplier::writeRule(const Draft &draft, const Rule &rule, const std::op
         daysBefore = 1;
     const bool timed = draft.isEvent && !draft.start.isDate;
     const QString time = timed ? clockText(draft.start.local.time()) : u""_s;
-    if (!writeRow(ruleRow, CIcalKind::Periodic, presentAs(held, CIcalKind::Periodic), draft, QString(), report,
-                  [&](CQuery &query) {
-                      query.bind(1, draft.isEvent ? 1 : 0);
-                      query.bind(2, project);
-                      query.bind(3, draft.priority);
-                      query.bind(4, draft.summary);
-                      query.bind(5, draft.description);
-                      query.bind(6, user);
-                      query.bind(7, draft.hasAlarm ? 1 : 0);
-                      query.bind(8, rule.periodicity);
-                      query.bind(9, rule.param1);
-                      query.bind(10, rule.param2);
-                      query.bind(11, time);
-                      query.bind(12, daysBefore);
-                      query.bind(13, lastCopy);
-                  }))
+    int ruleId = 0;
+    if (!writeRow(
+            ruleRow, CIcalKind::Periodic, presentAs(held, CIcalKind::Periodic), draft, QString(), report,
+            [&](CQuery &query) {
+                query.bind(1, draft.isEvent ? 1 : 0);
+                query.bind(2, project);
+                query.bind(3, draft.priority);
+                query.bind(4, draft.summary);
+                query.bind(5, draft.description);
+                query.bind(6, user);
+                query.bind(7, draft.hasAlarm ? 1 : 0);
+                query.bind(8, rule.periodicity);
+                query.bind(9, rule.param1);
+                query.bind(10, rule.param2);
+                query.bind(11, time);
+                query.bind(12, daysBefore);
+                query.bind(13, lastCopy);
+            },
+            &ruleId))
         return false;
+    // How a todo repeats: from its due dates (no row) or from completion.
+    CQuery &plain = m_queries("DELETE FROM tPeriodiqueRepeat WHERE Periodique = ?");
+    plain.bind(1, ruleId);
+    if (!plain.exec())
+        return false;
+    if (!draft.isEvent && draft.repeat.compare(u"COMPLETION"_s, Qt::CaseInsensitive) == 0) {
+        CQuery &repeat = m_queries("INSERT INTO tPeriodiqueRepeat (Periodique, Mode) VALUES (?, ?)");
+        repeat.bind(1, ruleId);
+        repeat.bind(2, CPeriodicRecord::repeatFromCompletion);
+        if (!repeat.exec())
+            return false;
+    }
     if (draft.isEvent)
         ++report.periodicEvents;
     else
@@ -546,6 +576,70 @@ bool CIcalApplier::writeOccurrences(const CIcalPrepared &prepared, CIcalApplyRep
         draft.summary.left(60), QString::number(prepared.occurrences.size()), dayText(m_options.windowFrom),
         dayText(m_options.windowUntil.addDays(-1)),
         prepared.occurrencesCut ? u" (cut at %1)"_s.arg(CIcalDraftReader::mostOccurrences) : QString()));
+    return true;
+}
+
+bool CIcalApplier::completeOccurrences(int ruleId, const QDate &from, const QDate &until, QDate *lastCopy)
+{
+    CQuery &rule = m_queries("SELECT Tache, ProjetID, DateDerniereCopie FROM tPeriodique WHERE ID = ?");
+    rule.bind(1, ruleId);
+    const bool found = rule.next();
+    const QString text = found ? rule.text(0) : QString();
+    const qint64 project = found ? rule.integer(1) : 0;
+    const QDate copied = found ? QDate::fromString(rule.text(2).left(10), Qt::ISODate) : QDate();
+    rule.reset();
+    if (!found || !copied.isValid())
+        return !rule.failed() && fail(u"The periodic rule %1 cannot be read."_s.arg(ruleId));
+    *lastCopy = copied;
+    if (!from.isValid() || until <= from)
+        return true;
+    // The copies of the rule's occurrences: its text in its project, due on their days.
+    CQuery &done = m_queries("UPDATE tTache SET Status = 2 WHERE Status = 1 AND Tache = ? AND Projet = ? "
+                             "AND Quand >= ? AND Quand < ? AND Quand <= ?");
+    done.bind(1, text);
+    done.bind(2, project);
+    done.bind(3, dayText(from));
+    done.bind(4, dayText(until));
+    done.bind(5, dayText(copied));
+    if (!done.exec())
+        return false;
+    *lastCopy = qMax(copied, until.addDays(-1));
+    return true;
+}
+
+bool CIcalApplier::writeRuleOccurrence(const Draft &draft, const QString &recurrence, int ruleId,
+                                       CIcalApplyReport &report)
+{
+    // Thunderbird completes one occurrence of a recurring todo with a
+    // RECURRENCE-ID todo of it, STATUS:COMPLETED.
+    const QDate day = QDate::fromString(recurrence.left(8), u"yyyyMMdd"_s);
+    if (draft.status == 1 || !day.isValid()) {
+        report.notes.append(
+            u"\"%1\": a changed occurrence of a periodic rule was skipped"_s.arg(draft.summary.left(60)));
+        ++report.skippedComponents;
+        return true;
+    }
+    QDate copied;
+    if (!completeOccurrences(ruleId, day, day.addDays(1), &copied))
+        return false;
+    CQuery &rule = m_queries("SELECT Periodicite, Param1, Param2, DateDerniereCopie FROM tPeriodique WHERE ID = ?");
+    rule.bind(1, ruleId);
+    const bool found = rule.next();
+    const QDate last = found ? QDate::fromString(rule.text(3).left(10), Qt::ISODate) : QDate();
+    const QDate next = found
+        ? CPeriodicRecord::nextDueDay(int(rule.integer(0)), int(rule.integer(1)), int(rule.integer(2)), last)
+        : QDate();
+    rule.reset();
+    // An occurrence not copied yet is not copied when it is the next one.
+    if (next == day) {
+        CQuery &skip = m_queries("UPDATE tPeriodique SET DateDerniereCopie = ? WHERE ID = ?");
+        skip.bind(1, dayText(day));
+        skip.bind(2, ruleId);
+        if (!skip.exec())
+            return false;
+    }
+    ++report.updated;
+    ++report.tasks;
     return true;
 }
 
@@ -618,12 +712,8 @@ bool CIcalApplier::writeItems(const CIcalPrepared &prepared, CIcalApplyReport &r
         // item made of that occurrence, or stands alone.
         const QString &key = prepared.recurrence;
         const std::optional<CIcalItem> master = stored(draft.uid);
-        if (master && master->kind == CIcalKind::Periodic) {
-            report.notes.append(
-                u"\"%1\": a changed occurrence of a periodic rule was skipped"_s.arg(draft.summary.left(60)));
-            ++report.skippedComponents;
-            return true;
-        }
+        if (master && master->kind == CIcalKind::Periodic)
+            return writeRuleOccurrence(draft, key, master->id, report);
         const std::optional<CIcalItem> held = stored(draft.uid, key);
         if (draft.isEvent)
             return draft.start.valid ? writeEvent(draft, key, draft.start.local, !draft.start.isDate, held, report)
@@ -664,7 +754,48 @@ bool CIcalApplier::writeItems(const CIcalPrepared &prepared, CIcalApplyReport &r
         done.status = 2;
         return writeTask(done, QString(), due, held, report);
     }
+    if (!held && draft.status == 2) {
+        bool taken = false;
+        if (!takeDoneCopy(draft, &taken, report))
+            return false;
+        if (taken)
+            return true;
+    }
     return writeTask(draft, QString(), due, held, report);
+}
+
+bool CIcalApplier::takeDoneCopy(const Draft &draft, bool *taken, CIcalApplyReport &report)
+{
+    // Tasks.org completes the occurrence of a recurring todo by a done copy
+    // of it, with a UID of its own, beside moving the series on: the task
+    // copied here of that occurrence (the rule's text in its project, due
+    // on the copy's start or due day) is it.
+    const QDate start = draft.start.valid ? draft.start.local.date() : QDate();
+    const QDate due = draft.due.valid ? draft.due.local.date() : QDate();
+    if (!start.isValid() && !due.isValid())
+        return true;
+    CQuery &copy = m_queries("SELECT t.ID FROM tTache t JOIN tPeriodique p ON p.Type = 0 AND p.Tache = t.Tache "
+                             "AND p.ProjetID = t.Projet WHERE t.Tache = ? AND t.Quand IN (?, ?) ORDER BY t.Quand "
+                             "LIMIT 1");
+    copy.bind(1, draft.summary);
+    copy.bind(2, start.isValid() ? dayText(start) : dayText(due));
+    copy.bind(3, due.isValid() ? dayText(due) : dayText(start));
+    const bool found = copy.next();
+    const qint64 id = found ? copy.integer(0) : 0;
+    copy.reset();
+    if (!found)
+        return !copy.failed();
+    CQuery &done = m_queries("UPDATE tTache SET Status = 2 WHERE ID = ? AND Status = 1");
+    done.bind(1, id);
+    if (!done.exec())
+        return false;
+    *taken = true;
+    ++report.tasks;
+    ++report.updated;
+    report.notes.append(
+        u"\"%1\": a done copy of an occurrence of a periodic todo marks the task copied of it done"_s.arg(
+            draft.summary.left(60)));
+    return true;
 }
 
 bool CIcalApplier::writeProject(const Draft &draft, const std::optional<CIcalItem> &held, CIcalApplyReport &report)

@@ -74,6 +74,19 @@ private:
     bool writeRule(const Draft &draft, const Rule &rule, const std::optional<CIcalItem> &held,
                    CIcalApplyReport &report);
     bool writeOccurrences(const CIcalPrepared &prepared, CIcalApplyReport &report);
+    /// The occurrences of periodic todo ruleId due from from up to until
+    /// (not included; none when until is not after from) were done by
+    /// another program: the tasks already copied of them are marked done.
+    /// *lastCopy is the rule's last copy day, moved past the others so that
+    /// they are not copied. False on a failed read or write.
+    bool completeOccurrences(int ruleId, const QDate &from, const QDate &until, QDate *lastCopy);
+    /// A done todo new to the file that is the done copy of an occurrence
+    /// of a periodic todo made elsewhere: *taken when a task copied here of
+    /// that occurrence is it, which is then marked done.
+    bool takeDoneCopy(const Draft &draft, bool *taken, CIcalApplyReport &report);
+    /// A RECURRENCE-ID todo of periodic todo ruleId: a done one marks that
+    /// occurrence done; any other is skipped.
+    bool writeRuleOccurrence(const Draft &draft, const QString &recurrence, int ruleId, CIcalApplyReport &report);
     /// A project: the one under the draft's UID renamed and moved, or one
     /// found or made under its parent. A todo of another program that has
     /// children, still to do, is also a task in the project made of it.

@@ -5,6 +5,7 @@
 #include "cicaldraftreader.h"
 #include "cicalattendee.h"
 #include "cicalkepttext.h"
+#include "cicalseries.h"
 #include "cicalsources.h"
 #include "cicaltime.h"
 #include "store/calarmack.h"
@@ -319,18 +320,23 @@ bool CIcalComposer::deliver(CIcalComponentPtr composed, const Sink &sink)
     return deliverKept(std::move(calendar), item, composed.get(), sink);
 }
 
+CIcalKeptText::Defaults CIcalComposer::keptDefaults()
+{
+    if (m_defaultNickname.isNull())
+        m_defaultNickname = m_directory.nickname(m_directory.defaultUser(QString()));
+    CIcalKeptText::Project project;
+    if (m_projectId) {
+        project.id = m_projectId;
+        project.uid = m_uids.uidOf({CIcalKind::Project, m_projectId}, false);
+    }
+    return {m_defaultNickname, u"Imported"_s, project, &m_directory};
+}
+
 bool CIcalComposer::deliverKept(CIcalComponentPtr calendar, icalcomponent *item, icalcomponent *composed,
                                 const Sink &sink)
 {
     if (composed) {
-        if (m_defaultNickname.isNull())
-            m_defaultNickname = m_directory.nickname(m_directory.defaultUser(QString()));
-        CIcalKeptText::Project project;
-        if (m_projectId) {
-            project.id = m_projectId;
-            project.uid = m_uids.uidOf({CIcalKind::Project, m_projectId}, false);
-        }
-        const CIcalKeptText::Defaults defaults{m_defaultNickname, u"Imported"_s, project, &m_directory};
+        const CIcalKeptText::Defaults defaults = keptDefaults();
         if (icalXText(composed, "X-PLENVO-KIND") == u"PROJECT"_s)
             CIcalKeptText::mergeProject(calendar.get(), item, composed, defaults);
         else
@@ -357,6 +363,11 @@ bool CIcalComposer::deliverOccurrence(CIcalComponentPtr composed, const QByteArr
         const CIcalPrepared::Draft made = CIcalDraftReader::readDraft(master, calendar.get());
         const qint64 dueDays = made.start.valid && made.due.valid ? made.start.local.daysTo(made.due.local) : 0;
         m_series.insert(m_uid, {textsOf(made), dueDays});
+        // The occurrences removed here are excluded from the series.
+        QList<CIcalSeries::Occurrence> occurrences;
+        if (!CIcalSeries::occurrences(m_db, made.isEvent ? CIcalKind::Event : CIcalKind::Task, m_uid, &occurrences))
+            return false;
+        CIcalSeries::putRemoved(calendar.get(), master, occurrences);
         if (!deliverKept(std::move(calendar), nullptr, nullptr, sink))
             return false;
     }
@@ -579,7 +590,8 @@ bool CIcalComposer::composeEvents(const QList<int> *ids, const Sink &sink)
 bool CIcalComposer::composePeriodic(const QList<int> *ids, const Sink &sink)
 {
     QByteArray sql = "SELECT ID, Type, ProjetID, Prio, Tache, Description, Qui, Alarme, Periodicite, Param1, "
-                     "Param2, Heure, JourAvantCopie, DateDerniereCopie FROM tPeriodique";
+                     "Param2, Heure, JourAvantCopie, DateDerniereCopie, (SELECT Mode FROM tPeriodiqueRepeat WHERE "
+                     "Periodique = tPeriodique.ID) FROM tPeriodique";
     sql += ids ? " WHERE ID = ?" : " ORDER BY ID";
     CQuery rows(m_db, sql.constData());
     return forRows(rows, ids, [&](CQuery &row) {
@@ -636,6 +648,10 @@ bool CIcalComposer::composePeriodic(const QList<int> *ids, const Sink &sink)
             addX(rule.get(), "X-PLENVO-PROJECT", projectTexts(int(row.integer(2))).second);
         addX(rule.get(), "X-PLENVO-DAYS-BEFORE", row.text(12));
         addX(rule.get(), "X-PLENVO-LAST-COPY", row.text(13));
+        // An RRULE repeats from the due dates only: how else a todo repeats
+        // goes by a property of this program's own.
+        if (!isEvent && row.integer(14) == CPeriodicRecord::repeatFromCompletion)
+            addX(rule.get(), "X-PLENVO-REPEAT", u"COMPLETION"_s);
         if (row.integer(7)) {
             // Each occurrence's alarm: a todo's at the start of its day, an
             // event's at its time, or at 08:00 for an event without one.

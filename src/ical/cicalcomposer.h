@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cicalcomponent.h"
+#include "cicalkepttext.h"
 #include "cicaluids.h"
 
 #include <QDateTime>
@@ -30,6 +31,9 @@ public:
     /// Of occurrences (items stored under a UID and a recurrence), those
     /// changed here from what the kept text of their series makes of them.
     QList<CIcalItem> changedOccurrences(const QList<CIcalItem> &occurrences);
+    /// What a row put onto a kept text gives an item whose text names no
+    /// user or project.
+    CIcalKeptText::Defaults keptDefaults();
     /// While off, items are composed of their rows alone, as if they kept
     /// no text (default: on).
     void setUsesKeptTexts(bool uses) { m_usesKeptTexts = uses; }

@@ -156,11 +156,10 @@ void readPlenvoProperties(icalcomponent *component, Draft &draft, bool *marked)
     const struct {
         const char *name;
         QString *value;
-    } fields[] = {{"USER", &draft.nickname},       {"USER-NAME", &draft.userName},
-                  {"PROJECT", &draft.projectPath}, {"STATUS", &status},
-                  {"CHANGED", &draft.changed},     {"NUMBER", &number},
-                  {"LOG", &draft.logDay},          {"DAYS-BEFORE", &draft.daysBefore},
-                  {"LAST-COPY", &draft.lastCopy},  {"KIND", &kind}};
+    } fields[] = {{"USER", &draft.nickname}, {"USER-NAME", &draft.userName},     {"PROJECT", &draft.projectPath},
+                  {"STATUS", &status},       {"CHANGED", &draft.changed},        {"NUMBER", &number},
+                  {"LOG", &draft.logDay},    {"DAYS-BEFORE", &draft.daysBefore}, {"LAST-COPY", &draft.lastCopy},
+                  {"KIND", &kind},           {"REPEAT", &draft.repeat}};
     for (icalproperty *property = icalcomponent_get_first_property(component, ICAL_X_PROPERTY); property;
          property = icalcomponent_get_next_property(component, ICAL_X_PROPERTY)) {
         const char *name = icalproperty_get_x_name(property);

@@ -735,6 +735,7 @@ bool merge(icalcomponent *calendar, icalcomponent *item, icalcomponent *ours, co
     for (const char *name : {"X-PLENVO-NUMBER", "X-PLENVO-CHANGED", "X-PLENVO-DAYS-BEFORE", "X-PLENVO-LAST-COPY"})
         setX(item, ours, name, false);
     setX(item, ours, "X-PLENVO-LOG", true);
+    setX(item, ours, "X-PLENVO-REPEAT", true);
 
     if (changed)
         countSequence(item);

@@ -3,6 +3,7 @@
 #include "cicalapplier.h"
 #include "cicalcomposer.h"
 #include "cicaldirectory.h"
+#include "cicalkepttext.h"
 #include "cicaltime.h"
 #include "core/cclock.h"
 
@@ -83,6 +84,14 @@ QList<CIcalItem> CIcalMapping::changedOccurrences(const QString &uid)
             occurrences.append(item);
     }
     return d->composer.changedOccurrences(occurrences);
+}
+
+bool CIcalMapping::mergeKept(icalcomponent *calendar, icalcomponent *kept, icalcomponent *ours)
+{
+    if (!d->ensureLoaded())
+        return false;
+    CIcalKeptText::merge(calendar, kept, ours, d->composer.keptDefaults());
+    return true;
 }
 
 bool CIcalMapping::forEachComponent(CIcalKind kind, const QList<int> *ids,

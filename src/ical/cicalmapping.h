@@ -122,6 +122,10 @@ public:
     /// The occurrences of the series of uid, a recurring component of
     /// another program whose text is kept, that were changed here.
     QList<CIcalItem> changedOccurrences(const QString &uid);
+    /// Puts onto kept (a component of calendar, a text kept for an item)
+    /// what ours, composed of the item's row, holds differently in the
+    /// properties this program owns (see CIcalKeptText::merge).
+    bool mergeKept(icalcomponent *calendar, icalcomponent *kept, icalcomponent *ours);
     /// Calls sink with the component of every item of kind (all rows, or
     /// those of ids when given), in ID order, each as toComponent() gives
     /// it; sink takes the component and returns false to stop. False when the rows could not be read or sink

@@ -42,6 +42,8 @@ struct CIcalPrepared {
         bool isLog = false;
         QString daysBefore;
         QString lastCopy;
+        /// X-PLENVO-REPEAT: "COMPLETION" for a todo that repeats from completion.
+        QString repeat;
         // the first alarm
         bool hasAlarm = false;
         bool alarmAbsolute = false;

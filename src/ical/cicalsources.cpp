@@ -116,7 +116,9 @@ bool CIcalSources::keep(const QString &uid, const QString &recurrence, const QBy
 {
     if (uid.isEmpty())
         return true;
-    CQuery &insert = m_queries("INSERT OR REPLACE INTO tIcalSource (UID, Recurrence, Source) VALUES (?, ?, ?)");
+    // An update keeps the row's ID, which the sync knows a series by.
+    CQuery &insert = m_queries("INSERT INTO tIcalSource (UID, Recurrence, Source) VALUES (?, ?, ?) "
+                               "ON CONFLICT (UID, Recurrence) DO UPDATE SET Source = excluded.Source");
     insert.bind(1, uid);
     insert.bind(2, keyOf(recurrence));
     insert.bind(3, QString::fromUtf8(shortened(text, uid.toUtf8())));

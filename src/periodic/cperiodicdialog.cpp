@@ -164,10 +164,26 @@ void CPeriodicDialog::buildControls()
     daysBeforeRow->addWidget(new QLabel(u"day(s) before due date (event date)"_s, periodicityBox));
     daysBeforeRow->addStretch(1);
 
+    // A todo's next occurrence: on its due date, or once the last is done.
+    m_fromDueDate = new QRadioButton(u"Repeat from the d&ue date"_s, periodicityBox);
+    m_fromDueDate->setObjectName(u"repeatFromDueDate"_s);
+    m_fromCompletion = new QRadioButton(u"Repeat from com&pletion"_s, periodicityBox);
+    m_fromCompletion->setObjectName(u"repeatFromCompletion"_s);
+    m_fromCompletion->setToolTip(u"The next task is added when the last one is done; occurrences that came while it "
+                                 "was open are not added"_s);
+    auto *repeatGroup = new QButtonGroup(this);
+    repeatGroup->addButton(m_fromDueDate);
+    repeatGroup->addButton(m_fromCompletion);
+    auto *repeatRow = new QHBoxLayout;
+    repeatRow->addWidget(m_fromDueDate);
+    repeatRow->addWidget(m_fromCompletion);
+    repeatRow->addStretch(1);
+
     auto *periodicityLayout = new QVBoxLayout(periodicityBox);
     periodicityLayout->addLayout(periodicityRow);
     periodicityLayout->addLayout(dayRow);
     periodicityLayout->addLayout(daysBeforeRow);
+    periodicityLayout->addLayout(repeatRow);
 
     // What each occurrence becomes.
     auto *itemBox = new QGroupBox(u"Todo or event"_s, this);
@@ -290,6 +306,7 @@ void CPeriodicDialog::loadRecord()
     else
         m_periodicity[CPeriodicRecord::Daily]->setChecked(true);
     m_daysBefore->setText(QString::number(record.daysBefore));
+    (record.fromCompletion ? m_fromCompletion : m_fromDueDate)->setChecked(true);
     applyKindRules();
     updateAlarmIcon();
     applyPeriodicityRules();
@@ -346,6 +363,8 @@ void CPeriodicDialog::applyKindRules()
 {
     const bool event = shownKind() == CPeriodicRecord::Event;
     m_tree->setEnabled(!event);
+    m_fromDueDate->setEnabled(!event);
+    m_fromCompletion->setEnabled(!event);
     m_allDay->setEnabled(event);
     m_time->setEnabled(event && !m_allDay->isChecked());
 }
@@ -482,6 +501,7 @@ void CPeriodicDialog::onOk()
         record.nickname = u"?"_s;
     record.alarmFlag = m_alarm->isChecked() ? 1 : 0;
     record.daysBefore = daysBefore;
+    record.fromCompletion = kind == CPeriodicRecord::Todo && m_fromCompletion->isChecked();
     record.updateTexts();
     accept();
 }

@@ -23,8 +23,9 @@ class QTimeEdit;
 
 /// The "Periodic event or todo..." dialog: edits one periodic rule in
 /// memory, its kind, periodicity and day, how many days ahead occurrences
-/// are copied, the project (todos) or time (events), priority, text, user,
-/// description and alarm flag.
+/// are copied, whether a todo repeats from its due dates or from completion,
+/// the project (todos) or time (events), priority, text, user, description
+/// and alarm flag.
 ///
 /// OK writes the values into the record; saving it is the caller's.
 /// "&Delete" removes the rule's row at once and ends the dialog like Cancel.
@@ -55,7 +56,8 @@ private:
     void onDelete();
     void onPeriodicityClicked(int periodicity);
 
-    /// Enables the project tree, "All day" and the time by the kind.
+    /// Enables the project tree, how a todo repeats, "All day" and the time
+    /// by the kind.
     void applyKindRules();
     /// Fills and enables the list and the day number for the periodicity.
     void applyPeriodicityRules();
@@ -86,6 +88,8 @@ private:
     QLabel *m_listLabel = nullptr;
     QComboBox *m_list = nullptr;
     QLineEdit *m_daysBefore = nullptr;
+    QRadioButton *m_fromDueDate = nullptr;
+    QRadioButton *m_fromCompletion = nullptr;
     CProjectTree *m_tree = nullptr;
     QCheckBox *m_allDay = nullptr;
     QTimeEdit *m_time = nullptr;

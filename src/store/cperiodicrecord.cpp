@@ -6,6 +6,7 @@
 #include "store/ceventrecord.h"
 #include "store/cgendatabase.h"
 #include "store/cgenrecordset.h"
+#include "store/cquery.h"
 #include "store/ctaskrow.h"
 #include "store/ctransaction.h"
 #include "store/rowsaving.h"
@@ -42,7 +43,8 @@ bool CPeriodicRecord::Equals(const CListRow &other) const
     return id == o.id && projectId == o.projectId && priority == o.priority && kind == o.kind
         && periodicity == o.periodicity && param1 == o.param1 && param2 == o.param2 && time == o.time && text == o.text
         && description == o.description && projectName == o.projectName && nickname == o.nickname
-        && alarmFlag == o.alarmFlag && daysBefore == o.daysBefore && lastCopyDate.date() == o.lastCopyDate.date();
+        && alarmFlag == o.alarmFlag && daysBefore == o.daysBefore && lastCopyDate.date() == o.lastCopyDate.date()
+        && fromCompletion == o.fromCompletion;
 }
 
 void CPeriodicRecord::CopyFrom(const CListRow &other)
@@ -62,6 +64,7 @@ void CPeriodicRecord::CopyFrom(const CListRow &other)
     time = o.time;
     daysBefore = o.daysBefore;
     lastCopyDate = o.lastCopyDate;
+    fromCompletion = o.fromCompletion;
     projectName = o.projectName;
     displayText = o.displayText;
     periodicityDisplay = o.periodicityDisplay;
@@ -112,6 +115,7 @@ bool CPeriodicRecord::LoadRow(const CGenRecordSet &rs)
     if (copied.size() >= 10 && day.isValid())
         lastCopyDate = QDateTime(day, QTime(0, 0));
     projectName = rs.GetField(14);
+    fromCompletion = kind == Todo && rs.GetFieldInt(15) == repeatFromCompletion;
     updateTexts();
     return true;
 }
@@ -152,11 +156,26 @@ bool CPeriodicRecord::SaveRow(CGenDatabase &db, bool &changed, bool isNew)
         rs->SetField(11, time);
         rs->SetFieldInt(12, daysBefore);
         rs->SetField(13, dateText(lastCopyDate.date()));
-        return db.Update(rs.get()) != 0;
+        return db.Update(rs.get()) != 0 && saveRepeat(db);
     });
     if (!saved)
         id = oldId;
     return saved;
+}
+
+bool CPeriodicRecord::saveRepeat(CGenDatabase &db) const
+{
+    // A rule that repeats from its due dates has no row.
+    CQuery remove(db, "DELETE FROM tPeriodiqueRepeat WHERE Periodique = ?");
+    remove.bind(1, id);
+    if (!remove.exec())
+        return false;
+    if (kind != Todo || !fromCompletion)
+        return true;
+    CQuery insert(db, "INSERT INTO tPeriodiqueRepeat (Periodique, Mode) VALUES (?, ?)");
+    insert.bind(1, id);
+    insert.bind(2, repeatFromCompletion);
+    return insert.exec();
 }
 
 bool CPeriodicRecord::reload(CGenDatabase &db)
@@ -187,6 +206,7 @@ void CPeriodicRecord::takeEdits(const CPeriodicRecord &edited, const CPeriodicRe
     }
     takeEdit(time, edited.time, before.time);
     takeEdit(daysBefore, edited.daysBefore, before.daysBefore);
+    takeEdit(fromCompletion, edited.fromCompletion, before.fromCompletion);
     if (edited.lastCopyDate.date() != before.lastCopyDate.date())
         lastCopyDate = edited.lastCopyDate;
     updateTexts();
@@ -314,8 +334,9 @@ QString CPeriodicRecord::selectText(int kind)
                                    "tPeriodique.DateDerniereCopie"_s;
     if (kind == Todo)
         return columns
-            + u", tProjet.Nom FROM (tPeriodique INNER JOIN tCollaborateur ON tPeriodique.Qui = tCollaborateur.ID) "
-              "INNER JOIN tProjet ON tPeriodique.ProjetID = tProjet.ID"_s;
+            + u", tProjet.Nom, tPeriodiqueRepeat.Mode FROM ((tPeriodique INNER JOIN tCollaborateur ON "
+              "tPeriodique.Qui = tCollaborateur.ID) INNER JOIN tProjet ON tPeriodique.ProjetID = tProjet.ID) "
+              "LEFT JOIN tPeriodiqueRepeat ON tPeriodiqueRepeat.Periodique = tPeriodique.ID"_s;
     return columns + u" FROM tPeriodique INNER JOIN tCollaborateur ON tPeriodique.Qui = tCollaborateur.ID"_s;
 }
 

@@ -12,7 +12,7 @@
 /// the columns of selectText(kind) by position: 0 ID, 1 Type, 2 ProjetID,
 /// 3 Prio, 4 Tache, 5 Description, 6 Initiales, 7 Alarme, 8 Periodicite,
 /// 9 Param1, 10 Param2, 11 Heure, 12 JourAvantCopie, 13 DateDerniereCopie,
-/// 14 Nom (todos only).
+/// 14 Nom and 15 the mode of tPeriodiqueRepeat (todos only).
 class CPeriodicRecord : public CListRow
 {
 public:
@@ -72,6 +72,8 @@ public:
     /// The due day of the occurrence after last of a rule of periodicity
     /// with param1 and param2; invalid when last is or the day never comes.
     static QDate nextDueDay(int periodicity, int param1, int param2, const QDate &last);
+    /// tPeriodiqueRepeat.Mode of a rule that repeats from completion.
+    static constexpr int repeatFromCompletion = 1;
 
     int id = 0;
     int kind = Todo;
@@ -87,6 +89,11 @@ public:
     QString time;   // events: "%H:%M", empty for all day
     int daysBefore = 1;
     QDateTime lastCopyDate; // due date of the last occurrence copied
+    /// A todo that repeats from completion (tPeriodiqueRepeat): its next
+    /// occurrence is copied only when no copy of it is open, and those that
+    /// came while one was open are not made. Otherwise it repeats from its
+    /// due dates.
+    bool fromCompletion = false;
     /// Set by LoadRow when a stored value lay outside what the dialog
     /// accepts and was brought into range.
     bool outOfRange = false;
@@ -100,6 +107,8 @@ public:
 
 private:
     QDate nextDueDay() const;
+    /// Writes fromCompletion to tPeriodiqueRepeat.
+    bool saveRepeat(CGenDatabase &db) const;
     bool copyTask(CGenDatabase &db, const QDateTime &dueDate, int topProjectId) const;
     bool copyEvent(CGenDatabase &db, const QDateTime &dueDate) const;
 };

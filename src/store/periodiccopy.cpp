@@ -5,6 +5,7 @@
 #include "store/cgenrecordset.h"
 #include "store/coccurrencewriter.h"
 #include "store/cperiodicrecord.h"
+#include "store/cquery.h"
 #include "store/ctransaction.h"
 
 #include <QHash>
@@ -49,6 +50,16 @@ private:
     QHash<int, int> m_parents;
 };
 
+/// Whether a copy of rule is still to be done: its text in its project, open.
+bool hasOpenCopy(CGenDatabase &db, const CPeriodicRecord &rule, bool *open)
+{
+    CQuery copy(db, "SELECT 1 FROM tTache WHERE Tache = ? AND Projet = ? AND Status = 1 LIMIT 1");
+    copy.bind(1, rule.text);
+    copy.bind(2, rule.projectId);
+    *open = copy.next();
+    return !copy.failed();
+}
+
 bool copyRulesOfKind(CGenDatabase &db, int kind, const ProjectTops &tops, COccurrenceWriter &writer,
                      QStringList &corrected)
 {
@@ -68,7 +79,18 @@ bool copyRulesOfKind(CGenDatabase &db, int kind, const ProjectTops &tops, COccur
         QDateTime due;
         // No rule needs more copies than there are days from its last copy
         // to the end of its window; that ends the loop whatever the file holds.
-        const qint64 mostCopies = rule.lastCopyDate.date().daysTo(today) + rule.daysBefore + 1;
+        qint64 mostCopies = rule.lastCopyDate.date().daysTo(today) + rule.daysBefore + 1;
+        if (rule.fromCompletion) {
+            // One copy at a time, made once the last is done; the
+            // occurrences that came while it was open are not made.
+            bool open = false;
+            if (!hasOpenCopy(db, rule, &open))
+                return false;
+            mostCopies = open ? 0 : 1;
+            const QDate yesterday = today.addDays(-1);
+            if (!open && rule.lastCopyDate.date() < yesterday)
+                rule.lastCopyDate = QDateTime(yesterday, QTime(0, 0));
+        }
         for (qint64 copies = 0; copies < mostCopies && rule.NextOccurrence(today, due); ++copies) {
             if (!writer.write(rule, due, topProjectId))
                 return false;

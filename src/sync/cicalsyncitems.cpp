@@ -7,6 +7,7 @@
 #include "ical/cicaldirectory.h"
 #include "ical/cicalkepttext.h"
 #include "ical/cicalmapping.h"
+#include "ical/cicalseries.h"
 #include "store/cperiodicrecord.h"
 #include "store/cgendatabase.h"
 #include "store/cquery.h"
@@ -25,6 +26,9 @@ const QString taskTable = u"tTache"_s;
 const QString logTable = u"tLogTache"_s;
 const QString eventTable = u"tEvent"_s;
 const QString ruleTable = u"tPeriodique"_s;
+// A recurring item of another program held as its occurrences: the row of
+// its kept text stands for it.
+const QString seriesTable = u"tIcalSource"_s;
 const QString projectTable = u"tProjet"_s;
 
 // Columns a task keeps when it is copied to the log, then everything else
@@ -42,27 +46,31 @@ const char eventRows[] =
     "LEFT JOIN tEventEnd e ON e.Event = t.ID";
 const char ruleRows[] =
     "SELECT t.ID, t.Type, t.ProjetID, t.Prio, t.Tache, t.Description, t.Qui, t.Alarme, t.Periodicite, t.Param1, "
-    "t.Param2, t.Heure, t.JourAvantCopie, t.DateDerniereCopie FROM tPeriodique t";
+    "t.Param2, t.Heure, t.JourAvantCopie, t.DateDerniereCopie, r.Mode FROM tPeriodique t "
+    "LEFT JOIN tPeriodiqueRepeat r ON r.Periodique = t.ID";
 const char projectRows[] = "SELECT t.ID, t.Nom, t.UpProjet FROM tProjet t";
-constexpr int carriedColumns = 8; // 1..8 of the task and log rows
+constexpr int carriedColumns = 8;  // 1..8 of the task and log rows
+constexpr int lastCopyColumn = 13; // of the rule rows
 
 const QString changedOccurrenceNote =
-    u"Conflict: this occurrence of a recurring item was changed here, and the recurring item changed on the "
-    "server; the occurrence now stands as the server has it. This copy holds it as it was changed here."_s;
+    u"Conflict: this occurrence of a recurring item was changed here and on the server; the occurrence now "
+    "stands as the server has it. This copy holds it as it was changed here."_s;
 
-QString hashOf(const CQuery &row, int from, int to)
+// The hash of columns from..to of row, with the text of column replaced by
+// replacement when given.
+QString hashOf(const CQuery &row, int from, int to, int replaced = -1, const QString &replacement = QString())
 {
     QCryptographicHash hash(QCryptographicHash::Sha1);
     for (int column = from; column <= to; ++column) {
-        hash.addData(row.text(column).toUtf8());
+        hash.addData((column == replaced ? replacement : row.text(column)).toUtf8());
         hash.addData(QByteArrayView("\x1f", 1));
     }
     return QString::fromLatin1(hash.result().toHex().left(20));
 }
 
-// The end of an event and the due time of a task (the last columns of their
-// queries) count only where they are set, so that an item without them keeps
-// the fingerprint it had before they were kept.
+// The end of an event, the due time of a task and how a rule repeats (the
+// last columns of their queries) count only where they are set, so that an
+// item without them keeps the fingerprint it had before they were kept.
 QString endHash(const CQuery &row, int from, int to)
 {
     for (int column = from; column <= to; ++column)
@@ -77,7 +85,7 @@ QString rowFingerprint(const CQuery &row, const QString &table)
     if (table == eventTable)
         return hashOf(row, 1, 9) + endHash(row, 10, 11);
     if (table == ruleTable)
-        return hashOf(row, 1, 13);
+        return hashOf(row, 1, lastCopyColumn) + endHash(row, 14, 14);
     if (table == projectTable)
         return hashOf(row, 1, 2);
     if (table == taskTable)
@@ -103,7 +111,8 @@ QByteArray rowsQuery(const QString &table, bool one)
 }
 
 // The VTODO or VEVENT of a parsed object: the object itself, or the first
-// of its kind inside a VCALENDAR.
+// of its kind inside a VCALENDAR that is no changed occurrence (the
+// series), else the first.
 icalcomponent *itemOf(icalcomponent *object, bool events)
 {
     if (!object)
@@ -111,6 +120,8 @@ icalcomponent *itemOf(icalcomponent *object, bool events)
     const icalcomponent_kind kind = events ? ICAL_VEVENT_COMPONENT : ICAL_VTODO_COMPONENT;
     if (icalcomponent_isa(object) == kind)
         return object;
+    if (icalcomponent *series = CIcalKeptText::itemIn(object, kind, false))
+        return series;
     return icalcomponent_get_first_component(object, kind);
 }
 
@@ -183,6 +194,7 @@ CIcalMapping &CIcalSyncItems::mapping()
 
 void CIcalSyncItems::discardCaches()
 {
+    m_series.reset();
     m_mapping.reset();
     m_logByCarried.reset();
 }
@@ -228,13 +240,28 @@ bool CIcalSyncItems::list(std::vector<CLocalItem> *items)
         CLocalItem item{table, rows.integer(0), QString(), rowFingerprint(rows, table)};
         QString recurrence;
         item.uid = uids.uidOf({kind, int(item.id)}, false, &recurrence);
-        // An occurrence of another program's recurring item stays with the
+        // An occurrence of another program's recurring item goes with the
         // item it came from.
         if (!recurrence.isEmpty())
             continue;
         items->push_back(std::move(item));
     }
     if (rows.failed())
+        return false;
+
+    // The recurring items of other programs held as their occurrences.
+    CQuery seriesRows(m_db,
+                      "SELECT s.ID, s.UID FROM (SELECT DISTINCT UID FROM tIcalUid WHERE Kind = ? AND "
+                      "Recurrence <> '') o JOIN tIcalSource s ON s.UID = o.UID AND s.Recurrence = '' WHERE "
+                      "NOT EXISTS (SELECT 1 FROM tIcalUid m WHERE m.UID = o.UID AND m.Recurrence = '')");
+    seriesRows.bind(1, int(kind));
+    while (seriesRows.next()) {
+        CLocalItem item{seriesTable, seriesRows.integer(0), seriesRows.text(1), QString()};
+        if (!fingerprint(item, &item.fingerprint))
+            return false;
+        items->push_back(std::move(item));
+    }
+    if (seriesRows.failed())
         return false;
 
     // The periodic rules of this kind, each one item with its RRULE.
@@ -271,6 +298,8 @@ bool CIcalSyncItems::assignUid(const CLocalItem &item)
 
 bool CIcalSyncItems::fingerprint(const CLocalItem &item, QString *fingerprint)
 {
+    if (item.table == seriesTable)
+        return seriesFingerprint(item, fingerprint);
     if (item.table != taskTable && item.table != logTable && item.table != eventTable && item.table != ruleTable
         && item.table != projectTable)
         return false;
@@ -280,6 +309,69 @@ bool CIcalSyncItems::fingerprint(const CLocalItem &item, QString *fingerprint)
         return false;
     *fingerprint = rowFingerprint(row, item.table);
     return true;
+}
+
+QString CIcalSyncItems::seriesUid(qint64 sourceId)
+{
+    CQuery row(m_db, "SELECT UID FROM tIcalSource WHERE ID = ? AND Recurrence = ''");
+    row.bind(1, sourceId);
+    return row.next() ? row.text(0) : QString();
+}
+
+bool CIcalSyncItems::seriesFingerprint(const CLocalItem &item, QString *fingerprint)
+{
+    const QString uid = seriesUid(item.id);
+    QList<CIcalSeries::Occurrence> occurrences;
+    if (uid.isEmpty() || !series().occurrences(uid, &occurrences) || occurrences.isEmpty())
+        return false;
+    // Every occurrence as its row stands, or removed.
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    const QString table = m_events ? eventTable : taskTable;
+    for (const CIcalSeries::Occurrence &occurrence : std::as_const(occurrences)) {
+        QString row = u"-"_s;
+        if (occurrence.id != 0 && !this->fingerprint({table, occurrence.id, uid, QString()}, &row))
+            return false;
+        hash.addData((occurrence.recurrence + u'=' + row + u'\n').toUtf8());
+    }
+    *fingerprint = QString::fromLatin1(hash.result().toHex().left(20));
+    return true;
+}
+
+CIcalSeries &CIcalSyncItems::series()
+{
+    if (!m_series)
+        m_series = std::make_unique<CIcalSeries>(m_db, mapping(), m_events ? CIcalKind::Event : CIcalKind::Task);
+    return *m_series;
+}
+
+bool CIcalSyncItems::mergesOwnChanges(const CLocalItem &item, const QString &syncedFingerprint,
+                                      const QByteArray &remote)
+{
+    if (item.table == seriesTable)
+        return true;
+    if (item.table != ruleTable)
+        return false;
+    // A rule whose only change here is its last copy: the server's version
+    // still names the last copy it was sent with. Applied, it keeps the
+    // later last copy.
+    CIcalComponentPtr object = parseObject(remote);
+    icalcomponent *component = itemOf(object.get(), m_events);
+    const QString sentLastCopy = component ? icalXText(component, "X-PLENVO-LAST-COPY") : QString();
+    if (sentLastCopy.isNull())
+        return false;
+    CQuery row(m_db, rowsQuery(ruleTable, true).constData());
+    row.bind(1, item.id);
+    return row.next()
+        && hashOf(row, 1, lastCopyColumn, lastCopyColumn, sentLastCopy) + endHash(row, 14, 14) == syncedFingerprint;
+}
+
+bool CIcalSyncItems::sent(const CLocalItem &item, const QByteArray &data)
+{
+    // What the server holds of a series now is the base of the next
+    // exchange.
+    if (item.table != seriesTable || item.uid.isEmpty())
+        return true;
+    return mapping().sources().keep(item.uid, QString(), data);
 }
 
 bool CIcalSyncItems::movedToLog(const CSyncItemRow &state, CLocalItem *logItem)
@@ -328,14 +420,19 @@ bool CIcalSyncItems::movedToLog(const CSyncItemRow &state, CLocalItem *logItem)
 CIcalSyncItems::Object CIcalSyncItems::objectOf(const CLocalItem &item)
 {
     Object object;
+    const icalcomponent_kind kind = m_events ? ICAL_VEVENT_COMPONENT : ICAL_VTODO_COMPONENT;
+    if (item.table == seriesTable) {
+        object.calendar = series().object(seriesUid(item.id));
+        object.component = object.calendar ? CIcalKeptText::itemIn(object.calendar.get(), kind, false) : nullptr;
+        return object;
+    }
     CIcalComponentPtr composed = mapping().toComponent({kindOf(item.table), int(item.id)});
     if (!composed)
         return object;
     if (icalcomponent_isa(composed.get()) == ICAL_VCALENDAR_COMPONENT) {
         // An item of another program, written onto the object it came as.
         object.calendar = std::move(composed);
-        object.component = CIcalKeptText::itemIn(object.calendar.get(),
-                                                 m_events ? ICAL_VEVENT_COMPONENT : ICAL_VTODO_COMPONENT, false);
+        object.component = CIcalKeptText::itemIn(object.calendar.get(), kind, false);
         if (!object.component)
             object.calendar.reset();
         return object;
@@ -401,10 +498,24 @@ QString CIcalSyncItems::normalContent(const QByteArray &data)
                          + parameters.join(u';') + u':' + value);
         }
     };
-    collect(component, QString());
-    for (icalcomponent *alarm = icalcomponent_get_first_component(component, ICAL_VALARM_COMPONENT); alarm;
-         alarm = icalcomponent_get_next_component(component, ICAL_VALARM_COMPONENT)) {
-        collect(alarm, u"VALARM/"_s);
+    const auto collectWhole = [&](icalcomponent *part, const QString &prefix) {
+        collect(part, prefix);
+        for (icalcomponent *alarm = icalcomponent_get_first_component(part, ICAL_VALARM_COMPONENT); alarm;
+             alarm = icalcomponent_get_next_component(part, ICAL_VALARM_COMPONENT)) {
+            collect(alarm, prefix + u"VALARM/"_s);
+        }
+    };
+    collectWhole(component, QString());
+    // The changed occurrences of a recurring item, each under its
+    // RECURRENCE-ID.
+    if (icalcomponent *calendar = icalcomponent_get_parent(component)) {
+        const icalcomponent_kind kind = icalcomponent_isa(component);
+        for (icalcomponent *each = icalcomponent_get_first_component(calendar, kind); each;
+             each = icalcomponent_get_next_component(calendar, kind)) {
+            icalproperty *recurrence = icalcomponent_get_first_property(each, ICAL_RECURRENCEID_PROPERTY);
+            if (each != component && recurrence)
+                collectWhole(each, QString::fromUtf8(icalproperty_get_value_as_string(recurrence)) + u'/');
+        }
     }
     lines.sort();
     return QString::fromLatin1(QCryptographicHash::hash(lines.join(u'\n').toUtf8(), QCryptographicHash::Sha1).toHex());
@@ -420,7 +531,7 @@ QString CIcalSyncItems::contentFingerprint(const CLocalItem &item)
         icalcomponent_add_property(object.component, icalproperty_new_uid(item.uid.toUtf8().constData()));
     }
     prepareForStore(object.component);
-    return normalContent(icalText(object.component));
+    return normalContent(icalText(object.calendar.get()));
 }
 
 CParsedRemote CIcalSyncItems::parse(const QByteArray &data)
@@ -437,7 +548,7 @@ CParsedRemote CIcalSyncItems::parse(const QByteArray &data)
     parsed.lastModified =
         modified ? utcOf(icalproperty_get_lastmodified(modified)) : utcOf(icalcomponent_get_dtstamp(component));
     prepareForStore(component);
-    parsed.fingerprint = normalContent(icalText(component));
+    parsed.fingerprint = normalContent(icalText(object.get()));
     parsed.valid = true;
     if (m_events)
         return parsed;
@@ -490,10 +601,16 @@ bool CIcalSyncItems::applyComponent(icalcomponent *component, icalcomponent *cal
         return false;
     const std::optional<CIcalItem> stored = mapping().uids().find(uid);
     if (!stored) {
-        // Kept as the occurrences of a recurrence no rule holds: nothing
-        // here to follow.
-        *item = CLocalItem{QString(), 0, uid, QString()};
-        return true;
+        // Kept as the occurrences of a recurrence no rule holds: the row of
+        // its text stands for it. Otherwise nothing here to follow (an item
+        // the data file holds in another's row).
+        CQuery sourceRow(m_db,
+                         "SELECT s.ID FROM tIcalSource s WHERE s.UID = ? AND s.Recurrence = '' AND EXISTS "
+                         "(SELECT 1 FROM tIcalUid u WHERE u.UID = s.UID AND u.Recurrence <> '')");
+        sourceRow.bind(1, uid);
+        const bool kept = sourceRow.next();
+        *item = CLocalItem{kept ? seriesTable : QString(), kept ? sourceRow.integer(0) : 0, uid, QString()};
+        return item->id == 0 || fingerprint(*item, &item->fingerprint);
     }
     *item = CLocalItem{tableOf(stored->kind), stored->id, uid, QString()};
     return fingerprint(*item, &item->fingerprint);
@@ -507,11 +624,13 @@ bool CIcalSyncItems::store(const QByteArray &data, CLocalItem *item)
         return false;
     // The row known under another UID takes the server's.
     const QString uid = QString::fromUtf8(icalcomponent_get_uid(component));
-    if (item->id != 0 && item->uid != uid && !mapping().uids().bind({kindOf(item->table), int(item->id)}, uid))
+    if (item->id != 0 && item->table != seriesTable && item->uid != uid
+        && !mapping().uids().bind({kindOf(item->table), int(item->id)}, uid))
         return false;
-    // An occurrence of the series changed here would be put back as the
-    // server has it: a copy keeps the change.
-    if (!keepChangedOccurrences(uid))
+    // What changed here in the occurrences of a series and was not sent
+    // yet is put back over the server's version.
+    CIcalSeries::Pending pending;
+    if (item->table == seriesTable && !series().capture(uid, &pending))
         return false;
     // A project here stays one, whether or not its children came with it.
     if (!m_events && !m_parentUids.contains(uid) && isProject(component)) {
@@ -519,22 +638,42 @@ bool CIcalSyncItems::store(const QByteArray &data, CLocalItem *item)
         mapping().setParentUids(m_parentUids);
     }
     // The object as it came: what is written back starts from it.
-    return applyComponent(component, object.get(), item, data);
-}
-
-bool CIcalSyncItems::keepChangedOccurrences(const QString &uid)
-{
-    for (const CIcalItem &occurrence : mapping().changedOccurrences(uid)) {
-        CIcalComponentPtr component = mapping().toOwnComponent(occurrence);
-        if (!component)
-            return false;
-        removeProperties(component.get(), ICAL_RECURRENCEID_PROPERTY);
-        putNote(component.get(), changedOccurrenceNote);
+    if (!applyComponent(component, object.get(), item, data))
+        return false;
+    if (item->table == ruleTable)
+        return applyOccurrencesOfRule(object.get(), item);
+    if (item->table != seriesTable)
+        return true;
+    std::vector<CIcalComponentPtr> conflicts;
+    if (!series().takeIn(uid, object.get(), pending, &conflicts))
+        return false;
+    // An occurrence changed on both sides stands as the server has it; a
+    // copy keeps the change here.
+    for (CIcalComponentPtr &changed : conflicts) {
+        removeProperties(changed.get(), ICAL_RECURRENCEID_PROPERTY);
+        putNote(changed.get(), changedOccurrenceNote);
         CLocalItem copy;
-        if (!applyComponent(component.get(), nullptr, &copy))
+        if (!applyComponent(changed.get(), nullptr, &copy))
             return false;
     }
-    return true;
+    return fingerprint(*item, &item->fingerprint);
+}
+
+bool CIcalSyncItems::applyOccurrencesOfRule(icalcomponent *calendar, CLocalItem *item)
+{
+    // An occurrence completed by another program (see CIcalApplier).
+    const icalcomponent_kind kind = m_events ? ICAL_VEVENT_COMPONENT : ICAL_VTODO_COMPONENT;
+    bool any = false;
+    for (icalcomponent *each = icalcomponent_get_first_component(calendar, kind); each;
+         each = icalcomponent_get_next_component(calendar, kind)) {
+        if (!icalcomponent_get_first_property(each, ICAL_RECURRENCEID_PROPERTY))
+            continue;
+        CIcalApplyReport report;
+        if (!mapping().apply(each, calendar, report))
+            return false;
+        any = true;
+    }
+    return !any || fingerprint(*item, &item->fingerprint);
 }
 
 bool CIcalSyncItems::remove(const CLocalItem &item)
@@ -548,6 +687,8 @@ bool CIcalSyncItems::remove(const CLocalItem &item)
     }
     if (!item.uid.isEmpty())
         return mapping().removeByUid(item.uid);
+    if (item.table == seriesTable)
+        return mapping().removeByUid(seriesUid(item.id));
     return m_db.DeleteWhere(item.table, u"ID"_s, item.id);
 }
 

@@ -13,6 +13,7 @@
 
 class CGenDatabase;
 class CIcalMapping;
+class CIcalSeries;
 
 /// The tasks (VTODO) or the events (VEVENT) of a data file for the sync,
 /// through the iCalendar mapping and its UIDs.
@@ -40,6 +41,8 @@ public:
     bool copyWithNote(const CLocalItem &item, const QString &note, CLocalItem *copy) override;
     bool storeCopyWithNote(const QByteArray &data, const QString &note, CLocalItem *copy) override;
     void discardCaches() override;
+    bool mergesOwnChanges(const CLocalItem &item, const QString &syncedFingerprint, const QByteArray &remote) override;
+    bool sent(const CLocalItem &item, const QByteArray &data) override;
 
     /// The content of the VTODO or VEVENT in data, without what changes on
     /// every upload (stamps, PRODID), in a form that compares equal
@@ -53,15 +56,19 @@ private:
     /// Whether component stands for a project here: marked one, named as a
     /// parent, or held as one.
     bool isProject(icalcomponent *component);
+    CIcalSeries &series();
+    /// The UID of the series whose kept text is the row sourceId.
+    QString seriesUid(qint64 sourceId);
+    bool seriesFingerprint(const CLocalItem &item, QString *fingerprint);
     CIcalKind kindOf(const QString &table) const;
     QString tableOf(CIcalKind kind) const;
-    /// Copies, with a note, the occurrences of the series of uid changed
-    /// here, before the server's version of the series replaces them.
-    bool keepChangedOccurrences(const QString &uid);
     /// Applies component (of calendar) and finds the row it went to; the
     /// row keeps source, the object the component came in, when given.
     bool applyComponent(icalcomponent *component, icalcomponent *calendar, CLocalItem *item,
                         const QByteArray &source = QByteArray());
+    /// Applies the RECURRENCE-ID components of calendar, the object of
+    /// the periodic rule item was stored from; item's fingerprint follows.
+    bool applyOccurrencesOfRule(icalcomponent *calendar, CLocalItem *item);
     /// The calendar object of item and its VTODO or VEVENT in it, with its
     /// UID; both null when the row is gone.
     struct Object {
@@ -73,6 +80,7 @@ private:
     CGenDatabase &m_db;
     bool m_events;
     std::unique_ptr<CIcalMapping> m_mapping;
+    std::unique_ptr<CIcalSeries> m_series;
     /// Log rows not yet synced, by the carried part of their fingerprint.
     std::unique_ptr<QMultiHash<QString, qint64>> m_logByCarried;
     /// The UIDs the todos received name as their parent, and those of the

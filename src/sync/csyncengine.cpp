@@ -72,6 +72,9 @@ struct Plan {
         /// The item's UID and its parent's, from the server's version.
         QString uid;
         QString parentUid;
+        /// The file's item keeps its own changes through the store: it is
+        /// sent again in the next round.
+        bool sendAfter = false;
     };
     struct LocalRemoval {
         CLocalItem local;
@@ -86,6 +89,8 @@ struct Plan {
     /// The states of the items the server took: noted even when the sync
     /// fails afterwards.
     std::vector<CSyncItemRow> sentWrites;
+    /// What the server took of each, in the order of sentWrites.
+    std::vector<std::pair<CLocalItem, QByteArray>> sentObjects;
     std::vector<qint64> stateRemovals;
     bool again = false;
 };
@@ -454,6 +459,12 @@ bool CSyncEngine::exchange(Work &work, CSyncReport &report)
             } else if (parsed.fingerprint == local.contentFingerprint(item)) {
                 // Both hold the same (a sync cut short after sending).
                 plan.stateWrites.push_back(stateRow(remote.href, remote.etag, item, stateId));
+            } else if (local.mergesOwnChanges(item, si >= 0 ? states[si].fingerprint : QString(), remote.data)) {
+                // Both changed, in parts the file's side merges: the merge
+                // goes to the server in the next round.
+                apply(std::move(remote), item, stateId, false);
+                plan.applies.back().sendAfter = true;
+                plan.again = true;
             } else {
                 ++report.conflicts;
                 const QString seen = si >= 0 && !states[si].localSeen.isEmpty() ? states[si].localSeen : now;
@@ -525,7 +536,14 @@ bool CSyncEngine::exchange(Work &work, CSyncReport &report)
         if (localDone[li])
             continue;
         const CLocalItem &item = locals[li];
-        const int si = stateByKey.value(item.key(), -1);
+        int si = stateByKey.value(item.key(), -1);
+        // A recurring item received before the file held it as one item
+        // of its own is the state its UID names.
+        if (si < 0 && local.mergesOwnChanges(item, QString(), QByteArray())) {
+            const int named = stateByUid.value(item.uid, -1);
+            if (named >= 0 && states[named].localTable.isEmpty())
+                si = named;
+        }
         if (si < 0 || stateDone[si]) {
             upload(item, itemHref(url, item.uid), QString(), 0);
             continue;
@@ -617,6 +635,7 @@ bool CSyncEngine::exchange(Work &work, CSyncReport &report)
             ++report.sent;
             const QString href = results[i].href.isEmpty() ? item.request.href : results[i].href;
             plan.sentWrites.push_back(stateRow(href, results[i].etag, item.local, item.stateId));
+            plan.sentObjects.emplace_back(item.local, item.request.data);
         }
     }
     if (work.reached && !plan.removals.empty()) {
@@ -784,6 +803,10 @@ bool CSyncEngine::store(std::vector<Work> &works, CSyncReport &report, bool only
                 if (!state.writeItem(&row))
                     return false;
             }
+            for (const auto &[item, data] : plan.sentObjects) {
+                if (!local.sent(item, data))
+                    return false;
+            }
             for (const qint64 id : plan.stateRemovals) {
                 if (id != 0 && !state.removeItem(id))
                     return false;
@@ -813,6 +836,8 @@ bool CSyncEngine::store(std::vector<Work> &works, CSyncReport &report, bool only
                 }
                 if (!local.store(apply.remote.data, &item))
                     return false;
+                if (apply.sendAfter)
+                    item.fingerprint.clear();
                 CSyncItemRow row{apply.stateId, work.collection->id, apply.remote.href, apply.remote.etag,
                                  item.uid,      item.table,          item.id,           item.fingerprint,
                                  QString()};

@@ -81,4 +81,22 @@ public:
     virtual bool storeCopyWithNote(const QByteArray &data, const QString &note, CLocalItem *copy) = 0;
     /// Forgets what was read of the file: a transaction is tried again.
     virtual void discardCaches() {}
+    /// Whether storing remote, the server's version, in item keeps what
+    /// changed here since the sync that left item with syncedFingerprint, so
+    /// that a change on both sides is merged (and sent after) rather than
+    /// kept as two versions.
+    virtual bool mergesOwnChanges(const CLocalItem &item, const QString &syncedFingerprint, const QByteArray &remote)
+    {
+        Q_UNUSED(item);
+        Q_UNUSED(syncedFingerprint);
+        Q_UNUSED(remote);
+        return false;
+    }
+    /// The server took data as item.
+    virtual bool sent(const CLocalItem &item, const QByteArray &data)
+    {
+        Q_UNUSED(item);
+        Q_UNUSED(data);
+        return true;
+    }
 };

@@ -335,3 +335,14 @@ CREATE TRIGGER trAlarmAckTaskDeleted AFTER DELETE ON tTache
 BEGIN DELETE FROM tAlarmAck WHERE Kind = 1 AND Item = OLD.ID; END;
 CREATE TRIGGER trAlarmAckEventDeleted AFTER DELETE ON tEvent
 BEGIN DELETE FROM tAlarmAck WHERE Kind = 2 AND Item = OLD.ID; END;
+
+-- How a periodic todo (tPeriodique.ID) repeats: Mode 1, from completion
+-- (its next occurrence is copied only when the last copy is done, and the
+-- occurrences that came meanwhile are not made). A rule without a row, or
+-- with Mode 0, repeats from its due dates.
+CREATE TABLE tPeriodiqueRepeat (
+    Periodique  INTEGER PRIMARY KEY,
+    Mode        INTEGER
+);
+CREATE TRIGGER trPeriodiqueRepeatDeleted AFTER DELETE ON tPeriodique
+BEGIN DELETE FROM tPeriodiqueRepeat WHERE Periodique = OLD.ID; END;

@@ -278,10 +278,37 @@ TEST_F(IcalKeptTextTest, ShapesOfOtherProgramsImportExportAndImportAgainUnchange
     }
 }
 
+namespace {
+
+// Another program's weekly event of four occurrences.
+const QByteArray weeklySeries = "BEGIN:VEVENT\r\nUID:weekly@other\r\nDTSTAMP:20261201T080000Z\r\nSUMMARY:Choir\r\n"
+                                "DTSTART:20270105T180000Z\r\nRRULE:FREQ=WEEKLY;COUNT=4\r\nX-OTHER:kept\r\n"
+                                "END:VEVENT\r\n";
+
+} // namespace
+
+TEST_F(IcalKeptTextTest, AnOccurrenceRemovedHereGoesOutAsAnExdateOfItsSeries)
+{
+    const QByteArray &series = weeklySeries;
+    TestDataFile file;
+    importIcalText(file, wrap(series));
+    ASSERT_EQ(file.intValue(u"SELECT COUNT(*) FROM tEvent"_s), 4);
+    file.exec(u"DELETE FROM tEvent WHERE Quand = '%1'"_s.arg(local("2027-01-19T18:00:00Z").left(10)));
+    const QByteArray exported = exportText(file);
+    EXPECT_EQ(exported.count("BEGIN:VEVENT"), 1) << exported.constData();
+    const QList<QByteArray> master = componentLines(exported, "VEVENT");
+    EXPECT_TRUE(master.contains("EXDATE:20270119T180000Z")) << exported.constData();
+    EXPECT_TRUE(keepsLines(componentLines(wrap(series), "VEVENT"), master, {"DTSTAMP"}));
+
+    // Read elsewhere, the series has three occurrences.
+    TestDataFile other(u"other.plv"_s);
+    importIcalText(other, exported);
+    EXPECT_EQ(other.intValue(u"SELECT COUNT(*) FROM tEvent"_s), 3);
+}
+
 TEST_F(IcalKeptTextTest, AnOccurrenceChangedHereGoesOutAsAnOverrideOfItsSeries)
 {
-    const QByteArray series = "BEGIN:VEVENT\r\nUID:weekly@other\r\nDTSTAMP:20261201T080000Z\r\nSUMMARY:Choir\r\n"
-                              "DTSTART:20270105T180000Z\r\nRRULE:FREQ=WEEKLY;COUNT=4\r\nX-OTHER:kept\r\nEND:VEVENT\r\n";
+    const QByteArray &series = weeklySeries;
     TestDataFile file;
     importIcalText(file, wrap(series));
     ASSERT_EQ(file.intValue(u"SELECT COUNT(*) FROM tEvent"_s), 4);

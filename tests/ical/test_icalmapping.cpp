@@ -188,6 +188,34 @@ TEST_F(IcalMappingTest, RulesRecurOnTheDaysThePeriodicCopyMakes)
     }
 }
 
+TEST_F(IcalMappingTest, ATodoRepeatingFromCompletionSaysSoBesideItsRule)
+{
+    TestDataFile source(u"source.plv"_s);
+    fillEveryKind(source);
+    const int rule = addRule(source, {.text = u"Descale the kettle"_s, .periodicity = 2, .param1 = 3});
+    source.exec(u"INSERT INTO tPeriodiqueRepeat (Periodique, Mode) VALUES (%1, 1)"_s.arg(rule));
+    const QByteArray text = exportAll(source);
+    const QList<QByteArray> lines = componentLines(text, "VTODO",
+                                                   source
+                                                       .value(u"SELECT UID FROM tIcalUid WHERE "
+                                                              "Kind = 2 AND ItemID = %1"_s.arg(rule))
+                                                       .toUtf8());
+    EXPECT_TRUE(lines.contains("RRULE:FREQ=MONTHLY;BYMONTHDAY=3")) << lines.join('\n').constData();
+    EXPECT_TRUE(lines.contains("X-PLENVO-REPEAT:COMPLETION"));
+    EXPECT_EQ(text.count("X-PLENVO-REPEAT"), 1) << "the other rules repeat from their due dates";
+
+    TestDataFile target(u"target.plv"_s);
+    applyText(target, text);
+    EXPECT_EQ(target.value(u"SELECT group_concat(p.Tache, ',') FROM tPeriodiqueRepeat r JOIN tPeriodique p ON "
+                           "p.ID = r.Periodique WHERE r.Mode = 1"_s),
+              u"Descale the kettle"_s);
+
+    // Repeating from the due dates again, the rule loses the mode there too.
+    source.exec(u"DELETE FROM tPeriodiqueRepeat"_s);
+    applyText(target, exportAll(source));
+    EXPECT_EQ(target.intValue(u"SELECT COUNT(*) FROM tPeriodiqueRepeat"_s), 0);
+}
+
 TEST_F(IcalMappingTest, PriorityMapsByRanges)
 {
     const struct {

@@ -8,6 +8,7 @@
 #include "appstate/cappstate.h"
 #include "core/csettings.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -342,6 +343,46 @@ TEST_F(PeriodicDialogTest, KindAndAllDayDecideProjectAndTime)
         ASSERT_EQ(dialog->result(), QDialog::Accepted) << messages().messages.join(u'|').toStdString();
         EXPECT_EQ(record.time, QString::fromUtf16(c.savedTime));
     }
+}
+
+TEST_F(PeriodicDialogTest, ATodoRepeatsFromItsDueDateOrFromCompletion)
+{
+    CPeriodicRecord record = loadRule(addRule({.kind = 0}), 0);
+    EXPECT_FALSE(record.fromCompletion);
+    auto dialog = open(record);
+    EXPECT_TRUE(checked(*dialog, u"repeatFromDueDate"_s));
+    // Chosen from the keyboard.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_P, Qt::AltModifier);
+    ASSERT_EQ(QApplication::focusWidget(), control<QWidget>(*dialog, u"repeatFromCompletion"_s));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_TRUE(checked(*dialog, u"repeatFromCompletion"_s));
+    click(*dialog, u"ok"_s);
+    ASSERT_EQ(dialog->result(), QDialog::Accepted) << messages().messages.join(u'|').toStdString();
+    EXPECT_TRUE(record.fromCompletion);
+    bool changed = false;
+    ASSERT_TRUE(record.SaveRow(file.db, changed, false));
+    EXPECT_TRUE(loadRule(record.id, 0).fromCompletion);
+
+    // Shown so when the rule is opened again; back to the due date.
+    dialog = open(record);
+    EXPECT_TRUE(checked(*dialog, u"repeatFromCompletion"_s));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_U, Qt::AltModifier);
+    ASSERT_EQ(QApplication::focusWidget(), control<QWidget>(*dialog, u"repeatFromDueDate"_s));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    click(*dialog, u"ok"_s);
+    ASSERT_TRUE(record.SaveRow(file.db, changed, false));
+    EXPECT_FALSE(loadRule(record.id, 0).fromCompletion);
+    EXPECT_EQ(file.intValue(u"SELECT COUNT(*) FROM tPeriodiqueRepeat"_s), 0);
+
+    // An event is copied on its dates: the choice is not open to it.
+    CPeriodicRecord event = loadRule(addRule({.kind = 1}), 1);
+    dialog = open(event);
+    EXPECT_FALSE(enabled(*dialog, u"repeatFromCompletion"_s));
+    EXPECT_FALSE(enabled(*dialog, u"repeatFromDueDate"_s));
+    click(*dialog, u"kindTodo"_s);
+    EXPECT_TRUE(enabled(*dialog, u"repeatFromCompletion"_s));
 }
 
 TEST_F(PeriodicDialogTest, PriorityStaysWithinOneToThree)

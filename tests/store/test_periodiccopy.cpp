@@ -147,6 +147,36 @@ TEST_F(PeriodicCopyTest, OccurrencesOfEachPeriodicity)
     }
 }
 
+TEST_F(PeriodicCopyTest, ATodoRepeatingFromCompletionWaitsForItsCopyToBeDone)
+{
+    // Weekly on Mondays, copied six days ahead; 5 March 2001 is a Monday.
+    setToday(QDate(2001, 3, 6));
+    const PeriodicRule weekly{.text = u"Weekly review"_s, .periodicity = 1, .param1 = 0, .daysBefore = 6};
+    const int fromCompletion = addRule(weekly);
+    file.exec(u"INSERT INTO tPeriodiqueRepeat (Periodique, Mode) VALUES (%1, 1)"_s.arg(fromCompletion));
+    PeriodicRule byDueDate = weekly;
+    byDueDate.text = u"Weekly chores"_s;
+    addRule(byDueDate);
+    const QString copies = u"SELECT Quand FROM tTache WHERE Tache = '%1' ORDER BY Quand"_s;
+    ASSERT_TRUE(copy());
+    EXPECT_EQ(list(copies.arg(weekly.text)), u"2001-03-12"_s);
+
+    // Weeks go by with the copy open: nothing more is copied of it.
+    setToday(QDate(2001, 3, 27));
+    ASSERT_TRUE(copy());
+    EXPECT_EQ(list(copies.arg(weekly.text)), u"2001-03-12"_s);
+    EXPECT_EQ(list(copies.arg(byDueDate.text)), u"2001-03-12,2001-03-19,2001-03-26,2001-04-02"_s);
+
+    // Done: the next is the first occurrence from today on, the ones that
+    // came meanwhile are not made.
+    file.exec(u"UPDATE tTache SET Status = 2 WHERE Tache = 'Weekly review'"_s);
+    ASSERT_TRUE(copy());
+    EXPECT_EQ(list(copies.arg(weekly.text)), u"2001-03-12,2001-04-02"_s);
+    EXPECT_EQ(lastCopy(fromCompletion), u"2001-04-02"_s);
+    ASSERT_TRUE(copy());
+    EXPECT_EQ(list(copies.arg(weekly.text)), u"2001-03-12,2001-04-02"_s) << "one open copy at a time";
+}
+
 TEST_F(PeriodicCopyTest, StoredValuesOutsideTheDialogsRangesAreCorrectedAndReportedOnce)
 {
     setToday(QDate(2001, 3, 15));

@@ -70,6 +70,7 @@ const std::vector<TableDefinition> &tables()
         {u"tIcalSource"_s, {u"ID"_s, u"UID"_s, u"Recurrence"_s, u"Source"_s}, true, false},
         {u"tCollaborateurMail"_s, {u"Collaborateur"_s, u"Adresse"_s}, false},
         {u"tAlarmAck"_s, {u"Kind"_s, u"Item"_s, u"Alarm"_s, u"Acknowledged"_s, u"Snoozed"_s}, false},
+        {u"tPeriodiqueRepeat"_s, {u"Periodique"_s, u"Mode"_s}, false},
     };
     return definitions;
 }

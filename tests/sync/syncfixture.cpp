@@ -207,4 +207,3 @@ std::string SyncOnEachServer::nameOf(const ::testing::TestParamInfo<ServerKind> 
 {
     return info.param == ServerKind::Xandikos ? "Xandikos" : "Radicale";
 }
-

@@ -5,9 +5,12 @@
 #include "../ical/icaltestsupport.h"
 #include "syncfixture.h"
 
+#include "core/cclock.h"
 #include "qstringprinter.h"
+#include "store/periodiccopy.h"
 #include "sync/ccaldavsession.h"
 #include "sync/cdavclient.h"
+#include "sync/csyncjob.h"
 
 #include "store/cgendatabase.h"
 #include "store/cgenrecordset.h"
@@ -21,7 +24,26 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-using SyncFidelityTest = SyncOnEachServer;
+class SyncFidelityTest : public SyncOnEachServer
+{
+protected:
+    // Some scenarios fix the clock.
+    void TearDown() override { CClock::setNow(QDateTime()); }
+
+    /// Another client's weekly series, received by file.
+    void receiveWeeklyChoir(TestDataFile &file);
+    /// receiveWeeklyChoir(), then its occurrence of the 12th changed to
+    /// "Choir in the church" here and sent.
+    void sendChurchOccurrence(TestDataFile &file);
+    /// After report, both file and the server hold the series renamed "Choir
+    /// rehearsal" there and its occurrence of the 12th "Choir in the church" here.
+    void expectBothChoirChanges(TestDataFile &file, const CSyncReport &report);
+    /// A weekly todo on Wednesdays in file, copied on the 12th of January
+    /// (its copy of the 13th), then synced; the UID of the rule.
+    QString syncWateringCopiedOnThe13th(TestDataFile &file);
+    /// The same todo synced on the 10th, before its copy; the UID of the rule.
+    QString syncWateringBeforeItsCopy(TestDataFile &file);
+};
 
 QByteArray calendarOf(const QByteArray &components)
 {
@@ -284,40 +306,382 @@ TEST_P(SyncFidelityTest, AnEventEditedOnBothSidesKeepsWhatEachClientWrote)
     EXPECT_EQ(file.value(u"SELECT Description FROM tEvent"_s), u"Second draft"_s);
 }
 
-TEST_P(SyncFidelityTest, AnOccurrenceChangedHereSurvivesAChangeOfItsSeriesThere)
+namespace {
+
+// text with the line "from" (as the server ends its lines) replaced by the lines of to.
+QByteArray withLine(QByteArray text, const QByteArray &from, const QByteArray &to)
 {
-    const QByteArray weekly =
-        "BEGIN:VEVENT\r\nUID:choir@other\r\nDTSTAMP:20261201T080000Z\r\nSUMMARY:Choir\r\n"
-        "DTSTART:20270105T180000Z\r\nDURATION:PT2H\r\nRRULE:FREQ=WEEKLY;COUNT=4\r\nEND:VEVENT\r\n";
-    putAsOtherClient(u"VEVENT"_s, u"choir.ics"_s, calendarOf(weekly));
-    TestDataFile file;
+    const QByteArray end = text.contains("\r\n") ? "\r\n" : "\n";
+    QByteArray lines = to;
+    lines.replace("\n", end);
+    return text.replace(QByteArray('\n' + from + end), QByteArray('\n' + lines + end));
+}
+
+const QByteArray weeklyChoir =
+    "BEGIN:VEVENT\r\nUID:choir@other\r\nDTSTAMP:20261201T080000Z\r\nSUMMARY:Choir\r\n"
+    "DTSTART:20270105T180000Z\r\nDURATION:PT2H\r\nRRULE:FREQ=WEEKLY;COUNT=4\r\nX-OTHER-KEEP:1\r\nEND:VEVENT\r\n";
+
+void SyncFidelityTest::receiveWeeklyChoir(TestDataFile &file)
+{
+    putAsOtherClient(u"VEVENT"_s, u"choir.ics"_s, calendarOf(weeklyChoir));
     connect(file);
     EXPECT_EQ(sync(file).received, 1);
-    ASSERT_EQ(file.intValue(u"SELECT COUNT(*) FROM tEvent"_s), 4);
+    EXPECT_EQ(file.intValue(u"SELECT COUNT(*) FROM tEvent"_s), 4);
+}
 
-    // One occurrence changed here: its text and its time.
-    const QString second = QDateTime(QDate(2027, 1, 12), QTime(18, 0), Qt::UTC).toLocalTime().toString(u"yyyy-MM-dd"_s);
-    file.exec(u"UPDATE tEvent SET Event = 'Choir in the church', Temps = '20:30' WHERE Quand = '%1'"_s.arg(second));
-    sync(file);
+// The day, in this machine's zone, of the choir's occurrence on day (UTC).
+QString choirDay(int day)
+{
+    return QDateTime(QDate(2027, 1, day), QTime(18, 0), Qt::UTC).toLocalTime().toString(u"yyyy-MM-dd"_s);
+}
 
-    // The other client changes the series: the change here is not lost.
-    QByteArray changed = weekly;
-    changed.replace("SUMMARY:Choir\r\n", "SUMMARY:Choir rehearsal\r\nLOCATION:School\r\n");
-    putAsOtherClient(u"VEVENT"_s, u"choir.ics"_s, calendarOf(changed));
-    const QList<QByteArray> series = componentLines(serverText(u"VEVENT"_s, "choir@other"), "VEVENT");
-    const CSyncReport report = sync(file);
-    EXPECT_EQ(report.received, 1) << qPrintable(report.error);
-    EXPECT_EQ(file.intValue(u"SELECT COUNT(*) FROM tEvent WHERE Event = 'Choir rehearsal'"_s), 4);
-    EXPECT_EQ(file.value(u"SELECT Quand || ' ' || Temps FROM tEvent WHERE Event = 'Choir in the church'"_s),
-              second + u" 20:30"_s);
-    EXPECT_TRUE(file.value(u"SELECT Description FROM tEvent WHERE Event = 'Choir in the church'"_s)
-                    .startsWith(u"Conflict: "_s));
-
-    // The copy goes to the server as an item of its own; the series stays
-    // as the other client wrote it.
+void SyncFidelityTest::sendChurchOccurrence(TestDataFile &file)
+{
+    receiveWeeklyChoir(file);
+    file.exec(u"UPDATE tEvent SET Event = 'Choir in the church' WHERE Quand = '%1'"_s.arg(choirDay(12)));
     EXPECT_EQ(sync(file).sent, 1);
+}
+
+// The components of uid in object, each as its lines.
+QList<QList<QByteArray>> componentsOf(const QByteArray &object, const QByteArray &uid)
+{
+    QList<QList<QByteArray>> components;
+    QByteArray rest = object;
+    for (QList<QByteArray> lines = componentLines(rest, "VEVENT", uid); !lines.isEmpty();
+         lines = componentLines(rest, "VEVENT", uid)) {
+        components.append(lines);
+        rest = rest.mid(rest.indexOf("END:VEVENT") + 10);
+    }
+    return components;
+}
+
+void SyncFidelityTest::expectBothChoirChanges(TestDataFile &file, const CSyncReport &report)
+{
+    EXPECT_EQ(report.conflicts, 0);
+    EXPECT_EQ(file.intValue(u"SELECT COUNT(*) FROM tEvent WHERE Event = 'Choir rehearsal'"_s), 3);
+    EXPECT_EQ(file.intValue(u"SELECT COUNT(*) FROM tEvent WHERE Event = 'Choir in the church'"_s), 1);
+    const QList<QList<QByteArray>> there = componentsOf(serverText(u"VEVENT"_s, "choir@other"), "choir@other");
+    ASSERT_EQ(there.size(), 2);
+    EXPECT_TRUE(there[0].contains("SUMMARY:Choir rehearsal"));
+    EXPECT_TRUE(there[1].contains("SUMMARY:Choir in the church"));
+}
+
+} // namespace
+
+TEST_P(SyncFidelityTest, OccurrencesChangedAndRemovedHereGoIntoTheSeriesAndSurviveItsChangeThere)
+{
+    TestDataFile file;
+    receiveWeeklyChoir(file);
+
+    // The second occurrence changed here, its text and its time; the third removed.
+    file.exec(
+        u"UPDATE tEvent SET Event = 'Choir in the church', Temps = '20:30' WHERE Quand = '%1'"_s.arg(choirDay(12)));
+    file.exec(u"DELETE FROM tEvent WHERE Quand = '%1'"_s.arg(choirDay(19)));
+    const CSyncReport sent = sync(file);
+    EXPECT_EQ(sent.sent, 1) << qPrintable(sent.error);
+    EXPECT_EQ(serverCount(u"VEVENT"_s), 1);
+    QList<QList<QByteArray>> there = componentsOf(serverText(u"VEVENT"_s, "choir@other"), "choir@other");
+    ASSERT_EQ(there.size(), 2);
+    EXPECT_TRUE(there[0].contains("RRULE:FREQ=WEEKLY;COUNT=4") && there[0].contains("X-OTHER-KEEP:1"));
+    EXPECT_TRUE(there[0].contains("EXDATE:20270119T180000Z")) << there[0].join('\n').constData();
+    EXPECT_TRUE(there[1].contains("RECURRENCE-ID:20270112T180000Z")) << there[1].join('\n').constData();
+    EXPECT_TRUE(there[1].contains("SUMMARY:Choir in the church"));
+
+    // The other client changes the series as the server holds it.
+    putAsOtherClient(u"VEVENT"_s, u"choir.ics"_s,
+                     withLine(serverText(u"VEVENT"_s, "choir@other"), "SUMMARY:Choir",
+                              "SUMMARY:Choir rehearsal\nLOCATION:School"));
+    const CSyncReport received = sync(file);
+    EXPECT_EQ(received.received, 1) << qPrintable(received.error);
+    EXPECT_EQ(received.conflicts, 0);
+    EXPECT_EQ(file.intValue(u"SELECT COUNT(*) FROM tEvent"_s), 3);
+    EXPECT_EQ(file.intValue(u"SELECT COUNT(*) FROM tEvent WHERE Event = 'Choir rehearsal'"_s), 2);
+    EXPECT_EQ(file.value(u"SELECT Quand || ' ' || Temps FROM tEvent WHERE Event = 'Choir in the church'"_s),
+              choirDay(12) + u" 20:30"_s);
+    EXPECT_EQ(file.intValue(u"SELECT COUNT(*) FROM tEvent WHERE Description LIKE 'Conflict:%'"_s), 0);
+
+    // Nothing more to send: the server keeps both sides' changes.
+    EXPECT_EQ(sync(file).sent, 0);
+    there = componentsOf(serverText(u"VEVENT"_s, "choir@other"), "choir@other");
+    ASSERT_EQ(there.size(), 2);
+    EXPECT_TRUE(there[0].contains("LOCATION:School") && there[0].contains("EXDATE:20270119T180000Z"));
+    EXPECT_TRUE(there[1].contains("SUMMARY:Choir in the church"));
+}
+
+TEST_P(SyncFidelityTest, AnOccurrenceChangedHereWhileTheSeriesChangedThereIsMergedAndSent)
+{
+    TestDataFile file;
+    receiveWeeklyChoir(file);
+
+    // Both change before the next sync: here one occurrence, there the series.
+    file.exec(u"UPDATE tEvent SET Event = 'Choir in the church' WHERE Quand = '%1'"_s.arg(choirDay(12)));
+    putAsOtherClient(u"VEVENT"_s, u"choir.ics"_s,
+                     withLine(calendarOf(weeklyChoir), "SUMMARY:Choir", "SUMMARY:Choir rehearsal"));
+    const CSyncReport report = sync(file);
+    EXPECT_TRUE(report.ok) << qPrintable(report.error);
+    EXPECT_EQ(report.sent, 1);
+    expectBothChoirChanges(file, report);
+}
+
+TEST_P(SyncFidelityTest, ASeriesChangedThereWhileItsOccurrenceGoesUpIsFetchedMergedAndSentAgain)
+{
+    TestDataFile file;
+    receiveWeeklyChoir(file);
+    file.exec(u"UPDATE tEvent SET Event = 'Choir in the church' WHERE Quand = '%1'"_s.arg(choirDay(12)));
+
+    // The other client changes the series just before the upload: the
+    // server refuses it (412), and the next round takes both in.
+    CSyncJob job;
+    bool changedThere = false;
+    job.setProgress([&](const QString &step) {
+        if (changedThere || !step.startsWith(u"Sync: sending"_s))
+            return;
+        changedThere = true;
+        putAsOtherClient(u"VEVENT"_s, u"choir.ics"_s,
+                         withLine(serverText(u"VEVENT"_s, "choir@other"), "SUMMARY:Choir", "SUMMARY:Choir rehearsal"));
+    });
+    const CSyncReport report = job.run(file.path(), calendarServer().password());
+    EXPECT_TRUE(changedThere);
+    EXPECT_TRUE(report.ok) << qPrintable(report.error);
+    expectBothChoirChanges(file, report);
+}
+
+TEST_P(SyncFidelityTest, AnOccurrenceChangedBackHereIsChangedBackOnTheServer)
+{
+    TestDataFile file;
+    sendChurchOccurrence(file);
+    file.exec(u"UPDATE tEvent SET Event = 'Choir' WHERE Event = 'Choir in the church'"_s);
+    EXPECT_EQ(sync(file).sent, 1);
+    const QByteArray there = serverText(u"VEVENT"_s, "choir@other");
+    EXPECT_FALSE(there.contains("church")) << there.constData();
+    EXPECT_EQ(sync(file).sent, 0);
+    EXPECT_EQ(file.intValue(u"SELECT COUNT(*) FROM tEvent WHERE Event = 'Choir'"_s), 4);
+}
+
+TEST_P(SyncFidelityTest, AnOccurrenceChangedOnBothSidesKeepsTheChangeHereAsACopy)
+{
+    TestDataFile file;
+    sendChurchOccurrence(file);
+
+    // The same occurrence changed again on both sides.
+    file.exec(u"UPDATE tEvent SET Event = 'Choir in the crypt' WHERE Event = 'Choir in the church'"_s);
+    putAsOtherClient(u"VEVENT"_s, u"choir.ics"_s,
+                     withLine(serverText(u"VEVENT"_s, "choir@other"), "SUMMARY:Choir in the church",
+                              "SUMMARY:Choir in the hall"));
+    const CSyncReport report = sync(file);
+    EXPECT_TRUE(report.ok) << qPrintable(report.error);
+    EXPECT_EQ(file.value(u"SELECT Quand FROM tEvent WHERE Event = 'Choir in the hall'"_s), choirDay(12));
+    EXPECT_TRUE(
+        file.value(u"SELECT Description FROM tEvent WHERE Event = 'Choir in the crypt'"_s).startsWith(u"Conflict: "_s));
+    EXPECT_EQ(file.intValue(u"SELECT COUNT(*) FROM tEvent WHERE Event = 'Choir'"_s), 3);
+
+    // The copy goes to the server as an item of its own.
+    sync(file);
     EXPECT_EQ(serverCount(u"VEVENT"_s), 2);
-    EXPECT_EQ(componentLines(serverText(u"VEVENT"_s, "choir@other"), "VEVENT"), series);
+}
+
+TEST_P(SyncFidelityTest, ASeriesReceivedBeforeItWasAnItemOfTheSyncGoesBackToItsOwnAddress)
+{
+    TestDataFile file;
+    receiveWeeklyChoir(file);
+    // As an older version noted it: the server's item, with no row of its own.
+    file.exec(
+        u"UPDATE tSyncItem SET LocalTable = '', LocalID = 0, Fingerprint = '' WHERE LocalTable = 'tIcalSource'"_s);
+
+    file.exec(u"UPDATE tEvent SET Event = 'Choir in the church' WHERE Quand = '%1'"_s.arg(choirDay(12)));
+    const CSyncReport report = sync(file);
+    EXPECT_TRUE(report.ok) << qPrintable(report.error);
+    EXPECT_EQ(report.sent, 1);
+    EXPECT_EQ(serverCount(u"VEVENT"_s), 1);
+    const QList<QList<QByteArray>> there = componentsOf(serverText(u"VEVENT"_s, "choir@other"), "choir@other");
+    ASSERT_EQ(there.size(), 2);
+    EXPECT_TRUE(there[1].contains("SUMMARY:Choir in the church"));
+    EXPECT_EQ(file.intValue(u"SELECT COUNT(*) FROM tSyncItem WHERE LocalTable = 'tIcalSource'"_s), 1);
+}
+
+namespace {
+
+// The periodic copy on the 12th of January: a weekly todo on Wednesdays
+// last copied on the 6th gets its copy of the 13th.
+void copyOnThe12th(TestDataFile &file)
+{
+    CClock::setNow(QDateTime(QDate(2027, 1, 12), QTime(9, 0)));
+    ASSERT_TRUE(copyPeriodicItems(file.db));
+    EXPECT_EQ(file.value(u"SELECT Quand FROM tTache WHERE Tache = 'Water the plants'"_s), u"2027-01-13"_s);
+}
+
+QString SyncFidelityTest::syncWateringCopiedOnThe13th(TestDataFile &file)
+{
+    connect(file);
+    addRule(file, {0, u"Water the plants"_s, 1, 2, 0, QString(), u"2027-01-06"_s});
+    copyOnThe12th(file);
+    EXPECT_TRUE(sync(file).ok);
+    return file.value(u"SELECT UID FROM tIcalUid WHERE Kind = 2"_s);
+}
+
+QString SyncFidelityTest::syncWateringBeforeItsCopy(TestDataFile &file)
+{
+    connect(file);
+    CClock::setNow(QDateTime(QDate(2027, 1, 10), QTime(9, 0)));
+    addRule(file, {0, u"Water the plants"_s, 1, 2, 0, QString(), u"2027-01-06"_s});
+    EXPECT_TRUE(sync(file).ok);
+    return file.value(u"SELECT UID FROM tIcalUid WHERE Kind = 2"_s);
+}
+
+// The days of the copies of the watering, each with its status, after the
+// periodic copy on day.
+QStringList wateringCopiesOn(TestDataFile &file, const QDate &day)
+{
+    CClock::setNow(QDateTime(day, QTime(9, 0)));
+    EXPECT_TRUE(copyPeriodicItems(file.db));
+    QStringList copies;
+    CQuery rows(file.db, "SELECT Quand || ' ' || Status FROM tTache WHERE Tache = 'Water the plants' ORDER BY Quand");
+    while (rows.next())
+        copies.append(rows.text(0));
+    return copies;
+}
+
+// The rule's object on the server with its DTSTART and DUE moved on from
+// the day from to the day to, as a phone app completing the current
+// occurrence writes it.
+QByteArray movedOnTo(const QByteArray &object, const QDate &from, const QDate &to)
+{
+    const auto text = [](const QDate &day) { return QByteArray(':' + day.toString(u"yyyyMMdd"_s).toLatin1()); };
+    QByteArray moved = object;
+    moved.replace(text(from), text(to));
+    return moved.replace(text(from.addDays(1)), text(to.addDays(1)));
+}
+
+} // namespace
+
+TEST_P(SyncFidelityTest, APhoneCompletingTheCurrentOccurrenceInPlaceKeepsItFromBeingCopied)
+{
+    TestDataFile file;
+    const QString uid = syncWateringCopiedOnThe13th(file);
+    const QByteArray object = serverText(u"VTODO"_s, uid.toUtf8());
+    ASSERT_TRUE(object.contains("DTSTART;VALUE=DATE:20270120")) << object.constData();
+
+    // Done on the phone: the series moves on to the 27th.
+    putAsOtherClient(u"VTODO"_s, uid + u".ics"_s, movedOnTo(object, QDate(2027, 1, 20), QDate(2027, 1, 27)));
+    const CSyncReport report = sync(file);
+    EXPECT_TRUE(report.ok) << qPrintable(report.error);
+    EXPECT_EQ(report.conflicts, 0);
+    EXPECT_EQ(file.value(u"SELECT DateDerniereCopie FROM tPeriodique"_s), u"2027-01-26"_s);
+    EXPECT_EQ(wateringCopiesOn(file, QDate(2027, 1, 26)), QStringList({u"2027-01-13 1"_s, u"2027-01-27 1"_s}));
+}
+
+TEST_P(SyncFidelityTest, APhoneCompletingAnOccurrenceCopiedHereMarksTheCopyDone)
+{
+    TestDataFile file;
+    const QString uid = syncWateringBeforeItsCopy(file);
+    const QByteArray object = serverText(u"VTODO"_s, uid.toUtf8());
+    ASSERT_TRUE(object.contains("DTSTART;VALUE=DATE:20270113")) << object.constData();
+
+    // Copied here on the 12th, done on the phone before the next sync.
+    copyOnThe12th(file);
+    putAsOtherClient(u"VTODO"_s, uid + u".ics"_s, movedOnTo(object, QDate(2027, 1, 13), QDate(2027, 1, 20)));
+    const CSyncReport report = sync(file);
+    EXPECT_TRUE(report.ok) << qPrintable(report.error);
+    EXPECT_EQ(report.conflicts, 0);
+    EXPECT_EQ(wateringCopiesOn(file, QDate(2027, 1, 12)), QStringList{u"2027-01-13 2"_s});
+    EXPECT_EQ(file.intValue(u"SELECT COUNT(*) FROM tPeriodique"_s), 1);
+
+    // The series goes on from the 20th, on the server too.
+    const QByteArray after = serverText(u"VTODO"_s, uid.toUtf8());
+    EXPECT_TRUE(after.contains("DTSTART;VALUE=DATE:20270120")) << after.constData();
+    EXPECT_TRUE(after.contains("RRULE:FREQ=WEEKLY;BYDAY=WE"));
+    EXPECT_FALSE(after.contains("STATUS:COMPLETED"));
+    EXPECT_EQ(wateringCopiesOn(file, QDate(2027, 1, 19)), QStringList({u"2027-01-13 2"_s, u"2027-01-20 1"_s}));
+}
+
+TEST_P(SyncFidelityTest, ADoneCopyOfTheOccurrenceMadeThereIsTheCopyMadeHere)
+{
+    TestDataFile file;
+    const QString uid = syncWateringBeforeItsCopy(file);
+    const QByteArray object = serverText(u"VTODO"_s, uid.toUtf8());
+    copyOnThe12th(file);
+
+    // Done on the phone the way Tasks.org does it: a done copy of the
+    // occurrence under a UID of its own, and the series moved on.
+    const QByteArray clone =
+        calendarOf("BEGIN:VTODO\r\nUID:watering-13@phone\r\nDTSTAMP:20270113T080000Z\r\nSUMMARY:Water the plants\r\n"
+                   "DTSTART;VALUE=DATE:20270113\r\nDUE;VALUE=DATE:20270114\r\nSTATUS:COMPLETED\r\n"
+                   "COMPLETED:20270113T080000Z\r\nEND:VTODO\r\n");
+    putAsOtherClient(u"VTODO"_s, u"watering-13.ics"_s, clone);
+    putAsOtherClient(u"VTODO"_s, uid + u".ics"_s, movedOnTo(object, QDate(2027, 1, 13), QDate(2027, 1, 20)));
+    const CSyncReport report = sync(file);
+    EXPECT_TRUE(report.ok) << qPrintable(report.error);
+    EXPECT_EQ(report.conflicts, 0);
+    EXPECT_EQ(wateringCopiesOn(file, QDate(2027, 1, 12)), QStringList{u"2027-01-13 2"_s});
+    EXPECT_EQ(file.intValue(u"SELECT COUNT(*) FROM tPeriodique"_s), 1);
+
+    // The next sync finds nothing new of it.
+    const CSyncReport again = sync(file);
+    EXPECT_TRUE(again.ok) << qPrintable(again.error);
+    EXPECT_EQ(again.received, 0);
+    EXPECT_EQ(wateringCopiesOn(file, QDate(2027, 1, 12)), QStringList{u"2027-01-13 2"_s});
+}
+
+TEST_P(SyncFidelityTest, AnOccurrenceCompletedAsAChangedOccurrenceIsNotCopied)
+{
+    TestDataFile file;
+    const QString uid = syncWateringCopiedOnThe13th(file);
+
+    // Thunderbird completes the occurrence of the 20th as an occurrence of its own.
+    QByteArray object = serverText(u"VTODO"_s, uid.toUtf8());
+    const QByteArray done = "BEGIN:VTODO\r\nUID:" + uid.toUtf8()
+        + "\r\nDTSTAMP:20270119T100000Z\r\nRECURRENCE-ID;VALUE=DATE:20270120\r\nSUMMARY:Water the plants\r\n"
+          "DTSTART;VALUE=DATE:20270120\r\nDUE;VALUE=DATE:20270121\r\nSTATUS:COMPLETED\r\n"
+          "COMPLETED:20270119T100000Z\r\nPERCENT-COMPLETE:100\r\nEND:VTODO\r\n";
+    object.insert(object.lastIndexOf("END:VCALENDAR"), done);
+    putAsOtherClient(u"VTODO"_s, uid + u".ics"_s, object);
+    const CSyncReport report = sync(file);
+    EXPECT_TRUE(report.ok) << qPrintable(report.error);
+    EXPECT_EQ(file.value(u"SELECT DateDerniereCopie FROM tPeriodique"_s), u"2027-01-20"_s);
+    EXPECT_EQ(file.intValue(u"SELECT COUNT(*) FROM tPeriodique"_s), 1);
+    EXPECT_EQ(wateringCopiesOn(file, QDate(2027, 1, 26)), QStringList({u"2027-01-13 1"_s, u"2027-01-27 1"_s}));
+}
+
+TEST_P(SyncFidelityTest, ACopyDoneHereLeavesItsSeriesGoingOn)
+{
+    TestDataFile file;
+    const QString uid = syncWateringCopiedOnThe13th(file);
+    file.exec(u"UPDATE tTache SET Status = 2 WHERE Tache = 'Water the plants'"_s);
+    EXPECT_EQ(sync(file).sent, 1);
+
+    const QByteArray series = serverText(u"VTODO"_s, uid.toUtf8());
+    EXPECT_TRUE(series.contains("RRULE:FREQ=WEEKLY;BYDAY=WE")) << series.constData();
+    EXPECT_TRUE(series.contains("DTSTART;VALUE=DATE:20270120"));
+    EXPECT_FALSE(series.contains("STATUS:COMPLETED"));
+    EXPECT_FALSE(series.contains("COMPLETED:"));
+    const QString copyUid = file.value(u"SELECT UID FROM tIcalUid WHERE Kind = 0"_s);
+    const QByteArray copy = serverText(u"VTODO"_s, copyUid.toUtf8());
+    EXPECT_TRUE(copy.contains("STATUS:COMPLETED")) << copy.constData();
+    EXPECT_FALSE(copy.contains("RRULE"));
+}
+
+TEST_P(SyncFidelityTest, ATodoRepeatingFromCompletionKeepsItsModeThroughAnotherClient)
+{
+    TestDataFile file;
+    connect(file);
+    const int rule = addRule(file, {0, u"Water the plants"_s, 1, 2, 0, QString(), u"2027-01-06"_s});
+    file.exec(u"INSERT INTO tPeriodiqueRepeat (Periodique, Mode) VALUES (%1, 1)"_s.arg(rule));
+    EXPECT_TRUE(sync(file).ok);
+    const QString uid = file.value(u"SELECT UID FROM tIcalUid WHERE Kind = 2"_s);
+    const QByteArray object = serverText(u"VTODO"_s, uid.toUtf8());
+    EXPECT_TRUE(object.contains("RRULE:FREQ=WEEKLY;BYDAY=WE")) << object.constData();
+    EXPECT_TRUE(object.contains("X-PLENVO-REPEAT:COMPLETION"));
+
+    // Renamed there: the mode stays; then back to the due dates here.
+    putAsOtherClient(u"VTODO"_s, uid + u".ics"_s,
+                     withLine(object, "SUMMARY:Water the plants", "SUMMARY:Water the ferns"));
+    EXPECT_EQ(sync(file).received, 1);
+    EXPECT_EQ(file.intValue(u"SELECT COUNT(*) FROM tPeriodiqueRepeat r JOIN tPeriodique p ON p.ID = r.Periodique "
+                            "WHERE p.Tache = 'Water the ferns'"_s),
+              1);
+    file.exec(u"DELETE FROM tPeriodiqueRepeat"_s);
+    EXPECT_EQ(sync(file).sent, 1);
+    EXPECT_FALSE(serverText(u"VTODO"_s, uid.toUtf8()).contains("X-PLENVO-REPEAT"));
 }
 
 INSTANTIATE_TEST_SUITE_P(SyncEngine, SyncFidelityTest, ::testing::Values(ServerKind::Radicale, ServerKind::Xandikos),
