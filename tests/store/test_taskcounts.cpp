@@ -65,6 +65,12 @@ void recordTick(TestDataFile &file, int id, int status)
     file.exec(u"UPDATE tTache SET Status = %1 WHERE ID = %2"_s.arg(status).arg(id));
 }
 
+void otherProgramTick(TestDataFile &file, CUndoJournal &)
+{
+    OtherProgram other(file.path());
+    ASSERT_TRUE(other.exec("UPDATE tTache SET Status = 2 WHERE ID = 4"));
+}
+
 TEST(TaskCounts, FollowEveryWriteExactlyAndCountAgainOnlyWhenTheyMust)
 {
     using Read = CTaskCounts::Read;
@@ -99,20 +105,8 @@ TEST(TaskCounts, FollowEveryWriteExactlyAndCountAgainOnlyWhenTheyMust)
              ASSERT_TRUE(journal.undo(&message)) << message.toStdString();
          },
          Read::Counted},
-        {"another program's write",
-         {},
-         [](TestDataFile &f, CUndoJournal &) {
-             OtherProgram other(f.path());
-             ASSERT_TRUE(other.exec("UPDATE tTache SET Status = 2 WHERE ID = 4"));
-         },
-         Read::Counted},
-        {"another program's write after a note",
-         {4},
-         [](TestDataFile &f, CUndoJournal &) {
-             OtherProgram other(f.path());
-             ASSERT_TRUE(other.exec("UPDATE tTache SET Status = 2 WHERE ID = 4"));
-         },
-         Read::Counted},
+        {"another program's write", {}, otherProgramTick, Read::Counted},
+        {"another program's write after a note", {4}, otherProgramTick, Read::Counted},
         {"a write of a task not noted",
          {1},
          [](TestDataFile &f, CUndoJournal &) { recordTick(f, 4, 2); },
