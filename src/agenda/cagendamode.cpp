@@ -697,11 +697,14 @@ bool CAgendaMode::refreshWrittenTasks(qint64 mark)
     QList<int> gone;
     for (const auto &row : rows()) {
         const auto *line = static_cast<const CAgendaRow *>(row.get());
+        // The rows of the day's tasks hold tasks only: no cast has to find
+        // that out for each of hundreds of thousands of overdue tasks.
+        const bool taskRow = line->rowKind == CAgendaRow::TaskRow;
         for (int d = 0; d < shownDays(); ++d) {
-            const CTaskRow *task = line->task(d);
+            const CTaskRow *task = taskRow ? static_cast<const CTaskRow *>(line->item(d)) : line->task(d);
             if (!task || !wanted.contains(task->id))
                 continue;
-            if (line->rowKind != CAgendaRow::TaskRow)
+            if (!taskRow)
                 return false;
             gone.append(line->index());
         }
